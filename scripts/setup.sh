@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Installs every Debian package the project needs, without questions.
+# Idempotent: when everything is present it only checks and returns.
+set -euo pipefail
+
+PACKAGES=(
+  # build
+  g++ cmake ninja-build pkg-config git
+  libgtest-dev libgmock-dev libbenchmark-dev
+  qt6-base-dev qt6-base-dev-tools libqt6sql6-ibase
+  zlib1g-dev libdeflate-dev libssl-dev libcurl4-openssl-dev
+  firebird-dev
+  # Firebird engine, tools and server for loopback tests
+  firebird3.0-server firebird3.0-utils libfbclient2 libib-util
+  # packers and readers used by the run and by the tests
+  7zip zip unzip pigz
+  # test servers and helpers
+  python3 python3-pyftpdlib python3-aiosmtpd python3-dbusmock dbus
+  cron xvfb xauth bc curl time procps psmisc
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+export DEBIAN_FRONTEND=noninteractive
+# Firebird's server package asks whether to start and for a SYSDBA password.
+# Answer both ahead so the install never prompts; the tests set their own
+# password through the security database they create.
+echo "firebird3.0-server shared/firebird/enabled boolean true" | $SUDO debconf-set-selections
+echo "firebird3.0-server shared/firebird/sysdba_password/new_password password masterkey" | $SUDO debconf-set-selections
+
+echo "Installing: ${missing[*]}" >&2
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends \
+  -o Dpkg::Options::=--force-confdef -o Dpkg::Options::=--force-confold \
+  "${missing[@]}" >&2
