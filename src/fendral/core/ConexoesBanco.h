@@ -1,0 +1,27 @@
+#pragma once
+// Whether anyone else is attached to a database. Moving a database file
+// aside while the server still writes into it would send those users' work
+// into the old file (and fails outright on Windows), so the rebuild asks
+// first.
+
+#include <QString>
+
+namespace tn {
+
+class TnConexoesBanco {
+public:
+    virtual ~TnConexoesBanco() = default;
+    // How many user attachments other than this question's own; raises
+    // tn::Erro with the reason when it cannot tell.
+    virtual int OutrasConexoes(const QString& banco, const QString& usuario,
+                               const QString& senha) = 0;
+};
+
+// Asks the database itself (MON$ATTACHMENTS) through the Firebird client.
+class TnConexoesFirebird : public TnConexoesBanco {
+public:
+    int OutrasConexoes(const QString& banco, const QString& usuario,
+                       const QString& senha) override;
+};
+
+} // namespace tn

@@ -1,0 +1,13 @@
+#pragma once
+// The real runner: the tool runs hidden with its console captured.
+
+#include "fendral/core/ExecutorFerramentas.h"
+
+namespace tn {
+
+class TnExecutorCapturando : public TnExecutorFerramentas {
+public:
+    TnSaidaFerramenta Executar(const TnComandoFerramenta& comando) override;
+};
+
+} // namespace tn

@@ -1,0 +1,64 @@
+#include "fendral/core/OperacaoFendral.h"
+
+#include "fendral/core/NomesFendral.h"
+#include "fendral/core/ProvisorioReparo.h"
+#include "shared/Erro.h"
+#include "shared/ErroSistema.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QLocale>
+
+#include <cstdio>
+
+namespace tn {
+
+TnOperacaoFendral::TnOperacaoFendral(TnHostFendral& host, TnExecutorFerramentas& executor,
+                                     const TnEntradasFendral& entradas, TnEstadoFendral& estado)
+    : FHost(host), FExecutor(executor), FEntradas(entradas), FEstado(estado) {}
+
+void TnOperacaoFendral::Linha(const QString& texto) { FHost.AdicionarLinha(texto); }
+
+void TnOperacaoFendral::LinhaAposVazia(const QString& texto) {
+    FHost.AdicionarLinha(QString());
+    FHost.AdicionarLinha(texto);
+}
+
+QString TnOperacaoFendral::RodarGfix(const QString& progresso, const TnComandoFerramenta& comando) {
+    if (!progresso.isEmpty()) {
+        Linha(progresso);
+    }
+    Linha(comando.exibicao);
+    return FExecutor.Executar(comando).texto;
+}
+
+QString TnOperacaoFendral::RodarGbak(const QString& progresso, const TnComandoFerramenta& comando,
+                                     const QString& log) {
+    Linha(progresso);
+    Linha(comando.exibicao);
+    const QString impresso = FExecutor.Executar(comando).texto;
+    return impresso + prov::LerErrosLog(log);
+}
+
+QString TnOperacaoFendral::MoverParaNomeLivre(const QString& caminho) {
+    const QString livre = NomeLivreDe(caminho);
+    if (std::rename(QFile::encodeName(caminho).constData(), QFile::encodeName(livre).constData()) !=
+        0) {
+        return {};
+    }
+    return livre;
+}
+
+void TnOperacaoFendral::Mover(const QString& de, const QString& para) {
+    if (std::rename(QFile::encodeName(de).constData(), QFile::encodeName(para).constData()) != 0) {
+        throw Erro(TextoUltimoErroWindows());
+    }
+}
+
+QString TnOperacaoFendral::Agora() {
+    const QDateTime agora = QDateTime::currentDateTime();
+    return QLocale::system().toString(agora.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+           agora.time().toString(QStringLiteral("HH:mm:ss"));
+}
+
+} // namespace tn

@@ -1,0 +1,42 @@
+#include "fendral/gui/HostJanela.h"
+
+#include "fendral/gui/TnFrmVisual1.h"
+
+#include <QMetaObject>
+#include <QThread>
+
+namespace tn {
+
+void TnHostJanela::NaJanela(const std::function<void()>& f) {
+    if (QThread::currentThread() == FJanela.thread()) {
+        f();
+    } else {
+        QMetaObject::invokeMethod(&FJanela, f, Qt::BlockingQueuedConnection);
+    }
+}
+
+void TnHostJanela::AdicionarLinha(const QString& linha) {
+    NaJanela([&] { FJanela.AdicionarAoMemo(linha); });
+}
+
+void TnHostJanela::DefinirTexto(const QString& texto) {
+    NaJanela([&] { FJanela.DefinirTextoMemo(texto); });
+}
+
+void TnHostJanela::Informar(const QString& texto) {
+    NaJanela([&] { FJanela.Caixas().Informar(&FJanela, texto); });
+}
+
+void TnHostJanela::Avisar(const QString& texto) {
+    NaJanela([&] { FJanela.Caixas().Avisar(&FJanela, texto); });
+}
+
+void TnHostJanela::MostrarErro(const QString& texto) {
+    NaJanela([&] { FJanela.Caixas().MostrarErro(&FJanela, texto); });
+}
+
+void TnHostJanela::DefinirResposta(TnResposta resposta) {
+    NaJanela([&] { FJanela.DefinirResposta(resposta); });
+}
+
+} // namespace tn

@@ -1,0 +1,32 @@
+// fendral: the repair wizard for one Firebird database at a time.
+#include "fendral/gui/TnFrmVisual1.h"
+#include "shared/Mensagem.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QMetaObject>
+#include <QThread>
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Fendral"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Fendral"));
+
+    // Shared helpers report through ExibirMensagem, also from the work thread.
+    tn::DefinirExibidor([](const QString& texto) {
+        auto mostrar = [&texto] {
+            QMessageBox::information(nullptr, QApplication::applicationDisplayName(), texto);
+        };
+        if (QThread::currentThread() == qApp->thread()) {
+            mostrar();
+        } else {
+            QMetaObject::invokeMethod(qApp, mostrar, Qt::BlockingQueuedConnection);
+        }
+    });
+
+    const QStringList argumentos = QApplication::arguments();
+    tn::TnFrmVisual1 janela(argumentos.size() > 1 ? argumentos.at(1) : QString(),
+                            tn::TnDependenciasFendral::Reais());
+    janela.show();
+    return QApplication::exec();
+}
