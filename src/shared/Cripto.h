@@ -9,7 +9,8 @@
 
 namespace tn {
 
-// The passphrase the key is derived from. Default: bytes 2F 05 26 3F 1B 04.
+// The passphrase the key is derived from. Default: bytes 2F 05 26 3F 1B 04;
+// an empty one restores the default.
 // Settings written with one passphrase are read only with the same one.
 void DefinirFrasePasse(const QByteArray& frase);
 QByteArray FrasePasse();
@@ -22,7 +23,8 @@ QByteArray Criptografar(const QByteArray& texto);
 // The stored text back to the 8-bit text. Never fails: Base64 is read in whole
 // groups of four (a shorter rest is ignored, characters outside the alphabet
 // count as zero bits), and a text written with another passphrase gives
-// meaningless bytes.
+// meaningless bytes. Both throw tn::Erro only when the cipher library
+// cannot run at all.
 QByteArray Descriptografar(const QByteArray& armazenado);
 
 } // namespace tn

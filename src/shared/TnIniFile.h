@@ -70,23 +70,25 @@ private:
     struct Linha {
         QString chave;    // empty for an opaque line (comment, blank, anything else)
         QString valor;    // the value, or the whole text of an opaque line
+        QString original; // the line as read; null once the value was changed
         bool apagada = false;
     };
     struct Secao {
-        QString nome;             // empty (with semNome) for the lines before the first section
+        QString nome;
+        QString cabecalho; // the header line as read; null for a new section
         std::vector<Linha> linhas;
         QHash<QString, qsizetype> indice; // lower-cased key -> first line with that key
-        int vaziasNoFim = 0;      // blank lines after the last entry, kept before the next section
+        int vaziasNoFim = 0;    // blank lines after the last entry, kept before the next section
+        bool preambulo = false; // the lines before the first section header
         bool apagada = false;
-        bool nova = false;        // added in memory, gets a blank line before it when written
     };
 
     Secao* achar(const QString& secao);
     const Secao* achar(const QString& secao) const;
     Secao& obterOuCriar(const QString& secao);
-    void adicionarLinha(Secao& s, const QString& texto);
+    void lerLinha(const QString& texto, qsizetype& atual, int& vaziasPendentes);
 
-    std::vector<Secao> FSecoes; // [0] holds the lines before the first section
+    std::vector<Secao> FSecoes;        // [0] holds the lines before the first section
     QHash<QString, qsizetype> FIndice; // lower-cased section name -> position in FSecoes
     Codificacao FCodificacao = Codificacao::Utf8;
 };
