@@ -1,6 +1,7 @@
 #include "fendral/core/ConfAtual.h"
 
 #include "fendral/core/provisorio/Provisorio.h"
+#include "shared/ArquivoAtomico.h"
 #include "shared/Erro.h"
 #include "shared/ErroSistema.h"
 
@@ -95,7 +96,7 @@ QString SalvarConfiguracoes(const QString& caminho, const TnValoresConf& v,
     gravar(ChaveTempCacheLimit(), v.SortMemUpperLimit);
     gravar(QStringLiteral("LockMemSize"), v.LockMemSize);
     QString erro;
-    if (!provisorio::GravarArquivoAtomico(caminho, arq.Bytes(), &erro)) {
+    if (!GravarArquivoAtomico(caminho, arq.Bytes(), &erro)) {
         throw Erro(erro);
     }
     return copia;

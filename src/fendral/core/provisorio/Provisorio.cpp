@@ -2,7 +2,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -25,16 +24,6 @@ bool CopiarArquivo(const QString& origem, const QString& destino, bool falharSeE
     }
     ::close(in);
     if (::close(out) != 0) return false;
-    return true;
-}
-bool GravarArquivoAtomico(const QString& caminho, const QByteArray& dados, QString* erro) {
-    QFileInfo fi(caminho);
-    const QString alvo = fi.isSymLink() ? fi.canonicalFilePath() : caminho;
-    QSaveFile f(alvo);
-    if (!f.open(QIODevice::WriteOnly) || f.write(dados) != dados.size() || !f.commit()) {
-        if (erro) *erro = f.errorString();
-        return false;
-    }
     return true;
 }
 QString DiretorioFirebird() {

@@ -5,7 +5,6 @@
 #include <QStringList>
 namespace tn::provisorio {
 bool CopiarArquivo(const QString& origem, const QString& destino, bool falharSeExistir);
-bool GravarArquivoAtomico(const QString& caminho, const QByteArray& dados, QString* erro);
 QString DiretorioFirebird();
 QString Envolver(const QString& antes, const QString& texto, const QString& depois);
 QStringList ListarArquivos(const QString& pasta);
