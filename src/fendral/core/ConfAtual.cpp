@@ -1,7 +1,7 @@
 #include "fendral/core/ConfAtual.h"
 
-#include "fendral/core/provisorio/Provisorio.h"
 #include "shared/ArquivoAtomico.h"
+#include "shared/Arquivos.h"
 #include "shared/Erro.h"
 #include "shared/ErroSistema.h"
 
@@ -82,7 +82,7 @@ QString SalvarConfiguracoes(const QString& caminho, const TnValoresConf& v,
     const QString real = info.isSymLink() ? info.canonicalFilePath() : caminho;
     const QString copia = NomeCopiaDatada(real.isEmpty() ? caminho : real, quando);
     errno = 0;
-    if (!provisorio::CopiarArquivo(caminho, copia, true)) {
+    if (!CopiarArquivo(caminho, copia, true)) {
         const int codigo = errno != 0 ? errno : EIO;
         throw Erro(TextoErroWindows(codigo) + QStringLiteral("\r\nDe: ") + caminho +
                    QStringLiteral("\r\nPara: ") + copia);

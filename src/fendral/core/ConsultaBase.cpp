@@ -1,7 +1,7 @@
 #include "fendral/core/ConsultaBase.h"
 
-#include "fendral/core/provisorio/Provisorio.h"
 #include "shared/Erro.h"
+#include "shared/Texto.h"
 
 #include <QAtomicInteger>
 #include <QSqlDatabase>
@@ -67,8 +67,8 @@ TnInfoBase Consultar(QSqlDatabase& db, const TnParametrosConexao& p) {
 } // namespace
 
 QString MontarConexao(const QString& servidor, const QString& porta, const QString& arquivo) {
-    const QString comPorta = servidor + provisorio::Envolver(QStringLiteral("/"), porta, QString());
-    return provisorio::Envolver(QString(), comPorta, QStringLiteral(":")) + arquivo;
+    const QString comPorta = servidor + Envolver(QStringLiteral("/"), porta, QString());
+    return Envolver(QString(), comPorta, QStringLiteral(":")) + arquivo;
 }
 
 TnInfoBase ConsultarBaseFirebird(const TnParametrosConexao& p) {

@@ -2,10 +2,12 @@
 
 #include "fendral/core/TnArquivoConf.h"
 #include "fendral/core/provisorio/Provisorio.h"
+#include "shared/Arquivos.h"
 #include "shared/Erro.h"
 #include "shared/ErroSistema.h"
 #include "shared/Mensagem.h"
 #include "shared/Programa.h"
+#include "shared/Texto.h"
 #include "shared/platform/InfoMaquina.h"
 
 #include <QDir>
@@ -30,9 +32,11 @@ QString FilhoSemCaixa(const QString& pasta, const QString& nome, QDir::Filters f
 }
 
 QStringList NomesNaPasta(const QString& pasta) {
+    QStringList caminhos;
+    ListarArquivos(pasta, QString(), QString(), false, caminhos);
     QStringList nomes;
-    for (const QString& caminho : provisorio::ListarArquivos(pasta)) {
-        nomes.append(QFileInfo(caminho).fileName());
+    for (const QString& caminho : caminhos) {
+        nomes.append(NomeDoArquivo(caminho));
     }
     return nomes;
 }
@@ -115,7 +119,7 @@ void TnCopiarUDFs::Copiar() {
     bool copiou = false;
     for (const QString& nome : FArquivos) {
         errno = 0;
-        if (provisorio::CopiarArquivo(origem + nome, destino + nome, false)) {
+        if (CopiarArquivo(origem + nome, destino + nome, false)) {
             copiou = true;
             continue;
         }
