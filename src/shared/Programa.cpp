@@ -37,6 +37,10 @@ QString PastaPrograma() {
     return comBarra(dir);
 }
 
+QString PastaTemp() {
+    return PastaPrograma() + QStringLiteral("Temp/");
+}
+
 void DefinirPastaPrograma(const QString& pasta) {
     std::lock_guard<std::mutex> l(gTrava);
     gPasta = pasta.isEmpty() ? QString() : comBarra(QDir::cleanPath(pasta));

@@ -42,4 +42,16 @@ TnStringArray DividirTexto(QString texto, const QString& separador) {
     return partes;
 }
 
+QString NomeDoArquivo(const QString& caminho) {
+    qsizetype p = caminho.lastIndexOf(QLatin1Char('/'));
+    if (p < 0) {
+        p = qMax(caminho.lastIndexOf(QLatin1Char('\\')), caminho.lastIndexOf(QLatin1Char(':')));
+    }
+    return caminho.mid(p + 1);
+}
+
+QString Envolver(const QString& prefixo, const QString& texto, const QString& sufixo) {
+    return texto.isEmpty() ? QString() : prefixo + texto + sufixo;
+}
+
 } // namespace tn

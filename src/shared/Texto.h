@@ -26,4 +26,12 @@ QString PrimeiroToken(const QString& texto, const QString& separador);
 // Every token in order; a trailing separator adds no empty last element.
 TnStringArray DividirTexto(QString texto, const QString& separador);
 
+// The part after the last "/" of a path; a path without "/" is cut at its
+// last "\" or ":" instead, so remote names in either syntax give the file.
+QString NomeDoArquivo(const QString& caminho);
+
+// prefixo + texto + sufixo, or the empty text when texto is empty: builds
+// optional parts of connection texts ("/" + port only when a port is given).
+QString Envolver(const QString& prefixo, const QString& texto, const QString& sufixo);
+
 } // namespace tn

@@ -5,7 +5,11 @@
 using namespace tn;
 
 TEST(AdicionarTexto, JoinsWithSeparatorOnlyAfterText) {
-    struct Caso { const char* texto; const char* novo; const char* esperado; };
+    struct Caso {
+        const char* texto;
+        const char* novo;
+        const char* esperado;
+    };
     const Caso casos[] = {
         {"", "x", "x"},
         {"a", "b", "a\r\nb"},
@@ -41,16 +45,45 @@ TEST(Tokens, ProximoTokenMayMovePastTheEnd) {
 }
 
 TEST(DividirTexto, EmptyElementsAndTrailingSeparator) {
-    struct Caso { const char* texto; QStringList esperado; };
+    struct Caso {
+        const char* texto;
+        QStringList esperado;
+    };
     const Caso casos[] = {
-        {"", {}},
-        {"a;;b", {"a", "", "b"}},
-        {";a", {"", "a"}},
-        {"a;", {"a"}},
-        {"a;b;", {"a", "b"}},
-        {"2.5.9.27139", {"2.5.9.27139"}},
+        {"", {}},      {"a;;b", {"a", "", "b"}}, {";a", {"", "a"}},
+        {"a;", {"a"}}, {"a;b;", {"a", "b"}},     {"2.5.9.27139", {"2.5.9.27139"}},
     };
     for (const auto& c : casos) {
-        EXPECT_EQ(DividirTexto(QString::fromUtf8(c.texto), QStringLiteral(";")), c.esperado) << c.texto;
+        EXPECT_EQ(DividirTexto(QString::fromUtf8(c.texto), QStringLiteral(";")), c.esperado)
+            << c.texto;
     }
+}
+
+TEST(NomeDoArquivo, CutsAtTheLastDelimiterOfItsSet) {
+    struct Caso {
+        const char* caminho;
+        const char* esperado;
+    };
+    const Caso casos[] = {
+        {"servidor:/dados/base.fdb", "base.fdb"},
+        {"/dados/base.fdb", "base.fdb"},
+        {"C:\\Dados\\base.fdb", "base.fdb"},
+        {"servidor:base.fdb", "base.fdb"},
+        {"a\\b/c:d", "c:d"}, // a "/" decides the set: "\" and ":" are then plain
+        {"base.fdb", "base.fdb"},
+        {"/dados/", ""},
+        {"", ""},
+    };
+    for (const auto& c : casos) {
+        EXPECT_EQ(NomeDoArquivo(QString::fromUtf8(c.caminho)), QString::fromUtf8(c.esperado))
+            << c.caminho;
+    }
+}
+
+TEST(Envolver, OnlyAroundANonEmptyText) {
+    EXPECT_EQ(Envolver(QStringLiteral("/"), QStringLiteral("3050"), QString()),
+              QStringLiteral("/3050"));
+    EXPECT_EQ(Envolver(QStringLiteral("/"), QString(), QStringLiteral(":")), QString());
+    EXPECT_EQ(Envolver(QString(), QStringLiteral("srv/3050"), QStringLiteral(":")),
+              QStringLiteral("srv/3050:"));
 }

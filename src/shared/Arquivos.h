@@ -1,0 +1,37 @@
+#pragma once
+// File search and file facts shared by the backup run and the recovery tool.
+// None of these raise: failures show only in their results, as callers count
+// on (a missing source is a line in the run's error text, not an exception).
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+namespace tn {
+
+// Appends to lista every file of pasta (hidden ones too) whose name passes the
+// masks: it must match incluir when incluir is not empty and must not match
+// excluir. Masks are ";"-separated and ignore case. With recursivo, folders are
+// searched depth first where they are met; a folder is left out (with all
+// under it) only when its name alone would leave it out and "/" + name + "/"
+// (or "\" + name + "\", as jobs written on Windows say it) matches excluir.
+// Only regular files are listed; links to folders are not followed, so a loop
+// of links cannot trap the walk. A folder that cannot be read adds nothing.
+void ListarArquivos(const QString& pasta, const QString& incluir, const QString& excluir,
+                    bool recursivo, QStringList& lista);
+
+// Size in bytes of the first entry matching nome, whose file-name part may hold
+// "*" and "?"; 0 for a folder, -1 when nothing matches.
+std::int64_t TamanhoArquivo(const QString& nome);
+
+// Copies origem to destino, replacing it unless falharSeExistir. Returns false
+// on any failure, leaving errno for TextoUltimoErroWindows and any previous
+// destino untouched (the copy is written beside it and renamed over it).
+bool CopiarArquivo(const QString& origem, const QString& destino, bool falharSeExistir);
+
+// True when the file exists and its owner may not write it (the read-only
+// attribute of the file itself, whoever the caller is).
+bool ArquivoSomenteLeitura(const QString& nome);
+
+} // namespace tn

@@ -1,0 +1,34 @@
+#pragma once
+// Cuts a file into numbered raw slices so that it can travel through mail
+// servers that limit message size. Joining the pieces in number order gives
+// the file back byte for byte.
+
+#include <QList>
+#include <QString>
+
+namespace tn {
+
+// One file to attach to a message. Pieces made for one sending are marked so
+// that they, and only they, are deleted once every message went out.
+struct TAnexo {
+    QString Caminho;
+    qint64 Tamanho = 0;
+    bool Parte = false;
+};
+
+using TListaAnexos = QList<TAnexo>;
+
+// Writes arquivo.001, arquivo.002, ... (at least three digits) into pastaDestino,
+// or beside the file when pastaDestino is empty, each tamanhoParte bytes except
+// the last, replacing pieces of the same names. When lista is given each piece
+// is appended to it, marked as a piece. A size that is an exact multiple of
+// tamanhoParte gives no empty last piece. Returns the number of pieces.
+// Throws tn::Erro when the file cannot be read or a piece cannot be written;
+// the pieces already written stay.
+int DividirArquivo(const QString& arquivo, const QString& pastaDestino, TListaAnexos* lista,
+                   qint64 tamanhoParte);
+
+// Path of the piece number numero of base ("x.zip" and 1 give "x.zip.001").
+QString NomeParte(const QString& base, int numero);
+
+} // namespace tn

@@ -1,0 +1,53 @@
+#include "shared/GravarArquivo.h"
+
+#include "shared/Arquivos.h"
+#include "shared/Erro.h"
+#include "shared/Programa.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QThread>
+
+namespace tn {
+
+namespace {
+
+// A name that no file has yet: the clock moves at least 1 ms between tries,
+// so two calls in the same millisecond still get different names.
+QString NomeLivre() {
+    QString nome;
+    do {
+        nome = PastaTemp() + QStringLiteral("GravarArquivo") +
+               QDateTime::currentDateTime().toString(QStringLiteral("yyMMddHHmmsszzz")) +
+               QStringLiteral(".txt");
+        QThread::msleep(1);
+    } while (QFileInfo::exists(nome));
+    return nome;
+}
+
+} // namespace
+
+void GravarArquivo(const QString& texto, const QString& nome, bool sobrescrever) {
+    const QString arquivo = nome.isEmpty() ? NomeLivre() : nome;
+    const QFileInfo info(arquivo);
+    const QString pasta = info.path();
+    if (arquivo.contains(QLatin1Char('/')) && !QDir().mkpath(pasta)) {
+        throw Erro(QStringLiteral("Não foi possível criar a pasta %1.").arg(pasta));
+    }
+    if (info.exists() && (!sobrescrever || ArquivoSomenteLeitura(arquivo))) {
+        return;
+    }
+    QSaveFile saida(arquivo);
+    // A folder that lets us write the file but not create one beside it.
+    saida.setDirectWriteFallback(true);
+    const QByteArray dados = texto.toUtf8();
+    if (!saida.open(QIODevice::WriteOnly) || saida.write(dados) != dados.size() ||
+        !saida.commit()) {
+        throw Erro(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
+                       .arg(arquivo, saida.errorString()));
+    }
+}
+
+} // namespace tn

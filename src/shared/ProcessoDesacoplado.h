@@ -1,0 +1,22 @@
+#pragma once
+// Starting a program that outlives us and is not waited for (the browser for
+// help, the desktop's database refresh tools). One seam, so tests record the
+// starts instead of opening windows.
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace tn {
+
+using TnIniciador = std::function<bool(const QString& programa, const QStringList& argumentos)>;
+
+// Starts programa (looked up in PATH when bare) with the arguments as they are,
+// no shell in between. False when it could not be started.
+bool IniciarDesacoplado(const QString& programa, const QStringList& argumentos);
+
+// Replaces how programs are started; an empty function restores the real start.
+void DefinirIniciadorDesacoplado(TnIniciador iniciador);
+
+} // namespace tn

@@ -1,0 +1,24 @@
+#include "shared/platform/AssociacaoArquivo.h"
+
+#include "shared/Erro.h"
+
+namespace tn {
+
+void RegistrarExtensao(const QString& identificador, const QString& executavel,
+                       const QString& extensao) {
+    try {
+        RegistrarExtensaoSistema(identificador, executavel, extensao);
+    } catch (const Erro& e) {
+        throw Erro(QStringLiteral("Não foi possível criar o registro da extensão ") + extensao +
+                   QStringLiteral("! ") +
+                   QStringLiteral("Verifique os direitos de usuário do Sistema Operacional.\r\n") +
+                   QStringLiteral("Msg Original: ") + e.mensagem());
+    } catch (const std::exception& e) {
+        throw Erro(QStringLiteral("Não foi possível criar o registro da extensão ") + extensao +
+                   QStringLiteral("! ") +
+                   QStringLiteral("Verifique os direitos de usuário do Sistema Operacional.\r\n") +
+                   QStringLiteral("Msg Original: ") + QString::fromLocal8Bit(e.what()));
+    }
+}
+
+} // namespace tn

@@ -1,0 +1,183 @@
+// POSIX side of the atomic file replacement: mkstemp beside the target,
+// fsync, rename, fsync of the folder so the rename itself is durable.
+#include "shared/ArquivoAtomico.h"
+#include "shared/ErroSistema.h"
+
+#include <QFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+
+namespace tn {
+
+namespace {
+
+QString mensagem(const QString& caminho, const QString& motivo) {
+    return QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(caminho, motivo);
+}
+
+bool falhar(QString* erro, const QString& caminho, int codigo) {
+    if (erro != nullptr) {
+        *erro = mensagem(caminho, TextoErroWindows(codigo));
+    }
+    return false;
+}
+
+// The process's umask without changing it (umask() itself is not thread safe).
+mode_t umaskAtual() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    // procfs files report size 0, so the whole text is read at once.
+    if (f.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& linha : f.readAll().split('\n')) {
+            if (linha.startsWith("Umask:")) {
+                bool ok = false;
+                const uint v = linha.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok) {
+                    return static_cast<mode_t>(v & 0777);
+                }
+            }
+        }
+    }
+    return 022;
+}
+
+QByteArray pastaDe(const QByteArray& caminho) {
+    const qsizetype barra = caminho.lastIndexOf('/');
+    if (barra < 0) {
+        return QByteArrayLiteral(".");
+    }
+    return barra == 0 ? QByteArrayLiteral("/") : caminho.left(barra);
+}
+
+// Follows symbolic links to the file that is really written; a link whose
+// target does not exist yet gives that target, so the link keeps working.
+bool resolverLinks(QByteArray& alvo, int& codigo) {
+    for (int nivel = 0; nivel < 40; ++nivel) {
+        struct stat st {};
+        if (lstat(alvo.constData(), &st) != 0) {
+            codigo = errno;
+            return codigo == ENOENT;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            return true;
+        }
+        QByteArray destino(PATH_MAX, '\0');
+        const ssize_t n = readlink(alvo.constData(), destino.data(), destino.size());
+        if (n < 0) {
+            codigo = errno;
+            return false;
+        }
+        destino.truncate(n);
+        if (!destino.startsWith('/')) {
+            destino = pastaDe(alvo) + '/' + destino;
+        }
+        alvo = destino;
+    }
+    codigo = ELOOP;
+    return false;
+}
+
+bool escreverTudo(int fd, const QByteArray& dados) {
+    const char* p = dados.constData();
+    qsizetype falta = dados.size();
+    while (falta > 0) {
+        const ssize_t n = ::write(fd, p, static_cast<size_t>(falta));
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        p += n;
+        falta -= n;
+    }
+    return true;
+}
+
+} // namespace
+
+bool GravarArquivoAtomico(const QString& caminho, const QByteArray& dados, QString* erro) {
+    if (caminho.isEmpty()) {
+        return falhar(erro, caminho, ENOENT);
+    }
+    QByteArray alvo = QFile::encodeName(caminho);
+    int codigo = 0;
+    if (!resolverLinks(alvo, codigo)) {
+        return falhar(erro, caminho, codigo);
+    }
+
+    struct stat st {};
+    const bool existe = ::stat(alvo.constData(), &st) == 0;
+    if (existe) {
+        if (S_ISDIR(st.st_mode)) {
+            return falhar(erro, caminho, EISDIR);
+        }
+        if (!S_ISREG(st.st_mode)) {
+            if (erro != nullptr) {
+                *erro = mensagem(caminho, QStringLiteral("não é um arquivo comum"));
+            }
+            return false;
+        }
+        // A file the user made read-only stays as it is, even though the
+        // folder would allow replacing it; without any write bit this holds
+        // for root too, like the read-only attribute on Windows.
+        if (::access(alvo.constData(), W_OK) != 0) {
+            return falhar(erro, caminho, errno);
+        }
+        if ((st.st_mode & 0222) == 0) {
+            return falhar(erro, caminho, EACCES);
+        }
+    }
+
+    QByteArray nome = alvo.mid(alvo.lastIndexOf('/') + 1);
+    if (nome.size() > 200) {
+        nome.truncate(200); // the temporary name must stay under NAME_MAX
+    }
+    QByteArray modelo = pastaDe(alvo) + "/." + nome + ".tmp-XXXXXX";
+    const int fd = ::mkostemp(modelo.data(), O_CLOEXEC);
+    if (fd < 0) {
+        return falhar(erro, caminho, errno);
+    }
+    auto desistir = [&](int cod) {
+        ::close(fd);
+        ::unlink(modelo.constData());
+        return falhar(erro, caminho, cod);
+    };
+
+    const mode_t modo = existe ? (st.st_mode & 07777) : (0666 & ~umaskAtual());
+    if (::fchmod(fd, modo) != 0) {
+        return desistir(errno);
+    }
+    if (existe && (st.st_uid != ::geteuid() || st.st_gid != ::getegid())) {
+        // Only a privileged process may give the file back to its owner;
+        // keeping at least the group is worth a second try.
+        if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
+            [[maybe_unused]] const int ignorado = ::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+        }
+    }
+    if (!escreverTudo(fd, dados) || ::fsync(fd) != 0) {
+        return desistir(errno);
+    }
+    if (::close(fd) != 0) {
+        const int cod = errno;
+        ::unlink(modelo.constData());
+        return falhar(erro, caminho, cod);
+    }
+    if (::rename(modelo.constData(), alvo.constData()) != 0) {
+        const int cod = errno;
+        ::unlink(modelo.constData());
+        return falhar(erro, caminho, cod);
+    }
+    const int pasta = ::open(pastaDe(alvo).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (pasta >= 0) {
+        ::fsync(pasta);
+        ::close(pasta);
+    }
+    return true;
+}
+
+} // namespace tn
