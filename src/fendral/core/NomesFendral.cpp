@@ -88,7 +88,7 @@ QString NaPastaPrograma(const QString& remoto, const QString& prefixo) {
     if (prefixo.contains(QLatin1Char('/'))) {
         nome = nome.mid(prefixo.size() + 1);
     }
-    return PastaPrograma() + prov::NomeDoArquivo(nome);
+    return PastaPrograma() + NomeDoArquivo(nome);
 }
 
 QString NomeLivreDe(const QString& caminho) {

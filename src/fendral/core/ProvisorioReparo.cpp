@@ -147,16 +147,6 @@ QString PastaBinFirebird() {
     return gbak.isEmpty() ? QString() : QFileInfo(gbak).path() + QLatin1Char('/');
 }
 
-QString NomeDoArquivo(const QString& caminho) {
-    qsizetype p = -1;
-    if (caminho.contains(QLatin1Char('/'))) {
-        p = caminho.lastIndexOf(QLatin1Char('/'));
-    } else {
-        p = qMax(caminho.lastIndexOf(QLatin1Char('\\')), caminho.lastIndexOf(QLatin1Char(':')));
-    }
-    return caminho.mid(p + 1);
-}
-
 TnSaidaFerramenta ExecutarCapturando(const TnComandoFerramenta& c) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -16,7 +16,6 @@ QString LocalizarArqVerAproximada(const QString& versao, const QString& caminho)
 void RenomearArqVerAproximada(const QString& alvo, const QString& origem);
 QString DiretorioFirebird();
 QString PastaBinFirebird();
-QString NomeDoArquivo(const QString& caminho);
 TnSaidaFerramenta ExecutarCapturando(const TnComandoFerramenta& c);
 
 } // namespace tn::prov

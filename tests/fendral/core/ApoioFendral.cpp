@@ -1,0 +1,99 @@
+#include "ApoioFendral.h"
+
+#include "fixtures/BancoDanificado.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+namespace tnt {
+
+tn::TnSaidaFerramenta ExecutorRoteiro::Executar(const tn::TnComandoFerramenta& c) {
+    if (antes) {
+        antes(c);
+    }
+    comandos << c;
+    const PassoRoteiro passo = FRoteiro.isEmpty() ? PassoRoteiro{} : FRoteiro.takeFirst();
+    const qsizetype y = c.argumentos.indexOf(QStringLiteral("-y"));
+    if (y >= 0 && y + 1 < c.argumentos.size()) {
+        QFile log(c.argumentos.at(y + 1));
+        if (log.open(QIODevice::WriteOnly)) {
+            log.write("gbak:readied database for backup\n");
+            if (!passo.errosLog.isEmpty()) {
+                log.write(passo.errosLog.toUtf8() + '\n');
+            }
+        }
+        // gbak -backup/-c <source> <target> ...: the target is the 2nd path.
+        const QStringList caminhos = c.argumentos.mid(0, y).filter(QRegularExpression(QStringLiteral("^[^-]")));
+        if (caminhos.size() >= 2 && ((passo.errosLog.isEmpty() && passo.impresso.isEmpty()) ||
+                                    c.argumentos.contains(QStringLiteral("-c")))) {
+            QFile saida(caminhos.at(1));
+            if (saida.open(QIODevice::WriteOnly)) {
+                saida.write("produzido pelo roteiro");
+            }
+        }
+    }
+    return {0, passo.impresso};
+}
+
+QString Gbak() { return QStandardPaths::findExecutable(QStringLiteral("gbak")); }
+QString Gfix() { return QStandardPaths::findExecutable(QStringLiteral("gfix")); }
+
+bool FirebirdDisponivel() {
+    return !Gbak().isEmpty() && !Gfix().isEmpty() &&
+           !QStandardPaths::findExecutable(QStringLiteral("isql-fb")).isEmpty();
+}
+
+tn::TnEntradasFendral Entradas(const QString& banco, const QString& pageSize) {
+    tn::TnEntradasFendral e;
+    e.banco = banco;
+    e.gbak = Gbak();
+    e.gfix = Gfix();
+    e.usuario = QStringLiteral("SYSDBA");
+    e.senha = QStringLiteral("segredo-de-teste");
+    e.pageSize = pageSize;
+    return e;
+}
+
+namespace {
+QString Rodar(const QString& programa, const QStringList& args) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ISC_USER"), QStringLiteral("SYSDBA"));
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(programa, args);
+    p.waitForFinished(-1);
+    return QString::fromUtf8(p.readAll());
+}
+} // namespace
+
+bool BancoSadio(const QString& banco) {
+    return Rodar(Gfix(), {QStringLiteral("-v"), QStringLiteral("-full"), banco}).isEmpty();
+}
+
+bool BackupSimplesFunciona(const QString& banco, const QString& pasta) {
+    const QString bk = pasta + QStringLiteral("/simples.fbk");
+    const QString log = bk + QStringLiteral(".log");
+    QFile::remove(bk);
+    QFile::remove(log);
+    Rodar(Gbak(), {QStringLiteral("-backup"), banco, bk, QStringLiteral("-v"), QStringLiteral("-y"), log});
+    QFile f(log);
+    const bool ok = f.open(QIODevice::ReadOnly) && !f.readAll().contains("ERROR:");
+    QFile::remove(bk);
+    QFile::remove(log);
+    return ok;
+}
+
+int ContarClientes(const QString& banco) {
+    bool ok = false;
+    const QString saida =
+        Isql(banco, QStringLiteral("set list on; select count(*) as n from clientes;"), &ok);
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("N\\s+(\\d+)")).match(saida);
+    return ok && m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+} // namespace tnt

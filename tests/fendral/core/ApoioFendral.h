@@ -1,0 +1,71 @@
+#pragma once
+// What the engine's tests share: a host that records what the user would
+// have seen, a scripted tool runner for the failures Firebird cannot be made
+// to produce on purpose, and the real tools' locations.
+
+#include "fendral/core/EntradasFendral.h"
+#include "fendral/core/ExecutorFerramentas.h"
+#include "fendral/core/HostFendral.h"
+
+#include <QStringList>
+
+#include <functional>
+
+namespace tnt {
+
+struct HostGravador : tn::TnHostFendral {
+    QStringList memo;
+    QStringList informacoes;
+    QStringList avisos;
+    QStringList erros;
+    tn::TnResposta resposta = tn::TnResposta::Nenhuma;
+
+    void AdicionarLinha(const QString& linha) override { memo << linha; }
+    void DefinirTexto(const QString& texto) override { memo = QStringList{texto}; }
+    void Informar(const QString& texto) override { informacoes << texto; }
+    void Avisar(const QString& texto) override { avisos << texto; }
+    void MostrarErro(const QString& texto) override { erros << texto; }
+    void DefinirResposta(tn::TnResposta r) override { resposta = r; }
+
+    QString tudo() const {
+        return (memo + informacoes + avisos + erros).join(QLatin1Char('\n'));
+    }
+};
+
+// One scripted tool run: what it prints and the "ERROR:" lines its report gets.
+struct PassoRoteiro {
+    QString impresso;
+    QString errosLog;
+};
+
+// Answers each run with the next step of its script, writes the report file
+// named after "-y" and, for a gbak run that succeeds, the output file, as the
+// real tools do. Runs past the script succeed silently.
+class ExecutorRoteiro : public tn::TnExecutorFerramentas {
+public:
+    explicit ExecutorRoteiro(QList<PassoRoteiro> roteiro = {}) : FRoteiro(std::move(roteiro)) {}
+    tn::TnSaidaFerramenta Executar(const tn::TnComandoFerramenta& c) override;
+
+    QList<tn::TnComandoFerramenta> comandos;
+    // Called before each run, to look at the files at that moment.
+    std::function<void(const tn::TnComandoFerramenta&)> antes;
+
+private:
+    QList<PassoRoteiro> FRoteiro;
+};
+
+// The installed tools, and whether the embedded engine can run them.
+QString Gbak();
+QString Gfix();
+bool FirebirdDisponivel();
+
+tn::TnEntradasFendral Entradas(const QString& banco, const QString& pageSize = QStringLiteral("8192"));
+
+// Whether gfix -v -full finds the database sound.
+bool BancoSadio(const QString& banco);
+// A plain gbak backup of the database, as a careless tool would take it.
+bool BackupSimplesFunciona(const QString& banco, const QString& pasta);
+// How many rows CLIENTES holds (-1 when it cannot be read).
+int ContarClientes(const QString& banco);
+
+} // namespace tnt
