@@ -84,7 +84,7 @@ TEST_F(ReparoReal, DanificadoTerminaComBancoNovoSadio) {
     EXPECT_EQ(Arquivos(FPasta.caminho()),
               (QStringList{"x.fbk", "x.fbk.log", "x.fdb", "xNOVO.fdb", "xNOVO.fdb.log",
                            "xORIGINAL.fdb"}));
-    EXPECT_EQ(lerArquivo(FPasta.arquivo(QStringLiteral("xORIGINAL.fdb"))), danificado);
+    EXPECT_TRUE(lerArquivo(FPasta.arquivo(QStringLiteral("xORIGINAL.fdb"))) == danificado) << "content changed";
     EXPECT_TRUE(BancoSadio(novo));
     EXPECT_EQ(ContarClientes(novo), 2000 - 3);
     EXPECT_EQ(FHost.informacoes, QStringList{QStringLiteral("Banco de dados restaurado em: ") + novo});
