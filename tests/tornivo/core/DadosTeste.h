@@ -3,9 +3,8 @@
 // a piece sent twice or out of order shows.
 
 #include <QByteArray>
-#include <QString>
 
-#include <ostream>
+#include <gtest/gtest.h>
 
 namespace tnt {
 
@@ -21,9 +20,19 @@ inline QByteArray DadosAleatorios(qint64 tamanho, quint32 semente = 2463534242u)
     return dados;
 }
 
-} // namespace tnt
-
-// Readable QString values in failure messages.
-inline void PrintTo(const QString& texto, std::ostream* saida) {
-    *saida << '"' << texto.toStdString() << '"';
+// Equal contents, reported by size and first difference instead of dumping
+// megabytes of bytes.
+inline ::testing::AssertionResult MesmoConteudo(const QByteArray& obtido,
+                                                const QByteArray& esperado) {
+    if (obtido == esperado) {
+        return ::testing::AssertionSuccess();
+    }
+    qsizetype i = 0;
+    while (i < obtido.size() && i < esperado.size() && obtido[i] == esperado[i]) {
+        ++i;
+    }
+    return ::testing::AssertionFailure() << "got " << obtido.size() << " bytes, expected "
+                                         << esperado.size() << ", first difference at " << i;
 }
+
+} // namespace tnt

@@ -3,6 +3,7 @@
 #include "DadosTeste.h"
 #include "fixtures/CertificadoTeste.h"
 #include "fixtures/ServidorFTP.h"
+#include "fixtures/ServidorPython.h"
 #include "fixtures/TestEnv.h"
 #include "tornivo/core/Curl.h"
 #include "tornivo/core/EnderecoServidor.h"
@@ -151,7 +152,8 @@ TEST_F(EnviarFTPServidor, CriaPastasAninhadasEEnviaEmModoPassivo) {
     EXPECT_EQ(FErro, QString());
     EXPECT_EQ(FConfig.Diretorio, QStringLiteral("backup/diário"));
     for (const QString& n : nomes) {
-        EXPECT_EQ(Remoto(QStringLiteral("backup/diário/") + n), Local(n)) << n.toStdString();
+        EXPECT_TRUE(tnt::MesmoConteudo(Remoto(QStringLiteral("backup/diário/") + n), Local(n)))
+            << n.toStdString();
     }
     EXPECT_EQ(Comandos(QStringLiteral("MKD")),
               (QStringList{QStringLiteral("MKD backup"), QStringLiteral("MKD diário")}));
@@ -179,7 +181,8 @@ TEST_F(EnviarFTPServidor, ModoAtivoEPastaExistenteSubstituindoArquivo) {
     Enviar({Arquivo(QStringLiteral("x.zip"), 100'000)});
 
     EXPECT_EQ(FErro, QString());
-    EXPECT_EQ(Remoto(QStringLiteral("backup/x.zip")), Local(QStringLiteral("x.zip")));
+    EXPECT_TRUE(
+        tnt::MesmoConteudo(Remoto(QStringLiteral("backup/x.zip")), Local(QStringLiteral("x.zip"))));
     EXPECT_TRUE(Comandos(QStringLiteral("MKD")).isEmpty());
     EXPECT_FALSE(Comandos(QStringLiteral("EPRT|PORT")).isEmpty());
     EXPECT_TRUE(Comandos(QStringLiteral("EPSV|PASV")).isEmpty());
@@ -190,7 +193,8 @@ TEST_F(EnviarFTPServidor, PastaComBarraInicialComecaNaRaiz) {
     FConfig.Diretorio = QStringLiteral("/backup");
     Enviar({Arquivo(QStringLiteral("r.zip"), 1000)});
     EXPECT_EQ(FErro, QString());
-    EXPECT_EQ(Remoto(QStringLiteral("backup/r.zip")), Local(QStringLiteral("r.zip")));
+    EXPECT_TRUE(
+        tnt::MesmoConteudo(Remoto(QStringLiteral("backup/r.zip")), Local(QStringLiteral("r.zip"))));
     EXPECT_THAT(FServidor.Comandos(), Contains(QStringLiteral("CWD /")));
 }
 
@@ -214,7 +218,7 @@ TEST_F(EnviarFTPServidor, PrimeiroArquivoIlegivelNaoImpedeOSegundo) {
     EXPECT_TRUE(
         linhas[0].startsWith(QStringLiteral("FTP: falta.zip Não foi possível abrir o arquivo")))
         << FErro.toStdString();
-    EXPECT_EQ(Remoto(QStringLiteral("b.zip")), Local(segundo));
+    EXPECT_TRUE(tnt::MesmoConteudo(Remoto(QStringLiteral("b.zip")), Local(segundo)));
     EXPECT_FALSE(QFile::exists(FServidor.Raiz() + QStringLiteral("/falta.zip")));
 }
 
@@ -238,7 +242,8 @@ TEST_F(EnviarFTPServidor, ServidorCaiNoMeioReconectaEEnviaORestante) {
     EXPECT_TRUE(linhas[0].startsWith(QStringLiteral("FTP: grande.zip "))) << FErro.toStdString();
     EXPECT_EQ(linhas[1], QStringLiteral("FTP: grande.zip enviado na segunda tentativa."));
     for (const QString& n : nomes) {
-        EXPECT_EQ(Remoto(QStringLiteral("bk/") + n), Local(n)) << n.toStdString();
+        EXPECT_TRUE(tnt::MesmoConteudo(Remoto(QStringLiteral("bk/") + n), Local(n)))
+            << n.toStdString();
     }
 }
 
@@ -272,7 +277,8 @@ TEST_F(EnviarFTPServidor, TamanhoRemotoDiferenteContaComoFalhaETentaDeNovo) {
     EXPECT_EQ(FErro,
               QStringLiteral("FTP: t.zip Tamanho no servidor (500000 b) difere do arquivo "
                              "local (1000000 b)\r\nFTP: t.zip enviado na segunda tentativa."));
-    EXPECT_EQ(Remoto(QStringLiteral("t.zip")), Local(QStringLiteral("t.zip")));
+    EXPECT_TRUE(
+        tnt::MesmoConteudo(Remoto(QStringLiteral("t.zip")), Local(QStringLiteral("t.zip"))));
     EXPECT_EQ(Comandos(QStringLiteral("STOR")).size(), 2);
 }
 
@@ -345,7 +351,7 @@ protected:
         if (IsSkipped() || HasFatalFailure()) {
             return;
         }
-        TN_REQUIRE(tnt::TServidorPython::ModulosDisponiveis({QStringLiteral("OpenSSL")}),
+        TN_REQUIRE(tnt::ModulosPythonDisponiveis({QStringLiteral("OpenSSL")}),
                    "python3-openssl is not installed");
         TN_REQUIRE(FCertificado.Gerar(), "openssl cannot make a certificate");
     }
@@ -359,7 +365,8 @@ TEST_F(EnviarFTPTLS, EnviaComCertificadoConfiavel) {
     Enviar({Arquivo(QStringLiteral("s.zip"), 500'000)});
 
     EXPECT_EQ(FErro, QString());
-    EXPECT_EQ(Remoto(QStringLiteral("s.zip")), Local(QStringLiteral("s.zip")));
+    EXPECT_TRUE(
+        tnt::MesmoConteudo(Remoto(QStringLiteral("s.zip")), Local(QStringLiteral("s.zip"))));
     EXPECT_THAT(FServidor.Comandos(), Contains(QStringLiteral("PROT P")));
 }
 
