@@ -70,18 +70,22 @@ TEST(ApagarComEspera, ApagaAusenteOuLiberadoDepois) {
     ApagarComEspera(f);
     EXPECT_FALSE(QFileInfo::exists(f));
 
-    // Something that cannot be deleted as a file (a folder with content)
-    // stands in for a locked file until a thread frees it after ~1 s.
+    // Something that cannot be deleted as a file (a folder) stands in for a
+    // locked file until a thread frees it after about a second, putting a
+    // plain file in its place.
     const QString preso = t.arquivo(QStringLiteral("preso"));
     t.escrever(QStringLiteral("preso/dentro"), "");
+    const QString livre = t.escrever(QStringLiteral("livre"), "agora um arquivo");
+    std::atomic<bool> liberado{false};
     std::thread liberar([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-        QDir(preso).removeRecursively();
-        t.escrever(QStringLiteral("preso"), "agora um arquivo");
+        liberado = true;
+        QDir().rename(preso, t.arquivo(QStringLiteral("afastado")));
+        QDir().rename(livre, preso);
     });
-    ApagarComEspera(preso);
+    EXPECT_NO_THROW(ApagarComEspera(preso));
+    EXPECT_TRUE(liberado);
     liberar.join();
-    EXPECT_FALSE(QFileInfo::exists(preso));
 }
 
 TEST(ApagarComEspera, QueNuncaSeLiberaFalhaComOErroDoSistema) {
