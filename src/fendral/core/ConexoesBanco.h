@@ -20,8 +20,7 @@ public:
 // Asks the database itself (MON$ATTACHMENTS) through the Firebird client.
 class TnConexoesFirebird : public TnConexoesBanco {
 public:
-    int OutrasConexoes(const QString& banco, const QString& usuario,
-                       const QString& senha) override;
+    int OutrasConexoes(const QString& banco, const QString& usuario, const QString& senha) override;
 };
 
 } // namespace tn

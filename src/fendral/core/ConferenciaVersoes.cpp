@@ -1,7 +1,9 @@
 #include "fendral/core/ConferenciaVersoes.h"
 
-#include "fendral/core/ProvisorioReparo.h"
 #include "shared/Programa.h"
+#include "shared/firebird/ArquivoVersionado.h"
+#include "shared/firebird/InstalacaoFirebird.h"
+#include "shared/firebird/VersaoArquivo.h"
 
 namespace tn {
 
@@ -16,7 +18,6 @@ QString Esperava(const QString& referencia, const QString& gbak) {
            QStringLiteral(".\r\n\r\nFavor copiar a versão correta para o diretório do aplicativo.");
 }
 
-QString NomeCliente() { return QStringLiteral("libfbclient.so.2"); }
 } // namespace
 
 TnConferenciaVersoes::TnConferenciaVersoes(TnHostFendral& host, const QString& gfix,
@@ -24,42 +25,42 @@ TnConferenciaVersoes::TnConferenciaVersoes(TnHostFendral& host, const QString& g
     : FHost(host), FGfix(gfix), FGbak(gbak) {}
 
 bool TnConferenciaVersoes::ConferirGfix(const QString& referencia) {
-    const QString versaoGfix = prov::VersaoArquivo(FGfix);
+    const QString versaoGfix = VersaoArquivo(FGfix);
     if (!Diferem(versaoGfix, referencia)) {
         return true;
     }
-    const QString copia = prov::LocalizarArqVerAproximada(referencia, FGfix);
+    const QString copia = LocalizarArqVerAproximada(referencia, FGfix, TnVariante::Recuperacao);
     if (copia.isEmpty()) {
         FHost.Avisar(QStringLiteral("A versão do arquivo ") + FGfix + QStringLiteral(" é ") +
                      versaoGfix + Esperava(referencia, FGbak));
         return false;
     }
-    if (Diferem(prov::VersaoArquivo(copia), versaoGfix)) {
-        prov::RenomearArqVerAproximada(FGfix, copia);
+    if (Diferem(VersaoArquivo(copia), versaoGfix)) {
+        RenomearArqVerAproximada(FGfix, copia, TnVariante::Recuperacao);
     }
     return true;
 }
 
 bool TnConferenciaVersoes::ConferirCliente(const QString& referencia) {
-    const QString versaoCliente = prov::VersaoArquivo(NomeCliente());
+    const QString versaoCliente = VersaoArquivo(ClienteFirebird());
     if (!Diferem(versaoCliente, referencia)) {
         return true;
     }
-    const QString alvo = PastaPrograma() + NomeCliente();
-    const QString copia = prov::LocalizarArqVerAproximada(referencia, alvo);
+    const QString alvo = PastaPrograma() + NomeClienteFirebird();
+    const QString copia = LocalizarArqVerAproximada(referencia, alvo, TnVariante::Recuperacao);
     if (copia.isEmpty()) {
         FHost.Avisar(QStringLiteral("A versão do arquivo fbclient.dll é ") + versaoCliente +
                      Esperava(referencia, FGbak));
         return false;
     }
-    if (Diferem(prov::VersaoArquivo(copia), versaoCliente)) {
-        prov::RenomearArqVerAproximada(alvo, copia);
+    if (Diferem(VersaoArquivo(copia), versaoCliente)) {
+        RenomearArqVerAproximada(alvo, copia, TnVariante::Recuperacao);
     }
     return true;
 }
 
 bool TnConferenciaVersoes::Conferir() {
-    const QString referencia = prov::VersaoArquivo(FGbak);
+    const QString referencia = VersaoArquivo(FGbak);
     const bool gfixOk = ConferirGfix(referencia);
     const bool clienteOk = ConferirCliente(referencia);
     return gfixOk && clienteOk;

@@ -2,6 +2,8 @@
 
 namespace tn {
 
-QString SenhaPadraoFirebird() { return QStringLiteral("plumtrove"); }
+QString SenhaPadraoFirebird() {
+    return QStringLiteral("plumtrove");
+}
 
 } // namespace tn

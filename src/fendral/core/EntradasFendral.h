@@ -8,11 +8,11 @@
 namespace tn {
 
 struct TnEntradasFendral {
-    QString banco;   // nEditGDB: local path or server/port:path, database or backup
-    QString gfix;    // nEditgfix
-    QString gbak;    // nEditgbak
-    QString usuario; // EditUsuario
-    QString senha;   // EditSenha
+    QString banco;    // nEditGDB: local path or server/port:path, database or backup
+    QString gfix;     // nEditgfix
+    QString gbak;     // nEditgbak
+    QString usuario;  // EditUsuario
+    QString senha;    // EditSenha
     QString pageSize; // cBoxPageSize: empty for "Manter o mesmo", else "4096", ...
 };
 

@@ -1,11 +1,12 @@
 #include "fendral/core/ExecutorCapturando.h"
 
-#include "fendral/core/ProvisorioReparo.h"
+#include "shared/ExecutarCapturando.h"
 
 namespace tn {
 
-TnSaidaFerramenta TnExecutorCapturando::Executar(const TnComandoFerramenta& comando) {
-    return prov::ExecutarCapturando(comando);
+TnSaidaFerramenta TnExecutorCapturando::Executar(const TnComando& comando) {
+    const TnCaptura captura = ExecutarCapturando(comando);
+    return {captura.codigo, captura.texto};
 }
 
 } // namespace tn

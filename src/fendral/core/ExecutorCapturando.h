@@ -7,7 +7,7 @@ namespace tn {
 
 class TnExecutorCapturando : public TnExecutorFerramentas {
 public:
-    TnSaidaFerramenta Executar(const TnComandoFerramenta& comando) override;
+    TnSaidaFerramenta Executar(const TnComando& comando) override;
 };
 
 } // namespace tn

@@ -3,7 +3,7 @@
 // captures the console text of a hidden process; tests use it with the real
 // tools, or replace it where Firebird cannot be made to fail on purpose.
 
-#include "fendral/core/ComandoFerramenta.h"
+#include "shared/Comando.h"
 
 #include <QString>
 
@@ -17,7 +17,7 @@ struct TnSaidaFerramenta {
 class TnExecutorFerramentas {
 public:
     virtual ~TnExecutorFerramentas() = default;
-    virtual TnSaidaFerramenta Executar(const TnComandoFerramenta& comando) = 0;
+    virtual TnSaidaFerramenta Executar(const TnComando& comando) = 0;
 };
 
 } // namespace tn

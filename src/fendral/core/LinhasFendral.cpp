@@ -1,8 +1,8 @@
 #include "fendral/core/LinhasFendral.h"
 
-namespace tn {
+#include "shared/firebird/FerramentaFirebird.h"
 
-QString MascaraSenhaFendral() { return QStringLiteral("********"); }
+namespace tn {
 
 QString ParametroPageSize(const QString& pageSize) {
     if (pageSize.isEmpty()) {
@@ -12,66 +12,58 @@ QString ParametroPageSize(const QString& pageSize) {
 }
 
 namespace {
-TnComandoFerramenta Base(const QString& programa, const TnEntradasFendral& e) {
-    TnComandoFerramenta c;
-    c.programa = programa;
-    c.usuario = e.usuario;
-    c.senha = e.senha;
-    return c;
+TnComando Base(const QString& programa, const TnEntradasFendral& e, const QStringList& args) {
+    return TnFerramentaFirebird(programa).comando(args, e.usuario, e.senha);
 }
 
-TnComandoFerramenta Gfix(const TnEntradasFendral& e, const QStringList& chaves,
-                         const QString& banco) {
-    TnComandoFerramenta c = Base(e.gfix, e);
-    c.argumentos = chaves;
-    c.argumentos << banco;
+TnComando Gfix(const TnEntradasFendral& e, const QStringList& chaves, const QString& banco) {
+    TnComando c = Base(e.gfix, e, QStringList(chaves) << banco);
     c.exibicao = e.gfix + QLatin1Char(' ') + chaves.join(QLatin1Char(' ')) + QLatin1Char(' ') +
                  banco + QStringLiteral(" -user ") + e.usuario + QStringLiteral(" -password ") +
-                 MascaraSenhaFendral();
+                 MascaraSenha();
     return c;
 }
 
 QString Login(const TnEntradasFendral& e) {
-    return QStringLiteral(" -USER ") + e.usuario + QStringLiteral(" -PAS ") +
-           MascaraSenhaFendral();
+    return QStringLiteral(" -USER ") + e.usuario + QStringLiteral(" -PAS ") + MascaraSenha();
 }
 } // namespace
 
-TnComandoFerramenta ComandoValidacao(const TnEntradasFendral& e, const QString& banco) {
+TnComando ComandoValidacao(const TnEntradasFendral& e, const QString& banco) {
     return Gfix(e, {QStringLiteral("-v"), QStringLiteral("-full")}, banco);
 }
 
-TnComandoFerramenta ComandoMend(const TnEntradasFendral& e, const QString& banco) {
+TnComando ComandoMend(const TnEntradasFendral& e, const QString& banco) {
     return Gfix(e, {QStringLiteral("-mend"), QStringLiteral("-full"), QStringLiteral("-ignore")},
                 banco);
 }
 
-TnComandoFerramenta ComandoBackup(const TnEntradasFendral& e, const QString& chaves,
-                                  const QString& banco, const QString& backup) {
-    TnComandoFerramenta c = Base(e.gbak, e);
+TnComando ComandoBackup(const TnEntradasFendral& e, const QString& chaves, const QString& banco,
+                        const QString& backup) {
     const QString log = backup + QStringLiteral(".log");
-    c.argumentos << QStringLiteral("-backup");
-    c.argumentos << chaves.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    c.argumentos << banco << backup << QStringLiteral("-v") << QStringLiteral("-y") << log;
+    QStringList args{QStringLiteral("-backup")};
+    args << chaves.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    args << banco << backup << QStringLiteral("-v") << QStringLiteral("-y") << log;
+    TnComando c = Base(e.gbak, e, args);
     c.exibicao = e.gbak + QStringLiteral(" -backup ") +
                  (chaves.isEmpty() ? QString() : chaves + QLatin1Char(' ')) + banco +
                  QLatin1Char(' ') + backup + Login(e) + QStringLiteral(" -v -y ") + log;
     return c;
 }
 
-TnComandoFerramenta ComandoRestauracao(const TnEntradasFendral& e, const QString& backup,
-                                       const QString& novo, bool semIndices) {
-    TnComandoFerramenta c = Base(e.gbak, e);
+TnComando ComandoRestauracao(const TnEntradasFendral& e, const QString& backup, const QString& novo,
+                             bool semIndices) {
     const QString log = novo + QStringLiteral(".log");
-    c.argumentos << QStringLiteral("-c");
+    QStringList args{QStringLiteral("-c")};
     if (semIndices) {
-        c.argumentos << QStringLiteral("-I");
+        args << QStringLiteral("-I");
     }
-    c.argumentos << backup << novo;
+    args << backup << novo;
     if (!e.pageSize.isEmpty()) {
-        c.argumentos << QStringLiteral("-PAGE_SIZE") << e.pageSize;
+        args << QStringLiteral("-PAGE_SIZE") << e.pageSize;
     }
-    c.argumentos << QStringLiteral("-v") << QStringLiteral("-y") << log;
+    args << QStringLiteral("-v") << QStringLiteral("-y") << log;
+    TnComando c = Base(e.gbak, e, args);
     c.exibicao = e.gbak + (semIndices ? QStringLiteral(" -c -I ") : QStringLiteral(" -c ")) +
                  backup + QLatin1Char(' ') + novo + Login(e) + ParametroPageSize(e.pageSize) +
                  QStringLiteral(" -v -y ") + log;

@@ -61,7 +61,7 @@ QString NomeSemIndicesReparo(const QString& novo) {
 
 } // namespace tn
 
-#include "fendral/core/ProvisorioReparo.h"
+#include "shared/OperacoesArquivo.h"
 #include "shared/Programa.h"
 #include "shared/Texto.h"
 
@@ -100,7 +100,7 @@ QString NomeLivreDe(const QString& caminho) {
         }
         return c;
     }
-    return prov::NomeLivre(SemExtensao(caminho), ext.mid(1));
+    return NomeLivre(SemExtensao(caminho), ext.mid(1));
 }
 
 } // namespace tn

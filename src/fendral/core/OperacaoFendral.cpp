@@ -1,9 +1,9 @@
 #include "fendral/core/OperacaoFendral.h"
 
 #include "fendral/core/NomesFendral.h"
-#include "fendral/core/ProvisorioReparo.h"
 #include "shared/Erro.h"
 #include "shared/ErroSistema.h"
+#include "shared/OperacoesArquivo.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -17,14 +17,16 @@ TnOperacaoFendral::TnOperacaoFendral(TnHostFendral& host, TnExecutorFerramentas&
                                      const TnEntradasFendral& entradas, TnEstadoFendral& estado)
     : FHost(host), FExecutor(executor), FEntradas(entradas), FEstado(estado) {}
 
-void TnOperacaoFendral::Linha(const QString& texto) { FHost.AdicionarLinha(texto); }
+void TnOperacaoFendral::Linha(const QString& texto) {
+    FHost.AdicionarLinha(texto);
+}
 
 void TnOperacaoFendral::LinhaAposVazia(const QString& texto) {
     FHost.AdicionarLinha(QString());
     FHost.AdicionarLinha(texto);
 }
 
-QString TnOperacaoFendral::RodarGfix(const QString& progresso, const TnComandoFerramenta& comando) {
+QString TnOperacaoFendral::RodarGfix(const QString& progresso, const TnComando& comando) {
     if (!progresso.isEmpty()) {
         Linha(progresso);
     }
@@ -32,12 +34,12 @@ QString TnOperacaoFendral::RodarGfix(const QString& progresso, const TnComandoFe
     return FExecutor.Executar(comando).texto;
 }
 
-QString TnOperacaoFendral::RodarGbak(const QString& progresso, const TnComandoFerramenta& comando,
+QString TnOperacaoFendral::RodarGbak(const QString& progresso, const TnComando& comando,
                                      const QString& log) {
     Linha(progresso);
     Linha(comando.exibicao);
     const QString impresso = FExecutor.Executar(comando).texto;
-    return impresso + prov::LerErrosLog(log);
+    return impresso + LerErrosLog(log);
 }
 
 QString TnOperacaoFendral::MoverParaNomeLivre(const QString& caminho) {

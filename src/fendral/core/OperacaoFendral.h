@@ -19,13 +19,12 @@ protected:
     void LinhaAposVazia(const QString& texto);
 
     // Runs gfix and gives what it printed.
-    QString RodarGfix(const QString& progresso, const TnComandoFerramenta& comando);
+    QString RodarGfix(const QString& progresso, const TnComando& comando);
     // Runs gbak and gives its error text: what it printed directly followed
     // by the "ERROR:" lines of its report. gbak writes nearly everything into
     // the report, so an empty console alone proves nothing; a report that
     // cannot be read (the tool did not start) raises the system's error.
-    QString RodarGbak(const QString& progresso, const TnComandoFerramenta& comando,
-                      const QString& log);
+    QString RodarGbak(const QString& progresso, const TnComando& comando, const QString& log);
 
     // Moves a file to a free name beside it and gives that name; empty when
     // the move failed (errno tells why).

@@ -3,9 +3,9 @@
 #include "fendral/core/ConferenciaVersoes.h"
 #include "fendral/core/LinhasFendral.h"
 #include "fendral/core/NomesFendral.h"
-#include "fendral/core/ProvisorioReparo.h"
 #include "shared/Erro.h"
 #include "shared/ErroSistema.h"
+#include "shared/OperacoesArquivo.h"
 
 #include <QFileInfo>
 
@@ -105,9 +105,8 @@ bool TnReconstrucao::Backup(TnLocal local, const QString& prefixo) {
     if (QFileInfo::exists(log)) {
         MoverParaNomeLivre(log);
     }
-    const QString erro =
-        RodarGbak(QStringLiteral("Gbak backup. Aguarde..."),
-                  ComandoBackup(FEntradas, {}, FEstado.FGDBcp, FEstado.FGBK), log);
+    const QString erro = RodarGbak(QStringLiteral("Gbak backup. Aguarde..."),
+                                   ComandoBackup(FEntradas, {}, FEstado.FGDBcp, FEstado.FGBK), log);
     if (!erro.isEmpty()) {
         const QString texto = QStringLiteral("Impossível fazer backup:\r\n\r\n") + erro;
         LinhaAposVazia(texto);
@@ -121,9 +120,10 @@ bool TnReconstrucao::Backup(TnLocal local, const QString& prefixo) {
 void TnReconstrucao::PrepararAlvo(TnLocal local, bool banco, bool copiaSegura) {
     const QString campo = FEntradas.banco;
     if (local == TnLocal::Remoto) {
-        FEstado.FGDBnw = TrocarExtensao(FEstado.FGBK, TemExtensao(FEstado.FGBK, QStringLiteral(".fbk"))
-                                                          ? QStringLiteral(".fdb")
-                                                          : QStringLiteral(".gdb"));
+        FEstado.FGDBnw =
+            TrocarExtensao(FEstado.FGBK, TemExtensao(FEstado.FGBK, QStringLiteral(".fbk"))
+                                             ? QStringLiteral(".fdb")
+                                             : QStringLiteral(".gdb"));
     } else if (!banco) {
         FEstado.FGDBnw = FEstado.FGDBcp;
     } else if (copiaSegura) {
@@ -142,8 +142,8 @@ QString TnReconstrucao::DevolverOriginal() {
     const QString campo = FEntradas.banco;
     QString texto;
     if (QFileInfo::exists(campo)) {
-        const QString falhou = NomeLivreDe(SemExtensao(campo) + QStringLiteral("FALHOU") +
-                                           ExtensaoDe(campo));
+        const QString falhou =
+            NomeLivreDe(SemExtensao(campo) + QStringLiteral("FALHOU") + ExtensaoDe(campo));
         try {
             Mover(campo, falhou);
         } catch (const Erro& e) {

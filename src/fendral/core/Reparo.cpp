@@ -2,9 +2,9 @@
 
 #include "fendral/core/LinhasFendral.h"
 #include "fendral/core/NomesFendral.h"
-#include "fendral/core/ProvisorioReparo.h"
 #include "shared/Erro.h"
 #include "shared/ErroSistema.h"
+#include "shared/OperacoesArquivo.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -24,8 +24,9 @@ void TnReparo::Validar() {
     const QString impresso = RodarGfix({}, ComandoValidacao(FEntradas, FEstado.FGDBcp));
     if (!impresso.isEmpty()) {
         FHost.DefinirResposta(TnResposta::Sim);
-        FHost.Informar(QStringLiteral("Esta base está com problema. Prossiga a recuperação!\r\n\r\n") +
-                       impresso);
+        FHost.Informar(
+            QStringLiteral("Esta base está com problema. Prossiga a recuperação!\r\n\r\n") +
+            impresso);
     } else {
         FHost.DefinirResposta(TnResposta::Nao);
         FHost.Informar(QStringLiteral("Nenhum erro detectado na base. Caso responda que há erro, o "
@@ -83,7 +84,7 @@ void TnReparo::CopiarOriginal() {
 void TnReparo::TentarBackup(const QString& chaves) {
     const QString log = FEstado.FGBK + QStringLiteral(".log");
     QFile::remove(log);
-    const TnComandoFerramenta c = ComandoBackup(FEntradas, chaves, FEstado.FGDBcp, FEstado.FGBK);
+    const TnComando c = ComandoBackup(FEntradas, chaves, FEstado.FGDBcp, FEstado.FGBK);
     FErroPasso.clear();
     ++FTentativas;
     FErroPasso = RodarGbak(QStringLiteral("Gbak backup tentativa(") + QString::number(FTentativas) +
@@ -121,7 +122,7 @@ void TnReparo::Reparar() {
     }
 
     LiberarNome(FEstado.FGDBnw);
-    prov::ApagarComEspera(FEstado.FGDBnw + QStringLiteral(".log"));
+    ApagarComEspera(FEstado.FGDBnw + QStringLiteral(".log"));
     if (Restaurar(QStringLiteral("Gbak restaurar tentativa(1). Aguarde..."), false)) {
         const QString texto = QStringLiteral("Banco de dados restaurado em: ") + FEstado.FGDBnw;
         LinhaAposVazia(texto);
@@ -130,14 +131,15 @@ void TnReparo::Reparar() {
     }
 
     // What gbak left of a failed restore is not a database anyone may use.
-    prov::ApagarComEspera(FEstado.FGDBnw);
+    ApagarComEspera(FEstado.FGDBnw);
     LinhaAposVazia(FErroPasso);
     FEstado.FGDBnw = NomeSemIndicesReparo(FEstado.FGDBnw);
-    prov::ApagarComEspera(FEstado.FGDBnw);
-    prov::ApagarComEspera(FEstado.FGDBnw + QStringLiteral(".log"));
-    if (!Restaurar(QStringLiteral("Gbak restaurar tentativa(2) (Índices desativados) não deverá ser "
-                                  "utilizada em produção. Aguarde..."),
-                   true)) {
+    ApagarComEspera(FEstado.FGDBnw);
+    ApagarComEspera(FEstado.FGDBnw + QStringLiteral(".log"));
+    if (!Restaurar(
+            QStringLiteral("Gbak restaurar tentativa(2) (Índices desativados) não deverá ser "
+                           "utilizada em produção. Aguarde..."),
+            true)) {
         LinhaAposVazia(QStringLiteral("Impossível restaurar backup:\r\n\r\n") + FErroPasso);
         return;
     }
@@ -145,7 +147,7 @@ void TnReparo::Reparar() {
         QStringLiteral("Banco de dados poderá ser restaurado manualmente pelo suporte.");
     LinhaAposVazia(texto);
     FHost.Informar(texto);
-    prov::ApagarComEspera(FEstado.FGDBnw);
+    ApagarComEspera(FEstado.FGDBnw);
 }
 
 } // namespace tn

@@ -3,9 +3,10 @@
 #include "fendral/core/ConfiguracaoFendral.h"
 #include "fendral/core/ExecutorCapturando.h"
 #include "fendral/core/NomesFendral.h"
-#include "fendral/core/ProvisorioReparo.h"
+#include "fendral/core/TnCopiarUDFs.h"
 #include "fendral/gui/HostJanela.h"
 #include "shared/Programa.h"
+#include "shared/firebird/InstalacaoFirebird.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -70,6 +71,10 @@ TnDependenciasFendral TnDependenciasFendral::Reais() {
     d.conexoes = std::make_shared<TnConexoesFirebird>();
     d.caixas = std::make_shared<TnCaixasQt>();
     d.escolherArquivo = EscolherComDialogo;
+    d.copiarUDFs = [] {
+        TnCopiarUDFs copiador;
+        copiador.Executar();
+    };
     return d;
 }
 
@@ -78,10 +83,14 @@ TnFrmVisual1::TnFrmVisual1(const QString& argumento, TnDependenciasFendral depen
     : QWidget(pai), FDep(std::move(dependencias)), FHost(std::make_unique<TnHostJanela>(*this)) {
     if (!FDep.executor || !FDep.conexoes || !FDep.caixas || !FDep.escolherArquivo) {
         const TnDependenciasFendral reais = TnDependenciasFendral::Reais();
-        if (!FDep.executor) FDep.executor = reais.executor;
-        if (!FDep.conexoes) FDep.conexoes = reais.conexoes;
-        if (!FDep.caixas) FDep.caixas = reais.caixas;
-        if (!FDep.escolherArquivo) FDep.escolherArquivo = reais.escolherArquivo;
+        if (!FDep.executor)
+            FDep.executor = reais.executor;
+        if (!FDep.conexoes)
+            FDep.conexoes = reais.conexoes;
+        if (!FDep.caixas)
+            FDep.caixas = reais.caixas;
+        if (!FDep.escolherArquivo)
+            FDep.escolherArquivo = reais.escolherArquivo;
     }
     setObjectName(QStringLiteral("nFrmVisual1"));
     setWindowTitle(QStringLiteral("Recuperar"));
@@ -96,7 +105,8 @@ void TnFrmVisual1::CriarControles() {
     nPageControl1->addTab(CriarPaginaVerificar(), QStringLiteral("Verificar"));
     nPageControl1->addTab(CriarPaginaRecuperar(), QStringLiteral("Recuperar"));
 
-    ButtonFirebirdConf = Botao(QStringLiteral("ButtonFirebirdConf"), QStringLiteral("&Firebird.Conf"));
+    ButtonFirebirdConf =
+        Botao(QStringLiteral("ButtonFirebirdConf"), QStringLiteral("&Firebird.Conf"));
     ButtonCopiarUDFs = Botao(QStringLiteral("ButtonCopiarUDFs"), QStringLiteral("Copiar &UDFs"));
     nButtonAnterior = Botao(QStringLiteral("nButtonAnterior"), QStringLiteral("<< &anterior"));
     nButtonProximo = Botao(QStringLiteral("nButtonProximo"), QStringLiteral("&próximo >>"));
@@ -123,7 +133,8 @@ void TnFrmVisual1::CriarControles() {
     for (QPushButton* b : {ButtonReconstruir, ButtonCopiaSegura, ButtonBackupRestore}) {
         connect(b, &QPushButton::clicked, this, &TnFrmVisual1::ButtonReconstruirClick);
     }
-    connect(ButtonFirebirdConf, &QPushButton::clicked, this, &TnFrmVisual1::ButtonFirebirdConfClick);
+    connect(ButtonFirebirdConf, &QPushButton::clicked, this,
+            &TnFrmVisual1::ButtonFirebirdConfClick);
     connect(ButtonCopiarUDFs, &QPushButton::clicked, this, &TnFrmVisual1::ButtonCopiarUDFsClick);
 }
 
@@ -153,8 +164,8 @@ QWidget* TnFrmVisual1::CriarPaginaArquivos() {
     ButtonReconstruir = Botao(QStringLiteral("ButtonReconstruir"),
                               QStringLiteral("&Reconstruir ou restaurar"), kHintReconstruir);
     ButtonArrumar = Botao(QStringLiteral("ButtonArrumar"), QStringLiteral("Arrumar"));
-    ButtonCopiaSegura =
-        Botao(QStringLiteral("ButtonCopiaSegura"), QStringLiteral("&Copia segura"), kHintReconstruir);
+    ButtonCopiaSegura = Botao(QStringLiteral("ButtonCopiaSegura"), QStringLiteral("&Copia segura"),
+                              kHintReconstruir);
 
     auto* grade = new QGridLayout(pagina);
     int linha = 0;
@@ -206,9 +217,10 @@ QWidget* TnFrmVisual1::CriarPaginaVerificar() {
     radios->addWidget(FRadioSim);
     radios->addWidget(FRadioNao);
     ButtonRepetir = Botao(QStringLiteral("ButtonRepetir"), QStringLiteral("Repetir"));
-    ButtonBackupRestore = Botao(
-        QStringLiteral("ButtonBackupRestore"), QStringLiteral("Backup/Restore"),
-        QStringLiteral("Criar um novo banco com índices e dados desfragmentados (Backup e Restore)"));
+    ButtonBackupRestore =
+        Botao(QStringLiteral("ButtonBackupRestore"), QStringLiteral("Backup/Restore"),
+              QStringLiteral(
+                  "Criar um novo banco com índices e dados desfragmentados (Backup e Restore)"));
     auto* layout = new QVBoxLayout(pagina);
     layout->addWidget(RadioGroupTemErro);
     auto* botoes = new QHBoxLayout;
@@ -242,7 +254,7 @@ void TnFrmVisual1::FormCreate(const QString& argumento) {
         move(tela->availableGeometry().center() - rect().center());
     }
     nEditGDBChange();
-    const QString pastaBin = prov::PastaBinFirebird();
+    const QString pastaBin = DiretorioBinFirebird();
     if (!argumento.isEmpty()) {
         nEditGDB->setText(argumento);
     }
@@ -278,13 +290,13 @@ void TnFrmVisual1::nSpeedButtonBancoDeDadosClick() {
 }
 
 void TnFrmVisual1::nSpeedButtonGfixClick() {
-    EscolherArquivo(nEditgfix, nEditgfix->toolTip() + QStringLiteral(" (") +
-                                   nEditgfix->toolTip() + QLatin1Char(')'));
+    EscolherArquivo(nEditgfix, nEditgfix->toolTip() + QStringLiteral(" (") + nEditgfix->toolTip() +
+                                   QLatin1Char(')'));
 }
 
 void TnFrmVisual1::nSpeedButtonGbakClick() {
-    EscolherArquivo(nEditgbak, nEditgbak->toolTip() + QStringLiteral(" (") +
-                                   nEditgbak->toolTip() + QLatin1Char(')'));
+    EscolherArquivo(nEditgbak, nEditgbak->toolTip() + QStringLiteral(" (") + nEditgbak->toolTip() +
+                                   QLatin1Char(')'));
 }
 
 void TnFrmVisual1::nEditGDBChange() {

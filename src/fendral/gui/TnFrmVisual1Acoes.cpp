@@ -221,7 +221,8 @@ void TnFrmVisual1::ButtonReconstruirClick() {
     const QString legenda = botao->text();
     Iniciar(
         [this, qual, legenda](TnHostFendral& host, const TnEntradasFendral& e) {
-            TnReconstrucao(host, *FDep.executor, e, FEstado, *FDep.conexoes).Executar(qual, legenda);
+            TnReconstrucao(host, *FDep.executor, e, FEstado, *FDep.conexoes)
+                .Executar(qual, legenda);
         },
         false);
 }

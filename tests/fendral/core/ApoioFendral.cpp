@@ -10,7 +10,7 @@
 
 namespace tnt {
 
-tn::TnSaidaFerramenta ExecutorRoteiro::Executar(const tn::TnComandoFerramenta& c) {
+tn::TnSaidaFerramenta ExecutorRoteiro::Executar(const tn::TnComando& c) {
     if (antes) {
         antes(c);
     }
@@ -26,9 +26,10 @@ tn::TnSaidaFerramenta ExecutorRoteiro::Executar(const tn::TnComandoFerramenta& c
             }
         }
         // gbak -backup/-c <source> <target> ...: the target is the 2nd path.
-        const QStringList caminhos = c.argumentos.mid(0, y).filter(QRegularExpression(QStringLiteral("^[^-]")));
+        const QStringList caminhos =
+            c.argumentos.mid(0, y).filter(QRegularExpression(QStringLiteral("^[^-]")));
         if (caminhos.size() >= 2 && ((passo.errosLog.isEmpty() && passo.impresso.isEmpty()) ||
-                                    c.argumentos.contains(QStringLiteral("-c")))) {
+                                     c.argumentos.contains(QStringLiteral("-c")))) {
             QFile saida(caminhos.at(1));
             if (saida.open(QIODevice::WriteOnly)) {
                 saida.write("produzido pelo roteiro");
@@ -38,8 +39,12 @@ tn::TnSaidaFerramenta ExecutorRoteiro::Executar(const tn::TnComandoFerramenta& c
     return {0, passo.impresso};
 }
 
-QString Gbak() { return QStandardPaths::findExecutable(QStringLiteral("gbak")); }
-QString Gfix() { return QStandardPaths::findExecutable(QStringLiteral("gfix")); }
+QString Gbak() {
+    return QStandardPaths::findExecutable(QStringLiteral("gbak"));
+}
+QString Gfix() {
+    return QStandardPaths::findExecutable(QStringLiteral("gfix"));
+}
 
 bool FirebirdDisponivel() {
     return !Gbak().isEmpty() && !Gfix().isEmpty() &&
@@ -79,7 +84,8 @@ bool BackupSimplesFunciona(const QString& banco, const QString& pasta) {
     const QString log = bk + QStringLiteral(".log");
     QFile::remove(bk);
     QFile::remove(log);
-    Rodar(Gbak(), {QStringLiteral("-backup"), banco, bk, QStringLiteral("-v"), QStringLiteral("-y"), log});
+    Rodar(Gbak(),
+          {QStringLiteral("-backup"), banco, bk, QStringLiteral("-v"), QStringLiteral("-y"), log});
     QFile f(log);
     const bool ok = f.open(QIODevice::ReadOnly) && !f.readAll().contains("ERROR:");
     QFile::remove(bk);

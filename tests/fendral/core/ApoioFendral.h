@@ -27,9 +27,7 @@ struct HostGravador : tn::TnHostFendral {
     void MostrarErro(const QString& texto) override { erros << texto; }
     void DefinirResposta(tn::TnResposta r) override { resposta = r; }
 
-    QString tudo() const {
-        return (memo + informacoes + avisos + erros).join(QLatin1Char('\n'));
-    }
+    QString tudo() const { return (memo + informacoes + avisos + erros).join(QLatin1Char('\n')); }
 };
 
 // One scripted tool run: what it prints and the "ERROR:" lines its report gets.
@@ -44,11 +42,11 @@ struct PassoRoteiro {
 class ExecutorRoteiro : public tn::TnExecutorFerramentas {
 public:
     explicit ExecutorRoteiro(QList<PassoRoteiro> roteiro = {}) : FRoteiro(std::move(roteiro)) {}
-    tn::TnSaidaFerramenta Executar(const tn::TnComandoFerramenta& c) override;
+    tn::TnSaidaFerramenta Executar(const tn::TnComando& c) override;
 
-    QList<tn::TnComandoFerramenta> comandos;
+    QList<tn::TnComando> comandos;
     // Called before each run, to look at the files at that moment.
-    std::function<void(const tn::TnComandoFerramenta&)> antes;
+    std::function<void(const tn::TnComando&)> antes;
 
 private:
     QList<PassoRoteiro> FRoteiro;
@@ -59,7 +57,8 @@ QString Gbak();
 QString Gfix();
 bool FirebirdDisponivel();
 
-tn::TnEntradasFendral Entradas(const QString& banco, const QString& pageSize = QStringLiteral("8192"));
+tn::TnEntradasFendral Entradas(const QString& banco,
+                               const QString& pageSize = QStringLiteral("8192"));
 
 // Whether gfix -v -full finds the database sound.
 bool BancoSadio(const QString& banco);

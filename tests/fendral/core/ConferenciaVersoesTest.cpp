@@ -1,8 +1,8 @@
 // ConferirVersoes on tool files that carry the version strings Firebird's
 // binaries carry, in a temporary program folder.
-#include "ApoioFendral.h"
-
 #include "fendral/core/ConferenciaVersoes.h"
+
+#include "ApoioFendral.h"
 #include "fixtures/TestEnv.h"
 #include "shared/Programa.h"
 
@@ -16,8 +16,9 @@ using namespace tnt;
 namespace {
 
 QByteArray Binario(const char* versao) {
-    return QByteArray("\x7f" "ELF....") + "LI-V" + versao + " Firebird " +
-           QByteArray(versao).left(3) + QByteArray(64, '\0');
+    return QByteArray("\x7f"
+                      "ELF....") +
+           "LI-V" + versao + " Firebird " + QByteArray(versao).left(3) + QByteArray(64, '\0');
 }
 
 class ConferenciaVersoes : public ::testing::Test {

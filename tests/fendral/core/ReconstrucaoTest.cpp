@@ -1,9 +1,9 @@
 // The rebuild by backup and restore with the real gbak: which files each
 // button leaves, and that the customer's database is never lost.
-#include "ApoioFendral.h"
-
-#include "fendral/core/ExecutorCapturando.h"
 #include "fendral/core/Reconstrucao.h"
+
+#include "ApoioFendral.h"
+#include "fendral/core/ExecutorCapturando.h"
 #include "fixtures/BancoDanificado.h"
 #include "fixtures/TestEnv.h"
 #include "shared/Erro.h"
@@ -16,7 +16,6 @@
 #include <QSqlDatabase>
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 using namespace tn;
@@ -79,24 +78,25 @@ TEST_F(Reconstrucao, ReconstruirGuardaOVelhoERestauraNoNome) {
 
     ASSERT_GE(FHost.memo.size(), 14);
     EXPECT_EQ(FHost.memo.at(0), QString());
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^&Reconstruir ou restaurar .+ \\d\\d:\\d\\d:\\d\\d$"))
-                    .match(FHost.memo.at(1))
-                    .hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^&Reconstruir ou restaurar .+ \\d\\d:\\d\\d:\\d\\d$"))
+            .match(FHost.memo.at(1))
+            .hasMatch())
         << FHost.memo.at(1).toStdString();
-    const QStringList esperado{
-        QStringLiteral("Gbak backup. Aguarde..."),
-        Gbak() + " -backup " + FBanco + " " + Em("x.fbk") + " -USER SYSDBA -PAS ******** -v -y " +
-            Em("x.fbk.log"),
-        QString(),
-        QStringLiteral("Backup em ") + Em("x.fbk"),
-        QString(),
-        QStringLiteral("Arquivo original em:") + Em("xVELHO.fdb"),
-        QString(),
-        QStringLiteral("Gbak restaurar. Aguarde..."),
-        Gbak() + " -c " + Em("x.fbk") + " " + FBanco +
-            " -USER SYSDBA -PAS ******** -PAGE_SIZE 16384  -v -y " + FBanco + ".log",
-        QString(),
-        QStringLiteral("Banco de dados reconstruido em: ") + FBanco};
+    const QStringList esperado{QStringLiteral("Gbak backup. Aguarde..."),
+                               Gbak() + " -backup " + FBanco + " " + Em("x.fbk") +
+                                   " -USER SYSDBA -PAS ****** -v -y " + Em("x.fbk.log"),
+                               QString(),
+                               QStringLiteral("Backup em ") + Em("x.fbk"),
+                               QString(),
+                               QStringLiteral("Arquivo original em:") + Em("xVELHO.fdb"),
+                               QString(),
+                               QStringLiteral("Gbak restaurar. Aguarde..."),
+                               Gbak() + " -c " + Em("x.fbk") + " " + FBanco +
+                                   " -USER SYSDBA -PAS ****** -PAGE_SIZE 16384  -v -y " + FBanco +
+                                   ".log",
+                               QString(),
+                               QStringLiteral("Banco de dados reconstruido em: ") + FBanco};
     EXPECT_EQ(FHost.memo.mid(2, esperado.size()), esperado);
     EXPECT_TRUE(FHost.memo.last().startsWith(QStringLiteral(" fim ")));
 
@@ -180,7 +180,8 @@ TEST_F(Reconstrucao, ConexoesFirebirdContaOsOutros) {
     TnConexoesFirebird conexoes;
     EXPECT_EQ(conexoes.OutrasConexoes(FBanco, QStringLiteral("SYSDBA"), QString()), 0);
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("outro"));
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("outro"));
         db.setDatabaseName(FBanco);
         db.setUserName(QStringLiteral("SYSDBA"));
         ASSERT_TRUE(db.open());

@@ -1,9 +1,9 @@
 // Validation and repair against the real gfix and gbak on damaged copies of a
 // database, plus the step order of the repair with scripted tool results.
-#include "ApoioFendral.h"
-
-#include "fendral/core/ExecutorCapturando.h"
 #include "fendral/core/Reparo.h"
+
+#include "ApoioFendral.h"
+#include "fendral/core/ExecutorCapturando.h"
 #include "fixtures/BancoDanificado.h"
 #include "fixtures/TestEnv.h"
 #include "shared/Erro.h"
@@ -31,12 +31,8 @@ protected:
         QString erro;
         ASSERT_TRUE(CriarBancoClientes(FBanco, 2000, &erro)) << erro.toStdString();
     }
-    void Validar() {
-        TnReparo(FHost, FExecutor, Entradas(FBanco), FEstado).Validar();
-    }
-    void Reparar() {
-        TnReparo(FHost, FExecutor, Entradas(FBanco), FEstado).Reparar();
-    }
+    void Validar() { TnReparo(FHost, FExecutor, Entradas(FBanco), FEstado).Validar(); }
+    void Reparar() { TnReparo(FHost, FExecutor, Entradas(FBanco), FEstado).Reparar(); }
 
     PastaTemporaria FPasta;
     QString FBanco = FPasta.arquivo(QStringLiteral("x.fdb"));
@@ -53,7 +49,7 @@ TEST_F(ReparoReal, BancoSadioNaoTemErro) {
               QStringLiteral("Nenhum erro detectado na base. Caso responda que há erro, o sistema "
                              "realizará um backup e restauração."));
     EXPECT_EQ(FHost.memo, QStringList{Gfix() + QStringLiteral(" -v -full ") + FBanco +
-                                      QStringLiteral(" -user SYSDBA -password ********")});
+                                      QStringLiteral(" -user SYSDBA -password ******")});
     EXPECT_EQ(FEstado.FGDBcp, FBanco);
 }
 
@@ -81,23 +77,24 @@ TEST_F(ReparoReal, DanificadoTerminaComBancoNovoSadio) {
     Reparar();
 
     const QString novo = FPasta.arquivo(QStringLiteral("xNOVO.fdb"));
-    EXPECT_EQ(Arquivos(FPasta.caminho()),
-              (QStringList{"x.fbk", "x.fbk.log", "x.fdb", "xNOVO.fdb", "xNOVO.fdb.log",
-                           "xORIGINAL.fdb"}));
-    EXPECT_TRUE(lerArquivo(FPasta.arquivo(QStringLiteral("xORIGINAL.fdb"))) == danificado) << "content changed";
+    EXPECT_EQ(Arquivos(FPasta.caminho()), (QStringList{"x.fbk", "x.fbk.log", "x.fdb", "xNOVO.fdb",
+                                                       "xNOVO.fdb.log", "xORIGINAL.fdb"}));
+    EXPECT_TRUE(lerArquivo(FPasta.arquivo(QStringLiteral("xORIGINAL.fdb"))) == danificado)
+        << "content changed";
     EXPECT_TRUE(BancoSadio(novo));
     EXPECT_EQ(ContarClientes(novo), 2000 - 3);
-    EXPECT_EQ(FHost.informacoes, QStringList{QStringLiteral("Banco de dados restaurado em: ") + novo});
+    EXPECT_EQ(FHost.informacoes,
+              QStringList{QStringLiteral("Banco de dados restaurado em: ") + novo});
     EXPECT_EQ(FHost.erros, QStringList());
     EXPECT_EQ(FHost.memo.first(), QStringLiteral("Aguarde... tentanto recuperar."));
     EXPECT_TRUE(FHost.memo.contains(QStringLiteral("Gfix. Aguarde...")));
     EXPECT_TRUE(FHost.memo.contains(Gfix() + QStringLiteral(" -mend -full -ignore ") + FBanco +
-                                    QStringLiteral(" -user SYSDBA -password ********")));
+                                    QStringLiteral(" -user SYSDBA -password ******")));
     // The first tolerant attempt is enough: one backup, numbered 1.
     EXPECT_EQ(FHost.memo.filter(QStringLiteral("Gbak backup tentativa(")),
               QStringList{QStringLiteral("Gbak backup tentativa(1). Aguarde...")});
     EXPECT_TRUE(FHost.memo.contains(Gbak() + QStringLiteral(" -c ") + FEstado.FGBK + " " + novo +
-                                    QStringLiteral(" -USER SYSDBA -PAS ******** -PAGE_SIZE 8192  "
+                                    QStringLiteral(" -USER SYSDBA -PAS ****** -PAGE_SIZE 8192  "
                                                    "-v -y ") +
                                     novo + ".log"));
     EXPECT_FALSE(FHost.tudo().contains(QStringLiteral("segredo-de-teste")));
@@ -153,7 +150,9 @@ struct CasoReparo {
     QStringList arquivos;
 };
 
-void PrintTo(const CasoReparo& c, std::ostream* os) { *os << c.nome; }
+void PrintTo(const CasoReparo& c, std::ostream* os) {
+    *os << c.nome;
+}
 
 class ReparoRoteiro : public ::testing::TestWithParam<CasoReparo> {};
 
@@ -172,7 +171,7 @@ TEST_P(ReparoRoteiro, SegueOsPassos) {
 
     QStringList chaves;
     int restauracoes = 0;
-    for (const TnComandoFerramenta& c : executor.comandos) {
+    for (const TnComando& c : executor.comandos) {
         if (c.argumentos.value(0) == QStringLiteral("-backup")) {
             chaves << c.argumentos.mid(1, c.argumentos.size() - 6).join(QLatin1Char(' '));
         } else if (c.argumentos.value(0) == QStringLiteral("-c")) {
@@ -213,8 +212,8 @@ INSTANTIATE_TEST_SUITE_P(
                    QStringLiteral("Impossível restaurar backup:\r\n\r\nI/O error"),
                    {},
                    {"x.gbk", "x.gbk.log", "x.gdb", "xNOVO.gdb.log",
-                    "xNOVOSemIndices_nao_utilizar.gdb",
-                    "xNOVOSemIndices_nao_utilizar.gdb.log", "xORIGINAL.gdb"}}),
+                    "xNOVOSemIndices_nao_utilizar.gdb", "xNOVOSemIndices_nao_utilizar.gdb.log",
+                    "xORIGINAL.gdb"}}),
     [](const auto& info) { return std::string(info.param.nome); });
 
 } // namespace
@@ -232,8 +231,9 @@ TEST(Reparo, RecusaBackupsSemRodarNada) {
                 (reparo.*passo)();
                 ADD_FAILURE() << "no error for " << campo;
             } catch (const Erro& e) {
-                EXPECT_EQ(e.mensagem(),
-                          QStringLiteral("Este recurso só funciona para base de dados, não bakcups"));
+                EXPECT_EQ(
+                    e.mensagem(),
+                    QStringLiteral("Este recurso só funciona para base de dados, não bakcups"));
             }
         }
         EXPECT_TRUE(executor.comandos.isEmpty());
@@ -249,10 +249,10 @@ TEST(Reparo, ManterOMesmoNaoPassaPageSize) {
     TnEstadoFendral estado;
     TnReparo(host, executor, Entradas(banco, QString()), estado).Reparar();
     ASSERT_EQ(executor.comandos.size(), 4);
-    for (const TnComandoFerramenta& c : executor.comandos.mid(2)) {
+    for (const TnComando& c : executor.comandos.mid(2)) {
         EXPECT_FALSE(c.argumentos.contains(QStringLiteral("-PAGE_SIZE")));
-        EXPECT_TRUE(c.exibicao.endsWith(QStringLiteral(" -PAS ******** -v -y ") +
-                                        c.argumentos.last()))
+        EXPECT_TRUE(
+            c.exibicao.endsWith(QStringLiteral(" -PAS ****** -v -y ") + c.argumentos.last()))
             << c.exibicao.toStdString();
     }
     // A name without extension gets the ".gbk" and "NOVO.gdb" of the table.
