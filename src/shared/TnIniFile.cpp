@@ -137,7 +137,7 @@ void TnIniFile::lerLinha(const QString& texto, qsizetype& atual, int& vaziasPend
     Linha linha;
     linha.original = texto;
     const qsizetype igual = texto.indexOf(u'=');
-    const QChar primeiro = limpo.front();
+    const QChar primeiro = limpo.isEmpty() ? QChar() : limpo.front(); // blanks only
     const QString chave = igual > 0 ? texto.left(igual).trimmed() : QString();
     if (!s.preambulo && !chave.isEmpty() && primeiro != u';' && primeiro != u'#') {
         linha.chave = chave;

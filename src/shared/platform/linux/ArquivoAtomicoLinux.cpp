@@ -30,9 +30,9 @@ bool falhar(QString* erro, const QString& caminho, int codigo) {
 // The process's umask without changing it (umask() itself is not thread safe).
 mode_t umaskAtual() {
     QFile f(QStringLiteral("/proc/self/status"));
+    // procfs files report size 0, so the whole text is read at once.
     if (f.open(QIODevice::ReadOnly)) {
-        while (!f.atEnd()) {
-            const QByteArray linha = f.readLine();
+        for (const QByteArray& linha : f.readAll().split('\n')) {
             if (linha.startsWith("Umask:")) {
                 bool ok = false;
                 const uint v = linha.mid(6).trimmed().toUInt(&ok, 8);

@@ -1,0 +1,210 @@
+#include "shared/firebird/ArquivoVersionado.h"
+
+#include "shared/Erro.h"
+#include "shared/ErroSistema.h"
+#include "shared/Mensagem.h"
+#include "shared/Programa.h"
+#include "shared/Texto.h"
+#include "shared/firebird/VersaoArquivo.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+namespace tn {
+
+namespace {
+
+bool existe(const QString& caminho) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(caminho).constData(), &st) == 0;
+}
+
+QString naPastaDoPrograma(const QString& caminho) {
+    return caminho.contains(QLatin1Char('/')) ? caminho : PastaPrograma() + caminho;
+}
+
+bool escreverTudo(int fd, const char* p, size_t n) {
+    while (n > 0) {
+        const ssize_t w = ::write(fd, p, n);
+        if (w < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        p += w;
+        n -= size_t(w);
+    }
+    return true;
+}
+
+} // namespace
+
+QString ExtensaoVersionada(const QString& caminho) {
+    const qsizetype barra = caminho.lastIndexOf(QLatin1Char('/'));
+    const QString nome = caminho.mid(barra + 1);
+    static const QRegularExpression kBiblioteca(QStringLiteral("\\.so(\\.\\d+)*$"));
+    const QRegularExpressionMatch m = kBiblioteca.match(nome);
+    if (m.hasMatch() && m.capturedStart() > 0) {
+        return m.captured();
+    }
+    const qsizetype ponto = nome.lastIndexOf(QLatin1Char('.'));
+    return ponto > 0 ? nome.mid(ponto) : QString();
+}
+
+QString InserirAntesDaExtensao(const QString& caminho, const QString& sufixo) {
+    const QString ext = ExtensaoVersionada(caminho);
+    return caminho.left(caminho.size() - ext.size()) + sufixo + ext;
+}
+
+QString LocalizarArqVerAproximada(const QString& versao, const QString& caminho,
+                                  TnVariante variante) {
+    if (versao.isEmpty() || caminho.isEmpty()) {
+        return {};
+    }
+    const QString base = variante == TnVariante::Recuperacao ? naPastaDoPrograma(caminho) : caminho;
+    const TnStringArray partes = DividirTexto(versao, QStringLiteral("."));
+    for (qsizetype k = std::min<qsizetype>(4, partes.size()); k >= 1; --k) {
+        const QString candidato = InserirAntesDaExtensao(
+            base, QLatin1Char('_') + partes.mid(0, k).join(QLatin1Char('.')));
+        if (QFileInfo(candidato).isFile()) {
+            return candidato;
+        }
+    }
+    return {};
+}
+
+bool CopiarSubstituindo(const QString& origem, const QString& destino) {
+    const QByteArray de = QFile::encodeName(origem);
+    const int in = ::open(de.constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(in, &st) != 0) {
+        const int e = errno;
+        ::close(in);
+        errno = e;
+        return false;
+    }
+    QByteArray temp = QFile::encodeName(destino) + ".tn-XXXXXX";
+    const int out = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (out < 0) {
+        const int e = errno;
+        ::close(in);
+        errno = e;
+        return false;
+    }
+    bool ok = true;
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t r = ::read(in, buffer, sizeof buffer);
+        if (r < 0 && errno == EINTR) {
+            continue;
+        }
+        if (r < 0) {
+            ok = false;
+            break;
+        }
+        if (r == 0) {
+            break;
+        }
+        if (!escreverTudo(out, buffer, size_t(r))) {
+            ok = false;
+            break;
+        }
+    }
+    ok = ok && ::fchmod(out, st.st_mode & 07777) == 0 && ::fsync(out) == 0;
+    int e = errno;
+    ok = (::close(out) == 0) && ok;
+    if (ok) {
+        ok = ::rename(temp.constData(), QFile::encodeName(destino).constData()) == 0;
+    }
+    if (!ok) {
+        e = errno;
+        ::unlink(temp.constData());
+    }
+    ::close(in);
+    errno = ok ? 0 : e;
+    return ok;
+}
+
+void RenomearArqVerAproximada(const QString& alvoDado, const QString& origem, TnVariante variante) {
+    if (alvoDado.isEmpty() || origem.isEmpty()) {
+        return;
+    }
+    const bool recuperacao = variante == TnVariante::Recuperacao;
+    const QString alvo = recuperacao ? naPastaDoPrograma(alvoDado) : alvoDado;
+    if (!QFileInfo(origem).isFile()) {
+        throw Erro(QStringLiteral("RenomearArqVerAproximada: Arquivo não existe: ") + origem);
+    }
+    const bool mensagem =
+        ExtensaoVersionada(alvo).compare(QLatin1String(".msg"), Qt::CaseInsensitive) == 0;
+    const QString versaoAntiga =
+        (!recuperacao && mensagem) ? VersaoFirebirdMsg(alvo) : VersaoArquivo(alvo);
+    const QString guardaInicial = InserirAntesDaExtensao(alvo, QLatin1Char('_') + versaoAntiga);
+    QString guarda = guardaInicial;
+
+    // The old file is kept first; with no old file there is nothing to keep.
+    if (existe(alvo)) {
+        CopiarSubstituindo(alvo, guarda);
+    }
+    if (CopiarSubstituindo(origem, alvo)) {
+        return;
+    }
+
+    // The target could not be replaced: it may still be moved aside.
+    ::unlink(QFile::encodeName(guarda).constData());
+    int contador = 0;
+    for (int tentativa = 0; tentativa < 31; ++tentativa) {
+        if (::rename(QFile::encodeName(alvo).constData(), QFile::encodeName(guarda).constData()) ==
+            0) {
+            break;
+        }
+        const int e = errno;
+        if (!recuperacao && (e == EACCES || e == EPERM)) {
+            break;
+        }
+        // Nothing left to move: waiting would not bring it back.
+        if (e == ENOENT) {
+            break;
+        }
+        if (existe(guarda)) {
+            ++contador;
+            guarda =
+                InserirAntesDaExtensao(guardaInicial, QLatin1Char('-') + QString::number(contador));
+            ::unlink(QFile::encodeName(guarda).constData());
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+    if (CopiarSubstituindo(origem, alvo)) {
+        return;
+    }
+    const QString erro = TextoUltimoErroWindows();
+    if (recuperacao) {
+        ExibirMensagem(QStringLiteral("RenomearArqVerAproximada: ") + erro);
+        return;
+    }
+    if (QFileInfo(alvo).fileName().compare(QLatin1String("firebird.msg"), Qt::CaseInsensitive) ==
+        0) {
+        return;
+    }
+    ExibirMensagem(
+        QStringLiteral("RenomearArqVerAproximada: ") + erro + QStringLiteral("\r\n\r\n") +
+        QStringLiteral("Impossível copiar o arquivo ") + origem + QStringLiteral(" para ") + alvo +
+        QStringLiteral(".\r\n") +
+        QStringLiteral("Solicite ao administrador copiar manualmente o arquivo ou liberar "
+                       "permissão total na pasta para o sistema funcionar corretamente."));
+}
+
+} // namespace tn

@@ -1,0 +1,303 @@
+#include "shared/platform/ProcessoFilho.h"
+
+#include "shared/LocalizarPrograma.h"
+
+#include <QFile>
+#include <QHash>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace tn {
+
+namespace {
+
+// How long a cancelled tool may take to end on its own before it is killed.
+constexpr int kEsperaEducadaMs = 3000;
+
+void fechar(int& fd) {
+    if (fd >= 0) {
+        ::close(fd);
+        fd = -1;
+    }
+}
+
+// The caller's environment with the command's variables added or replaced.
+std::vector<QByteArray> montarAmbiente(const TnComando& comando) {
+    QHash<QByteArray, qsizetype> posicao;
+    std::vector<QByteArray> itens;
+    for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
+        const QByteArray item(*e);
+        const qsizetype igual = item.indexOf('=');
+        posicao.insert(igual < 0 ? item : item.left(igual), qsizetype(itens.size()));
+        itens.push_back(item);
+    }
+    for (const auto& [nome, valor] : comando.ambiente) {
+        const QByteArray n = QFile::encodeName(nome);
+        const QByteArray item = n + '=' + valor.toLocal8Bit();
+        const auto it = posicao.constFind(n);
+        if (it != posicao.constEnd()) {
+            itens[size_t(it.value())] = item;
+        } else {
+            posicao.insert(n, qsizetype(itens.size()));
+            itens.push_back(item);
+        }
+    }
+    return itens;
+}
+
+} // namespace
+
+struct TnProcessoFilho::Dados {
+    pid_t pid = -1;
+    bool colhido = true;
+    int status = 0;
+    int leitura = -1; // read end of the output pipe
+    int escrita = -1; // our end of the standard input socket
+    QByteArray entrada;
+    qsizetype enviado = 0;
+
+    // True when the child has ended; it is not reaped, so its group id
+    // cannot be taken by another process while we still signal the group.
+    bool acabou() const {
+        if (colhido) {
+            return true;
+        }
+        siginfo_t info{};
+        return ::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+               info.si_pid == pid;
+    }
+
+    void colher(bool bloquear) {
+        if (colhido) {
+            return;
+        }
+        int st = 0;
+        pid_t r;
+        do {
+            r = ::waitpid(pid, &st, bloquear ? 0 : WNOHANG);
+        } while (r < 0 && errno == EINTR);
+        if (r == pid) {
+            colhido = true;
+            status = st;
+        } else if (r < 0) {
+            // Someone else reaped it (a SIGCHLD handler of the host); its
+            // status is lost, which reads as "cannot be read".
+            colhido = true;
+            status = -1;
+        }
+    }
+
+    void enviarEntrada() {
+        while (escrita >= 0 && enviado < entrada.size()) {
+            const ssize_t n = ::send(escrita, entrada.constData() + enviado,
+                                     size_t(entrada.size() - enviado), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0) {
+                enviado += n;
+            } else if (n < 0 && errno == EINTR) {
+                continue;
+            } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                return;
+            } else {
+                break; // the tool closed its input: it wants no more
+            }
+        }
+        fechar(escrita);
+    }
+};
+
+TnProcessoFilho::TnProcessoFilho() : d(std::make_unique<Dados>()) {}
+
+TnProcessoFilho::~TnProcessoFilho() {
+    if (!d->colhido) {
+        terminar();
+    }
+    fechar(d->leitura);
+    fechar(d->escrita);
+}
+
+TnProcessoFilho::TnInicio TnProcessoFilho::iniciar(const TnComando& comando, int& erro) {
+    erro = 0;
+    int saida[2];
+    if (::pipe2(saida, O_CLOEXEC) != 0) {
+        erro = errno;
+        return TnInicio::FalhaCanal;
+    }
+    // A socket rather than a pipe for the input: a tool that closes its input
+    // early must not kill this process with SIGPIPE (send has MSG_NOSIGNAL).
+    int entrada[2] = {-1, -1};
+    if (!comando.entrada.isEmpty() &&
+        ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, entrada) != 0) {
+        erro = errno;
+        ::close(saida[0]);
+        ::close(saida[1]);
+        return TnInicio::FalhaCanal;
+    }
+
+    QString caminho = comando.programa;
+    if (!caminho.contains(QLatin1Char('/'))) {
+        caminho = LocalizarPrograma(caminho);
+    }
+    const QByteArray programa = QFile::encodeName(caminho);
+    std::vector<QByteArray> args;
+    args.push_back(QFile::encodeName(comando.programa));
+    for (const QString& a : comando.argumentos) {
+        args.push_back(a.toLocal8Bit());
+    }
+    std::vector<char*> argv;
+    for (QByteArray& a : args) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    std::vector<QByteArray> amb = montarAmbiente(comando);
+    std::vector<char*> envp;
+    for (QByteArray& e : amb) {
+        envp.push_back(e.data());
+    }
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t acoes;
+    posix_spawn_file_actions_init(&acoes);
+    if (entrada[1] >= 0) {
+        posix_spawn_file_actions_adddup2(&acoes, entrada[1], STDIN_FILENO);
+    } else {
+        posix_spawn_file_actions_addopen(&acoes, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    }
+    posix_spawn_file_actions_adddup2(&acoes, saida[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&acoes, saida[1], STDERR_FILENO);
+    const QByteArray pasta = QFile::encodeName(comando.pasta);
+    if (!comando.pasta.isEmpty()) {
+        posix_spawn_file_actions_addchdir_np(&acoes, pasta.constData());
+    }
+    posix_spawnattr_t atributos;
+    posix_spawnattr_init(&atributos);
+    sigset_t vazio;
+    sigemptyset(&vazio);
+    sigset_t padrao;
+    sigemptyset(&padrao);
+    for (int s : {SIGPIPE, SIGINT, SIGTERM, SIGQUIT, SIGHUP, SIGCHLD}) {
+        sigaddset(&padrao, s);
+    }
+    posix_spawnattr_setsigmask(&atributos, &vazio);
+    posix_spawnattr_setsigdefault(&atributos, &padrao);
+    posix_spawnattr_setpgroup(&atributos, 0);
+    posix_spawnattr_setflags(&atributos, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK |
+                                             POSIX_SPAWN_SETSIGDEF);
+
+    pid_t pid = -1;
+    int r = caminho.isEmpty() ? ENOENT
+                              : ::posix_spawn(&pid, programa.constData(), &acoes, &atributos,
+                                              argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&acoes);
+    posix_spawnattr_destroy(&atributos);
+    ::close(saida[1]);
+    if (entrada[1] >= 0) {
+        ::close(entrada[1]);
+    }
+    if (r != 0) {
+        erro = r;
+        ::close(saida[0]);
+        if (entrada[0] >= 0) {
+            ::close(entrada[0]);
+        }
+        return TnInicio::FalhaInicio;
+    }
+    d->pid = pid;
+    d->colhido = false;
+    d->leitura = saida[0];
+    d->escrita = entrada[0];
+    d->entrada = comando.entrada;
+    d->enviado = 0;
+    d->enviarEntrada();
+    return TnInicio::Iniciado;
+}
+
+TnProcessoFilho::TnLeitura TnProcessoFilho::ler(QByteArray& destino, int maximo, int esperaMs) {
+    if (d->leitura < 0) {
+        return TnLeitura::Fim;
+    }
+    pollfd fds[2] = {{d->leitura, POLLIN, 0}, {d->escrita, POLLOUT, 0}};
+    const nfds_t n = d->escrita >= 0 ? 2 : 1;
+    int r = ::poll(fds, n, esperaMs);
+    if (r < 0) {
+        return errno == EINTR ? TnLeitura::Nada : TnLeitura::Fim;
+    }
+    if (n == 2 && fds[1].revents != 0) {
+        d->enviarEntrada();
+    }
+    if (fds[0].revents == 0) {
+        return TnLeitura::Nada;
+    }
+    const qsizetype antes = destino.size();
+    destino.resize(antes + maximo);
+    ssize_t lidos;
+    do {
+        lidos = ::read(d->leitura, destino.data() + antes, size_t(maximo));
+    } while (lidos < 0 && errno == EINTR);
+    destino.resize(antes + (lidos > 0 ? lidos : 0));
+    if (lidos <= 0) {
+        fechar(d->leitura);
+        return TnLeitura::Fim;
+    }
+    return TnLeitura::Dados;
+}
+
+bool TnProcessoFilho::terminou() {
+    if (d->acabou()) {
+        d->colher(true);
+        return true;
+    }
+    return false;
+}
+
+bool TnProcessoFilho::aguardar(int esperaMs) {
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::milliseconds(esperaMs);
+    for (;;) {
+        if (terminou()) {
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= limite) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+int TnProcessoFilho::codigoSaida() const {
+    if (!d->colhido || d->status == -1 || !WIFEXITED(d->status)) {
+        return -1;
+    }
+    return WEXITSTATUS(d->status);
+}
+
+void TnProcessoFilho::terminar() {
+    if (d->colhido) {
+        return;
+    }
+    fechar(d->escrita);
+    ::kill(-d->pid, SIGTERM);
+    const auto limite =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kEsperaEducadaMs);
+    while (!d->acabou() && std::chrono::steady_clock::now() < limite) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    // The leader is not reaped yet, so the group id still names our group:
+    // whatever the tool started and left behind goes too.
+    ::kill(-d->pid, SIGKILL);
+    d->colher(true);
+}
+
+} // namespace tn
