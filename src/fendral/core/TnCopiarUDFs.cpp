@@ -1,13 +1,13 @@
 #include "fendral/core/TnCopiarUDFs.h"
 
 #include "fendral/core/TnArquivoConf.h"
-#include "fendral/core/provisorio/Provisorio.h"
 #include "shared/Arquivos.h"
 #include "shared/Erro.h"
 #include "shared/ErroSistema.h"
 #include "shared/Mensagem.h"
 #include "shared/Programa.h"
 #include "shared/Texto.h"
+#include "shared/firebird/InstalacaoFirebird.h"
 #include "shared/platform/InfoMaquina.h"
 
 #include <QDir>
@@ -63,6 +63,9 @@ QString SemBarraFinal(QString p) {
 }
 
 } // namespace
+
+TnCopiarUDFs::TnCopiarUDFs(std::function<QString()> diretorioFirebird)
+    : FLocalizar(std::move(diretorioFirebird)) {}
 
 QString TnCopiarUDFs::Plataforma(bool maquina64, const QString& dirFirebird) {
     static const QRegularExpression multiarch32(
@@ -137,7 +140,7 @@ void TnCopiarUDFs::Copiar() {
 }
 
 void TnCopiarUDFs::Executar() {
-    FDirFirebird = provisorio::DiretorioFirebird();
+    FDirFirebird = FLocalizar ? FLocalizar() : QString();
     if (FDirFirebird.isEmpty()) {
         return;
     }

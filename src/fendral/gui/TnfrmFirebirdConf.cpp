@@ -1,5 +1,7 @@
 #include "fendral/gui/TnfrmFirebirdConf.h"
 
+#include "shared/firebird/InstalacaoFirebird.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -46,7 +48,7 @@ QLabel* Mostrador(const QString& nome, const QString& texto = QString()) {
 } // namespace
 
 TnfrmFirebirdConf::TnfrmFirebirdConf(const QString& senhaPadrao, QWidget* pai)
-    : QDialog(pai), FConsultor(ConsultarBaseFirebird) {
+    : QDialog(pai), FConsultor(ConsultarBaseFirebird), FLocalizarFirebird(DiretorioFirebird) {
     setObjectName(QStringLiteral("nfrmFirebirdConf"));
     setWindowTitle(QStringLiteral("nfrmFirebirdConf"));
     FMostrarErro = [this](const QString& texto) {
@@ -102,14 +104,16 @@ void TnfrmFirebirdConf::CriarControles(const QString& senhaPadrao) {
     nCheckListBoxCPU = Nomeado(new QListWidget, QStringLiteral("nCheckListBoxCPU"));
     nCheckListBoxCPU->setMaximumHeight(90);
     campo(maquina, linha, QStringLiteral("Quant usar"), nCheckListBoxCPU);
-    maquina->addWidget(Nota(QStringLiteral("Quando tiver mais que um processador utilizar do segundo "
-                                           "em diante, pois o sistema operacional usa o primeiro.")),
-                       linha++, 0, 1, 2);
+    maquina->addWidget(
+        Nota(QStringLiteral("Quando tiver mais que um processador utilizar do segundo "
+                            "em diante, pois o sistema operacional usa o primeiro.")),
+        linha++, 0, 1, 2);
     LabelCPUsMarcadas = Mostrador(QStringLiteral("LabelCPUsMarcadas"));
     maquina->addWidget(LabelCPUsMarcadas, linha++, 0, 1, 2);
-    maquina->addWidget(Nota(QStringLiteral("A máscara de processadores (CpuAffinityMask) só vale para "
-                                           "servidores Windows; no Linux ela não é gravada.")),
-                       linha++, 0, 1, 2);
+    maquina->addWidget(
+        Nota(QStringLiteral("A máscara de processadores (CpuAffinityMask) só vale para "
+                            "servidores Windows; no Linux ela não é gravada.")),
+        linha++, 0, 1, 2);
     nEditDirFB = Nomeado(new QLineEdit, QStringLiteral("nEditDirFB"));
     campo(maquina, linha, QStringLiteral("Diretório Firebird"), nEditDirFB);
     nEditArqFbConf = Nomeado(new QLineEdit, QStringLiteral("nEditArqFbConf"));
@@ -134,16 +138,18 @@ void TnfrmFirebirdConf::CriarControles(const QString& senhaPadrao) {
     nEditSenha = Nomeado(new QLineEdit(senhaPadrao), QStringLiteral("nEditSenha"));
     nEditSenha->setEchoMode(QLineEdit::Password);
     campo(base, linha, QStringLiteral("Senha"), nEditSenha);
-    base->addWidget(Nota(QStringLiteral("Configure onde está o servidor para possibilitar uma análise "
-                                        "mais precisa.")),
-                    linha++, 0, 1, 2);
+    base->addWidget(
+        Nota(QStringLiteral("Configure onde está o servidor para possibilitar uma análise "
+                            "mais precisa.")),
+        linha++, 0, 1, 2);
     nLabelInfoConexao = Mostrador(QStringLiteral("nLabelInfoConexao"));
     base->addWidget(nLabelInfoConexao, linha++, 0, 1, 2);
     nCheckBoxClassic = Nomeado(new QCheckBox(QStringLiteral("Firebird Classic?")),
                                QStringLiteral("nCheckBoxClassic"));
     base->addWidget(nCheckBoxClassic, linha++, 0, 1, 2);
-    base->addWidget(Nota(QStringLiteral("Esta informação é essencial pois há diferença de configuração.")),
-                    linha++, 0, 1, 2);
+    base->addWidget(
+        Nota(QStringLiteral("Esta informação é essencial pois há diferença de configuração.")),
+        linha++, 0, 1, 2);
     nEditQuantUsuario = Nomeado(new QLineEdit, QStringLiteral("nEditQuantUsuario"));
     campo(base, linha, QStringLiteral("Quant Usuário"), nEditQuantUsuario);
     nLabelConectados = Mostrador(QStringLiteral("nLabelConectados"));
@@ -195,7 +201,13 @@ void TnfrmFirebirdConf::HabilitarSalvar(bool habilitar) {
     LabelButtonSalvarConfiguracoes->setEnabled(habilitar);
 }
 
-void TnfrmFirebirdConf::DefinirConsultor(TnConsultor consultor) { FConsultor = std::move(consultor); }
+void TnfrmFirebirdConf::DefinirConsultor(TnConsultor consultor) {
+    FConsultor = std::move(consultor);
+}
+
+void TnfrmFirebirdConf::DefinirLocalizadorFirebird(std::function<QString()> localizar) {
+    FLocalizarFirebird = std::move(localizar);
+}
 
 void TnfrmFirebirdConf::DefinirMostrarErro(std::function<void(const QString&)> mostrar) {
     FMostrarErro = std::move(mostrar);

@@ -41,6 +41,8 @@ public:
     // default the query through Qt SQL and a critical message box).
     void DefinirConsultor(TnConsultor consultor);
     void DefinirMostrarErro(std::function<void(const QString&)> mostrar);
+    // Where the detection looks for the Firebird installation.
+    void DefinirLocalizadorFirebird(std::function<QString()> localizar);
 
     // True while a database query has not answered yet.
     bool ConsultaPendente() const;
@@ -116,8 +118,9 @@ private:
 
     TnConsultor FConsultor;
     std::function<void(const QString&)> FMostrarErro;
+    std::function<QString()> FLocalizarFirebird;
     std::shared_ptr<Canal> FCanal;
-    quint64 FPedido = 0;    // the latest query asked for
+    quint64 FPedido = 0;     // the latest query asked for
     quint64 FRespondido = 0; // the latest one answered
     // What the connection was last set to, as the check for "nothing changed".
     bool FConectou = false;

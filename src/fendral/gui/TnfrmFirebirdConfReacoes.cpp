@@ -1,8 +1,8 @@
 // The reactions of the tuning window: what each field does when it changes.
 #include "fendral/core/ConfAtual.h"
 #include "fendral/gui/TnfrmFirebirdConf.h"
-#include "fendral/core/provisorio/Provisorio.h"
 #include "shared/Erro.h"
+#include "shared/firebird/InstalacaoFirebird.h"
 #include "shared/platform/InfoMaquina.h"
 
 #include <QCheckBox>
@@ -120,7 +120,8 @@ void TnfrmFirebirdConf::MarcarCPUs() {
     const int n = nCheckListBoxCPU->count();
     for (int i = 0; i < n; ++i) {
         // A shared SuperServer leaves the first processor to the system.
-        const bool marcar = nCheckBoxClassic->isChecked() || nCheckBoxdedicado->isChecked() || n == 1 || i > 0;
+        const bool marcar =
+            nCheckBoxClassic->isChecked() || nCheckBoxdedicado->isChecked() || n == 1 || i > 0;
         nCheckListBoxCPU->item(i)->setCheckState(marcar ? Qt::Checked : Qt::Unchecked);
     }
 }
@@ -182,8 +183,9 @@ void TnfrmFirebirdConf::ReacaoPageSize() {
 
 void TnfrmFirebirdConf::DetectarMaquina() {
     nEditMemoria->setText(QString::number(MemoriaFisicaTotal() / 1024 / 1024));
-    nEditPerc->setText(nCheckBoxdedicado->isChecked() ? QStringLiteral("80") : QStringLiteral("50"));
-    QString d = provisorio::DiretorioFirebird();
+    nEditPerc->setText(nCheckBoxdedicado->isChecked() ? QStringLiteral("80")
+                                                      : QStringLiteral("50"));
+    QString d = FLocalizarFirebird ? FLocalizarFirebird() : QString();
     if (!d.isEmpty()) {
         d.replace(QLatin1String("//"), QLatin1String("/"));
         nEditServidor->setText(QStringLiteral("LocalHost"));
@@ -283,7 +285,8 @@ void TnfrmFirebirdConf::RespostaConsulta(quint64 pedido, bool ok, const TnInfoBa
         {
             // Learning the page size is not a choice of the user's.
             const QSignalBlocker bloqueio(ComboBoxPageSize);
-            ComboBoxPageSize->setCurrentIndex(ComboBoxPageSize->findText(QString::number(info.tamanhoPagina)));
+            ComboBoxPageSize->setCurrentIndex(
+                ComboBoxPageSize->findText(QString::number(info.tamanhoPagina)));
         }
         LabelFireBird->setText(QStringLiteral("Versão: ") + info.versao);
         LabelBase->setText(FConexao.conexao);
@@ -292,7 +295,9 @@ void TnfrmFirebirdConf::RespostaConsulta(quint64 pedido, bool ok, const TnInfoBa
     emit ConsultaConcluida();
 }
 
-bool TnfrmFirebirdConf::ConsultaPendente() const { return FRespondido < FPedido; }
+bool TnfrmFirebirdConf::ConsultaPendente() const {
+    return FRespondido < FPedido;
+}
 
 bool TnfrmFirebirdConf::AguardarConsulta(int milissegundos) {
     QElapsedTimer relogio;

@@ -2,6 +2,7 @@
 #include "fendral/core/TnArquivoConf.h"
 #include "fixtures/TestEnv.h"
 #include "shared/Erro.h"
+#include "shared/firebird/InstalacaoFirebird.h"
 
 #include <QDir>
 #include <QFile>
@@ -250,10 +251,8 @@ TEST(SalvarConfiguracoes, LinkStaysALinkAndTheCopyLiesBesideItsTarget) {
 
 TEST(SalvarConfiguracoes, InstalledFirebirdConfGetsTheKeysAppended) {
     // The machine's own firebird.conf has every tuned key commented out.
-    const QString sistema = QStringLiteral("/etc/firebird/3.0/firebird.conf");
-    if (!QFileInfo::exists(sistema)) {
-        GTEST_SKIP() << "no installed firebird.conf";
-    }
+    const QString sistema = DiretorioFirebird() + QStringLiteral("firebird.conf");
+    TN_REQUIRE(QFileInfo::exists(sistema), "an installed Firebird (firebird3.0-server) is needed");
     tnt::PastaTemporaria pasta;
     const QByteArray original = tnt::lerArquivo(sistema);
     const QString conf = pasta.escrever(QStringLiteral("firebird.conf"), original);
