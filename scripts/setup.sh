@@ -16,6 +16,7 @@ PACKAGES=(
   7zip zip unzip pigz
   # test servers and helpers
   python3 python3-pyftpdlib python3-aiosmtpd python3-dbusmock dbus
+  python3-openssl openssl
   cron xvfb xauth bc curl time procps psmisc
 )
 

@@ -74,12 +74,15 @@ bool EhUtf8Valido(const QByteArray& bytes) {
     return true;
 }
 
+char16_t CaractereWindows1252(unsigned char byte) {
+    return (byte >= 0x80 && byte <= 0x9F) ? kAlto[byte - 0x80] : char16_t(byte);
+}
+
 QString DeWindows1252(const QByteArray& bytes) {
     QString texto(bytes.size(), Qt::Uninitialized);
     char16_t* d = reinterpret_cast<char16_t*>(texto.data());
     for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        d[i] = (b >= 0x80 && b <= 0x9F) ? kAlto[b - 0x80] : char16_t(b);
+        d[i] = CaractereWindows1252(static_cast<unsigned char>(bytes[i]));
     }
     return texto;
 }

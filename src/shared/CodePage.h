@@ -12,6 +12,9 @@ namespace tn {
 // surrogates, nothing above U+10FFFF). The empty text is valid.
 bool EhUtf8Valido(const QByteArray& bytes);
 
+// One byte as Windows-1252 reads it.
+char16_t CaractereWindows1252(unsigned char byte);
+
 // Windows-1252 with its full table; the five unassigned bytes (81 8D 8F 90 9D)
 // map to the C1 controls of the same value, as Windows itself does.
 QString DeWindows1252(const QByteArray& bytes);

@@ -16,7 +16,8 @@
 //   c: short date, then " " and the long time unless the time is 00:00:00
 //   t: short time (hh:nn)       tt and longer: long time (hh:nn:ss)
 //   / and : the date and time separators
-//   '...' or "...": copied literally; every other character is copied.
+//   '...' or "...": copied literally; every other character is copied,
+//   e and g too (era specifiers have no meaning for this calendar).
 // Counts above the longest form are that form (hhh is hh, zzzz is zzz).
 
 #include <QDateTime>
@@ -25,7 +26,8 @@
 namespace tn {
 
 // Throws tn::Erro for a pattern that cannot give a name: an empty pattern, a
-// quote that is never closed, or an invalid date-time.
+// quote that is never closed (a typing slip that would swallow the rest of
+// the mask), a pattern whose result is empty, or an invalid date-time.
 QString FormatarDataHora(const QString& padrao, const QDateTime& quando);
 
 } // namespace tn

@@ -4,12 +4,6 @@ namespace tn {
 
 namespace {
 
-// 0x80..0x9F of Windows-1252; the five unassigned codes map to themselves.
-constexpr char16_t kFaixa80[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                   0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-                                   0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                   0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
 // Length of the UTF-8 sequence starting at p (1..4), 0 when the bytes there
 // can never form one, -1 when they may but the buffer ends too early.
 int sequencia(const unsigned char* p, qsizetype resta) {
@@ -87,13 +81,6 @@ qsizetype decodificarEm(const QByteArray& bytes, QString& texto, bool final) {
 }
 
 } // namespace
-
-char16_t CaractereWindows1252(unsigned char byte) {
-    if (byte >= 0x80 && byte <= 0x9F) {
-        return kFaixa80[byte - 0x80];
-    }
-    return char16_t(byte);
-}
 
 QString TnDecodificadorSaida::decodificar(const QByteArray& bytes) {
     QByteArray dados = FPendente.isEmpty() ? bytes : FPendente + bytes;

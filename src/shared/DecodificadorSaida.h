@@ -5,6 +5,8 @@
 // shows as the character it meant rather than as a replacement mark. A
 // sequence cut between two reads is held back until its rest arrives.
 
+#include "shared/CodePage.h" // CaractereWindows1252
+
 #include <QByteArray>
 #include <QString>
 
@@ -23,8 +25,5 @@ private:
 
 // The whole of a byte buffer in one call.
 QString DecodificarSaida(const QByteArray& bytes);
-
-// One byte as Windows-1252 reads it.
-char16_t CaractereWindows1252(unsigned char byte);
 
 } // namespace tn

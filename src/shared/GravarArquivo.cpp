@@ -1,13 +1,14 @@
 #include "shared/GravarArquivo.h"
 
+#include "shared/ArquivoAtomico.h"
 #include "shared/Arquivos.h"
+#include "shared/CodePage.h"
 #include "shared/Erro.h"
 #include "shared/Programa.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QThread>
 
 namespace tn {
@@ -34,19 +35,14 @@ void GravarArquivo(const QString& texto, const QString& nome, bool sobrescrever)
     const QFileInfo info(arquivo);
     const QString pasta = info.path();
     if (arquivo.contains(QLatin1Char('/')) && !QDir().mkpath(pasta)) {
-        throw Erro(QStringLiteral("Não foi possível criar a pasta %1.").arg(pasta));
+        throw Erro(QStringLiteral("Não foi possível criar a pasta \"%1\".").arg(pasta));
     }
     if (info.exists() && (!sobrescrever || ArquivoSomenteLeitura(arquivo))) {
         return;
     }
-    QSaveFile saida(arquivo);
-    // A folder that lets us write the file but not create one beside it.
-    saida.setDirectWriteFallback(true);
-    const QByteArray dados = texto.toUtf8();
-    if (!saida.open(QIODevice::WriteOnly) || saida.write(dados) != dados.size() ||
-        !saida.commit()) {
-        throw Erro(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
-                       .arg(arquivo, saida.errorString()));
+    QString erro;
+    if (!GravarArquivoAtomico(arquivo, ParaAnsi(texto), &erro)) {
+        throw Erro(erro);
     }
 }
 

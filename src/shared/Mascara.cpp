@@ -1,7 +1,8 @@
 #include "shared/Mascara.h"
 
+#include <QVarLengthArray>
+
 #include <cstdint>
-#include <vector>
 
 namespace tn {
 
@@ -38,6 +39,8 @@ bool Terminal(Saida s) {
 }
 
 class Casador {
+    using Linha = QVarLengthArray<Saida, 256>;
+
 public:
     Casador(QStringView nome, QStringView mascara, qsizetype inicio)
         : FNome(nome), FMascara(mascara), FInicio(inicio) {}
@@ -55,19 +58,20 @@ public:
         }
         const qsizetype l = FNome.size();
         if (!FLiterais.empty() && l > 0) {
-            FAtual.assign(static_cast<std::size_t>(l), Saida::Divergiu);
-            FProxima.assign(static_cast<std::size_t>(l), Saida::Divergiu);
+            FLinhas[0].resize(l);
+            FLinhas[1].resize(l);
             // Rows from the last star literal back to the first; each needs
             // only the row of the star literal after it.
-            for (std::size_t k = FLiterais.size(); k-- > 0;) {
-                FProxima.swap(FAtual);
+            for (qsizetype k = FLiterais.size(); k-- > 0;) {
+                Linha& atual = FLinhas[k % 2];
+                const Linha& proxima = FLinhas[(k + 1) % 2];
                 const QChar c = FMascara[FLiterais[k]];
                 const qsizetype depois = FLiterais[k] + 1;
                 Saida seguinte = Saida::Divergiu;
                 for (qsizetype n = l - 1; n >= 0; --n) {
                     Saida s;
                     if (FNome[n] == c) {
-                        s = Caminhar(depois, n + 1, FProxima);
+                        s = Caminhar(depois, n + 1, proxima);
                         if (!Terminal(s)) {
                             // Resuming one past this match: at the end of the
                             // name that is a walk past its end.
@@ -76,19 +80,19 @@ public:
                     } else {
                         s = n == l - 1 ? Saida::Divergiu : seguinte;
                     }
-                    FAtual[static_cast<std::size_t>(n)] = s;
+                    atual[n] = s;
                     seguinte = s;
                 }
             }
         }
-        return Caminhar(FInicio, 0, FAtual);
+        return Caminhar(FInicio, 0, FLinhas[0]);
     }
 
 private:
     // The deterministic walk from mask position m and name position n with no
     // "*" pending, up to the end of the mask or to the next star literal,
     // whose outcomes for every name position are already in linha.
-    Saida Caminhar(qsizetype m, qsizetype n, const std::vector<Saida>& linha) const {
+    Saida Caminhar(qsizetype m, qsizetype n, const Linha& linha) const {
         const qsizetype l = FNome.size();
         qsizetype q = 0;
         bool estrela = false;
@@ -105,7 +109,7 @@ private:
                     return Saida::Esgotado;
                 }
                 if (estrela) {
-                    return linha[static_cast<std::size_t>(n)];
+                    return linha[n];
                 }
                 if (FNome[n] != c) {
                     return Saida::Divergiu;
@@ -120,9 +124,9 @@ private:
     QStringView FNome;
     QStringView FMascara;
     qsizetype FInicio;
-    std::vector<qsizetype> FLiterais;
-    std::vector<Saida> FAtual;
-    std::vector<Saida> FProxima;
+    // Sized for ordinary masks and names, so those need no heap at all.
+    QVarLengthArray<qsizetype, 16> FLiterais;
+    Linha FLinhas[2];
 };
 
 bool XLikeView(QStringView nome, QStringView mascara) {

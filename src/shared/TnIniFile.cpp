@@ -107,16 +107,16 @@ TnIniFile::Secao& TnIniFile::obterOuCriar(const QString& secao) {
     return FSecoes.back();
 }
 
-void TnIniFile::lerLinha(const QString& texto, qsizetype& atual, int& vaziasPendentes) {
+void TnIniFile::lerLinha(QStringView texto, qsizetype& atual, int& vaziasPendentes) {
     if (texto.isEmpty()) {
         ++vaziasPendentes;
         return;
     }
-    const QString limpo = texto.trimmed();
+    const QStringView limpo = texto.trimmed();
     if (limpo.size() >= 2 && limpo.front() == u'[' && limpo.back() == u']') {
         FSecoes[static_cast<size_t>(atual)].vaziasNoFim += vaziasPendentes;
         vaziasPendentes = 0;
-        const QString nome = limpo.mid(1, limpo.size() - 2).trimmed();
+        const QString nome = limpo.mid(1, limpo.size() - 2).trimmed().toString();
         const auto it = FIndice.constFind(chaveIndice(nome));
         if (it != FIndice.cend()) {
             // A repeated header continues the first section of that name, so
@@ -125,7 +125,7 @@ void TnIniFile::lerLinha(const QString& texto, qsizetype& atual, int& vaziasPend
             return;
         }
         Secao& nova = obterOuCriar(nome);
-        nova.cabecalho = texto;
+        nova.cabecalho = texto.toString();
         atual = static_cast<qsizetype>(FSecoes.size()) - 1;
         return;
     }
@@ -135,19 +135,22 @@ void TnIniFile::lerLinha(const QString& texto, qsizetype& atual, int& vaziasPend
         s.linhas.push_back(Linha{QString(), QString(), QString(), false});
     }
     Linha linha;
-    linha.original = texto;
     const qsizetype igual = texto.indexOf(u'=');
     const QChar primeiro = limpo.isEmpty() ? QChar() : limpo.front(); // blanks only
-    const QString chave = igual > 0 ? texto.left(igual).trimmed() : QString();
+    const QStringView chave = igual > 0 ? texto.left(igual).trimmed() : QStringView();
     if (!s.preambulo && !chave.isEmpty() && primeiro != u';' && primeiro != u'#') {
-        linha.chave = chave;
-        linha.valor = texto.mid(igual + 1);
-        const QString k = chaveIndice(chave);
+        linha.chave = chave.toString();
+        linha.valor = texto.mid(igual + 1).toString();
+        // The line itself is kept only where rebuilding it would change it.
+        if (chave.size() != igual) {
+            linha.original = texto.toString();
+        }
+        const QString k = chaveIndice(linha.chave);
         if (!s.indice.contains(k)) {
             s.indice.insert(k, static_cast<qsizetype>(s.linhas.size()));
         }
     } else {
-        linha.valor = texto;
+        linha.valor = texto.toString();
     }
     s.linhas.push_back(std::move(linha));
 }
@@ -180,14 +183,14 @@ void TnIniFile::fromBytes(const QByteArray& bytes) {
         if (c != u'\r' && c != u'\n') {
             continue;
         }
-        lerLinha(texto.mid(inicio, i - inicio), atual, vaziasPendentes);
+        lerLinha(QStringView(texto).mid(inicio, i - inicio), atual, vaziasPendentes);
         if (c == u'\r' && i + 1 < n && texto[i + 1] == u'\n') {
             ++i;
         }
         inicio = i + 1;
     }
     if (inicio < n) {
-        lerLinha(texto.mid(inicio), atual, vaziasPendentes);
+        lerLinha(QStringView(texto).mid(inicio), atual, vaziasPendentes);
     }
     FSecoes[static_cast<size_t>(atual)].vaziasNoFim += vaziasPendentes;
 }
@@ -223,7 +226,10 @@ QByteArray TnIniFile::toBytes() const {
             } else if (l.chave.isEmpty()) {
                 escrever(l.valor);
             } else {
-                escrever(l.chave + u'=' + l.valor);
+                texto += l.chave;
+                texto += u'=';
+                escrever(l.valor);
+                ultimaVazia = false;
             }
         }
         for (int k = 0; k < s.vaziasNoFim; ++k) {

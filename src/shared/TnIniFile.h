@@ -70,7 +70,7 @@ private:
     struct Linha {
         QString chave;    // empty for an opaque line (comment, blank, anything else)
         QString valor;    // the value, or the whole text of an opaque line
-        QString original; // the line as read; null once the value was changed
+        QString original; // the line as read when rebuilding it would differ; null once changed
         bool apagada = false;
     };
     struct Secao {
@@ -86,7 +86,7 @@ private:
     Secao* achar(const QString& secao);
     const Secao* achar(const QString& secao) const;
     Secao& obterOuCriar(const QString& secao);
-    void lerLinha(const QString& texto, qsizetype& atual, int& vaziasPendentes);
+    void lerLinha(QStringView texto, qsizetype& atual, int& vaziasPendentes);
 
     std::vector<Secao> FSecoes;        // [0] holds the lines before the first section
     QHash<QString, qsizetype> FIndice; // lower-cased section name -> position in FSecoes

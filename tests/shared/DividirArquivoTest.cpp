@@ -51,9 +51,9 @@ TEST_P(DividirArquivoTabela, PecasJuntamDeVoltaOArquivo) {
         EXPECT_EQ(QFileInfo(esperado).size(), caso.esperados[i]);
         juntado += tnt::lerArquivo(esperado);
     }
-    EXPECT_EQ(juntado, dados);
+    EXPECT_TRUE(juntado == dados) << "joined pieces differ from the archive";
     EXPECT_FALSE(QFile::exists(tn::NomeParte(pasta.arquivo(QStringLiteral("backup.zip")), n + 1)));
-    EXPECT_EQ(tnt::lerArquivo(arquivo), dados) << "the archive itself stays untouched";
+    EXPECT_TRUE(tnt::lerArquivo(arquivo) == dados) << "the archive itself stays untouched";
 }
 
 INSTANTIATE_TEST_SUITE_P(Tamanhos, DividirArquivoTabela,

@@ -4,6 +4,7 @@
 // the type (the counterpart of removing a per-user override on Windows).
 // Every file is replaced atomically, so a failure leaves the old one intact.
 
+#include "shared/ArquivoAtomico.h"
 #include "shared/Erro.h"
 #include "shared/ProcessoDesacoplado.h"
 #include "shared/platform/AssociacaoArquivo.h"
@@ -11,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringList>
 
@@ -22,12 +22,13 @@ namespace tn {
 namespace {
 
 void Gravar(const QString& caminho, const QByteArray& dados) {
-    if (!QDir().mkpath(QFileInfo(caminho).path())) {
-        throw Erro(QStringLiteral("não foi possível criar a pasta ") + QFileInfo(caminho).path());
+    const QString pasta = QFileInfo(caminho).path();
+    if (!QDir().mkpath(pasta)) {
+        throw Erro(QStringLiteral("Não foi possível criar a pasta \"%1\".").arg(pasta));
     }
-    QSaveFile f(caminho);
-    if (!f.open(QIODevice::WriteOnly) || f.write(dados) != dados.size() || !f.commit()) {
-        throw Erro(caminho + QStringLiteral(": ") + f.errorString());
+    QString erro;
+    if (!GravarArquivoAtomico(caminho, dados, &erro)) {
+        throw Erro(erro);
     }
 }
 
