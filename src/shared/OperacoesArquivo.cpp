@@ -1,6 +1,6 @@
 #include "shared/OperacoesArquivo.h"
 
-#include "shared/DecodificadorSaida.h"
+#include "shared/CodePage.h"
 #include "shared/Erro.h"
 #include "shared/ErroSistema.h"
 #include "shared/Texto.h"
@@ -38,7 +38,7 @@ QString textoDoArquivo(const QByteArray& bytes) {
         return true;
     };
     if (comeca({0xEF, 0xBB, 0xBF})) {
-        return DecodificarSaida(bytes.mid(3));
+        return QString::fromUtf8(bytes.mid(3));
     }
     if (comeca({0xFF, 0xFE})) {
         return QStringDecoder(QStringDecoder::Utf16LE).decode(bytes.mid(2));
@@ -46,7 +46,7 @@ QString textoDoArquivo(const QByteArray& bytes) {
     if (comeca({0xFE, 0xFF})) {
         return QStringDecoder(QStringDecoder::Utf16BE).decode(bytes.mid(2));
     }
-    return DecodificarSaida(bytes);
+    return DeAnsi(bytes);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "shared/firebird/ArquivoVersionado.h"
 
+#include "shared/Arquivos.h"
 #include "shared/Erro.h"
 #include "shared/ErroSistema.h"
 #include "shared/Mensagem.h"
@@ -11,7 +12,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,21 +30,6 @@ bool existe(const QString& caminho) {
 
 QString naPastaDoPrograma(const QString& caminho) {
     return caminho.contains(QLatin1Char('/')) ? caminho : PastaPrograma() + caminho;
-}
-
-bool escreverTudo(int fd, const char* p, size_t n) {
-    while (n > 0) {
-        const ssize_t w = ::write(fd, p, n);
-        if (w < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        p += w;
-        n -= size_t(w);
-    }
-    return true;
 }
 
 } // namespace
@@ -83,61 +68,6 @@ QString LocalizarArqVerAproximada(const QString& versao, const QString& caminho,
     return {};
 }
 
-bool CopiarSubstituindo(const QString& origem, const QString& destino) {
-    const QByteArray de = QFile::encodeName(origem);
-    const int in = ::open(de.constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) {
-        return false;
-    }
-    struct stat st {};
-    if (::fstat(in, &st) != 0) {
-        const int e = errno;
-        ::close(in);
-        errno = e;
-        return false;
-    }
-    QByteArray temp = QFile::encodeName(destino) + ".tn-XXXXXX";
-    const int out = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (out < 0) {
-        const int e = errno;
-        ::close(in);
-        errno = e;
-        return false;
-    }
-    bool ok = true;
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t r = ::read(in, buffer, sizeof buffer);
-        if (r < 0 && errno == EINTR) {
-            continue;
-        }
-        if (r < 0) {
-            ok = false;
-            break;
-        }
-        if (r == 0) {
-            break;
-        }
-        if (!escreverTudo(out, buffer, size_t(r))) {
-            ok = false;
-            break;
-        }
-    }
-    ok = ok && ::fchmod(out, st.st_mode & 07777) == 0 && ::fsync(out) == 0;
-    int e = errno;
-    ok = (::close(out) == 0) && ok;
-    if (ok) {
-        ok = ::rename(temp.constData(), QFile::encodeName(destino).constData()) == 0;
-    }
-    if (!ok) {
-        e = errno;
-        ::unlink(temp.constData());
-    }
-    ::close(in);
-    errno = ok ? 0 : e;
-    return ok;
-}
-
 void RenomearArqVerAproximada(const QString& alvoDado, const QString& origem, TnVariante variante) {
     if (alvoDado.isEmpty() || origem.isEmpty()) {
         return;
@@ -156,9 +86,9 @@ void RenomearArqVerAproximada(const QString& alvoDado, const QString& origem, Tn
 
     // The old file is kept first; with no old file there is nothing to keep.
     if (existe(alvo)) {
-        CopiarSubstituindo(alvo, guarda);
+        CopiarArquivo(alvo, guarda, false);
     }
-    if (CopiarSubstituindo(origem, alvo)) {
+    if (CopiarArquivo(origem, alvo, false)) {
         return;
     }
 
@@ -187,7 +117,7 @@ void RenomearArqVerAproximada(const QString& alvoDado, const QString& origem, Tn
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
     }
-    if (CopiarSubstituindo(origem, alvo)) {
+    if (CopiarArquivo(origem, alvo, false)) {
         return;
     }
     const QString erro = TextoUltimoErroWindows();

@@ -35,10 +35,4 @@ QString LocalizarArqVerAproximada(const QString& versao, const QString& caminho,
 void RenomearArqVerAproximada(const QString& alvo, const QString& origem,
                               TnVariante variante = TnVariante::Backup);
 
-// Copies origem over destino through a temporary file beside it, so a
-// running tool or a loaded library keeps its old file intact and no reader
-// ever sees half a copy. The permissions of origem are kept. On failure
-// errno tells why.
-bool CopiarSubstituindo(const QString& origem, const QString& destino);
-
 } // namespace tn

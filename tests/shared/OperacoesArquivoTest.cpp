@@ -1,0 +1,118 @@
+#include "shared/OperacoesArquivo.h"
+
+#include "fixtures/TestEnv.h"
+#include "shared/Erro.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace tn;
+
+namespace {
+
+struct CasoLog {
+    const char* nome;
+    QByteArray conteudo;
+    QString erros;
+};
+
+class LerErrosLogCasos : public ::testing::TestWithParam<CasoLog> {};
+
+TEST_P(LerErrosLogCasos, SoAsLinhasComERROR) {
+    tnt::PastaTemporaria t;
+    EXPECT_EQ(LerErrosLog(t.escrever(QStringLiteral("gbak.log"), GetParam().conteudo)),
+              GetParam().erros);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, LerErrosLogCasos,
+    ::testing::Values(
+        CasoLog{
+            "SemErros",
+            "gbak:readied database x for backup\ngbak:closing file, committing, and finishing\n",
+            ""},
+        CasoLog{
+            "FimDeLinhaMisto",
+            "gbak: ERROR:Unable to complete network request\r\ngbak:exiting before completion due "
+            "to errors\r"
+            "gbak: ERROR:I/O error during \"open\" operation\ngbak: error:minusculas nao contam\n",
+            "gbak: ERROR:Unable to complete network request\r\ngbak: ERROR:I/O error during "
+            "\"open\" operation"},
+        CasoLog{"UltimaLinhaSemFim", "a\ngbak: ERROR:fim", "gbak: ERROR:fim"},
+        CasoLog{"Windows1252", "gbak: ERROR:arquivo C:\\Relat\xf3rio.fdb\r\n",
+                QStringLiteral("gbak: ERROR:arquivo C:\\Relatório.fdb")},
+        CasoLog{"Utf8ComBom", "\xef\xbb\xbfgbak: ERROR:a\xc3\xa7\xc3\xa3o\n",
+                QStringLiteral("gbak: ERROR:ação")},
+        CasoLog{"Utf16ComBom", QByteArray("\xff\xfeg\0:\0 \0E\0R\0R\0O\0R\0:\0x\0\n\0", 26),
+                "g: ERROR:x"},
+        CasoLog{"Vazio", "", ""}),
+    [](const auto& info) { return std::string(info.param.nome); });
+
+TEST(LerErrosLog, ArquivoAusenteFalhaComOErroDoSistema) {
+    tnt::PastaTemporaria t;
+    try {
+        LerErrosLog(t.arquivo(QStringLiteral("falta.log")));
+        FAIL() << "no error";
+    } catch (const Erro& e) {
+        EXPECT_TRUE(e.mensagem().startsWith(QStringLiteral("Windows Erro 2 - ")))
+            << e.mensagem().toStdString();
+    }
+}
+
+TEST(ApagarComEspera, ApagaAusenteOuLiberadoDepois) {
+    tnt::PastaTemporaria t;
+    ApagarComEspera(t.arquivo(QStringLiteral("nao existe")));
+    const QString f = t.escrever(QStringLiteral("x.fdb"), "x");
+    ApagarComEspera(f);
+    EXPECT_FALSE(QFileInfo::exists(f));
+
+    // Something that cannot be deleted as a file (a folder) stands in for a
+    // locked file until a thread frees it after about a second, putting a
+    // plain file in its place.
+    const QString preso = t.arquivo(QStringLiteral("preso"));
+    t.escrever(QStringLiteral("preso/dentro"), "");
+    const QString livre = t.escrever(QStringLiteral("livre"), "agora um arquivo");
+    std::atomic<bool> liberado{false};
+    std::thread liberar([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        liberado = true;
+        QDir().rename(preso, t.arquivo(QStringLiteral("afastado")));
+        QDir().rename(livre, preso);
+    });
+    EXPECT_NO_THROW(ApagarComEspera(preso));
+    EXPECT_TRUE(liberado);
+    liberar.join();
+}
+
+TEST(ApagarComEspera, QueNuncaSeLiberaFalhaComOErroDoSistema) {
+    tnt::PastaTemporaria t;
+    t.escrever(QStringLiteral("preso/dentro"), "");
+    try {
+        ApagarComEspera(t.arquivo(QStringLiteral("preso")));
+        FAIL() << "no error";
+    } catch (const Erro& e) {
+        EXPECT_TRUE(e.mensagem().startsWith(QStringLiteral("Windows Erro 21 - ")))
+            << e.mensagem().toStdString();
+    }
+    EXPECT_TRUE(QFileInfo::exists(t.arquivo(QStringLiteral("preso/dentro"))));
+}
+
+TEST(NomeLivre, PrimeiroNomeQueNaoExiste) {
+    tnt::PastaTemporaria t;
+    const QString base = t.arquivo(QStringLiteral("x"));
+    EXPECT_EQ(NomeLivre(base, QStringLiteral("fbk")), base + QStringLiteral(".fbk"));
+    t.escrever(QStringLiteral("x.fbk"), "");
+    EXPECT_EQ(NomeLivre(base, QStringLiteral("fbk")), base + QStringLiteral("_1.fbk"));
+    t.escrever(QStringLiteral("x_1.fbk"), "");
+    EXPECT_EQ(NomeLivre(base, QStringLiteral("fbk")), base + QStringLiteral("_2.fbk"));
+    // A folder or a dangling link takes the name just as a file does.
+    QDir().mkpath(t.arquivo(QStringLiteral("x_2.fbk")));
+    QFile::link(t.arquivo(QStringLiteral("nada")), t.arquivo(QStringLiteral("x_3.fbk")));
+    EXPECT_EQ(NomeLivre(base, QStringLiteral("fbk")), base + QStringLiteral("_4.fbk"));
+}
+
+} // namespace
