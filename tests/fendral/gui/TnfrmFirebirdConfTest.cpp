@@ -248,16 +248,20 @@ TEST_F(JanelaConf, OnlyTheLatestAnswerIsShown) {
     auto liberar = std::make_shared<std::promise<void>>();
     std::shared_future<void> liberado = liberar->get_future().share();
     auto chamadas = std::make_shared<std::atomic<int>>(0);
-    FJanela->DefinirConsultor([liberado, chamadas](const TnParametrosConexao& p) -> TnInfoBase {
-        if (chamadas->fetch_add(1) == 0) {
-            liberado.wait(); // the first server answers late
-            throw Erro(QStringLiteral("resposta antiga de ") + p.conexao);
-        }
-        TnInfoBase i;
-        i.tamanhoPagina = 8192;
-        i.versao = QStringLiteral("nova");
-        return i;
-    });
+    auto antigaRespondeu = std::make_shared<std::atomic<bool>>(false);
+    FJanela->DefinirConsultor(
+        [liberado, chamadas, antigaRespondeu](const TnParametrosConexao& p) -> TnInfoBase {
+            chamadas->fetch_add(1);
+            if (p.conexao.startsWith(QStringLiteral("lento:"))) {
+                liberado.wait(); // the first server answers late
+                antigaRespondeu->store(true);
+                throw Erro(QStringLiteral("resposta antiga de ") + p.conexao);
+            }
+            TnInfoBase i;
+            i.tamanhoPagina = 8192;
+            i.versao = QStringLiteral("nova");
+            return i;
+        });
     e("nEditServidor")->setText(QStringLiteral("lento"));
     e("nEditServidor")->editingFinished();
     e("nEditServidor")->setText(QStringLiteral("rapido"));
@@ -268,8 +272,13 @@ TEST_F(JanelaConf, OnlyTheLatestAnswerIsShown) {
     QThread::msleep(50);
     liberar->set_value();
     ASSERT_TRUE(FJanela->AguardarConsulta());
-    QThread::msleep(50);
-    QCoreApplication::processEvents();
+    while (!antigaRespondeu->load()) {
+        QThread::msleep(5);
+    }
+    for (int i = 0; i < 10; ++i) { // its answer is posted to the window just after
+        QThread::msleep(10);
+        QCoreApplication::processEvents();
+    }
     EXPECT_EQ(l("LabelFireBird"), QStringLiteral("Versão: nova"));
     EXPECT_TRUE(l("nLabelInfoConexao").isEmpty()) << l("nLabelInfoConexao").toStdString();
 }
