@@ -4,6 +4,7 @@
 
 #include "shared/Mensagem.h"
 #include "shared/Programa.h"
+#include "shared/platform/AssociacaoArquivo.h"
 #include "tornivo/core/TnHostConsole.h"
 #include "tornivo/core/TnInicio.h"
 #include "tornivo/core/TnSemTela.h"
@@ -55,7 +56,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Tornivo"));
 
     tn::TnfrmBackup janela(argumentos, [] {
-        // TODO registration
+        tn::RegistrarExtensao(QStringLiteral("Tornivo"), QCoreApplication::applicationFilePath(),
+                              QStringLiteral("tnv"));
     });
     tn::DefinirExibidor([&janela](const QString& texto) {
         janela.Dialogos().Mensagem(&janela, QString(), texto);

@@ -31,6 +31,9 @@ QPlainTextEdit* Memo(const char* nome, const QString& dica, const QString& texto
     m->setLineWrapMode(QPlainTextEdit::NoWrap);
     m->setToolTip(dica);
     m->setTabChangesFocus(true);
+    // The bands are sized by the user with the splitters; a memo may be as
+    // short as one line.
+    m->setMinimumHeight(26);
     return m;
 }
 
@@ -75,6 +78,7 @@ QWidget* BandaBases(TnfrmBackup& j, TnPartesJanela& partes) {
     j.ScrollBoxFb = Nomeado(new QScrollArea, "ScrollBoxFb");
     j.ScrollBoxFb->setWidgetResizable(true);
     j.ScrollBoxFb->setFocusPolicy(Qt::NoFocus);
+    j.ScrollBoxFb->setMinimumHeight(26);
     auto* linhas = new QWidget;
     linhas->setObjectName(QStringLiteral("ScrollBoxFbConteudo"));
     partes.LayoutBases = new QVBoxLayout(linhas);
@@ -184,12 +188,10 @@ QWidget* PaginaEmail(TnfrmBackup& j) {
     auto* g = new QGridLayout(pagina);
     g->setContentsMargins(6, 4, 6, 4);
     g->setVerticalSpacing(3);
-    g->addWidget(j.CheckBoxEnviarEmail, 0, 0, 1, 2);
-    g->addWidget(j.CheckBoxEmailTls, 0, 2);
-    auto* divide = new QHBoxLayout;
-    divide->addWidget(Rotulo(QStringLiteral("Dividir Anexo (b)"), j.EditDivdirAnexo));
-    divide->addWidget(j.EditDivdirAnexo, 1);
-    g->addLayout(divide, 0, 3);
+    g->addWidget(j.CheckBoxEnviarEmail, 0, 0);
+    g->addWidget(j.CheckBoxEmailTls, 0, 1);
+    g->addWidget(Rotulo(QStringLiteral("Dividir Anexo (b)"), j.EditDivdirAnexo), 0, 2);
+    g->addWidget(j.EditDivdirAnexo, 0, 3);
     g->addWidget(Rotulo(QStringLiteral("Host (Nome ou IP)"), j.EditEmailHost), 1, 0);
     g->addWidget(j.EditEmailHost, 1, 1);
     g->addWidget(Rotulo(QStringLiteral("Emails"), j.EditEmails), 1, 2);
@@ -299,7 +301,6 @@ TnPartesJanela MontarJanelaBackup(TnfrmBackup& j) {
     for (int i = 0; i < partes.Bandas->count(); ++i) {
         partes.Bandas->setStretchFactor(i, i == 2 ? 1 : 0);
     }
-    partes.Bandas->setSizes({73, 72, 166, 98, 83});
 
     auto* opcoes = BandaOpcoes(j, padrao);
     opcoes->setFixedHeight(opcoes->sizeHint().height() < 95 ? 95 : opcoes->sizeHint().height());

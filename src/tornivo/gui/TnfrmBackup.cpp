@@ -2,6 +2,7 @@
 
 #include "shared/Erro.h"
 #include "shared/Programa.h"
+#include "shared/platform/Ajuda.h"
 #include "tornivo/core/TnConfiguracao.h"
 #include "tornivo/core/TnInicio.h"
 #include "tornivo/gui/TfraFbBase.h"
@@ -20,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSplitter>
 #include <QScreen>
 #include <QThread>
 #include <QTextCursor>
@@ -109,6 +111,11 @@ void TnfrmBackup::FormCreate(const std::function<void()>& registrarTipo) {
 void TnfrmBackup::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!FAtivado) {
+        // The bands get their heights once the window has its own; the
+        // sources take whatever is left.
+        const int total = FSplitter->height();
+        const int fixas = 73 + 72 + 98 + 83;
+        FSplitter->setSizes({73, 72, std::max(60, total - fixas), 98, 83});
         // After the window is on screen, as the user expects of a program
         // whose unattended run shows its window while it works.
         QTimer::singleShot(0, this, &TnfrmBackup::FormActivate);
@@ -405,7 +412,12 @@ void TnfrmBackup::PerguntarGravacao() {
 }
 
 void TnfrmBackup::MostrarAjudaF1() {
-    // TODO help viewer
+    DefinirArquivoAjuda(PastaPrograma() + QStringLiteral("ajuda/"));
+    try {
+        MostrarAjuda(QStringLiteral("Tornivo.htm"));
+    } catch (const Erro& e) {
+        MostrarErro(e.mensagem());
+    }
 }
 
 void TnfrmBackup::MostrarErro(const QString& texto) { Dialogos().Erro(this, texto); }
