@@ -1,5 +1,6 @@
 #include "fendral/core/TnCopiarUDFs.h"
 
+#include "fendral/core/ConfAtual.h"
 #include "fendral/core/TnArquivoConf.h"
 #include "shared/Arquivos.h"
 #include "shared/Erro.h"
@@ -154,7 +155,7 @@ QString TnCopiarUDFs::AvisoUdfAccess(const QString& dirFirebird, const QString& 
     if (!raiz.endsWith(QLatin1Char('/'))) {
         raiz += QLatin1Char('/');
     }
-    const QString conf = FilhoSemCaixa(raiz, QStringLiteral("firebird.conf"), QDir::Files);
+    const QString conf = ArquivoConfDaRaiz(raiz);
     std::optional<QString> valor;
     try {
         valor = TnArquivoConf::Ler(conf).TextoValor(QStringLiteral("UdfAccess"));

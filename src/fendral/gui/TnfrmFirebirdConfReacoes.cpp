@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -191,7 +192,7 @@ void TnfrmFirebirdConf::DetectarMaquina() {
         nEditServidor->setText(QStringLiteral("LocalHost"));
         nEditDirFB->setText(d);
         // Firebird 3 has one server program: its kind is in the file.
-        const QString conf = d + QStringLiteral("firebird.conf");
+        const QString conf = ArquivoConfDaRaiz(d);
         if (const auto classic = ServidorClassic(conf)) {
             nCheckBoxClassic->setChecked(*classic);
         }
@@ -307,6 +308,7 @@ bool TnfrmFirebirdConf::AguardarConsulta(int milissegundos) {
             return false;
         }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
     }
     return true;
 }

@@ -267,3 +267,11 @@ TEST(SalvarConfiguracoes, InstalledFirebirdConfGetsTheKeysAppended) {
               QByteArray("DefaultDbCachePages = 29127\nTempBlockSize = 1048576\n"
                          "TempCacheLimit = 1908874354\nLockMemSize = 3145728\n"));
 }
+
+TEST(ArquivoConfDaRaiz, AcceptsTheCaseThatExists) {
+    tnt::PastaTemporaria raiz;
+    const QString r = raiz.caminho() + QLatin1Char('/');
+    EXPECT_EQ(ArquivoConfDaRaiz(r), r + QStringLiteral("firebird.conf"));
+    raiz.escrever(QStringLiteral("Firebird.conf"), "x");
+    EXPECT_EQ(ArquivoConfDaRaiz(r), r + QStringLiteral("Firebird.conf"));
+}
