@@ -176,6 +176,8 @@ void TnfrmFirebirdConf::CriarControles(const QString& senhaPadrao) {
     auto* salvar = new QHBoxLayout;
     ButtonSalvarConfiguracoes = Nomeado(new QPushButton(QStringLiteral("&Salvar Configurações")),
                                         QStringLiteral("ButtonSalvarConfiguracoes"));
+    // Enter in a field confirms that field; it must not rewrite firebird.conf.
+    ButtonSalvarConfiguracoes->setAutoDefault(false);
     LabelButtonSalvarConfiguracoes =
         Mostrador(QStringLiteral("LabelButtonSalvarConfiguracoes"),
                   QStringLiteral("Depois de salvar é necessário reiniciar o Banco."));

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -392,4 +393,19 @@ TEST_F(JanelaConf, QueriesARealDatabaseThroughTheServer) {
     EXPECT_FALSE(l("nLabelInfoConexao").isEmpty());
     EXPECT_TRUE(l("LabelBase").isEmpty());
     EXPECT_TRUE(l("nLabelConectados").isEmpty());
+}
+
+TEST_F(JanelaConf, EnterInAFieldDoesNotSave) {
+    tnt::PastaTemporaria raiz;
+    const QByteArray original = "LockMemSize = 1\n";
+    const QString conf = raiz.escrever(QStringLiteral("firebird.conf"), original);
+    e("nEditArqFbConf")->setText(conf);
+    Maquina();
+    ASSERT_TRUE(salvar());
+    FJanela->show();
+    e("nEditQuantUsuario")->setFocus();
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(e("nEditQuantUsuario"), &enter);
+    EXPECT_EQ(tnt::lerArquivo(conf), original);
+    EXPECT_EQ(QDir(raiz.caminho()).entryList(QDir::Files).size(), 1);
 }
