@@ -47,6 +47,16 @@ TnConfAtual LerConfAtual(const QString& caminho, bool classic) {
     return c;
 }
 
+QString ArquivoConfDaRaiz(const QString& raiz) {
+    const QString nome = QStringLiteral("firebird.conf");
+    for (const QString& f : QDir(raiz).entryList(QDir::Files | QDir::Hidden)) {
+        if (f.compare(nome, Qt::CaseInsensitive) == 0) {
+            return raiz + f;
+        }
+    }
+    return raiz + nome;
+}
+
 std::optional<bool> ServidorClassic(const QString& caminho) {
     if (!QFileInfo(caminho).isFile()) {
         return std::nullopt;

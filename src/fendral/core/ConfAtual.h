@@ -28,6 +28,10 @@ struct TnConfAtual {
 // (the page cache default depends on the server kind).
 TnConfAtual LerConfAtual(const QString& caminho, bool classic);
 
+// The firebird.conf of a Firebird root (ending in "/"), in the case of letters
+// the installation uses; root + "firebird.conf" when there is none.
+QString ArquivoConfDaRaiz(const QString& raiz);
+
 // The server kind the file's ServerMode names: true for Classic, false for
 // Super, SuperClassic or no line; nothing when the file cannot be read.
 std::optional<bool> ServidorClassic(const QString& caminho);

@@ -1,13 +1,14 @@
 #include "fendral/core/TnCopiarUDFs.h"
 
+#include "fendral/core/ConfAtual.h"
 #include "fendral/core/TnArquivoConf.h"
-#include "fendral/core/provisorio/Provisorio.h"
 #include "shared/Arquivos.h"
 #include "shared/Erro.h"
 #include "shared/ErroSistema.h"
 #include "shared/Mensagem.h"
 #include "shared/Programa.h"
 #include "shared/Texto.h"
+#include "shared/firebird/InstalacaoFirebird.h"
 #include "shared/platform/InfoMaquina.h"
 
 #include <QDir>
@@ -63,6 +64,9 @@ QString SemBarraFinal(QString p) {
 }
 
 } // namespace
+
+TnCopiarUDFs::TnCopiarUDFs(std::function<QString()> diretorioFirebird)
+    : FLocalizar(std::move(diretorioFirebird)) {}
 
 QString TnCopiarUDFs::Plataforma(bool maquina64, const QString& dirFirebird) {
     static const QRegularExpression multiarch32(
@@ -137,7 +141,7 @@ void TnCopiarUDFs::Copiar() {
 }
 
 void TnCopiarUDFs::Executar() {
-    FDirFirebird = provisorio::DiretorioFirebird();
+    FDirFirebird = FLocalizar ? FLocalizar() : QString();
     if (FDirFirebird.isEmpty()) {
         return;
     }
@@ -151,7 +155,7 @@ QString TnCopiarUDFs::AvisoUdfAccess(const QString& dirFirebird, const QString& 
     if (!raiz.endsWith(QLatin1Char('/'))) {
         raiz += QLatin1Char('/');
     }
-    const QString conf = FilhoSemCaixa(raiz, QStringLiteral("firebird.conf"), QDir::Files);
+    const QString conf = ArquivoConfDaRaiz(raiz);
     std::optional<QString> valor;
     try {
         valor = TnArquivoConf::Ler(conf).TextoValor(QStringLiteral("UdfAccess"));

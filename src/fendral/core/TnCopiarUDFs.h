@@ -4,14 +4,19 @@
 // replaces a library the server already has; reports each failed copy and
 // goes on with the next. One object per use: create, Executar, destroy.
 
+#include "shared/firebird/InstalacaoFirebird.h"
+
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 namespace tn {
 
 class TnCopiarUDFs {
 public:
-    TnCopiarUDFs() = default;
+    // diretorioFirebird: where the installation is (tests point it away).
+    explicit TnCopiarUDFs(std::function<QString()> diretorioFirebird = DiretorioFirebird);
     TnCopiarUDFs(const TnCopiarUDFs&) = delete;
     TnCopiarUDFs& operator=(const TnCopiarUDFs&) = delete;
 
@@ -47,6 +52,7 @@ public:
 private:
     void Copiar();
 
+    std::function<QString()> FLocalizar;
     QString FDirFirebird;
     QStringList FArquivos;
     QStringList FArquivosDestino;

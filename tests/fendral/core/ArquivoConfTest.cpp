@@ -2,6 +2,7 @@
 #include "fendral/core/TnArquivoConf.h"
 #include "fixtures/TestEnv.h"
 #include "shared/Erro.h"
+#include "shared/firebird/InstalacaoFirebird.h"
 
 #include <QDir>
 #include <QFile>
@@ -250,10 +251,8 @@ TEST(SalvarConfiguracoes, LinkStaysALinkAndTheCopyLiesBesideItsTarget) {
 
 TEST(SalvarConfiguracoes, InstalledFirebirdConfGetsTheKeysAppended) {
     // The machine's own firebird.conf has every tuned key commented out.
-    const QString sistema = QStringLiteral("/etc/firebird/3.0/firebird.conf");
-    if (!QFileInfo::exists(sistema)) {
-        GTEST_SKIP() << "no installed firebird.conf";
-    }
+    const QString sistema = DiretorioFirebird() + QStringLiteral("firebird.conf");
+    TN_REQUIRE(QFileInfo::exists(sistema), "an installed Firebird (firebird3.0-server) is needed");
     tnt::PastaTemporaria pasta;
     const QByteArray original = tnt::lerArquivo(sistema);
     const QString conf = pasta.escrever(QStringLiteral("firebird.conf"), original);
@@ -267,4 +266,12 @@ TEST(SalvarConfiguracoes, InstalledFirebirdConfGetsTheKeysAppended) {
     EXPECT_EQ(depois.mid(original.size()),
               QByteArray("DefaultDbCachePages = 29127\nTempBlockSize = 1048576\n"
                          "TempCacheLimit = 1908874354\nLockMemSize = 3145728\n"));
+}
+
+TEST(ArquivoConfDaRaiz, AcceptsTheCaseThatExists) {
+    tnt::PastaTemporaria raiz;
+    const QString r = raiz.caminho() + QLatin1Char('/');
+    EXPECT_EQ(ArquivoConfDaRaiz(r), r + QStringLiteral("firebird.conf"));
+    raiz.escrever(QStringLiteral("Firebird.conf"), "x");
+    EXPECT_EQ(ArquivoConfDaRaiz(r), r + QStringLiteral("Firebird.conf"));
 }

@@ -2,6 +2,7 @@
 #include "fixtures/TestEnv.h"
 #include "shared/Mensagem.h"
 #include "shared/Programa.h"
+#include "shared/firebird/InstalacaoFirebird.h"
 #include "shared/platform/InfoMaquina.h"
 
 #include <QDir>
@@ -19,13 +20,13 @@ class CopiarUDFs : public ::testing::Test {
 protected:
     void SetUp() override {
         DefinirPastaPrograma(FPrograma.caminho() + QLatin1Char('/'));
-        qputenv("FIREBIRD", FRaiz.caminho().toUtf8() + "/");
+        DefinirDiretorioFirebird(FRaiz.caminho());
         DefinirExibidor([this](const QString& t) { FMensagens.append(t); });
     }
     void TearDown() override {
         DefinirExibidor({});
         DefinirPastaPrograma(QString());
-        qunsetenv("FIREBIRD");
+        DefinirDiretorioFirebird(QString());
     }
     QString Origem(const QString& nome, const QByteArray& dados = "udf") {
         return FPrograma.escrever(QStringLiteral("udf_") +
@@ -106,13 +107,7 @@ TEST_F(CopiarUDFs, NothingWithoutFirebirdOrSources) {
     EXPECT_TRUE(FMensagens.isEmpty());
 
     Origem(QStringLiteral("a.so"));
-    qputenv("FIREBIRD", "");
-    // With no installation at all nothing happens; the machine may have one.
-    if (QFileInfo::exists(QStringLiteral("/opt/firebird")) ||
-        QFileInfo::exists(QStringLiteral("/usr/lib/x86_64-linux-gnu/firebird"))) {
-        GTEST_SKIP() << "this machine has an installed Firebird";
-    }
-    TnCopiarUDFs c;
+    TnCopiarUDFs c([] { return QString(); });
     c.Executar();
     EXPECT_TRUE(c.Arquivos().isEmpty());
     EXPECT_TRUE(FMensagens.isEmpty());
@@ -123,7 +118,7 @@ TEST(FiltrarJaInstalados, CaseAndTrelmixRule) {
     tnt::PastaTemporaria programa;
     tnt::PastaTemporaria raiz;
     DefinirPastaPrograma(programa.caminho() + QLatin1Char('/'));
-    qputenv("FIREBIRD", raiz.caminho().toUtf8());
+    DefinirDiretorioFirebird(raiz.caminho());
     const QString plat = TnCopiarUDFs::Plataforma(Maquina64Bits(), raiz.caminho());
     for (const char* n : {"TRELMIX.DLL", "ib_udf.so", "Fbudf.SO"}) {
         programa.escrever(QStringLiteral("udf_%1/%2").arg(plat, QLatin1String(n)), "x");
@@ -134,7 +129,7 @@ TEST(FiltrarJaInstalados, CaseAndTrelmixRule) {
     c.Executar();
     EXPECT_EQ(c.Arquivos(), QStringList{QStringLiteral("ib_udf.so")});
     DefinirPastaPrograma(QString());
-    qunsetenv("FIREBIRD");
+    DefinirDiretorioFirebird(QString());
 }
 
 TEST(Plataforma, WordSizeOfTheMachineAndOfTheServer) {

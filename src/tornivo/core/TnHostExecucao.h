@@ -1,0 +1,33 @@
+#pragma once
+// What a backup run needs from whoever started it. The window implements it
+// with its status line, progress bar and message boxes; the unattended run
+// without a display implements it on standard error. The run calls it from
+// its own thread: an implementation that touches widgets must hand the call
+// to the window's thread and wait for the answer.
+
+#include <QString>
+
+namespace tn {
+
+class TnHostExecucao {
+public:
+    virtual ~TnHostExecucao() = default;
+
+    // The status line: what the run is doing now.
+    virtual void Status(const QString& texto) = 0;
+    // Progress of the current step; maximo 0 hides the bar.
+    virtual void Progresso(qint64 posicao, qint64 maximo) = 0;
+    // A plain message; returns once the user has seen it.
+    virtual void Mensagem(const QString& texto) = 0;
+    // A Yes/No question; true for Yes.
+    virtual bool Pergunta(const QString& texto, const QString& titulo) = 0;
+    // The countdown before hibernating; true when the machine may go to sleep
+    // (the user confirmed, or nobody answered within segundos).
+    virtual bool ContagemRegressiva(int segundos) = 0;
+    // The run changed a field of the job (the destinations get their trailing
+    // separator, empty source lines go): the window shows the new text and
+    // the job counts as edited.
+    virtual void CampoAlterado(const QString& campo, const QString& valor) = 0;
+};
+
+} // namespace tn

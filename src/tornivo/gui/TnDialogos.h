@@ -1,0 +1,33 @@
+#pragma once
+// The dialogs the window opens: questions, messages, the error display, the
+// folder chooser and the save-file dialog. The window asks them through this
+// one seam so that tests can answer in place of a person; the program uses
+// the real Qt dialogs.
+
+#include <QString>
+
+class QWidget;
+
+namespace tn {
+
+class TnDialogos {
+public:
+    virtual ~TnDialogos() = default;
+
+    // Yes/No question; true for Yes.
+    virtual bool Confirmar(QWidget* pai, const QString& titulo, const QString& texto) = 0;
+    // Plain message with an OK button.
+    virtual void Mensagem(QWidget* pai, const QString& titulo, const QString& texto) = 0;
+    // An error that ended an operation; the window stays usable.
+    virtual void Erro(QWidget* pai, const QString& texto) = 0;
+    // A folder, or an empty text when the user cancelled.
+    virtual QString EscolherPasta(QWidget* pai, const QString& titulo) = 0;
+    // Where to save a settings file: preset to arquivo, asks before
+    // overwriting; an empty text when the user cancelled.
+    virtual QString EscolherArquivoGravar(QWidget* pai, const QString& arquivo) = 0;
+};
+
+// The real dialogs, titled with the application's name.
+TnDialogos& DialogosPadrao();
+
+} // namespace tn

@@ -1,0 +1,33 @@
+#pragma once
+// The window as the host of a run. The run calls from its own thread; every
+// call is handed to the window's thread, and the run waits for it, so a
+// question is answered before the run goes on and widgets are only ever
+// touched where they live.
+
+#include "tornivo/core/TnHostExecucao.h"
+
+#include <functional>
+
+namespace tn {
+
+class TnfrmBackup;
+
+class TnHostJanela : public TnHostExecucao {
+public:
+    explicit TnHostJanela(TnfrmBackup& janela) : FJanela(janela) {}
+
+    void Status(const QString& texto) override;
+    void Progresso(qint64 posicao, qint64 maximo) override;
+    void Mensagem(const QString& texto) override;
+    bool Pergunta(const QString& texto, const QString& titulo) override;
+    bool ContagemRegressiva(int segundos) override;
+    void CampoAlterado(const QString& campo, const QString& valor) override;
+
+private:
+    // Runs f on the window's thread and returns when it is done.
+    void NaJanela(const std::function<void()>& f);
+
+    TnfrmBackup& FJanela;
+};
+
+} // namespace tn

@@ -1,0 +1,320 @@
+#include "tornivo/gui/TnMontagemJanela.h"
+
+#include "tornivo/core/TnTrabalho.h"
+#include "tornivo/gui/TnfrmBackup.h"
+
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace tn {
+
+namespace {
+
+template <class W> W* Nomeado(W* w, const char* nome) {
+    w->setObjectName(QString::fromLatin1(nome));
+    return w;
+}
+
+QPlainTextEdit* Memo(const char* nome, const QString& dica, const QString& texto) {
+    auto* m = Nomeado(new QPlainTextEdit(texto), nome);
+    m->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m->setToolTip(dica);
+    m->setTabChangesFocus(true);
+    // The bands are sized by the user with the splitters; a memo may be as
+    // short as one line.
+    m->setMinimumHeight(26);
+    return m;
+}
+
+QLineEdit* Edit(const char* nome, const QString& texto = {}, bool senha = false) {
+    auto* e = Nomeado(new QLineEdit(texto), nome);
+    if (senha) {
+        e->setEchoMode(QLineEdit::Password);
+    }
+    return e;
+}
+
+QCheckBox* Marca(const char* nome, const QString& texto) {
+    return Nomeado(new QCheckBox(texto), nome);
+}
+
+QPushButton* Botao(const char* nome, const QString& texto, const QString& dica = {}) {
+    auto* b = Nomeado(new QPushButton(texto), nome);
+    b->setToolTip(dica);
+    return b;
+}
+
+QLabel* Rotulo(const QString& texto, QWidget* companheiro = nullptr) {
+    auto* l = new QLabel(texto);
+    l->setBuddy(companheiro);
+    return l;
+}
+
+// A band of the splitter: a label over its memo, at the height the job
+// editor has always had.
+QWidget* BandaMemo(QLabel* rotulo, QWidget* conteudo, int altura) {
+    auto* banda = new QWidget;
+    auto* v = new QVBoxLayout(banda);
+    v->setContentsMargins(4, 2, 4, 2);
+    v->setSpacing(2);
+    v->addWidget(rotulo);
+    v->addWidget(conteudo, 1);
+    banda->resize(banda->width(), altura);
+    return banda;
+}
+
+QWidget* BandaBases(TnfrmBackup& j, TnPartesJanela& partes) {
+    j.ScrollBoxFb = Nomeado(new QScrollArea, "ScrollBoxFb");
+    j.ScrollBoxFb->setWidgetResizable(true);
+    j.ScrollBoxFb->setFocusPolicy(Qt::NoFocus);
+    j.ScrollBoxFb->setMinimumHeight(26);
+    auto* linhas = new QWidget;
+    linhas->setObjectName(QStringLiteral("ScrollBoxFbConteudo"));
+    partes.LayoutBases = new QVBoxLayout(linhas);
+    partes.LayoutBases->setContentsMargins(0, 0, 0, 0);
+    partes.LayoutBases->setSpacing(1); // each row 1 pixel below the one before
+    partes.LayoutBases->addStretch(1);
+    j.ScrollBoxFb->setWidget(linhas);
+
+    j.ButtonAdd = Botao("ButtonAdd", QStringLiteral("Ad&icionar"));
+    j.ButtonDel = Botao("ButtonDel", QStringLiteral("Deleta&r"));
+    auto* botoes = new QVBoxLayout;
+    botoes->setSpacing(2);
+    for (QPushButton* b : {j.ButtonAdd, j.ButtonDel}) {
+        // Deleting acts on the row that has the focus; the button must not
+        // take it away.
+        b->setFocusPolicy(Qt::NoFocus);
+        botoes->addWidget(b);
+    }
+    botoes->addStretch(1);
+
+    auto* linha = new QHBoxLayout;
+    linha->addWidget(j.ScrollBoxFb, 1);
+    linha->addLayout(botoes);
+
+    partes.LabelBases = Rotulo(
+        QStringLiteral("Arquivos &Firebird para Backup (gbak.exe deve estar no Pasta do programa)"));
+    auto* banda = new QWidget;
+    auto* v = new QVBoxLayout(banda);
+    v->setContentsMargins(4, 4, 4, 2);
+    v->setSpacing(2);
+    v->addWidget(partes.LabelBases);
+    v->addLayout(linha, 1);
+    return banda;
+}
+
+QWidget* BandaDestinos(TnfrmBackup& j, const TnTrabalho& padrao) {
+    j.EditDestino = Memo("EditDestino", QString(), padrao.EditDestino);
+    j.ButtonProcurarDestino = Botao("ButtonProcurarDestino", QStringLiteral("..."));
+    j.ButtonProcurarDestino->setFixedWidth(28);
+    j.EditMascara = Edit("EditMascara", padrao.EditMascara);
+    j.CheckBoxDelLocal =
+        Marca("CheckBoxDelLocal", QStringLiteral("Deletar backup da primeira linha do destino"));
+
+    auto* esquerda = new QVBoxLayout;
+    esquerda->setSpacing(2);
+    esquerda->addWidget(Rotulo(QStringLiteral("Pastas &Destinos Backup"), j.EditDestino));
+    auto* memo = new QHBoxLayout;
+    memo->addWidget(j.EditDestino, 1);
+    memo->addWidget(j.ButtonProcurarDestino, 0, Qt::AlignTop);
+    esquerda->addLayout(memo, 1);
+
+    auto* direita = new QVBoxLayout;
+    direita->setSpacing(2);
+    direita->addWidget(Rotulo(QStringLiteral("Mascara nome arquivo:"), j.EditMascara));
+    direita->addWidget(j.EditMascara);
+    direita->addWidget(j.CheckBoxDelLocal);
+    direita->addStretch(1);
+
+    auto* banda = new QWidget;
+    auto* h = new QHBoxLayout(banda);
+    h->setContentsMargins(4, 2, 4, 2);
+    h->addLayout(esquerda, 3);
+    h->addLayout(direita, 2);
+    return banda;
+}
+
+QWidget* PaginaFtp(TnfrmBackup& j) {
+    j.CheckBoxCopiarServidor =
+        Marca("CheckBoxCopiarServidor", QStringLiteral("Copiar p/ Servidor FTP"));
+    j.CheckBoxModoPassivo = Marca("CheckBoxModoPassivo", QStringLiteral("Modo Passivo"));
+    j.CheckBoxFtpTls = Marca("CheckBoxFtpTls", QStringLiteral("Usar TLS"));
+    j.EditHost = Edit("EditHost");
+    j.EditDiretorio = Edit("EditDiretorio");
+    j.EditUsuario = Edit("EditUsuario");
+    j.EditSenhaServidor = Edit("EditSenhaServidor", {}, true);
+
+    auto* pagina = new QWidget;
+    auto* g = new QGridLayout(pagina);
+    g->setContentsMargins(6, 4, 6, 4);
+    g->setVerticalSpacing(3);
+    g->addWidget(j.CheckBoxCopiarServidor, 0, 0, 1, 2);
+    g->addWidget(j.CheckBoxModoPassivo, 0, 2);
+    g->addWidget(j.CheckBoxFtpTls, 0, 3);
+    g->addWidget(Rotulo(QStringLiteral("Host (Nome ou IP)"), j.EditHost), 1, 0);
+    g->addWidget(j.EditHost, 1, 1);
+    g->addWidget(Rotulo(QStringLiteral("Pasta"), j.EditDiretorio), 1, 2);
+    g->addWidget(j.EditDiretorio, 1, 3);
+    g->addWidget(Rotulo(QStringLiteral("Usuário"), j.EditUsuario), 2, 0);
+    g->addWidget(j.EditUsuario, 2, 1);
+    g->addWidget(Rotulo(QStringLiteral("Senha"), j.EditSenhaServidor), 2, 2);
+    g->addWidget(j.EditSenhaServidor, 2, 3);
+    g->setColumnStretch(1, 1);
+    g->setColumnStretch(3, 1);
+    return pagina;
+}
+
+QWidget* PaginaEmail(TnfrmBackup& j) {
+    j.CheckBoxEnviarEmail = Marca("CheckBoxEnviarEmail", QStringLiteral("Enviar p/ Email"));
+    j.CheckBoxEmailTls = Marca("CheckBoxEmailTls", QStringLiteral("Usar TLS"));
+    j.EditDivdirAnexo = Edit("EditDivdirAnexo");
+    j.EditEmailHost = Edit("EditEmailHost");
+    j.EditEmails = Edit("EditEmails");
+    j.EditEmailUsuario = Edit("EditEmailUsuario");
+    j.EditEmailSenha = Edit("EditEmailSenha", {}, true);
+
+    auto* pagina = new QWidget;
+    auto* g = new QGridLayout(pagina);
+    g->setContentsMargins(6, 4, 6, 4);
+    g->setVerticalSpacing(3);
+    g->addWidget(j.CheckBoxEnviarEmail, 0, 0);
+    g->addWidget(j.CheckBoxEmailTls, 0, 1);
+    g->addWidget(Rotulo(QStringLiteral("Dividir Anexo (b)"), j.EditDivdirAnexo), 0, 2);
+    g->addWidget(j.EditDivdirAnexo, 0, 3);
+    g->addWidget(Rotulo(QStringLiteral("Host (Nome ou IP)"), j.EditEmailHost), 1, 0);
+    g->addWidget(j.EditEmailHost, 1, 1);
+    g->addWidget(Rotulo(QStringLiteral("Emails"), j.EditEmails), 1, 2);
+    g->addWidget(j.EditEmails, 1, 3);
+    g->addWidget(Rotulo(QStringLiteral("Usuário"), j.EditEmailUsuario), 2, 0);
+    g->addWidget(j.EditEmailUsuario, 2, 1);
+    g->addWidget(Rotulo(QStringLiteral("Senha"), j.EditEmailSenha), 2, 2);
+    g->addWidget(j.EditEmailSenha, 2, 3);
+    g->setColumnStretch(1, 1);
+    g->setColumnStretch(3, 1);
+    return pagina;
+}
+
+QWidget* BandaOpcoes(TnfrmBackup& j, const TnTrabalho& padrao) {
+    j.EditSenhaZip = Edit("EditSenhaZip", padrao.EditSenhaZip, true);
+    j.CheckBoxUsar7Zip = Marca("CheckBoxUsar7Zip", QStringLiteral("Usar 7 Zip"));
+    j.CheckBoxHibernar = Marca("CheckBoxHibernar", QStringLiteral("Hibernar ao finalizar"));
+    j.ButtonAgendar = Botao("ButtonAgendar", QStringLiteral("&Agendar tarefa no windows"));
+    j.CheckBoxRestore = Marca("CheckBoxRestore", QStringLiteral("Restore ao Finalizar"));
+    j.CheckBoxRestore->setToolTip(
+        QStringLiteral("Marque esta opção se deseja que seja efetuado um Restore "
+                       "automaticamene no final do Backup"));
+
+    auto* esquerda = new QGridLayout;
+    esquerda->setVerticalSpacing(3);
+    esquerda->addWidget(Rotulo(QStringLiteral("Senha ZIP"), j.EditSenhaZip), 0, 0);
+    esquerda->addWidget(j.EditSenhaZip, 0, 1);
+    esquerda->addWidget(j.CheckBoxUsar7Zip, 1, 0);
+    esquerda->addWidget(j.CheckBoxHibernar, 1, 1);
+    esquerda->addWidget(j.ButtonAgendar, 2, 0, 1, 2);
+    esquerda->addWidget(j.CheckBoxRestore, 3, 0, 1, 2);
+    esquerda->setRowStretch(4, 1);
+
+    j.PageControl1 = Nomeado(new QTabWidget, "PageControl1");
+    j.PageControl1->setTabPosition(QTabWidget::West);
+    j.PageControl1->addTab(PaginaFtp(j), QStringLiteral("FTP "));
+    j.PageControl1->addTab(PaginaEmail(j), QStringLiteral("Email"));
+    j.PageControl1->setCurrentIndex(padrao.PageControl1);
+
+    auto* banda = new QWidget;
+    auto* h = new QHBoxLayout(banda);
+    h->setContentsMargins(4, 2, 4, 2);
+    h->addLayout(esquerda, 0);
+    h->addWidget(j.PageControl1, 1);
+    return banda;
+}
+
+QWidget* BandaExecucao(TnfrmBackup& j) {
+    j.ButtonIniciarTornivo =
+        Botao("ButtonIniciarTornivo", QStringLiteral("&Iniciar"), QStringLiteral("Iniciar o Tornivo"));
+    j.ButtonCancelarTornivo = Botao("ButtonCancelarTornivo", QStringLiteral("&Cancelar"),
+                                    QStringLiteral("Cancelar o Tornivo"));
+    j.ProgressBarTornivo = Nomeado(new QProgressBar, "ProgressBarTornivo");
+    j.ProgressBarTornivo->setValue(0);
+    j.ProgressBarTornivo->setTextVisible(false);
+    j.Label7 = Nomeado(new QLabel(QStringLiteral("Arquivos")), "Label7");
+    j.Label7->setTextFormat(Qt::PlainText);
+
+    auto* linha = new QHBoxLayout;
+    linha->addWidget(j.ButtonIniciarTornivo);
+    linha->addWidget(j.ButtonCancelarTornivo);
+    linha->addWidget(j.ProgressBarTornivo, 1);
+
+    auto* banda = new QWidget;
+    auto* v = new QVBoxLayout(banda);
+    v->setContentsMargins(4, 4, 4, 4);
+    v->setSpacing(4);
+    v->addLayout(linha);
+    v->addWidget(j.Label7);
+    return banda;
+}
+
+} // namespace
+
+TnPartesJanela MontarJanelaBackup(TnfrmBackup& j) {
+    const TnTrabalho padrao = TnTrabalho::Padrao();
+    TnPartesJanela partes{};
+
+    j.MemoLinhaComando = Memo("MemoLinhaComando",
+                              QStringLiteral("Linhas de comando para serem executadas"),
+                              padrao.MemoLinhaComando);
+    j.MemoBackup = Memo("MemoBackup",
+                        QStringLiteral("Arquivos e/ou pastas para Tornivo, uses _{nome} para "
+                                       "dividir em mais arquivos."),
+                        padrao.MemoBackup);
+    j.MemoExclusao = Memo(
+        "MemoExclusao",
+        QStringLiteral("Extensões ou arquivos para serem ignorados no Tornivo (exemplo *.dcu), "
+                       "todos os arquivos *.dcu existentes nas pastas informadas acima serão "
+                       "ignorados"),
+        padrao.MemoExclusao);
+
+    partes.Bandas = Nomeado(new QSplitter(Qt::Vertical), "SplitterBandas");
+    partes.Bandas->setChildrenCollapsible(false);
+    partes.Bandas->addWidget(BandaBases(j, partes));
+    partes.Bandas->addWidget(
+        BandaMemo(Rotulo(QStringLiteral("&Linhas de Comando"), j.MemoLinhaComando),
+                  j.MemoLinhaComando, 72));
+    partes.Bandas->addWidget(
+        BandaMemo(Rotulo(QStringLiteral("&Pastas/Arquivos para Backup"), j.MemoBackup),
+                  j.MemoBackup, 100));
+    partes.Bandas->addWidget(BandaMemo(
+        Rotulo(QStringLiteral("Pastas/Arquivos para &EXCLUSÃO do Tornivo"), j.MemoExclusao),
+        j.MemoExclusao, 98));
+    partes.Bandas->addWidget(BandaDestinos(j, padrao));
+    // Only the sources band takes what the window gains in height.
+    for (int i = 0; i < partes.Bandas->count(); ++i) {
+        partes.Bandas->setStretchFactor(i, i == 2 ? 1 : 0);
+    }
+
+    auto* opcoes = BandaOpcoes(j, padrao);
+    opcoes->setFixedHeight(opcoes->sizeHint().height() < 95 ? 95 : opcoes->sizeHint().height());
+
+    auto* raiz = new QVBoxLayout(&j);
+    raiz->setContentsMargins(0, 0, 0, 0);
+    raiz->setSpacing(0);
+    raiz->addWidget(partes.Bandas, 1);
+    raiz->addWidget(opcoes);
+    raiz->addWidget(BandaExecucao(j));
+
+    // Passwords show "*" for each character, as the users know them.
+    j.setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
+    return partes;
+}
+
+} // namespace tn

@@ -1,0 +1,425 @@
+#include "tornivo/gui/TnfrmBackup.h"
+
+#include "shared/Erro.h"
+#include "shared/Programa.h"
+#include "shared/platform/Ajuda.h"
+#include "tornivo/core/TnConfiguracao.h"
+#include "tornivo/core/TnInicio.h"
+#include "tornivo/gui/TfraFbBase.h"
+#include "tornivo/gui/TnDialogos.h"
+#include "tornivo/gui/TnHostJanela.h"
+#include "tornivo/gui/TnMontagemJanela.h"
+#include "tornivo/gui/TnVinculo.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QScreen>
+#include <QThread>
+#include <QTextCursor>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace tn {
+
+TnfrmBackup::TnfrmBackup(const QStringList& argumentos, std::function<void()> registrarTipo,
+                         QWidget* parent)
+    : QWidget(parent), FArgumentos(argumentos), FDialogos(&DialogosPadrao()) {
+    setObjectName(QStringLiteral("nfrmBackup"));
+    setWindowTitle(QStringLiteral("Mirvane - Backup"));
+    FHost = std::make_unique<TnHostJanela>(*this);
+    FExecucao = std::make_unique<TnExecucao>(*FHost);
+    MontarJanela();
+    LigarEventos();
+    FormCreate(registrarTipo);
+}
+
+TnfrmBackup::~TnfrmBackup() {
+    qApp->removeEventFilter(this);
+    if (FThread != nullptr) {
+        FThread->wait();
+    }
+}
+
+void TnfrmBackup::DefinirDialogos(TnDialogos* dialogos) {
+    FDialogos = dialogos != nullptr ? dialogos : &DialogosPadrao();
+}
+
+void TnfrmBackup::MontarJanela() {
+    const TnPartesJanela partes = MontarJanelaBackup(*this);
+    FLayoutBases = partes.LayoutBases;
+    FLabelBases = partes.LabelBases;
+    FSplitter = partes.Bandas;
+}
+
+void TnfrmBackup::LigarEventos() {
+    connect(ButtonAdd, &QPushButton::clicked, this, &TnfrmBackup::ButtonAddClick);
+    connect(ButtonDel, &QPushButton::clicked, this, &TnfrmBackup::ButtonDelClick);
+    connect(ButtonProcurarDestino, &QPushButton::clicked, this,
+            &TnfrmBackup::ButtonProcurarDestinoClick);
+    connect(ButtonIniciarTornivo, &QPushButton::clicked, this,
+            &TnfrmBackup::ButtonIniciarTornivoClick);
+    connect(ButtonCancelarTornivo, &QPushButton::clicked, this,
+            &TnfrmBackup::ButtonCancelarTornivoClick);
+    connect(ButtonAgendar, &QPushButton::clicked, this, &TnfrmBackup::ButtonAgendarClick);
+
+    for (QPlainTextEdit* m : {MemoLinhaComando, MemoBackup, MemoExclusao, EditDestino}) {
+        connect(m, &QPlainTextEdit::textChanged, this, &TnfrmBackup::MemoFirebirdChange);
+    }
+    for (QLineEdit* e : {EditMascara, EditSenhaZip, EditHost, EditDiretorio, EditUsuario,
+                         EditSenhaServidor, EditEmailHost, EditEmails, EditEmailUsuario,
+                         EditEmailSenha, EditDivdirAnexo}) {
+        connect(e, &QLineEdit::textChanged, this, &TnfrmBackup::MemoFirebirdChange);
+    }
+    // Ticking "Restore ao Finalizar" or a TLS box is an edit of the job like
+    // any other: closing offers to save it.
+    for (QCheckBox* c : {CheckBoxDelLocal, CheckBoxHibernar, CheckBoxUsar7Zip, CheckBoxRestore,
+                         CheckBoxFtpTls, CheckBoxEmailTls}) {
+        connect(c, &QCheckBox::toggled, this, &TnfrmBackup::MemoFirebirdChange);
+    }
+    for (QCheckBox* c : {CheckBoxCopiarServidor, CheckBoxModoPassivo, CheckBoxEnviarEmail}) {
+        connect(c, &QCheckBox::toggled, this, &TnfrmBackup::CheckBoxCopiarServidorClick);
+    }
+}
+
+void TnfrmBackup::FormCreate(const std::function<void()>& registrarTipo) {
+    // The window sees F1 before whichever control has the focus.
+    qApp->installEventFilter(this);
+    if (registrarTipo) {
+        // Without rights to register the file type the program works just
+        // the same; nobody is to be bothered with it.
+        try {
+            registrarTipo();
+        } catch (...) {
+        }
+    }
+    resize(777, 639);
+    if (const QScreen* tela = QGuiApplication::primaryScreen()) {
+        const QRect area = tela->availableGeometry();
+        move(area.center() - QPoint(width() / 2, height() / 2));
+    }
+}
+
+void TnfrmBackup::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!FAtivado) {
+        // The bands get their heights once the window has its own; the
+        // sources take whatever is left.
+        const int total = FSplitter->height();
+        const int fixas = 73 + 72 + 98 + 83;
+        FSplitter->setSizes({73, 72, std::max(60, total - fixas), 98, 83});
+        // After the window is on screen, as the user expects of a program
+        // whose unattended run shows its window while it works.
+        QTimer::singleShot(0, this, &TnfrmBackup::FormActivate);
+    }
+}
+
+void TnfrmBackup::FormActivate() {
+    if (FAtivado) {
+        return;
+    }
+    FAtivado = true;
+    FAutomatico = false;
+    const QString programa =
+        PastaPrograma() + QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    const TnInicio inicio = InterpretarArgumentos(FArgumentos, programa);
+    FArquivo = inicio.NomeArquivo;
+    setWindowTitle(windowTitle() + QStringLiteral(" [") + FArquivo + QStringLiteral("]"));
+
+    bool convertido = false;
+    bool lido = true;
+    try {
+        convertido = CarregarConfiguracao(FArquivo);
+    } catch (const Erro& e) {
+        lido = false;
+        if (FBases.isEmpty()) {
+            AdicionarBase();
+        }
+        MostrarErro(e.mensagem());
+    }
+    // What the load itself changed is not an edit of the user's.
+    FAlterado = convertido;
+    ButtonIniciarTornivo->setFocus();
+
+    if (!inicio.Automatico) {
+        return;
+    }
+    FAutomatico = true;
+    if (!lido) {
+        // Running the built-in defaults in place of a job that could not be
+        // read would make a backup nobody asked for and look like success.
+        return;
+    }
+    CheckBoxRestore->setChecked(inicio.Restore);
+    QCoreApplication::processEvents();
+    raise();
+    activateWindow();
+    QCoreApplication::processEvents();
+    FFecharAoTerminar = true;
+    ButtonIniciarTornivo->click();
+}
+
+TnTrabalho TnfrmBackup::Trabalho() const {
+    TnTrabalho t;
+    LerControles(const_cast<TnfrmBackup*>(this), t, TnTrabalho::Campos());
+    for (const TfraFbBase* base : FBases) {
+        t.Bases.append(base->Dados());
+    }
+    return t;
+}
+
+void TnfrmBackup::AplicarCampos(const TnTrabalho& trabalho) {
+    AplicarControles(this, trabalho, TnTrabalho::Campos());
+}
+
+TfraFbBase* TnfrmBackup::AdicionarBase() {
+    auto* base = new TfraFbBase(ScrollBoxFb->widget());
+    FLayoutBases->insertWidget(static_cast<int>(FBases.size()), base);
+    FBases.append(base);
+    connect(base, &TfraFbBase::Alterado, this, &TnfrmBackup::MemoFirebirdChange);
+    AtualizarAtalhoBases();
+    return base;
+}
+
+void TnfrmBackup::RemoverBase(TfraFbBase* base) {
+    FBases.removeOne(base);
+    delete base;
+    AtualizarAtalhoBases();
+}
+
+void TnfrmBackup::AtualizarAtalhoBases() {
+    // The label's accelerator takes the user to the first row.
+    FLabelBases->setBuddy(FBases.isEmpty() ? nullptr : FBases.constFirst()->EditServidor);
+}
+
+QString TnfrmBackup::BasesComoTexto() const {
+    QString texto;
+    for (const TfraFbBase* base : FBases) {
+        texto += base->AsText(false) + QStringLiteral("\r\n");
+    }
+    return texto;
+}
+
+void TnfrmBackup::ButtonAddClick() {
+    AdicionarBase();
+    FAlterado = true;
+}
+
+void TnfrmBackup::ButtonDelClick() {
+    // The delete button never takes the focus, so the focus is still in the
+    // row the user last clicked into.
+    QWidget* foco = focusWidget();
+    if (foco == nullptr) {
+        return;
+    }
+    auto* base = qobject_cast<TfraFbBase*>(foco->parentWidget());
+    if (base != nullptr && FBases.contains(base)) {
+        RemoverBase(base);
+        FAlterado = true;
+    }
+}
+
+void TnfrmBackup::MemoFirebirdChange() { FAlterado = true; }
+
+void TnfrmBackup::CheckBoxCopiarServidorClick() {
+    FAlterado = true;
+    AplicarHabilitacaoFtp();
+}
+
+void TnfrmBackup::AplicarHabilitacaoFtp() {
+    const bool ligado = CheckBoxCopiarServidor->isChecked();
+    for (QWidget* w : std::initializer_list<QWidget*>{EditHost, EditDiretorio, EditUsuario,
+                                                      EditSenhaServidor}) {
+        w->setEnabled(ligado);
+    }
+}
+
+void TnfrmBackup::ButtonProcurarDestinoClick() {
+    const QString pasta = Dialogos().EscolherPasta(this, QStringLiteral("Selecione o Diretório/Pasta:"));
+    if (pasta.isEmpty()) {
+        return;
+    }
+    // Only the first line is replaced; editing through a cursor keeps the
+    // user's undo history.
+    QTextCursor cursor(EditDestino->document());
+    cursor.movePosition(QTextCursor::Start);
+    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    cursor.insertText(pasta);
+}
+
+void TnfrmBackup::ButtonAgendarClick() {
+    // NOT BUILT YET: scheduling the daily run comes with the scheduler.
+    Dialogos().Mensagem(this, QString(),
+                        QStringLiteral("O agendamento da tarefa ainda não está disponível nesta "
+                                       "versão do Tornivo."));
+}
+
+void TnfrmBackup::ButtonIniciarTornivoClick() {
+    // Pressing the start button again during a run does nothing.
+    if (FExecutando) {
+        return;
+    }
+    FExecutando = true;
+    FExecucaoFalhou = false;
+    FErroExecucao.clear();
+    const TnTrabalho trabalho = Trabalho();
+    const bool automatico = FAutomatico;
+    FThread = QThread::create([this, trabalho, automatico] {
+        try {
+            FExecucao->Executar(trabalho, automatico);
+        } catch (const Erro& e) {
+            FExecucaoFalhou = true;
+            FErroExecucao = e.mensagem();
+        } catch (const std::exception& e) {
+            FExecucaoFalhou = true;
+            FErroExecucao = QString::fromLocal8Bit(e.what());
+        }
+    });
+    connect(FThread, &QThread::finished, this, &TnfrmBackup::ExecucaoFinalizada);
+    FThread->start();
+}
+
+void TnfrmBackup::ExecucaoFinalizada() {
+    FThread->wait();
+    delete FThread;
+    FThread = nullptr;
+    FExecutando = false;
+    if (FExecucaoFalhou) {
+        // The unattended start leaves the window open with the error, for
+        // the person who finds it.
+        FFecharAoTerminar = false;
+        MostrarErro(FErroExecucao);
+    }
+    emit ExecucaoTerminada();
+    if (FFecharAoTerminar) {
+        FFecharAoTerminar = false;
+        close();
+    }
+}
+
+void TnfrmBackup::ButtonCancelarTornivoClick() {
+    if (!FExecucao->PodeCancelar()) {
+        return;
+    }
+    if (Dialogos().Confirmar(this, QString(), QStringLiteral("Cancelar Tornivo?"))) {
+        FExecucao->Cancelar();
+    }
+}
+
+void TnfrmBackup::closeEvent(QCloseEvent* event) {
+    if (FExecutando) {
+        // The run still reports to this window; it must outlive the run.
+        event->ignore();
+        Dialogos().Mensagem(this, QString(),
+                            QStringLiteral("Aguarde o fim do backup em andamento."));
+        return;
+    }
+    if (FAlterado) {
+        try {
+            PerguntarGravacao();
+        } catch (const Erro& e) {
+            // The job is not saved: keep the window, and the edits, open.
+            event->ignore();
+            MostrarErro(e.mensagem());
+            return;
+        }
+    }
+    event->accept();
+}
+
+bool TnfrmBackup::eventFilter(QObject* objeto, QEvent* evento) {
+    if (evento->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(evento)->key() == Qt::Key_F1) {
+        auto* w = qobject_cast<QWidget*>(objeto);
+        if (w != nullptr && w->window() == this) {
+            MostrarAjudaF1();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(objeto, evento);
+}
+
+bool TnfrmBackup::CarregarConfiguracao(const QString& arquivo) {
+    TnTrabalho trabalho = Trabalho();
+    trabalho.Bases.clear();
+    const TnCargaConfiguracao carga = tn::CarregarConfiguracao(arquivo, trabalho);
+    AplicarCampos(trabalho);
+    for (const TnDadosBase& dados : trabalho.Bases) {
+        TfraFbBase* base = AdicionarBase();
+        base->DefinirDados(dados);
+        // A stored password does not stay readable in its edit; the default
+        // row of a new job shows its text until the first save.
+        if (carga.TemJanela) {
+            base->OcultarSenha();
+        }
+    }
+    // The FTP fields follow their check box from the start, not only after
+    // the first click on it.
+    AplicarHabilitacaoFtp();
+    return carga.Convertido;
+}
+
+void TnfrmBackup::GravarConfiguracao(const QString& arquivo) {
+    for (TfraFbBase* base : FBases) {
+        base->setObjectName(QString());
+    }
+    for (qsizetype i = 0; i < FBases.size(); ++i) {
+        FBases.at(i)->setObjectName(QStringLiteral("fb_") + QString::number(i));
+        FBases.at(i)->MostrarSenha();
+    }
+    const TnTrabalho trabalho = Trabalho();
+    try {
+        tn::GravarConfiguracao(arquivo, trabalho);
+    } catch (...) {
+        for (TfraFbBase* base : FBases) {
+            base->OcultarSenha();
+        }
+        throw;
+    }
+    for (TfraFbBase* base : FBases) {
+        base->OcultarSenha();
+    }
+    FAlterado = false;
+}
+
+void TnfrmBackup::PerguntarGravacao() {
+    if (FAutomatico) {
+        return;
+    }
+    if (!Dialogos().Confirmar(this, QString(),
+                              QStringLiteral("Gravar Origem/Destino?\n") + FArquivo)) {
+        return;
+    }
+    if (Dialogos().Confirmar(this, QString(),
+                             QStringLiteral("Sobrescrever arquivo?\n") + FArquivo)) {
+        GravarConfiguracao(FArquivo);
+        return;
+    }
+    const QString escolhido = Dialogos().EscolherArquivoGravar(this, FArquivo);
+    if (escolhido.isEmpty()) {
+        return;
+    }
+    FArquivo = escolhido;
+    GravarConfiguracao(FArquivo);
+}
+
+void TnfrmBackup::MostrarAjudaF1() {
+    DefinirArquivoAjuda(PastaPrograma() + QStringLiteral("ajuda/"));
+    try {
+        MostrarAjuda(QStringLiteral("Tornivo.htm"));
+    } catch (const Erro& e) {
+        MostrarErro(e.mensagem());
+    }
+}
+
+void TnfrmBackup::MostrarErro(const QString& texto) { Dialogos().Erro(this, texto); }
+
+} // namespace tn

@@ -1,0 +1,171 @@
+#pragma once
+// The main window of tornivo: the editor of one backup job and the place a
+// run is started from. Every control that holds a field of the job carries
+// the field's name as its objectName, which is also its key in the settings
+// file; the window moves values between its controls and a TnTrabalho, and
+// the settings file and the run work on that record.
+
+#include "tornivo/core/TnExecucao.h"
+#include "tornivo/core/TnTrabalho.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QScrollArea;
+class QSplitter;
+class QTabWidget;
+class QThread;
+class QVBoxLayout;
+
+namespace tn {
+
+class TfraFbBase;
+class TnDialogos;
+class TnHostJanela;
+
+class TnfrmBackup : public QWidget {
+    Q_OBJECT
+public:
+    // argumentos: the command line, program path first. registrarTipo
+    // registers the settings file type with the desktop; it may fail
+    // (missing rights), which is ignored.
+    explicit TnfrmBackup(const QStringList& argumentos, std::function<void()> registrarTipo = {},
+                         QWidget* parent = nullptr);
+    ~TnfrmBackup() override;
+
+    // Questions and messages go here; tests answer them. Not owned.
+    void DefinirDialogos(TnDialogos* dialogos);
+    TnDialogos& Dialogos() const { return *FDialogos; }
+
+    // Start-up: settings file, caption, load, and the unattended run when
+    // the command line asks for it. Runs once, when the window is first shown.
+    void FormActivate();
+
+    // The job as it stands in the window, real passwords included.
+    TnTrabalho Trabalho() const;
+    // Puts a record's fields into the controls (not its rows).
+    void AplicarCampos(const TnTrabalho& trabalho);
+
+    // Database rows, in the order they were added.
+    QList<TfraFbBase*> Bases() const { return FBases; }
+    TfraFbBase* AdicionarBase();
+    // Every row's connection text without password, each followed by CR LF.
+    QString BasesComoTexto() const;
+
+    // Loads the job from arquivo into the window; true when rows of the
+    // earlier format were converted. Throws tn::Erro when the file exists but
+    // cannot be read.
+    bool CarregarConfiguracao(const QString& arquivo);
+    // Saves the job; throws tn::Erro (the old file untouched) on failure.
+    void GravarConfiguracao(const QString& arquivo);
+    // Offers to save a changed job (nothing in an unattended run). Throws
+    // tn::Erro when the save fails.
+    void PerguntarGravacao();
+
+    const QString& FNomeArquivo() const { return FArquivo; }
+    bool FModoAutomatico() const { return FAutomatico; }
+    bool FChanged() const { return FAlterado; }
+    bool EmExecucao() const { return FExecutando; }
+    TnExecucao& Execucao() { return *FExecucao; }
+
+    // Controls named as the job's fields and as the other parts of the
+    // program refer to them.
+    QScrollArea* ScrollBoxFb;
+    QPushButton* ButtonAdd;
+    QPushButton* ButtonDel;
+    QPlainTextEdit* MemoLinhaComando;
+    QPlainTextEdit* MemoBackup;
+    QPlainTextEdit* MemoExclusao;
+    QPlainTextEdit* EditDestino;
+    QPushButton* ButtonProcurarDestino;
+    QLineEdit* EditMascara;
+    QCheckBox* CheckBoxDelLocal;
+    QLineEdit* EditSenhaZip;
+    QCheckBox* CheckBoxUsar7Zip;
+    QCheckBox* CheckBoxHibernar;
+    QPushButton* ButtonAgendar;
+    QCheckBox* CheckBoxRestore;
+    QTabWidget* PageControl1;
+    QCheckBox* CheckBoxCopiarServidor;
+    QCheckBox* CheckBoxModoPassivo;
+    QCheckBox* CheckBoxFtpTls;
+    QLineEdit* EditHost;
+    QLineEdit* EditDiretorio;
+    QLineEdit* EditUsuario;
+    QLineEdit* EditSenhaServidor;
+    QCheckBox* CheckBoxEnviarEmail;
+    QCheckBox* CheckBoxEmailTls;
+    QLineEdit* EditDivdirAnexo;
+    QLineEdit* EditEmailHost;
+    QLineEdit* EditEmails;
+    QLineEdit* EditEmailUsuario;
+    QLineEdit* EditEmailSenha;
+    QPushButton* ButtonIniciarTornivo;
+    QPushButton* ButtonCancelarTornivo;
+    QProgressBar* ProgressBarTornivo;
+    QLabel* Label7;
+
+signals:
+    // A run started from the window has ended (normally or by an error).
+    void ExecucaoTerminada();
+
+public slots:
+    void ButtonAddClick();
+    void ButtonDelClick();
+    void ButtonProcurarDestinoClick();
+    void ButtonIniciarTornivoClick();
+    void ButtonCancelarTornivoClick();
+    void ButtonAgendarClick();
+    void MemoFirebirdChange();
+    void CheckBoxCopiarServidorClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* objeto, QEvent* evento) override;
+
+private slots:
+    void ExecucaoFinalizada();
+
+private:
+    void FormCreate(const std::function<void()>& registrarTipo);
+    void MontarJanela();
+    void LigarEventos();
+    void AplicarHabilitacaoFtp();
+    void AtualizarAtalhoBases();
+    void RemoverBase(TfraFbBase* base);
+    void MostrarAjudaF1();
+    void MostrarErro(const QString& texto);
+
+    QStringList FArgumentos;
+    QString FArquivo;
+    bool FAutomatico = false;
+    bool FAlterado = false;
+    bool FAtivado = false;
+    bool FExecutando = false;
+    bool FFecharAoTerminar = false;
+    QString FErroExecucao;
+    bool FExecucaoFalhou = false;
+
+    QList<TfraFbBase*> FBases;
+    QVBoxLayout* FLayoutBases = nullptr;
+    QLabel* FLabelBases = nullptr;
+    QSplitter* FSplitter = nullptr;
+    TnDialogos* FDialogos;
+    std::unique_ptr<TnHostJanela> FHost;
+    std::unique_ptr<TnExecucao> FExecucao;
+    QThread* FThread = nullptr;
+};
+
+} // namespace tn

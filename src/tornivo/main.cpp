@@ -1,0 +1,70 @@
+// tornivo: the backup job editor and runner. With "auto" on the command line
+// and no display (a scheduled run started by cron), the job runs without any
+// window and the exit code tells the outcome; otherwise the window opens.
+
+#include "shared/Mensagem.h"
+#include "shared/Programa.h"
+#include "shared/platform/AssociacaoArquivo.h"
+#include "tornivo/core/TnHostConsole.h"
+#include "tornivo/core/TnInicio.h"
+#include "tornivo/core/TnSemTela.h"
+#include "tornivo/gui/TnDialogos.h"
+#include "tornivo/gui/TnfrmBackup.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace {
+
+QStringList Argumentos(int argc, char** argv) {
+    QStringList lista;
+    for (int i = 0; i < argc; ++i) {
+        lista.append(QString::fromLocal8Bit(argv[i]));
+    }
+    return lista;
+}
+
+QString CaminhoPrograma() {
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const QStringList argumentos = Argumentos(argc, argv);
+    const tn::TnInicio inicio = tn::InterpretarArgumentos(argumentos, CaminhoPrograma());
+
+    if (!tn::HaTela()) {
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("Tornivo"));
+        if (!inicio.Automatico) {
+            std::fprintf(stderr, "%s\n",
+                         QStringLiteral("Tornivo: não há tela para abrir a janela. Para executar "
+                                        "o backup sem tela use: tornivo <arquivo.tnv> /auto")
+                             .toLocal8Bit()
+                             .constData());
+            return tn::SaidaErro;
+        }
+        tn::TnHostConsole host;
+        return tn::ExecutarSemTela(inicio, host);
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tornivo"));
+
+    tn::TnfrmBackup janela(argumentos, [] {
+        tn::RegistrarExtensao(QStringLiteral("Tornivo"), QCoreApplication::applicationFilePath(),
+                              QStringLiteral("tnv"));
+    });
+    tn::DefinirExibidor([&janela](const QString& texto) {
+        janela.Dialogos().Mensagem(&janela, QString(), texto);
+    });
+    janela.show();
+    app.exec();
+    tn::DefinirExibidor({});
+    // Nothing is reported through the exit code of the windowed program.
+    return 0;
+}

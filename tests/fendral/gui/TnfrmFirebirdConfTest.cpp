@@ -1,0 +1,411 @@
+#include "fendral/gui/TnfrmFirebirdConf.h"
+
+#include "fixtures/BancoFirebird.h"
+#include "fixtures/ServidorFirebird.h"
+#include "fixtures/TestEnv.h"
+#include "shared/Erro.h"
+#include "shared/platform/InfoMaquina.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <mutex>
+
+using namespace tn;
+
+namespace {
+
+void GarantirAplicacao() {
+    if (QApplication::instance() == nullptr) {
+        static int argc = 1;
+        static char nome[] = "fendral_gui_tests";
+        static char* argv[] = {nome, nullptr};
+        new QApplication(argc, argv);
+    }
+}
+
+// Records every query and answers with a fixed page size (or fails).
+struct ConsultorFalso {
+    std::shared_ptr<std::mutex> trava = std::make_shared<std::mutex>();
+    std::shared_ptr<QList<TnParametrosConexao>> pedidos =
+        std::make_shared<QList<TnParametrosConexao>>();
+    qint64 pagina = 4096;
+    qint64 usuarios = 3;
+    QString erro;
+
+    TnConsultor funcao() const {
+        return [*this](const TnParametrosConexao& p) {
+            {
+                std::lock_guard<std::mutex> l(*trava);
+                pedidos->append(p);
+            }
+            if (!erro.isEmpty()) {
+                throw Erro(erro);
+            }
+            TnInfoBase i;
+            i.tamanhoPagina = pagina;
+            i.usuarios = usuarios;
+            i.versao = QStringLiteral("3.0.11");
+            return i;
+        };
+    }
+    qsizetype quantos() const {
+        std::lock_guard<std::mutex> l(*trava);
+        return pedidos->size();
+    }
+    TnParametrosConexao ultimo() const {
+        std::lock_guard<std::mutex> l(*trava);
+        return pedidos->back();
+    }
+};
+
+class JanelaConf : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GarantirAplicacao();
+        FJanela = std::make_unique<TnfrmFirebirdConf>(QStringLiteral("plumtrove"));
+        FJanela->DefinirConsultor(FConsultor.funcao());
+        FJanela->DefinirLocalizadorFirebird([this] { return FRaiz; });
+        FJanela->DefinirMostrarErro([this](const QString& t) { FErros.append(t); });
+    }
+    template <class T> T* c(const char* nome) {
+        T* w = FJanela->findChild<T*>(QString::fromLatin1(nome));
+        EXPECT_NE(w, nullptr) << nome;
+        return w;
+    }
+    QLineEdit* e(const char* nome) { return c<QLineEdit>(nome); }
+    QString l(const char* nome) { return c<QLabel>(nome)->text(); }
+    QString memo() { return c<QPlainTextEdit>("Memo1")->toPlainText(); }
+    bool salvar() { return c<QPushButton>("ButtonSalvarConfiguracoes")->isEnabled(); }
+    void pagina(const char* texto) {
+        auto* combo = c<QComboBox>("ComboBoxPageSize");
+        combo->setCurrentIndex(combo->findText(QString::fromUtf8(texto)));
+    }
+    QList<bool> marcadas() {
+        QList<bool> r;
+        auto* lista = c<QListWidget>("nCheckListBoxCPU");
+        for (int i = 0; i < lista->count(); ++i) {
+            r.append(lista->item(i)->checkState() == Qt::Checked);
+        }
+        return r;
+    }
+    // The machine of the worked example: 4 GB, half for Firebird, 4 CPUs.
+    void Maquina() {
+        e("nEditMemoria")->setText(QStringLiteral("4096"));
+        e("nEditPerc")->setText(QStringLiteral("50"));
+        e("nEditQuantCPU")->setText(QStringLiteral("4"));
+        e("nEditQuantUsuario")->setText(QStringLiteral("20"));
+        pagina("8192");
+    }
+
+    ConsultorFalso FConsultor;
+    QString FRaiz;
+    QStringList FErros;
+    std::unique_ptr<TnfrmFirebirdConf> FJanela;
+};
+
+const QString PropostaSuper = QStringLiteral(
+    "DefaultDbCachePages = 29127\nTempBlockSize = 1048576\nTempCacheLimit = 1908874354\n"
+    "LockMemSize = 3145728\n#Memoria Maxima: 2147482738 2047 MB");
+
+} // namespace
+
+TEST_F(JanelaConf, StartsEmptyWithItsDefaults) {
+    EXPECT_EQ(FJanela->windowTitle(), QStringLiteral("nfrmFirebirdConf"));
+    EXPECT_EQ(FJanela->size(), QSize(706, 642));
+    EXPECT_EQ(e("nEditArquivo")->text(), QStringLiteral("/vovevuzi/mirvane.fdb"));
+    EXPECT_EQ(e("nEditUsuario")->text(), QStringLiteral("SYSDBA"));
+    EXPECT_EQ(e("nEditSenha")->text(), QStringLiteral("plumtrove"));
+    EXPECT_EQ(e("nEditSenha")->echoMode(), QLineEdit::Password);
+    EXPECT_TRUE(e("nEditMemoria")->text().isEmpty());
+    EXPECT_EQ(c<QComboBox>("ComboBoxPageSize")->currentIndex(), -1);
+    EXPECT_EQ(c<QComboBox>("ComboBoxPageSize")->count(), 4);
+    EXPECT_EQ(l("LabelFireBird"), QStringLiteral("Versão: "));
+    EXPECT_FALSE(salvar());
+    EXPECT_FALSE(c<QLabel>("LabelButtonSalvarConfiguracoes")->isEnabled());
+    EXPECT_EQ(c<QCheckBox>("nCheckBoxEhServidor")->text(),
+              QStringLiteral("Esta máquina é o servidor do bando de dados firebird?"));
+    EXPECT_TRUE(memo().isEmpty());
+    EXPECT_EQ(FConsultor.quantos(), 0) << "no start-up work";
+}
+
+TEST_F(JanelaConf, WorkedExampleSuperServerThenClassic) {
+    Maquina();
+    EXPECT_EQ(marcadas(), QList<bool>({false, true, true, true}))
+        << "the first CPU left to the system";
+    EXPECT_EQ(memo(), PropostaSuper);
+    EXPECT_TRUE(salvar());
+    EXPECT_TRUE(c<QLabel>("LabelButtonSalvarConfiguracoes")->isEnabled());
+    EXPECT_EQ(l("nLabelMemFB"), QStringLiteral("2048 MB"));
+    EXPECT_EQ(FJanela->FCpuAffinityMask, 0b1110);
+    EXPECT_EQ(l("LabelCPUsMarcadas"),
+              QStringLiteral("Processadores marcados: CPU 2, CPU 3, CPU 4"));
+
+    c<QCheckBox>("nCheckBoxClassic")->setChecked(true);
+    EXPECT_EQ(marcadas(), QList<bool>({true, true, true, true}));
+    EXPECT_EQ(memo(), QStringLiteral("DefaultDbCachePages = 1456\nTempBlockSize = 1048576\n"
+                                     "TempCacheLimit = 95443717\nLockMemSize = 3145728\n"
+                                     "#Memoria Maxima: 2147425380 2047 MB"));
+
+    e("nEditQuantUsuario")->setText(QStringLiteral("0"));
+    EXPECT_TRUE(memo().isEmpty()) << "Classic with no users divides by zero";
+    EXPECT_FALSE(salvar());
+}
+
+TEST_F(JanelaConf, NoProcessorOrNoPageSizeMeansNoProposal) {
+    Maquina();
+    auto* lista = c<QListWidget>("nCheckListBoxCPU");
+    for (int i = 0; i < lista->count(); ++i) {
+        lista->item(i)->setCheckState(Qt::Unchecked);
+    }
+    EXPECT_TRUE(memo().isEmpty());
+    EXPECT_FALSE(salvar());
+    lista->item(3)->setCheckState(Qt::Checked);
+    EXPECT_FALSE(memo().isEmpty());
+
+    e("nEditPerc")->setText(QStringLiteral("50,5"));
+    EXPECT_TRUE(l("nLabelMemFB").isEmpty()) << "the label needs whole numbers";
+    e("nEditPerc")->setText(QStringLiteral("50"));
+
+    FConsultor.erro = QStringLiteral("sem servidor");
+    FJanela->DefinirConsultor(FConsultor.funcao());
+    pagina("Não sei");
+    EXPECT_TRUE(memo().isEmpty());
+    ASSERT_TRUE(FJanela->AguardarConsulta());
+    EXPECT_EQ(l("nLabelInfoConexao"), QStringLiteral("sem servidor"));
+    EXPECT_TRUE(memo().isEmpty()) << "no proposal until a page size is known";
+}
+
+TEST_F(JanelaConf, NaoSeiLearnsThePageSizeFromTheDatabase) {
+    Maquina();
+    e("nEditServidor")->setText(QStringLiteral("LocalHost"));
+    e("nEditPorta")->setText(QStringLiteral("3050"));
+    pagina("Não sei");
+    ASSERT_TRUE(FJanela->AguardarConsulta());
+    ASSERT_EQ(FConsultor.quantos(), 1);
+    EXPECT_EQ(FConsultor.ultimo().conexao, QStringLiteral("LocalHost/3050:/vovevuzi/mirvane.fdb"));
+    EXPECT_EQ(FConsultor.ultimo().usuario, QStringLiteral("SYSDBA"));
+    EXPECT_EQ(FConsultor.ultimo().senha, QStringLiteral("plumtrove"));
+    EXPECT_EQ(c<QComboBox>("ComboBoxPageSize")->currentText(), QStringLiteral("4096"));
+    EXPECT_EQ(l("nLabelConectados"), QStringLiteral("Agora tem: 2"));
+    EXPECT_EQ(l("LabelFireBird"), QStringLiteral("Versão: 3.0.11"));
+    EXPECT_EQ(l("LabelBase"), QStringLiteral("LocalHost/3050:/vovevuzi/mirvane.fdb"));
+    EXPECT_TRUE(l("nLabelInfoConexao").isEmpty());
+    EXPECT_TRUE(memo().startsWith(QStringLiteral("DefaultDbCachePages = 58254\n")))
+        << memo().toStdString();
+    EXPECT_TRUE(salvar());
+
+    // The same connection again with a page size known: nothing to ask.
+    e("nEditUsuario")->editingFinished();
+    ASSERT_TRUE(FJanela->AguardarConsulta());
+    EXPECT_EQ(FConsultor.quantos(), 1);
+    // A password that differs only in case is another password.
+    e("nEditSenha")->setText(QStringLiteral("PLUMTROVE"));
+    e("nEditSenha")->editingFinished();
+    ASSERT_TRUE(FJanela->AguardarConsulta());
+    EXPECT_EQ(FConsultor.quantos(), 2);
+    // A page size the list lacks leaves nothing selected.
+    FConsultor.pagina = 1024;
+    FJanela->DefinirConsultor(FConsultor.funcao());
+    e("nEditServidor")->setText(QStringLiteral("outro"));
+    e("nEditServidor")->editingFinished();
+    ASSERT_TRUE(FJanela->AguardarConsulta());
+    EXPECT_EQ(c<QComboBox>("ComboBoxPageSize")->currentIndex(), -1);
+    EXPECT_TRUE(memo().isEmpty());
+}
+
+TEST_F(JanelaConf, TypingThePathQueriesOnceItPauses) {
+    for (const char* parcial : {"/d", "/da", "/dad", "/dados/m.fdb"}) {
+        e("nEditArquivo")->setText(QString::fromLatin1(parcial));
+    }
+    EXPECT_EQ(FConsultor.quantos(), 0);
+    ASSERT_TRUE(FJanela->AguardarConsulta());
+    ASSERT_EQ(FConsultor.quantos(), 1);
+    EXPECT_EQ(FConsultor.ultimo().conexao, QStringLiteral("/dados/m.fdb"));
+
+    // Leaving the field does not wait for the pause.
+    e("nEditArquivo")->setText(QStringLiteral("/dados/n.fdb"));
+    e("nEditArquivo")->editingFinished();
+    EXPECT_TRUE(FJanela->ConsultaPendente());
+    ASSERT_TRUE(FJanela->AguardarConsulta());
+    EXPECT_EQ(FConsultor.quantos(), 2);
+}
+
+TEST_F(JanelaConf, OnlyTheLatestAnswerIsShown) {
+    auto liberar = std::make_shared<std::promise<void>>();
+    std::shared_future<void> liberado = liberar->get_future().share();
+    auto chamadas = std::make_shared<std::atomic<int>>(0);
+    auto antigaRespondeu = std::make_shared<std::atomic<bool>>(false);
+    FJanela->DefinirConsultor(
+        [liberado, chamadas, antigaRespondeu](const TnParametrosConexao& p) -> TnInfoBase {
+            chamadas->fetch_add(1);
+            if (p.conexao.startsWith(QStringLiteral("lento:"))) {
+                liberado.wait(); // the first server answers late
+                antigaRespondeu->store(true);
+                throw Erro(QStringLiteral("resposta antiga de ") + p.conexao);
+            }
+            TnInfoBase i;
+            i.tamanhoPagina = 8192;
+            i.versao = QStringLiteral("nova");
+            return i;
+        });
+    e("nEditServidor")->setText(QStringLiteral("lento"));
+    e("nEditServidor")->editingFinished();
+    e("nEditServidor")->setText(QStringLiteral("rapido"));
+    e("nEditServidor")->editingFinished();
+    while (chamadas->load() < 2) {
+        QCoreApplication::processEvents();
+    }
+    QThread::msleep(50);
+    liberar->set_value();
+    ASSERT_TRUE(FJanela->AguardarConsulta());
+    while (!antigaRespondeu->load()) {
+        QThread::msleep(5);
+    }
+    for (int i = 0; i < 10; ++i) { // its answer is posted to the window just after
+        QThread::msleep(10);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(l("LabelFireBird"), QStringLiteral("Versão: nova"));
+    EXPECT_TRUE(l("nLabelInfoConexao").isEmpty()) << l("nLabelInfoConexao").toStdString();
+}
+
+TEST_F(JanelaConf, DetectionReadsTheMachineAndTheInstallation) {
+    tnt::PastaTemporaria raiz;
+    FRaiz = raiz.caminho() + QStringLiteral("//");
+    raiz.escrever(QStringLiteral("firebird.conf"),
+                  "ServerMode = Classic\nRemoteServicePort = 3051\nDefaultDbCachePages=abc\n");
+    c<QCheckBox>("nCheckBoxEhServidor")->setChecked(true);
+    const QString d = raiz.caminho() + QLatin1Char('/');
+    EXPECT_EQ(e("nEditMemoria")->text(), QString::number(MemoriaFisicaTotal() / 1024 / 1024));
+    EXPECT_EQ(e("nEditPerc")->text(), QStringLiteral("50"));
+    EXPECT_EQ(e("nEditDirFB")->text(), d) << "double separators collapsed";
+    EXPECT_TRUE(c<QCheckBox>("nCheckBoxClassic")->isChecked());
+    EXPECT_EQ(e("nEditArqFbConf")->text(), d + QStringLiteral("firebird.conf"));
+    EXPECT_EQ(l("LabelCfgAtual"),
+              QStringLiteral("DefaultDbCachePages = -1\nTempBlockSize = 1048576\n"
+                             "TempCacheLimit = 67108864\nLockMemSize = 1048576"));
+    EXPECT_EQ(FJanela->FixDefaultDbCachePages, 2);
+    EXPECT_EQ(FJanela->FAntDefaultDbCachePages, -1);
+    EXPECT_EQ(e("nEditServidor")->text(), QStringLiteral("LocalHost"));
+    EXPECT_EQ(e("nEditPorta")->text(), QStringLiteral("3051"));
+    EXPECT_EQ(e("nEditQuantCPU")->text(), QString::number(QuantidadeProcessadores()));
+    EXPECT_EQ(marcadas(), QList<bool>(QuantidadeProcessadores(), true)) << "Classic uses every CPU";
+    ASSERT_TRUE(FJanela->AguardarConsulta());
+    ASSERT_GE(FConsultor.quantos(), 1);
+    EXPECT_EQ(FConsultor.ultimo().conexao, QStringLiteral("LocalHost/3051:/vovevuzi/mirvane.fdb"));
+
+    c<QCheckBox>("nCheckBoxdedicado")->setChecked(true);
+    EXPECT_EQ(e("nEditPerc")->text(), QStringLiteral("80"));
+}
+
+TEST_F(JanelaConf, NoFirebirdFound) {
+    FRaiz.clear();
+    e("nEditDirFB")->setText(QStringLiteral("/antes/"));
+    c<QCheckBox>("nCheckBoxEhServidor")->setChecked(true);
+    EXPECT_EQ(l("LabelFireBird"), QStringLiteral("Versão: Firebird não encontrado."));
+    EXPECT_EQ(e("nEditDirFB")->text(), QStringLiteral("/antes/"));
+    EXPECT_FALSE(e("nEditMemoria")->text().isEmpty());
+}
+
+TEST_F(JanelaConf, SaveWritesTheProposalBesideADatedCopy) {
+    tnt::PastaTemporaria raiz;
+    FRaiz = raiz.caminho() + QLatin1Char('/');
+    const QByteArray original = "# config\nDefaultDbCachePages=abc\nRemoteServicePort = 3050\n";
+    const QString conf = raiz.escrever(QStringLiteral("firebird.conf"), original);
+    c<QCheckBox>("nCheckBoxEhServidor")->setChecked(true);
+    e("nEditMemoria")->setText(QStringLiteral("4096"));
+    e("nEditQuantCPU")->setText(QStringLiteral("4"));
+    e("nEditQuantUsuario")->setText(QStringLiteral("20"));
+    pagina("8192");
+    ASSERT_EQ(memo(), PropostaSuper);
+    ASSERT_TRUE(salvar());
+    c<QPushButton>("ButtonSalvarConfiguracoes")->click();
+    EXPECT_TRUE(FErros.isEmpty()) << FErros.join('\n').toStdString();
+    EXPECT_EQ(tnt::lerArquivo(conf),
+              QByteArray(
+                  "# config\nDefaultDbCachePages = 29127\nRemoteServicePort = 3050\n"
+                  "TempBlockSize = 1048576\nTempCacheLimit = 1908874354\nLockMemSize = 3145728\n"));
+    const QStringList copias = QDir(raiz.caminho()).entryList({QStringLiteral("firebirdbk*.conf")});
+    ASSERT_EQ(copias.size(), 1);
+    EXPECT_EQ(copias[0].size(), QStringLiteral("firebirdbk211231235959123.conf").size());
+    EXPECT_EQ(tnt::lerArquivo(raiz.arquivo(copias[0])), original);
+    EXPECT_EQ(l("LabelCfgAtual"),
+              QStringLiteral("DefaultDbCachePages = 29127\nTempBlockSize = 1048576\n"
+                             "TempCacheLimit = 1908874354\nLockMemSize = 3145728"));
+}
+
+TEST_F(JanelaConf, SaveOfAMissingFileFailsAndWritesNothing) {
+    tnt::PastaTemporaria pasta;
+    const QString conf = pasta.arquivo(QStringLiteral("firebird.conf"));
+    e("nEditArqFbConf")->setText(conf);
+    EXPECT_FALSE(salvar());
+    EXPECT_TRUE(l("LabelCfgAtual").isEmpty());
+    Maquina();
+    ASSERT_TRUE(salvar()) << "a proposal enables the button again";
+    c<QPushButton>("ButtonSalvarConfiguracoes")->click();
+    ASSERT_EQ(FErros.size(), 1);
+    EXPECT_TRUE(FErros[0].startsWith(QStringLiteral("Windows Erro 2 - ")))
+        << FErros[0].toStdString();
+    EXPECT_TRUE(QDir(pasta.caminho()).isEmpty());
+}
+
+TEST_F(JanelaConf, QueriesARealDatabaseThroughTheServer) {
+    TN_REQUIRE(tnt::ServidorFirebird::Disponivel(), "firebird3.0-server and isql-fb are needed");
+    TN_REQUIRE(QSqlDatabase::isDriverAvailable(QStringLiteral("QIBASE")),
+               "libqt6sql6-ibase is needed");
+    tnt::ServidorFirebird servidor;
+    TN_REQUIRE(servidor.iniciar(), servidor.erro().toStdString());
+    const QString banco = servidor.pastaDados() + QStringLiteral("janela.fdb");
+    QString erro;
+    ASSERT_TRUE(tnt::BancoFirebird::Criar(banco, {}, &erro, 16384)) << erro.toStdString();
+    FJanela->DefinirConsultor(ConsultarBaseFirebird);
+    e("nEditServidor")->setText(QStringLiteral("127.0.0.1"));
+    e("nEditPorta")->setText(QString::number(servidor.porta()));
+    e("nEditSenha")->setText(servidor.senha());
+    e("nEditArquivo")->setText(banco);
+    e("nEditArquivo")->editingFinished();
+    ASSERT_TRUE(FJanela->AguardarConsulta());
+    EXPECT_TRUE(l("nLabelInfoConexao").isEmpty()) << l("nLabelInfoConexao").toStdString();
+    EXPECT_EQ(c<QComboBox>("ComboBoxPageSize")->currentText(), QStringLiteral("16384"));
+    EXPECT_TRUE(l("LabelFireBird").startsWith(QStringLiteral("Versão: 3.0.")))
+        << l("LabelFireBird").toStdString();
+    EXPECT_EQ(l("LabelBase"), servidor.conexao(banco));
+    EXPECT_TRUE(l("nLabelConectados").isEmpty()) << "only this query was attached";
+
+    e("nEditSenha")->setText(QStringLiteral("errada"));
+    e("nEditSenha")->editingFinished();
+    ASSERT_TRUE(FJanela->AguardarConsulta());
+    EXPECT_FALSE(l("nLabelInfoConexao").isEmpty());
+    EXPECT_TRUE(l("LabelBase").isEmpty());
+    EXPECT_TRUE(l("nLabelConectados").isEmpty());
+}
+
+TEST_F(JanelaConf, EnterInAFieldDoesNotSave) {
+    tnt::PastaTemporaria raiz;
+    const QByteArray original = "LockMemSize = 1\n";
+    const QString conf = raiz.escrever(QStringLiteral("firebird.conf"), original);
+    e("nEditArqFbConf")->setText(conf);
+    Maquina();
+    ASSERT_TRUE(salvar());
+    FJanela->show();
+    e("nEditQuantUsuario")->setFocus();
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(e("nEditQuantUsuario"), &enter);
+    EXPECT_EQ(tnt::lerArquivo(conf), original);
+    EXPECT_EQ(QDir(raiz.caminho()).entryList(QDir::Files).size(), 1);
+}

@@ -1,0 +1,75 @@
+#include "tornivo/core/TnSemTela.h"
+
+#include "tornivo/core/TnExecucao.h"
+#include "tornivo/core/TnHostConsole.h"
+#include "fixtures/TestEnv.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+using namespace tn;
+
+namespace {
+
+struct Registro {
+    QStringList linhas;
+    int esperas = 0;
+    TnHostConsole host{[this](const QString& l) { linhas << l; }, [this](int) { ++esperas; }};
+};
+
+} // namespace
+
+TEST(SemTela, ConsoleHostAnswersNoAndCountsDownOnItsOutput) {
+    Registro r;
+    r.host.Status(QStringLiteral("Arquivo: a"));
+    r.host.Status(QStringLiteral("Arquivo: a"));
+    r.host.Mensagem(QStringLiteral("Não Copiado: [1]/mnt/x.zip"));
+    EXPECT_FALSE(r.host.Pergunta(QStringLiteral("Tentar de novo?"), QStringLiteral("Mirvane")));
+    EXPECT_TRUE(r.host.ContagemRegressiva(30));
+    EXPECT_EQ(r.esperas, 30);
+    ASSERT_GE(r.linhas.size(), 5);
+    EXPECT_EQ(r.linhas.count(QStringLiteral("Arquivo: a")), 1);
+    EXPECT_TRUE(r.linhas.contains(QStringLiteral("Não Copiado: [1]/mnt/x.zip")));
+    EXPECT_TRUE(r.linhas.contains(QStringLiteral("Mirvane: Tentar de novo?")));
+    EXPECT_TRUE(r.linhas.contains(QStringLiteral("30")));
+    EXPECT_EQ(r.linhas.last(), QStringLiteral("1"));
+}
+
+TEST(SemTela, ARunThatIsNotThereEndsWithTheErrorCodeAndSaysSo) {
+    tnt::PastaTemporaria pasta;
+    Registro r;
+    TnInicio inicio;
+    inicio.NomeArquivo = pasta.arquivo(QStringLiteral("job.tnv"));
+    inicio.Automatico = true;
+    EXPECT_EQ(ExecutarSemTela(inicio, r.host), SaidaErro);
+    ASSERT_FALSE(r.linhas.isEmpty());
+    EXPECT_TRUE(r.linhas.last().contains(QStringLiteral("Nenhum backup foi feito")));
+}
+
+TEST(SemTela, UnreadableSettingsFileStopsBeforeAnyRun) {
+    tnt::PastaTemporaria pasta;
+    const QString noLugar = pasta.caminho() + QStringLiteral("/job.tnv");
+    QDir().mkpath(noLugar);
+    Registro r;
+    TnInicio inicio;
+    inicio.NomeArquivo = noLugar;
+    inicio.Automatico = true;
+    EXPECT_EQ(ExecutarSemTela(inicio, r.host), SaidaErro);
+    ASSERT_EQ(r.linhas.size(), 1);
+    EXPECT_TRUE(r.linhas.at(0).contains(noLugar)) << r.linhas.at(0).toStdString();
+}
+
+TEST(SemTela, CancelStopsOnlyA7ZipPacking) {
+    Registro r;
+    TnExecucao e(r.host);
+    EXPECT_FALSE(e.PodeCancelar());
+    e.EmZip = true;
+    e.Cancelar();
+    EXPECT_FALSE(e.Cancel7Zip);
+    e.EmZip = false;
+    e.Em7Zip = true;
+    EXPECT_TRUE(e.PodeCancelar());
+    e.Cancelar();
+    EXPECT_TRUE(e.Cancel7Zip);
+}
