@@ -5,6 +5,7 @@
 #include "fendral/core/NomesFendral.h"
 #include "fendral/core/TnCopiarUDFs.h"
 #include "fendral/gui/HostJanela.h"
+#include "fendral/gui/TnfrmFirebirdConf.h"
 #include "shared/Programa.h"
 #include "shared/firebird/InstalacaoFirebird.h"
 
@@ -71,6 +72,10 @@ TnDependenciasFendral TnDependenciasFendral::Reais() {
     d.conexoes = std::make_shared<TnConexoesFirebird>();
     d.caixas = std::make_shared<TnCaixasQt>();
     d.escolherArquivo = EscolherComDialogo;
+    d.abrirFirebirdConf = [](QWidget* pai) {
+        TnfrmFirebirdConf janela(SenhaPadraoFirebird(), pai);
+        janela.exec();
+    };
     d.copiarUDFs = [] {
         TnCopiarUDFs copiador;
         copiador.Executar();

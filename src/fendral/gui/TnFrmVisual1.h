@@ -43,9 +43,9 @@ struct TnDependenciasFendral {
     // The open-file dialog: title, preset file name, filter; empty when cancelled.
     std::function<QString(QWidget*, const QString&, const QString&, const QString&)>
         escolherArquivo;
-    // The tuning window, shown modally; empty while it is not part of the build.
+    // The tuning window, shown modally over the wizard.
     std::function<void(QWidget*)> abrirFirebirdConf;
-    // The UDF copier; empty while it is not part of the build.
+    // The UDF copier.
     std::function<void()> copiarUDFs;
 
     static TnDependenciasFendral Reais();

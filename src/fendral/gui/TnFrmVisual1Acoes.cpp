@@ -231,10 +231,6 @@ void TnFrmVisual1::ButtonFirebirdConfClick() {
     if (Ocupado()) {
         return;
     }
-    if (!FDep.abrirFirebirdConf) {
-        Caixas().Informar(this, QStringLiteral("Função ainda não disponível nesta versão."));
-        return;
-    }
     try {
         FDep.abrirFirebirdConf(this);
     } catch (const Erro& e) {
@@ -244,10 +240,6 @@ void TnFrmVisual1::ButtonFirebirdConfClick() {
 
 void TnFrmVisual1::ButtonCopiarUDFsClick() {
     if (Ocupado()) {
-        return;
-    }
-    if (!FDep.copiarUDFs) {
-        Caixas().Informar(this, QStringLiteral("Função ainda não disponível nesta versão."));
         return;
     }
     try {

@@ -3,6 +3,7 @@
 #include "ApoioJanela.h"
 #include "fixtures/BancoDanificado.h"
 #include "fixtures/TestEnv.h"
+#include "shared/Erro.h"
 #include "shared/Programa.h"
 #include "shared/firebird/InstalacaoFirebird.h"
 
@@ -42,6 +43,8 @@ protected:
             FDialogo = {titulo, inicial, filtro};
             return FEscolha;
         };
+        d.abrirFirebirdConf = FAbrirConf;
+        d.copiarUDFs = FCopiarUDFs;
         auto j = std::make_unique<TnFrmVisual1>(argumento, d);
         j->show();
         return j;
@@ -65,6 +68,8 @@ protected:
     std::shared_ptr<CaixasGravador> FCaixas = std::make_shared<CaixasGravador>();
     QStringList FDialogo;
     QString FEscolha;
+    std::function<void(QWidget*)> FAbrirConf = [](QWidget*) {};
+    std::function<void()> FCopiarUDFs = [] {};
 };
 
 TEST_F(Janela, ControlesEPadroes) {
@@ -300,11 +305,20 @@ TEST_F(Janela, ArrumarVaiDiretoAoReparo) {
     EXPECT_EQ(k->Estado().FGDBcp, FPasta.arquivo(QStringLiteral("x.fdb")));
 }
 
-TEST_F(Janela, FuncoesAindaAusentesAvisam) {
+TEST_F(Janela, AjusteEUDFs) {
+    QWidget* dono = nullptr;
+    int copias = 0;
+    FAbrirConf = [&](QWidget* pai) { dono = pai; };
+    FCopiarUDFs = [&] {
+        ++copias;
+        throw Erro(QStringLiteral("sem pasta de UDF"));
+    };
     auto j = Abrir();
     Clicar(*j, "ButtonFirebirdConf");
-    EXPECT_EQ(FCaixas->informacoes,
-              QStringList{QStringLiteral("Função ainda não disponível nesta versão.")});
+    EXPECT_EQ(dono, j.get());
+    Clicar(*j, "ButtonCopiarUDFs");
+    EXPECT_EQ(copias, 1);
+    EXPECT_EQ(FCaixas->erros, QStringList{QStringLiteral("sem pasta de UDF")});
 }
 
 // The real gbak behind the buttons: a safe copy beside the database, then
