@@ -14,6 +14,11 @@ using namespace tn;
 
 namespace {
 
+// A literal with its zero bytes, without the terminating one.
+template <size_t N> QByteArray bytes(const char (&s)[N]) {
+    return QByteArray(s, N - 1);
+}
+
 // A file that passes for a Firebird binary of that version.
 QByteArray binario(const QString& versao, const QString& serie) {
     return QByteArray("\x7f"
@@ -128,20 +133,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CasoVersao{"Firebird3", binario(QStringLiteral("3.0.11.33637"), QStringLiteral("3.0")),
                    "3.0.11.33637"},
-        CasoVersao{"Windows25", QByteArray("MZ\0\0WI-V2.5.9.27139 Firebird 2.5\0", 34),
-                   "2.5.9.27139"},
+        CasoVersao{"Windows25", bytes("MZ\0\0WI-V2.5.9.27139 Firebird 2.5\0"), "2.5.9.27139"},
         // Client libraries also carry the InterBase-compatible string first.
-        CasoVersao{
-            "CompatibilidadeAntes",
-            QByteArray("LI-V6.3.11.3363737 Firebird 3.0\0xx\0LI-V3.0.11.33637 Firebird 3.0\0", 66),
-            "3.0.11.33637"},
-        CasoVersao{"SoCompatibilidade", QByteArray("LI-V6.3.11.33637 Firebird 3.0\0", 30),
-                   "6.3.11.33637"},
-        CasoVersao{"Beta", QByteArray("LI-T4.0.0.1963 Firebird 4.0 Release Candidate 1\0", 48),
+        CasoVersao{"CompatibilidadeAntes",
+                   bytes("LI-V6.3.11.3363737 Firebird 3.0\0xx\0LI-V3.0.11.33637 Firebird 3.0\0"),
+                   "3.0.11.33637"},
+        CasoVersao{"SoCompatibilidade", bytes("LI-V6.3.11.33637 Firebird 3.0\0"), "6.3.11.33637"},
+        CasoVersao{"Beta", bytes("LI-T4.0.0.1963 Firebird 4.0 Release Candidate 1\0"),
                    "4.0.0.1963"},
-        CasoVersao{"TresNumerosNaoServem", QByteArray("LI-V3.0.11 Firebird 3.0\0", 24), ""},
-        CasoVersao{"SemPrefixoDePlataforma", QByteArray("version 3.0.11.33637 Firebird 3.0\0", 34),
-                   ""},
+        CasoVersao{"TresNumerosNaoServem", bytes("LI-V3.0.11 Firebird 3.0\0"), ""},
+        CasoVersao{"SemPrefixoDePlataforma", bytes("version 3.0.11.33637 Firebird 3.0\0"), ""},
         CasoVersao{"SemVersao", QByteArray(5000, 'a'), ""}, CasoVersao{"Vazio", QByteArray(), ""}),
     [](const auto& info) { return std::string(info.param.nome); });
 

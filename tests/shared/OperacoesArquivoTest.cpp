@@ -14,6 +14,11 @@ using namespace tn;
 
 namespace {
 
+// A literal with its zero bytes, without the terminating one.
+template <size_t N> QByteArray bytes(const char (&s)[N]) {
+    return QByteArray(s, N - 1);
+}
+
 struct CasoLog {
     const char* nome;
     QByteArray conteudo;
@@ -47,8 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
                 QStringLiteral("gbak: ERROR:arquivo C:\\Relatório.fdb")},
         CasoLog{"Utf8ComBom", "\xef\xbb\xbfgbak: ERROR:a\xc3\xa7\xc3\xa3o\n",
                 QStringLiteral("gbak: ERROR:ação")},
-        CasoLog{"Utf16ComBom", QByteArray("\xff\xfeg\0:\0 \0E\0R\0R\0O\0R\0:\0x\0\n\0", 26),
-                "g: ERROR:x"},
+        CasoLog{"Utf16ComBom", bytes("\xff\xfeg\0:\0 \0E\0R\0R\0O\0R\0:\0x\0\n\0"), "g: ERROR:x"},
         CasoLog{"Vazio", "", ""}),
     [](const auto& info) { return std::string(info.param.nome); });
 

@@ -84,6 +84,8 @@ QWidget* BandaBases(TnfrmBackup& j, TnPartesJanela& partes) {
     partes.LayoutBases = new QVBoxLayout(linhas);
     partes.LayoutBases->setContentsMargins(0, 0, 0, 0);
     partes.LayoutBases->setSpacing(1); // each row 1 pixel below the one before
+    // The rows never squeeze into each other: the box scrolls instead.
+    partes.LayoutBases->setSizeConstraint(QLayout::SetMinimumSize);
     partes.LayoutBases->addStretch(1);
     j.ScrollBoxFb->setWidget(linhas);
 

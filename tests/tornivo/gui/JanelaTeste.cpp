@@ -1,0 +1,94 @@
+#include "JanelaTeste.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace tnt {
+
+namespace {
+
+class AmbienteQt : public ::testing::Environment {
+public:
+    void SetUp() override {
+        static int argc = 1;
+        static char nome[] = "tornivo_gui_tests";
+        static char* argv[] = {nome, nullptr};
+        FApp = std::make_unique<QApplication>(argc, argv);
+        QApplication::setApplicationName(QStringLiteral("Tornivo"));
+    }
+    void TearDown() override { FApp.reset(); }
+
+private:
+    std::unique_ptr<QApplication> FApp;
+};
+
+[[maybe_unused]] const auto* gAmbiente = ::testing::AddGlobalTestEnvironment(new AmbienteQt);
+
+} // namespace
+
+bool DialogosRoteiro::Confirmar(QWidget*, const QString& titulo, const QString& texto) {
+    Vistos << QStringLiteral("pergunta: ") + texto;
+    Q_UNUSED(titulo);
+    if (Respostas.empty()) {
+        return false;
+    }
+    const bool r = Respostas.front();
+    Respostas.pop_front();
+    return r;
+}
+
+void DialogosRoteiro::Mensagem(QWidget*, const QString&, const QString& texto) {
+    Vistos << QStringLiteral("mensagem: ") + texto;
+}
+
+void DialogosRoteiro::Erro(QWidget*, const QString& texto) {
+    Vistos << QStringLiteral("erro: ") + texto;
+}
+
+QString DialogosRoteiro::EscolherPasta(QWidget*, const QString& titulo) {
+    Vistos << QStringLiteral("pasta: ") + titulo;
+    return Pasta;
+}
+
+QString DialogosRoteiro::EscolherArquivoGravar(QWidget*, const QString& arquivo) {
+    Vistos << QStringLiteral("gravar como: ") + arquivo;
+    return Arquivo;
+}
+
+QStringList DialogosRoteiro::Erros() const {
+    QStringList e;
+    for (const QString& v : Vistos) {
+        if (v.startsWith(QLatin1String("erro: "))) {
+            e << v.mid(6);
+        }
+    }
+    return e;
+}
+
+std::unique_ptr<tn::TnfrmBackup> AbrirJanela(const QStringList& argumentos,
+                                             DialogosRoteiro& dialogos) {
+    auto janela = std::make_unique<tn::TnfrmBackup>(
+        QStringList{QCoreApplication::applicationFilePath()} + argumentos);
+    janela->DefinirDialogos(&dialogos);
+    janela->show();
+    janela->FormActivate();
+    return janela;
+}
+
+bool Aguardar(const std::function<bool()>& cond) {
+    QElapsedTimer t;
+    t.start();
+    while (!cond()) {
+        if (t.elapsed() > 10000) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+} // namespace tnt

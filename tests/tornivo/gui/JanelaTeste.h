@@ -1,0 +1,43 @@
+#pragma once
+// What the window tests share: one QApplication for the test program, a
+// stand-in for the dialogs that answers like a person would and records what
+// was asked, and a window started on a settings file.
+
+#include "tornivo/gui/TnDialogos.h"
+#include "tornivo/gui/TnfrmBackup.h"
+
+#include <QStringList>
+
+#include <deque>
+#include <memory>
+
+namespace tnt {
+
+// Answers questions from a queue (No when it runs dry) and records every
+// dialog as "kind: text".
+class DialogosRoteiro : public tn::TnDialogos {
+public:
+    std::deque<bool> Respostas;
+    QString Pasta;   // what the folder chooser returns
+    QString Arquivo; // what the save dialog returns
+    QStringList Vistos;
+
+    bool Confirmar(QWidget*, const QString& titulo, const QString& texto) override;
+    void Mensagem(QWidget*, const QString& titulo, const QString& texto) override;
+    void Erro(QWidget*, const QString& texto) override;
+    QString EscolherPasta(QWidget*, const QString& titulo) override;
+    QString EscolherArquivoGravar(QWidget*, const QString& arquivo) override;
+
+    QStringList Erros() const;
+};
+
+// A window on the command line argumentos (program path added), with its
+// dialogs answered by dialogos, shown and started (the start-up has run when
+// this returns).
+std::unique_ptr<tn::TnfrmBackup> AbrirJanela(const QStringList& argumentos,
+                                             DialogosRoteiro& dialogos);
+
+// Processes events until cond holds or about ten seconds have passed.
+bool Aguardar(const std::function<bool()>& cond);
+
+} // namespace tnt
