@@ -1,10 +1,12 @@
 #include "ApoioFendral.h"
 
 #include "fixtures/BancoDanificado.h"
+#include "fixtures/BancoFirebird.h"
+#include "shared/ExecutarCapturando.h"
+#include "shared/firebird/FerramentaFirebird.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
@@ -16,6 +18,9 @@ tn::TnSaidaFerramenta ExecutorRoteiro::Executar(const tn::TnComando& c) {
     }
     comandos << c;
     const PassoRoteiro passo = FRoteiro.isEmpty() ? PassoRoteiro{} : FRoteiro.takeFirst();
+    if (passo.naoIniciou) {
+        return {-1, QString()};
+    }
     const qsizetype y = c.argumentos.indexOf(QStringLiteral("-y"));
     if (y >= 0 && y + 1 < c.argumentos.size()) {
         QFile log(c.argumentos.at(y + 1));
@@ -47,8 +52,7 @@ QString Gfix() {
 }
 
 bool FirebirdDisponivel() {
-    return !Gbak().isEmpty() && !Gfix().isEmpty() &&
-           !QStandardPaths::findExecutable(QStringLiteral("isql-fb")).isEmpty();
+    return !Gbak().isEmpty() && !Gfix().isEmpty() && BancoFirebird::Disponivel();
 }
 
 tn::TnEntradasFendral Entradas(const QString& banco, const QString& pageSize) {
@@ -64,14 +68,9 @@ tn::TnEntradasFendral Entradas(const QString& banco, const QString& pageSize) {
 
 namespace {
 QString Rodar(const QString& programa, const QStringList& args) {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("ISC_USER"), QStringLiteral("SYSDBA"));
-    p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(programa, args);
-    p.waitForFinished(-1);
-    return QString::fromUtf8(p.readAll());
+    return tn::ExecutarCapturando(
+               tn::TnFerramentaFirebird(programa).comando(args, QStringLiteral("SYSDBA")))
+        .texto;
 }
 } // namespace
 
@@ -94,12 +93,11 @@ bool BackupSimplesFunciona(const QString& banco, const QString& pasta) {
 }
 
 int ContarClientes(const QString& banco) {
-    bool ok = false;
-    const QString saida =
-        Isql(banco, QStringLiteral("set list on; select count(*) as n from clientes;"), &ok);
+    const ResultadoIsql r = BancoFirebird::Executar(
+        banco, QStringLiteral("set list on; select count(*) as n from clientes;\n"));
     const QRegularExpressionMatch m =
-        QRegularExpression(QStringLiteral("N\\s+(\\d+)")).match(saida);
-    return ok && m.hasMatch() ? m.captured(1).toInt() : -1;
+        QRegularExpression(QStringLiteral("N\\s+(\\d+)")).match(r.saida);
+    return r.ok() && m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
 } // namespace tnt

@@ -34,6 +34,7 @@ struct HostGravador : tn::TnHostFendral {
 struct PassoRoteiro {
     QString impresso;
     QString errosLog;
+    bool naoIniciou = false; // the tool could not start: no report, no output
 };
 
 // Answers each run with the next step of its script, writes the report file

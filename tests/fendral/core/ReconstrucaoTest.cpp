@@ -173,6 +173,19 @@ TEST_F(Reconstrucao, BancoEmUsoNaoEMovido) {
     EXPECT_TRUE(QFileInfo::exists(Em("x_1.fdb")));
 }
 
+// The question to the database runs in this process; it must let go of the
+// file before gbak (another process) opens it.
+TEST_F(Reconstrucao, ConferenciaRealNaoPrendeOArquivo) {
+    TN_REQUIRE(QSqlDatabase::isDriverAvailable(QStringLiteral("QIBASE")), "Qt's QIBASE driver");
+    TnConexoesFirebird conexoes;
+    FHost = HostGravador();
+    TnReconstrucao(FHost, FExecutor, Entradas(FBanco), FEstado, conexoes)
+        .Executar(TnBotaoReconstrucao::Reconstruir, kReconstruir);
+    EXPECT_EQ(FHost.erros, QStringList());
+    EXPECT_EQ(ContarClientes(FBanco), 300);
+    EXPECT_TRUE(QFileInfo::exists(Em("xVELHO.fdb")));
+}
+
 // The real question to the database: an attachment held by this process is
 // someone else to the one that asks.
 TEST_F(Reconstrucao, ConexoesFirebirdContaOsOutros) {
@@ -212,6 +225,28 @@ TEST(ReconstrucaoSemFerramenta, ArquivoAusenteEBackupRemoto) {
         EXPECT_EQ(e.mensagem(), QStringLiteral("não é possível restaurar um backup remoto"));
     }
     EXPECT_TRUE(executor.comandos.isEmpty());
+}
+
+// A restore that cannot even start leaves no report: the error ends the
+// rebuild, and the database must be back under its own name by then.
+TEST(ReconstrucaoSemFerramenta, GbakQueNaoIniciaDevolveOOriginal) {
+    TN_REQUIRE(FirebirdDisponivel(), "gbak and gfix are needed for the version check");
+    PastaTemporaria pasta;
+    const QString banco = pasta.escrever(QStringLiteral("x.fdb"), "o banco do cliente");
+    HostGravador host;
+    ExecutorRoteiro executor({PassoRoteiro{}, PassoRoteiro{{}, {}, true}});
+    ConexoesFixas conexoes;
+    TnEstadoFendral estado;
+    try {
+        TnReconstrucao(host, executor, Entradas(banco), estado, conexoes)
+            .Executar(TnBotaoReconstrucao::Reconstruir, kReconstruir);
+        ADD_FAILURE() << "a missing report went unnoticed";
+    } catch (const Erro& e) {
+        EXPECT_TRUE(e.mensagem().contains(QStringLiteral("O banco original voltou para: ") + banco))
+            << e.mensagem().toStdString();
+    }
+    EXPECT_EQ(lerArquivo(banco), "o banco do cliente");
+    EXPECT_FALSE(QFileInfo::exists(pasta.arquivo(QStringLiteral("xVELHO.fdb"))));
 }
 
 // srv/3050:/d/x.fdb: the backup and the new database are x.fbk and x.fdb in
