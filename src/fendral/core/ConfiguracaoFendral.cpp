@@ -2,8 +2,9 @@
 
 namespace tn {
 
-QString SenhaPadraoFirebird() {
-    return QStringLiteral("plumtrove");
+QString SenhaPadraoFendral() {
+    const QString ambiente = qEnvironmentVariable("TORNIVO_SENHA_FIREBIRD");
+    return ambiente.isEmpty() ? QStringLiteral("plumtrove") : ambiente;
 }
 
 } // namespace tn

@@ -5,8 +5,9 @@
 
 namespace tn {
 
-// The password EditSenha starts with: the Firebird administrator's factory
-// password unless the installation set another.
-QString SenhaPadraoFirebird();
+// The password EditSenha starts with: the installation's Firebird
+// administrator password setting (TORNIVO_SENHA_FIREBIRD in the environment,
+// the one setting both programs read), else the factory password.
+QString SenhaPadraoFendral();
 
 } // namespace tn

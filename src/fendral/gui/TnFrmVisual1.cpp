@@ -73,7 +73,7 @@ TnDependenciasFendral TnDependenciasFendral::Reais() {
     d.caixas = std::make_shared<TnCaixasQt>();
     d.escolherArquivo = EscolherComDialogo;
     d.abrirFirebirdConf = [](QWidget* pai) {
-        TnfrmFirebirdConf janela(SenhaPadraoFirebird(), pai);
+        TnfrmFirebirdConf janela(SenhaPadraoFendral(), pai);
         janela.exec();
     };
     d.copiarUDFs = [] {
@@ -159,7 +159,7 @@ QWidget* TnFrmVisual1::CriarPaginaArquivos() {
         EditUsuario->setText(t.toUpper());
         EditUsuario->setCursorPosition(pos);
     });
-    EditSenha = Campo(QStringLiteral("EditSenha"), SenhaPadraoFirebird(), {});
+    EditSenha = Campo(QStringLiteral("EditSenha"), SenhaPadraoFendral(), {});
     EditSenha->setEchoMode(QLineEdit::Password);
     cBoxPageSize = new QComboBox;
     cBoxPageSize->setObjectName(QStringLiteral("cBoxPageSize"));
