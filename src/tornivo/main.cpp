@@ -59,9 +59,8 @@ int main(int argc, char** argv) {
         tn::RegistrarExtensao(QStringLiteral("Tornivo"), QCoreApplication::applicationFilePath(),
                               QStringLiteral("tnv"));
     });
-    tn::DefinirExibidor([&janela](const QString& texto) {
-        janela.Dialogos().Mensagem(&janela, QString(), texto);
-    });
+    tn::DefinirExibidor(
+        [&janela](const QString& texto) { janela.Dialogos().Mensagem(&janela, QString(), texto); });
     janela.show();
     app.exec();
     tn::DefinirExibidor({});

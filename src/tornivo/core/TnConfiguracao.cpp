@@ -113,7 +113,9 @@ bool PalavraAposOpcao(const QString& resto, const QString& opcao, QString& palav
 
 } // namespace
 
-QString SecaoJanela() { return QStringLiteral("nfrmBackup"); }
+QString SecaoJanela() {
+    return QStringLiteral("nfrmBackup");
+}
 
 void LerEstado(const TnIniFile& ini, const QString& secao, TnTrabalho& trabalho) {
     LerCampos(ini, secao, trabalho, TnTrabalho::Campos());

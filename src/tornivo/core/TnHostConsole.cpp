@@ -30,7 +30,9 @@ void TnHostConsole::Status(const QString& texto) {
 
 void TnHostConsole::Progresso(qint64, qint64) {}
 
-void TnHostConsole::Mensagem(const QString& texto) { FEscrever(texto); }
+void TnHostConsole::Mensagem(const QString& texto) {
+    FEscrever(texto);
+}
 
 bool TnHostConsole::Pergunta(const QString& texto, const QString& titulo) {
     FEscrever(titulo.isEmpty() ? texto : titulo + QStringLiteral(": ") + texto);

@@ -31,7 +31,9 @@ QString ArquivoConfiguracaoPadrao(const QString& programa) {
 }
 
 TnInicio InterpretarArgumentos(const QStringList& argumentos, const QString& programa) {
-    const auto arg = [&](qsizetype i) { return i < argumentos.size() ? argumentos.at(i) : QString(); };
+    const auto arg = [&](qsizetype i) {
+        return i < argumentos.size() ? argumentos.at(i) : QString();
+    };
     const auto chave = [&](qsizetype i, const char* palavra) {
         return i < argumentos.size() && EhChave(argumentos.at(i), QLatin1String(palavra));
     };

@@ -25,8 +25,12 @@ void DefinirSenhaPadraoFirebird(const QString& senha) {
     gSenha = senha;
 }
 
-QString OrigemPadrao() { return QStringLiteral("/vOvevuzi/Usuario/"); }
+QString OrigemPadrao() {
+    return QStringLiteral("/vOvevuzi/Usuario/");
+}
 
-QString DestinoPadrao() { return QStringLiteral("/vOvevuzi/Backup/"); }
+QString DestinoPadrao() {
+    return QStringLiteral("/vOvevuzi/Backup/");
+}
 
 } // namespace tn

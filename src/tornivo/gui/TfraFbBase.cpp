@@ -40,7 +40,9 @@ QLineEdit* TfraFbBase::CriarEdit(const char* nome, const QString& dica, const QS
     return e;
 }
 
-QSize TfraFbBase::sizeHint() const { return {kLargura, kAltura}; }
+QSize TfraFbBase::sizeHint() const {
+    return {kLargura, kAltura};
+}
 
 void TfraFbBase::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
@@ -56,7 +58,9 @@ void TfraFbBase::Posicionar() {
     EditSenha->setGeometry(552 + extra, 0, 49, kAltura);
 }
 
-QString TfraFbBase::AsText(bool AComSenha) const { return Dados().AsText(AComSenha); }
+QString TfraFbBase::AsText(bool AComSenha) const {
+    return Dados().AsText(AComSenha);
+}
 
 TnDadosBase TfraFbBase::Dados() const {
     TnDadosBase d;
@@ -92,7 +96,9 @@ void TfraFbBase::MostrarSenha() {
     }
 }
 
-void TfraFbBase::EditServidorChange() { emit Alterado(); }
+void TfraFbBase::EditServidorChange() {
+    emit Alterado();
+}
 
 void TfraFbBase::EditSenhaChange() {
     emit Alterado();

@@ -8,7 +8,9 @@ namespace tn {
 
 namespace {
 
-QString TituloAplicacao() { return QApplication::applicationDisplayName(); }
+QString TituloAplicacao() {
+    return QApplication::applicationDisplayName();
+}
 
 class TnDialogosQt : public TnDialogos {
 public:
@@ -27,8 +29,7 @@ public:
     }
 
     QString EscolherPasta(QWidget* pai, const QString& titulo) override {
-        return QFileDialog::getExistingDirectory(pai, titulo, QString(),
-                                                 QFileDialog::ShowDirsOnly);
+        return QFileDialog::getExistingDirectory(pai, titulo, QString(), QFileDialog::ShowDirsOnly);
     }
 
     QString EscolherArquivoGravar(QWidget* pai, const QString& arquivo) override {

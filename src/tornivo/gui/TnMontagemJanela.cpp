@@ -105,8 +105,8 @@ QWidget* BandaBases(TnfrmBackup& j, TnPartesJanela& partes) {
     linha->addWidget(j.ScrollBoxFb, 1);
     linha->addLayout(botoes);
 
-    partes.LabelBases = Rotulo(
-        QStringLiteral("Arquivos &Firebird para Backup (gbak.exe deve estar no Pasta do programa)"));
+    partes.LabelBases = Rotulo(QStringLiteral(
+        "Arquivos &Firebird para Backup (gbak.exe deve estar no Pasta do programa)"));
     auto* banda = new QWidget;
     auto* v = new QVBoxLayout(banda);
     v->setContentsMargins(4, 4, 4, 2);
@@ -147,6 +147,42 @@ QWidget* BandaDestinos(TnfrmBackup& j, const TnTrabalho& padrao) {
     return banda;
 }
 
+// A delivery page: a line of check boxes over two columns of labelled edits.
+// Every row holds two fields, each label beside its edit.
+struct TnCampoPagina {
+    const char* rotulo;
+    QWidget* edit;
+};
+
+struct TnMarcaPagina {
+    QWidget* marca;
+    int colunas;
+};
+
+QWidget* Pagina(const QList<TnMarcaPagina>& topo, const QList<TnCampoPagina>& campos) {
+    auto* pagina = new QWidget;
+    auto* g = new QGridLayout(pagina);
+    g->setContentsMargins(6, 4, 6, 4);
+    g->setVerticalSpacing(3);
+    int coluna = 0;
+    for (const TnMarcaPagina& m : topo) {
+        g->addWidget(m.marca, 0, coluna, 1, m.colunas);
+        coluna += m.colunas;
+    }
+    // Fields follow the check boxes, on their row when there is room.
+    int i = coluna;
+    for (const TnCampoPagina& c : campos) {
+        const int linha = i / 4;
+        const int col = i % 4;
+        g->addWidget(Rotulo(QString::fromUtf8(c.rotulo), c.edit), linha, col);
+        g->addWidget(c.edit, linha, col + 1);
+        i += 2;
+    }
+    g->setColumnStretch(1, 1);
+    g->setColumnStretch(3, 1);
+    return pagina;
+}
+
 QWidget* PaginaFtp(TnfrmBackup& j) {
     j.CheckBoxCopiarServidor =
         Marca("CheckBoxCopiarServidor", QStringLiteral("Copiar p/ Servidor FTP"));
@@ -156,25 +192,12 @@ QWidget* PaginaFtp(TnfrmBackup& j) {
     j.EditDiretorio = Edit("EditDiretorio");
     j.EditUsuario = Edit("EditUsuario");
     j.EditSenhaServidor = Edit("EditSenhaServidor", {}, true);
-
-    auto* pagina = new QWidget;
-    auto* g = new QGridLayout(pagina);
-    g->setContentsMargins(6, 4, 6, 4);
-    g->setVerticalSpacing(3);
-    g->addWidget(j.CheckBoxCopiarServidor, 0, 0, 1, 2);
-    g->addWidget(j.CheckBoxModoPassivo, 0, 2);
-    g->addWidget(j.CheckBoxFtpTls, 0, 3);
-    g->addWidget(Rotulo(QStringLiteral("Host (Nome ou IP)"), j.EditHost), 1, 0);
-    g->addWidget(j.EditHost, 1, 1);
-    g->addWidget(Rotulo(QStringLiteral("Pasta"), j.EditDiretorio), 1, 2);
-    g->addWidget(j.EditDiretorio, 1, 3);
-    g->addWidget(Rotulo(QStringLiteral("Usuário"), j.EditUsuario), 2, 0);
-    g->addWidget(j.EditUsuario, 2, 1);
-    g->addWidget(Rotulo(QStringLiteral("Senha"), j.EditSenhaServidor), 2, 2);
-    g->addWidget(j.EditSenhaServidor, 2, 3);
-    g->setColumnStretch(1, 1);
-    g->setColumnStretch(3, 1);
-    return pagina;
+    return Pagina(
+        {{j.CheckBoxCopiarServidor, 2}, {j.CheckBoxModoPassivo, 1}, {j.CheckBoxFtpTls, 1}},
+        {{"Host (Nome ou IP)", j.EditHost},
+         {"Pasta", j.EditDiretorio},
+         {"Usuário", j.EditUsuario},
+         {"Senha", j.EditSenhaServidor}});
 }
 
 QWidget* PaginaEmail(TnfrmBackup& j) {
@@ -185,26 +208,12 @@ QWidget* PaginaEmail(TnfrmBackup& j) {
     j.EditEmails = Edit("EditEmails");
     j.EditEmailUsuario = Edit("EditEmailUsuario");
     j.EditEmailSenha = Edit("EditEmailSenha", {}, true);
-
-    auto* pagina = new QWidget;
-    auto* g = new QGridLayout(pagina);
-    g->setContentsMargins(6, 4, 6, 4);
-    g->setVerticalSpacing(3);
-    g->addWidget(j.CheckBoxEnviarEmail, 0, 0);
-    g->addWidget(j.CheckBoxEmailTls, 0, 1);
-    g->addWidget(Rotulo(QStringLiteral("Dividir Anexo (b)"), j.EditDivdirAnexo), 0, 2);
-    g->addWidget(j.EditDivdirAnexo, 0, 3);
-    g->addWidget(Rotulo(QStringLiteral("Host (Nome ou IP)"), j.EditEmailHost), 1, 0);
-    g->addWidget(j.EditEmailHost, 1, 1);
-    g->addWidget(Rotulo(QStringLiteral("Emails"), j.EditEmails), 1, 2);
-    g->addWidget(j.EditEmails, 1, 3);
-    g->addWidget(Rotulo(QStringLiteral("Usuário"), j.EditEmailUsuario), 2, 0);
-    g->addWidget(j.EditEmailUsuario, 2, 1);
-    g->addWidget(Rotulo(QStringLiteral("Senha"), j.EditEmailSenha), 2, 2);
-    g->addWidget(j.EditEmailSenha, 2, 3);
-    g->setColumnStretch(1, 1);
-    g->setColumnStretch(3, 1);
-    return pagina;
+    return Pagina({{j.CheckBoxEnviarEmail, 1}, {j.CheckBoxEmailTls, 1}},
+                  {{"Dividir Anexo (b)", j.EditDivdirAnexo},
+                   {"Host (Nome ou IP)", j.EditEmailHost},
+                   {"Emails", j.EditEmails},
+                   {"Usuário", j.EditEmailUsuario},
+                   {"Senha", j.EditEmailSenha}});
 }
 
 QWidget* BandaOpcoes(TnfrmBackup& j, const TnTrabalho& padrao) {
@@ -242,8 +251,8 @@ QWidget* BandaOpcoes(TnfrmBackup& j, const TnTrabalho& padrao) {
 }
 
 QWidget* BandaExecucao(TnfrmBackup& j) {
-    j.ButtonIniciarTornivo =
-        Botao("ButtonIniciarTornivo", QStringLiteral("&Iniciar"), QStringLiteral("Iniciar o Tornivo"));
+    j.ButtonIniciarTornivo = Botao("ButtonIniciarTornivo", QStringLiteral("&Iniciar"),
+                                   QStringLiteral("Iniciar o Tornivo"));
     j.ButtonCancelarTornivo = Botao("ButtonCancelarTornivo", QStringLiteral("&Cancelar"),
                                     QStringLiteral("Cancelar o Tornivo"));
     j.ProgressBarTornivo = Nomeado(new QProgressBar, "ProgressBarTornivo");
@@ -272,9 +281,9 @@ TnPartesJanela MontarJanelaBackup(TnfrmBackup& j) {
     const TnTrabalho padrao = TnTrabalho::Padrao();
     TnPartesJanela partes{};
 
-    j.MemoLinhaComando = Memo("MemoLinhaComando",
-                              QStringLiteral("Linhas de comando para serem executadas"),
-                              padrao.MemoLinhaComando);
+    j.MemoLinhaComando =
+        Memo("MemoLinhaComando", QStringLiteral("Linhas de comando para serem executadas"),
+             padrao.MemoLinhaComando);
     j.MemoBackup = Memo("MemoBackup",
                         QStringLiteral("Arquivos e/ou pastas para Tornivo, uses _{nome} para "
                                        "dividir em mais arquivos."),
@@ -289,12 +298,10 @@ TnPartesJanela MontarJanelaBackup(TnfrmBackup& j) {
     partes.Bandas = Nomeado(new QSplitter(Qt::Vertical), "SplitterBandas");
     partes.Bandas->setChildrenCollapsible(false);
     partes.Bandas->addWidget(BandaBases(j, partes));
-    partes.Bandas->addWidget(
-        BandaMemo(Rotulo(QStringLiteral("&Linhas de Comando"), j.MemoLinhaComando),
-                  j.MemoLinhaComando, 72));
-    partes.Bandas->addWidget(
-        BandaMemo(Rotulo(QStringLiteral("&Pastas/Arquivos para Backup"), j.MemoBackup),
-                  j.MemoBackup, 100));
+    partes.Bandas->addWidget(BandaMemo(
+        Rotulo(QStringLiteral("&Linhas de Comando"), j.MemoLinhaComando), j.MemoLinhaComando, 72));
+    partes.Bandas->addWidget(BandaMemo(
+        Rotulo(QStringLiteral("&Pastas/Arquivos para Backup"), j.MemoBackup), j.MemoBackup, 100));
     partes.Bandas->addWidget(BandaMemo(
         Rotulo(QStringLiteral("Pastas/Arquivos para &EXCLUSÃO do Tornivo"), j.MemoExclusao),
         j.MemoExclusao, 98));

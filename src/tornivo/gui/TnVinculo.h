@@ -89,8 +89,8 @@ void AplicarControles(QWidget* container, const T& r, const std::vector<TnCampo<
             break;
         case TnTipoCampo::Pagina:
             // An index beyond the pages (a hand-edited file) keeps the page.
-            if (auto* p = qobject_cast<QTabWidget*>(w); p && r.*c.Pagina >= 0 &&
-                                                         r.*c.Pagina < p->count()) {
+            if (auto* p = qobject_cast<QTabWidget*>(w);
+                p && r.*c.Pagina >= 0 && r.*c.Pagina < p->count()) {
                 p->setCurrentIndex(r.*c.Pagina);
             }
             break;

@@ -20,11 +20,11 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSplitter>
-#include <QScreen>
-#include <QThread>
 #include <QTextCursor>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -74,9 +74,9 @@ void TnfrmBackup::LigarEventos() {
     for (QPlainTextEdit* m : {MemoLinhaComando, MemoBackup, MemoExclusao, EditDestino}) {
         connect(m, &QPlainTextEdit::textChanged, this, &TnfrmBackup::MemoFirebirdChange);
     }
-    for (QLineEdit* e : {EditMascara, EditSenhaZip, EditHost, EditDiretorio, EditUsuario,
-                         EditSenhaServidor, EditEmailHost, EditEmails, EditEmailUsuario,
-                         EditEmailSenha, EditDivdirAnexo}) {
+    for (QLineEdit* e :
+         {EditMascara, EditSenhaZip, EditHost, EditDiretorio, EditUsuario, EditSenhaServidor,
+          EditEmailHost, EditEmails, EditEmailUsuario, EditEmailSenha, EditDivdirAnexo}) {
         connect(e, &QLineEdit::textChanged, this, &TnfrmBackup::MemoFirebirdChange);
     }
     // Ticking "Restore ao Finalizar" or a TLS box is an edit of the job like
@@ -227,7 +227,9 @@ void TnfrmBackup::ButtonDelClick() {
     }
 }
 
-void TnfrmBackup::MemoFirebirdChange() { FAlterado = true; }
+void TnfrmBackup::MemoFirebirdChange() {
+    FAlterado = true;
+}
 
 void TnfrmBackup::CheckBoxCopiarServidorClick() {
     FAlterado = true;
@@ -236,14 +238,15 @@ void TnfrmBackup::CheckBoxCopiarServidorClick() {
 
 void TnfrmBackup::AplicarHabilitacaoFtp() {
     const bool ligado = CheckBoxCopiarServidor->isChecked();
-    for (QWidget* w : std::initializer_list<QWidget*>{EditHost, EditDiretorio, EditUsuario,
-                                                      EditSenhaServidor}) {
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{EditHost, EditDiretorio, EditUsuario, EditSenhaServidor}) {
         w->setEnabled(ligado);
     }
 }
 
 void TnfrmBackup::ButtonProcurarDestinoClick() {
-    const QString pasta = Dialogos().EscolherPasta(this, QStringLiteral("Selecione o Diretório/Pasta:"));
+    const QString pasta =
+        Dialogos().EscolherPasta(this, QStringLiteral("Selecione o Diretório/Pasta:"));
     if (pasta.isEmpty()) {
         return;
     }
@@ -420,6 +423,8 @@ void TnfrmBackup::MostrarAjudaF1() {
     }
 }
 
-void TnfrmBackup::MostrarErro(const QString& texto) { Dialogos().Erro(this, texto); }
+void TnfrmBackup::MostrarErro(const QString& texto) {
+    Dialogos().Erro(this, texto);
+}
 
 } // namespace tn

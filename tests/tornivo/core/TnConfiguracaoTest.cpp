@@ -1,10 +1,10 @@
 #include "tornivo/core/TnConfiguracao.h"
 
+#include "fixtures/TestEnv.h"
 #include "shared/CodePage.h"
 #include "shared/Cripto.h"
 #include "shared/Erro.h"
 #include "shared/TnIniFile.h"
-#include "fixtures/TestEnv.h"
 
 #include <QFile>
 
@@ -52,7 +52,9 @@ TnTrabalho TrabalhoCompleto() {
     return t;
 }
 
-QString Texto(const QByteArray& b) { return QString::fromUtf8(b); }
+QString Texto(const QByteArray& b) {
+    return QString::fromUtf8(b);
+}
 
 } // namespace
 
@@ -92,15 +94,16 @@ TEST(Configuracao, FileLayoutIsTheSettingsFormat) {
 
     // CR LF everywhere, no bare LF; line breaks of values as the marker.
     EXPECT_EQ(bruto.count(QLatin1String("\r\n")), bruto.count(QLatin1Char('\n')));
-    EXPECT_TRUE(bruto.contains(
-        QStringLiteral("MemoLinhaComando=/opt/x/antes.sh{#13#10}/opt/x/depois.sh arg{#13#10}\r\n")));
+    EXPECT_TRUE(bruto.contains(QStringLiteral(
+        "MemoLinhaComando=/opt/x/antes.sh{#13#10}/opt/x/depois.sh arg{#13#10}\r\n")));
     EXPECT_TRUE(bruto.contains(QStringLiteral("CheckBoxDelLocal=1\r\n")));
     EXPECT_TRUE(bruto.contains(QStringLiteral("PageControl1=0\r\n")));
     // Passwords never in the clear; the stored text is the shared cipher's.
     EXPECT_FALSE(bruto.contains(QStringLiteral("sênha1")));
     EXPECT_FALSE(bruto.contains(QStringLiteral("ftp senha")));
-    EXPECT_TRUE(bruto.contains(QStringLiteral("EditSenhaServidor=") +
-                               QString::fromLatin1(Criptografar(ParaAnsi(QStringLiteral("ftp senha"))))));
+    EXPECT_TRUE(
+        bruto.contains(QStringLiteral("EditSenhaServidor=") +
+                       QString::fromLatin1(Criptografar(ParaAnsi(QStringLiteral("ftp senha"))))));
     EXPECT_FALSE(bruto.contains(QStringLiteral("MemoFirebird")));
 
     // Keys in the window's declaration order, then the rows from fb_0.
@@ -112,22 +115,23 @@ TEST(Configuracao, FileLayoutIsTheSettingsFormat) {
     }
     EXPECT_EQ(ini.chaves(QStringLiteral("nfrmBackup")), esperadas);
     EXPECT_EQ(ini.secoes(), (QStringList{QStringLiteral("nfrmBackup"), QStringLiteral("fb_0"),
-                                          QStringLiteral("fb_1"), QStringLiteral("fb_2")}));
+                                         QStringLiteral("fb_1"), QStringLiteral("fb_2")}));
     EXPECT_EQ(ini.chaves(QStringLiteral("fb_1")),
               (QStringList{QStringLiteral("EditServidor"), QStringLiteral("EditPorta"),
                            QStringLiteral("EditBase"), QStringLiteral("EditUser"),
                            QStringLiteral("EditSenha")}));
     // An empty password is stored like any other: encrypted, which is empty.
-    EXPECT_EQ(ini.lerBruto(QStringLiteral("fb_1"), QStringLiteral("EditSenha"), QStringLiteral("?")),
-              QString());
+    EXPECT_EQ(
+        ini.lerBruto(QStringLiteral("fb_1"), QStringLiteral("EditSenha"), QStringLiteral("?")),
+        QString());
 }
 
 TEST(Configuracao, FewerRowsLeaveOnlyTheirSectionsAndForeignContentSurvives) {
     tnt::PastaTemporaria pasta;
-    const QString arquivo = pasta.escrever(
-        QStringLiteral("job.tnv"),
-        "; kept comment\r\n[Outro]\r\nChave=valor\r\n[nfrmBackup]\r\nChaveNova=x\r\n"
-        "MemoFirebird=velho/3050:base\r\n[FB_7]\r\nEditBase=sobra\r\n");
+    const QString arquivo =
+        pasta.escrever(QStringLiteral("job.tnv"),
+                       "; kept comment\r\n[Outro]\r\nChave=valor\r\n[nfrmBackup]\r\nChaveNova=x\r\n"
+                       "MemoFirebird=velho/3050:base\r\n[FB_7]\r\nEditBase=sobra\r\n");
     TnTrabalho t = TrabalhoCompleto();
     GravarConfiguracao(arquivo, t);
     t.Bases = {t.Bases.at(1)};
@@ -136,12 +140,14 @@ TEST(Configuracao, FewerRowsLeaveOnlyTheirSectionsAndForeignContentSurvives) {
     TnIniFile ini;
     ini.fromBytes(tnt::lerArquivo(arquivo));
     EXPECT_EQ(ini.secoes(), (QStringList{QStringLiteral("Outro"), QStringLiteral("nfrmBackup"),
-                                          QStringLiteral("fb_0")}));
+                                         QStringLiteral("fb_0")}));
     EXPECT_EQ(ini.ler(QStringLiteral("Outro"), QStringLiteral("Chave")), QStringLiteral("valor"));
-    EXPECT_EQ(ini.ler(QStringLiteral("nfrmBackup"), QStringLiteral("ChaveNova")), QStringLiteral("x"));
+    EXPECT_EQ(ini.ler(QStringLiteral("nfrmBackup"), QStringLiteral("ChaveNova")),
+              QStringLiteral("x"));
     EXPECT_FALSE(ini.temChave(QStringLiteral("nfrmBackup"), QStringLiteral("MemoFirebird")));
     EXPECT_TRUE(Texto(tnt::lerArquivo(arquivo)).startsWith(QStringLiteral("; kept comment\r\n")));
-    EXPECT_EQ(ini.ler(QStringLiteral("fb_0"), QStringLiteral("EditBase")), QStringLiteral("apelido"));
+    EXPECT_EQ(ini.ler(QStringLiteral("fb_0"), QStringLiteral("EditBase")),
+              QStringLiteral("apelido"));
 }
 
 TEST(Configuracao, MissingOrForeignFileIsANewJobWithOneDefaultRow) {
@@ -186,16 +192,17 @@ TEST(Configuracao, CheckBoxAndPageValuesThatAreNotWholeNumbersChangeNothing) {
         bool esperado;
     };
     const Caso casos[] = {
-        {"1", false, true},   {"0", true, false},    {"2", false, true},  {"-1", false, true},
-        {" 1", false, true},  {"abc", true, true},   {"abc", false, false}, {"", true, true},
+        {"1", false, true},    {"0", true, false},
+        {"2", false, true},    {"-1", false, true},
+        {" 1", false, true},   {"abc", true, true},
+        {"abc", false, false}, {"", true, true},
         {"1.0", false, false}, {"99999999999999999999", false, false},
     };
     tnt::PastaTemporaria pasta;
     for (const auto& c : casos) {
         const QString arquivo = pasta.escrever(
-            QStringLiteral("m.tnv"),
-            QByteArray("[nfrmBackup]\r\nCheckBoxRestore=") + c.valor + "\r\nPageControl1=" + c.valor +
-                "\r\n");
+            QStringLiteral("m.tnv"), QByteArray("[nfrmBackup]\r\nCheckBoxRestore=") + c.valor +
+                                         "\r\nPageControl1=" + c.valor + "\r\n");
         TnTrabalho t = TnTrabalho::Padrao();
         t.CheckBoxRestore = c.inicial;
         t.PageControl1 = 7;
@@ -212,7 +219,9 @@ TEST(Configuracao, FilesWrittenOnWindowsLoadWithTheirPasswords) {
     // the password "Ação" was encrypted from its Windows-1252 bytes.
     const QByteArray senha1252 = ParaWindows1252(QStringLiteral("Ação"));
     QByteArray bytes = "[nfrmBackup]\r\nMemoBackup=C:\\Usu\xe1rios\\{#13#10}D:\\Fotos\\\r\n"
-                       "EditSenhaZip=" + Criptografar(senha1252) + "\r\n"
+                       "EditSenhaZip=" +
+                       Criptografar(senha1252) +
+                       "\r\n"
                        "CheckBoxUsar7Zip=1\r\n"
                        "[fb_0]\r\nEditServidor=servidor\r\nEditPorta=3050\r\n"
                        "EditBase=C:\\Mirvane\\MIRVANE.FDB\r\nEditUser=SYSDBA\r\n"
@@ -306,7 +315,8 @@ TEST(Configuracao, GarbageAndTruncatedFilesLoadWhatTheyCan) {
     QByteArray inteiro = tnt::lerArquivo(arquivo);
     const qsizetype corte = inteiro.indexOf("EditBase=/db/tres") + 13;
     TnTrabalho cortado = TnTrabalho::Padrao();
-    CarregarConfiguracao(pasta.escrever(QStringLiteral("cortado.tnv"), inteiro.left(corte)), cortado);
+    CarregarConfiguracao(pasta.escrever(QStringLiteral("cortado.tnv"), inteiro.left(corte)),
+                         cortado);
     EXPECT_EQ(cortado.EditEmails, TrabalhoCompleto().EditEmails);
     ASSERT_EQ(cortado.Bases.size(), 3);
     EXPECT_EQ(cortado.Bases.at(1), TrabalhoCompleto().Bases.at(1));
@@ -318,8 +328,8 @@ TEST(Configuracao, ThousandsOfRowsLoadInFileOrder) {
     QByteArray bytes = "[nfrmBackup]\r\n";
     const int n = 5000;
     for (int i = 0; i < n; ++i) {
-        bytes += "[fb_" + QByteArray::number(i) + "]\r\nEditBase=base" + QByteArray::number(i) +
-                 "\r\n";
+        bytes +=
+            "[fb_" + QByteArray::number(i) + "]\r\nEditBase=base" + QByteArray::number(i) + "\r\n";
     }
     tnt::PastaTemporaria pasta;
     const QString arquivo = pasta.escrever(QStringLiteral("muitas.tnv"), bytes);

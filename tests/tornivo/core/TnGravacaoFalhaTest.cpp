@@ -1,16 +1,14 @@
 // Saves that cannot happen: the old file stays exactly as it was and the
 // error says which file and why.
 
-#include "tornivo/core/TnConfiguracao.h"
-
-#include "shared/Erro.h"
 #include "fixtures/TestEnv.h"
+#include "shared/Erro.h"
+#include "tornivo/core/TnConfiguracao.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -97,8 +95,8 @@ TEST(ConfiguracaoFalha, FolderWithoutWriteRightsKeepsTheOldFile) {
             return e.mensagem().contains(arquivo);
         }
     });
-    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                   QFileDevice::ExeOwner);
+    QFile::setPermissions(dir,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     TN_REQUIRE(recusou >= 0, "cannot run as an unprivileged user here");
     EXPECT_EQ(recusou, 1) << "the save did not fail with a message naming the file";
     EXPECT_EQ(tnt::lerArquivo(arquivo), kAntigo);

@@ -35,9 +35,9 @@ TEST(Inicio, CommandLineDecidesFileAndMode) {
         {{"job.tnv", "/auto", "/restorex"}, "job.tnv", true, false},
     };
     for (const auto& c : casos) {
-        const TnInicio i = InterpretarArgumentos(
-            QStringList{QStringLiteral("/opt/tornivo/tornivo")} + c.args,
-            QStringLiteral("/opt/tornivo/tornivo"));
+        const TnInicio i =
+            InterpretarArgumentos(QStringList{QStringLiteral("/opt/tornivo/tornivo")} + c.args,
+                                  QStringLiteral("/opt/tornivo/tornivo"));
         const std::string nome = c.args.join(QLatin1Char(' ')).toStdString();
         EXPECT_EQ(i.NomeArquivo, QString::fromUtf8(c.arquivo)) << nome;
         EXPECT_EQ(i.Automatico, c.automatico) << nome;
@@ -55,7 +55,8 @@ TEST(Inicio, DefaultSettingsFileReplacesTheProgramsExtension) {
 }
 
 TEST(Inicio, SwitchWordIsTheFileNameWithoutExtension) {
-    EXPECT_EQ(PalavraChave(QStringLiteral("C:\\a.b\\noite_auto.tnv")), QStringLiteral("noite_auto"));
+    EXPECT_EQ(PalavraChave(QStringLiteral("C:\\a.b\\noite_auto.tnv")),
+              QStringLiteral("noite_auto"));
     EXPECT_EQ(PalavraChave(QStringLiteral("x:auto")), QStringLiteral("auto"));
     EXPECT_EQ(PalavraChave(QStringLiteral("-auto")), QStringLiteral("-auto"));
     EXPECT_EQ(PalavraChave(QStringLiteral("/dir/")), QString());
@@ -69,8 +70,12 @@ TEST(Inicio, DisplayIsThereOnlyWhenTheWindowingSystemCanBeReached) {
         bool tela;
     };
     const Caso casos[] = {
-        {"", "", "", false},          {"", ":0", "", true},           {"", "", "wayland-0", true},
-        {"offscreen", ":0", "", false}, {"minimal", ":0", "", false}, {"xcb", "", "wayland-0", false},
+        {"", "", "", false},
+        {"", ":0", "", true},
+        {"", "", "wayland-0", true},
+        {"offscreen", ":0", "", false},
+        {"minimal", ":0", "", false},
+        {"xcb", "", "wayland-0", false},
         {"wayland", "", "wayland-0", true},
     };
     const char* nomes[3] = {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"};

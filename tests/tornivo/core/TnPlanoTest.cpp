@@ -55,14 +55,22 @@ TEST(Plano, GroupsAndNamesFollowTheUnderscoreLines) {
         {"empty list, no databases", {}, false, {}},
         {"empty list with databases", {}, true, {":2112311530.zip:" + d}},
         {"last line closes a group", {"/a/", "_x"}, false, {"_x:2112311530_x.zip:/a/"}},
-        {"two closing lines in a row", {"/a/", "_x", "_y", "/b/"}, false,
+        {"two closing lines in a row",
+         {"/a/", "_x", "_y", "/b/"},
+         false,
          {"_x:2112311530_x.zip:/a/", ":2112311530.zip:/b/"}},
-        {"closing line first, with databases", {"_so_dumps", "/a/"}, true,
+        {"closing line first, with databases",
+         {"_so_dumps", "/a/"},
+         true,
          {"_so_dumps:2112311530_so_dumps.zip:" + d, ":2112311530.zip:/a/"}},
         {"closing line first, no databases", {"_nada", "/a/"}, false, {":2112311530.zip:/a/"}},
-        {"empty groups one after another", {"_a", "_b", "_c", "/x/", "_d", "_e"}, false,
+        {"empty groups one after another",
+         {"_a", "_b", "_c", "/x/", "_d", "_e"},
+         false,
          {"_d:2112311530_d.zip:/x/"}},
-        {"prefix ends at the first semicolon", {"/a/", "_nome;comentario;mais"}, false,
+        {"prefix ends at the first semicolon",
+         {"/a/", "_nome;comentario;mais"},
+         false,
          {"_nome:2112311530_nome.zip:/a/"}},
         {"a leading blank makes a source", {"/a/", " _x"}, false, {":2112311530.zip:/a/| _x"}},
     };
@@ -73,8 +81,8 @@ TEST(Plano, GroupsAndNamesFollowTheUnderscoreLines) {
 
 TEST(Plano, EveryGroupIsNamedEvenTheOnesDroppedAfterwards) {
     TnPlanoBackup plano{TBackupFile()};
-    MontarArquivosBackup(plano, {QStringLiteral("_a"), QStringLiteral("_b")},
-                         QStringLiteral("S"), QStringLiteral(".7z"), QString());
+    MontarArquivosBackup(plano, {QStringLiteral("_a"), QStringLiteral("_b")}, QStringLiteral("S"),
+                         QStringLiteral(".7z"), QString());
     ASSERT_EQ(plano.size(), 3);
     EXPECT_EQ(plano[0].FileBackup, QStringList{QStringLiteral("S_a.7z")});
     EXPECT_EQ(plano[1].FileBackup, QStringList{QStringLiteral("S_b.7z")});

@@ -1,8 +1,8 @@
 #include "tornivo/core/TnSemTela.h"
 
+#include "fixtures/TestEnv.h"
 #include "tornivo/core/TnExecucao.h"
 #include "tornivo/core/TnHostConsole.h"
-#include "fixtures/TestEnv.h"
 
 #include <QDir>
 

@@ -1,14 +1,13 @@
 // The job through the window: save and reopen, earlier-format files, the
 // save questions, closing, bad files and the start-up modes.
 
-#include "tornivo/gui/TnfrmBackup.h"
-
 #include "JanelaTeste.h"
+#include "fixtures/TestEnv.h"
 #include "shared/Cripto.h"
 #include "shared/Programa.h"
 #include "tornivo/core/TnConfiguracao.h"
 #include "tornivo/gui/TfraFbBase.h"
-#include "fixtures/TestEnv.h"
+#include "tornivo/gui/TnfrmBackup.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -81,8 +80,9 @@ TEST_F(JanelaArquivo, EverythingComesBackAfterSaveCloseAndReopen) {
         dialogos.Respostas = {true, true}; // save? overwrite?
         j->close();
         EXPECT_FALSE(j->isVisible());
-        EXPECT_EQ(dialogos.Vistos, (QStringList{QStringLiteral("pergunta: Gravar Origem/Destino?\n") + arquivo,
-                                                QStringLiteral("pergunta: Sobrescrever arquivo?\n") + arquivo}));
+        EXPECT_EQ(dialogos.Vistos,
+                  (QStringList{QStringLiteral("pergunta: Gravar Origem/Destino?\n") + arquivo,
+                               QStringLiteral("pergunta: Sobrescrever arquivo?\n") + arquivo}));
         EXPECT_FALSE(j->FChanged());
         // After the save the rows keep their section names and hide passwords.
         EXPECT_EQ(j->Bases().at(1)->objectName(), QStringLiteral("fb_1"));
@@ -179,14 +179,15 @@ TEST_F(JanelaArquivo, AFailedSaveKeepsTheWindowTheEditsAndTheOldFile) {
     EXPECT_EQ(tnt::lerArquivo(arquivo), antes);
     EXPECT_EQ(j->EditMascara->text(), QStringLiteral("depois"));
     EXPECT_TRUE(j->FChanged());
-    EXPECT_EQ(j->Bases().at(0)->AsText(true), QStringLiteral("Servidor/3050:Mirvane -USER SYSDBA -PAS nova"));
+    EXPECT_EQ(j->Bases().at(0)->AsText(true),
+              QStringLiteral("Servidor/3050:Mirvane -USER SYSDBA -PAS nova"));
 }
 
 TEST_F(JanelaArquivo, DefaultSettingsFileIsBesideTheProgram) {
     auto j = Abrir({QString()});
-    const QString esperado =
-        PastaPrograma() + QFileInfo(QCoreApplication::applicationFilePath()).fileName() +
-        QStringLiteral(".tnv");
+    const QString esperado = PastaPrograma() +
+                             QFileInfo(QCoreApplication::applicationFilePath()).fileName() +
+                             QStringLiteral(".tnv");
     EXPECT_EQ(j->FNomeArquivo(), esperado);
     EXPECT_EQ(j->windowTitle(), QStringLiteral("Mirvane - Backup [") + esperado + QLatin1Char(']'));
 }
@@ -195,7 +196,8 @@ TEST_F(JanelaArquivo, UnreadableSettingsFileIsReportedAndNotRun) {
     ASSERT_TRUE(QDir().mkpath(arquivo)); // a folder where the file should be
     for (bool automatico : {false, true}) {
         dialogos.Vistos.clear();
-        auto j = Abrir(automatico ? QStringList{arquivo, QStringLiteral("/auto")} : QStringList{arquivo});
+        auto j = Abrir(automatico ? QStringList{arquivo, QStringLiteral("/auto")}
+                                  : QStringList{arquivo});
         ASSERT_EQ(dialogos.Erros().size(), 1);
         EXPECT_TRUE(dialogos.Erros().at(0).contains(arquivo));
         EXPECT_EQ(j->Bases().size(), 1);

@@ -47,7 +47,8 @@ TEST(Programa, UnattendedWithoutDisplayRunsWithoutWindows) {
     for (const QStringList& args : formas) {
         const Saida s = Executar(args);
         EXPECT_EQ(s.codigo, 2) << args.join(' ').toStdString();
-        EXPECT_TRUE(s.erro.contains(QStringLiteral("Nenhum backup foi feito"))) << s.erro.toStdString();
+        EXPECT_TRUE(s.erro.contains(QStringLiteral("Nenhum backup foi feito")))
+            << s.erro.toStdString();
     }
 }
 

@@ -5,11 +5,11 @@
 #include "tornivo/gui/TnfrmBackup.h"
 
 #include "JanelaTeste.h"
+#include "fixtures/TestEnv.h"
 #include "shared/Erro.h"
 #include "shared/Programa.h"
 #include "tornivo/core/TnPadroes.h"
 #include "tornivo/gui/TfraFbBase.h"
-#include "fixtures/TestEnv.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -107,7 +107,8 @@ TEST_F(Janela, CaptionsHintsAndDefaults) {
             EXPECT_FALSE(m->isChecked()) << c.nome;
         }
     }
-    EXPECT_EQ(j->MemoLinhaComando->toolTip(), QStringLiteral("Linhas de comando para serem executadas"));
+    EXPECT_EQ(j->MemoLinhaComando->toolTip(),
+              QStringLiteral("Linhas de comando para serem executadas"));
     EXPECT_EQ(j->MemoBackup->toolTip(),
               QStringLiteral("Arquivos e/ou pastas para Tornivo, uses _{nome} para dividir em mais "
                              "arquivos."));
@@ -116,7 +117,8 @@ TEST_F(Janela, CaptionsHintsAndDefaults) {
     EXPECT_EQ(j->MemoBackup->toPlainText(), OrigemPadrao());
     EXPECT_EQ(j->EditDestino->toPlainText(), DestinoPadrao());
     EXPECT_EQ(j->EditMascara->text(), QStringLiteral("YYMMDDHHNN"));
-    for (QPlainTextEdit* m : {j->MemoLinhaComando, j->MemoBackup, j->MemoExclusao, j->EditDestino}) {
+    for (QPlainTextEdit* m :
+         {j->MemoLinhaComando, j->MemoBackup, j->MemoExclusao, j->EditDestino}) {
         EXPECT_EQ(m->lineWrapMode(), QPlainTextEdit::NoWrap) << m->objectName().toStdString();
     }
     EXPECT_EQ(j->PageControl1->currentIndex(), 1);
@@ -189,8 +191,8 @@ TEST_F(Janela, EditsMarkTheJobAsChanged) {
     }
     // Rows: every edit of a row.
     TfraFbBase* row = j->Bases().at(0);
-    for (QLineEdit* e : {row->EditServidor, row->EditPorta, row->EditBase, row->EditUser,
-                         row->EditSenha}) {
+    for (QLineEdit* e :
+         {row->EditServidor, row->EditPorta, row->EditBase, row->EditUser, row->EditSenha}) {
         j->GravarConfiguracao(pasta.arquivo(QStringLiteral("limpo.tnv")));
         editar(e);
         EXPECT_TRUE(j->FChanged()) << e->objectName().toStdString();
@@ -240,11 +242,10 @@ TEST_F(Janela, RowsAreAddedInOrderAndDeletedWhereTheFocusIs) {
         EXPECT_EQ(rows.at(i)->y(), rows.at(i - 1)->geometry().bottom() + 2) << i; // 1 pixel apart
         EXPECT_EQ(rows.at(i)->width(), j->ScrollBoxFb->viewport()->width());
     }
-    EXPECT_EQ(j->BasesComoTexto(),
-              QStringLiteral("Servidor/3050:Mirvane -USER SYSDBA\r\n"
-                             "Servidor/3050:base1 -USER SYSDBA\r\n"
-                             "Servidor/3050:base2 -USER SYSDBA\r\n"
-                             "Servidor/3050:base3 -USER SYSDBA\r\n"));
+    EXPECT_EQ(j->BasesComoTexto(), QStringLiteral("Servidor/3050:Mirvane -USER SYSDBA\r\n"
+                                                  "Servidor/3050:base1 -USER SYSDBA\r\n"
+                                                  "Servidor/3050:base2 -USER SYSDBA\r\n"
+                                                  "Servidor/3050:base3 -USER SYSDBA\r\n"));
 
     j->MemoBackup->setFocus();
     j->ButtonDel->click();
