@@ -1,5 +1,6 @@
 #include "fendral/gui/TnfrmFirebirdConf.h"
 
+#include "ApoioJanela.h"
 #include "fixtures/BancoFirebird.h"
 #include "fixtures/ServidorFirebird.h"
 #include "fixtures/TestEnv.h"
@@ -28,15 +29,6 @@
 using namespace tn;
 
 namespace {
-
-void GarantirAplicacao() {
-    if (QApplication::instance() == nullptr) {
-        static int argc = 1;
-        static char nome[] = "fendral_gui_tests";
-        static char* argv[] = {nome, nullptr};
-        new QApplication(argc, argv);
-    }
-}
 
 // Records every query and answers with a fixed page size (or fails).
 struct ConsultorFalso {
@@ -76,7 +68,7 @@ struct ConsultorFalso {
 class JanelaConf : public ::testing::Test {
 protected:
     void SetUp() override {
-        GarantirAplicacao();
+        tnt::App();
         FJanela = std::make_unique<TnfrmFirebirdConf>(QStringLiteral("plumtrove"));
         FJanela->DefinirConsultor(FConsultor.funcao());
         FJanela->DefinirLocalizadorFirebird([this] { return FRaiz; });
