@@ -31,7 +31,12 @@ QString TnOperacaoFendral::RodarGfix(const QString& progresso, const TnComando& 
         Linha(progresso);
     }
     Linha(comando.exibicao);
-    return FExecutor.Executar(comando).texto;
+    const TnSaidaFerramenta saida = FExecutor.Executar(comando);
+    if (saida.codigo == -1 && saida.texto.isEmpty()) {
+        throw Erro(QStringLiteral("Não foi possível executar ") + comando.programa +
+                   QLatin1Char('.'));
+    }
+    return saida.texto;
 }
 
 QString TnOperacaoFendral::RodarGbak(const QString& progresso, const TnComando& comando,

@@ -18,7 +18,8 @@ protected:
     // An empty line, then the text: how results stand out in the memo.
     void LinhaAposVazia(const QString& texto);
 
-    // Runs gfix and gives what it printed.
+    // Runs gfix and gives what it printed. A gfix that cannot be started
+    // prints nothing, which would read as a sound database: that raises.
     QString RodarGfix(const QString& progresso, const TnComando& comando);
     // Runs gbak and gives its error text: what it printed directly followed
     // by the "ERROR:" lines of its report. gbak writes nearly everything into

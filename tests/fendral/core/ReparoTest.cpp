@@ -66,6 +66,20 @@ TEST_F(ReparoReal, BancoDanificadoTemErroEPedeRecuperacao) {
     EXPECT_FALSE(FHost.tudo().contains(QStringLiteral("segredo-de-teste")));
 }
 
+// A gfix that cannot run prints nothing; that must not pass for "no errors".
+TEST_F(ReparoReal, GfixQueNaoIniciaNaoDizQueEstaTudoBem) {
+    TnEntradasFendral e = Entradas(FBanco);
+    e.gfix = FPasta.escrever(QStringLiteral("gfix"), "LI-V3.0.11.33637 Firebird 3.0");
+    try {
+        TnReparo(FHost, FExecutor, e, FEstado).Validar();
+        ADD_FAILURE() << "validated without gfix";
+    } catch (const Erro& erro) {
+        EXPECT_EQ(erro.mensagem(), QStringLiteral("Não foi possível executar ") + e.gfix + ".");
+    }
+    EXPECT_EQ(FHost.resposta, TnResposta::Nenhuma);
+    EXPECT_TRUE(FHost.informacoes.isEmpty());
+}
+
 // The damage stops a plain backup; the repair mends, rescues with a tolerant
 // backup and restores a new, sound database beside the old one, whose
 // untouched bytes are kept in a copy.
