@@ -31,8 +31,9 @@ int main(int argc, char** argv) {
         }
     }
     if (argc - i < 2) {
-        std::fprintf(stderr, "uso: %s [-p senha] [-s limite] [-j n] [--sem-sync] saida.zip "
-                             "caminho...\n",
+        std::fprintf(stderr,
+                     "uso: %s [-p senha] [-s limite] [-j n] [--sem-sync] saida.zip "
+                     "caminho...\n",
                      argv[0]);
         return 2;
     }

@@ -19,7 +19,9 @@ constexpr std::array<uint32_t, 256> kTabelaCrc = [] {
     return t;
 }();
 
-inline uint32_t PassoCrc(uint32_t crc, uint8_t b) { return kTabelaCrc[(crc ^ b) & 0xFF] ^ (crc >> 8); }
+inline uint32_t PassoCrc(uint32_t crc, uint8_t b) {
+    return kTabelaCrc[(crc ^ b) & 0xFF] ^ (crc >> 8);
+}
 
 } // namespace
 

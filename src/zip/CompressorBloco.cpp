@@ -20,7 +20,9 @@ CompressorBloco::CompressorBloco() : FCompressor(libdeflate_alloc_compressor(kNi
     }
 }
 
-CompressorBloco::~CompressorBloco() { libdeflate_free_compressor(FCompressor); }
+CompressorBloco::~CompressorBloco() {
+    libdeflate_free_compressor(FCompressor);
+}
 
 size_t CompressorBloco::Limite(size_t n) const {
     // Room for the non-final tail and for zlib's worst case in the fallback.

@@ -11,12 +11,12 @@
 namespace tn {
 
 struct EntradaZip {
-    std::string nome; // stored name, UTF-8, "/" separators
+    std::string nome;  // stored name, UTF-8, "/" separators
     bool utf8 = false; // not plain ASCII: language-encoding flag
     std::shared_ptr<FonteZip> fonte;
-    uint64_t tamanho = 0;       // declared size
-    int64_t modificado = 0;     // seconds since 1970, UTC
-    uint32_t modo = 0100644;    // Unix type and permission bits
+    uint64_t tamanho = 0;    // declared size
+    int64_t modificado = 0;  // seconds since 1970, UTC
+    uint32_t modo = 0100644; // Unix type and permission bits
     uint16_t horaDos = 0;
     uint16_t dataDos = 0;
 

@@ -5,7 +5,9 @@
 
 namespace tn {
 
-FonteArquivo::~FonteArquivo() { Fechar(); }
+FonteArquivo::~FonteArquivo() {
+    Fechar();
+}
 
 void FonteArquivo::Abrir() {
     if (FArquivo >= 0) {

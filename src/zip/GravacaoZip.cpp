@@ -259,9 +259,10 @@ void GravacaoZip::ConsumirPeca(const Tarefa& t, PecaZip& p, SaidaSegmentada& sai
         if (FCifraEntrada) {
             FCifraEntrada->Cifrar(p.saida.data(), p.saida.size());
         }
-        e.crc = t.parte == 0 ? p.crc
-                             : static_cast<uint32_t>(crc32_combine(
-                                   e.crc, p.crc, static_cast<z_off_t>(p.lidos)));
+        e.crc =
+            t.parte == 0
+                ? p.crc
+                : static_cast<uint32_t>(crc32_combine(e.crc, p.crc, static_cast<z_off_t>(p.lidos)));
         e.compactado += p.saida.size();
         e.original += p.lidos;
     }
@@ -332,8 +333,7 @@ void GravacaoZip::GravarDiretorio(SaidaSegmentada& saida) {
 }
 
 std::vector<std::string> GravacaoZip::Executar() {
-    SaidaSegmentada saida(FOpcoes.arquivo, FOpcoes.limite, FOpcoes.novoVolume,
-                          FOpcoes.sincronizar);
+    SaidaSegmentada saida(FOpcoes.arquivo, FOpcoes.limite, FOpcoes.novoVolume, FOpcoes.sincronizar);
     std::vector<FonteZip*> abertas;
     try {
         VerificarAbortar();

@@ -20,7 +20,9 @@ void P64(std::string& s, uint64_t v) {
     P32(s, static_cast<uint32_t>(v >> 32));
 }
 
-bool TempoUnixCabe(int64_t t) { return t >= INT32_MIN && t <= INT32_MAX; }
+bool TempoUnixCabe(int64_t t) {
+    return t >= INT32_MIN && t <= INT32_MAX;
+}
 
 // "UT" extra field with the modification time, exact and in UTC, which the
 // MS-DOS fields (local time, two-second steps) cannot carry.
@@ -132,10 +134,10 @@ std::string CabecalhoCentral(const EntradaZip& e, uint64_t posicao) {
     P32(s, originalGrande ? k32 : static_cast<uint32_t>(e.original));
     P16(s, static_cast<uint32_t>(e.nome.size()));
     P16(s, static_cast<uint32_t>(extra.size()));
-    P16(s, 0);                                    // comment
-    P16(s, discoGrande ? 0xFFFF : e.disco);       // disk number start
-    P16(s, 0);                                    // internal attributes
-    P32(s, (e.modo & 0xFFFFu) << 16);             // Unix mode in the high half
+    P16(s, 0);                              // comment
+    P16(s, discoGrande ? 0xFFFF : e.disco); // disk number start
+    P16(s, 0);                              // internal attributes
+    P32(s, (e.modo & 0xFFFFu) << 16);       // Unix mode in the high half
     P32(s, posicaoGrande ? k32 : static_cast<uint32_t>(posicao));
     s += e.nome;
     s += extra;

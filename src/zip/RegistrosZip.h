@@ -23,13 +23,13 @@ std::string Descritor(const EntradaZip& e);
 std::string CabecalhoCentral(const EntradaZip& e, uint64_t posicao);
 
 struct FimDiretorio {
-    uint32_t discoAtual = 0;      // the last segment
+    uint32_t discoAtual = 0; // the last segment
     uint32_t discoInicioCentral = 0;
     uint64_t entradasNoDisco = 0; // central records on the last segment
     uint64_t entradas = 0;
     uint64_t tamanhoCentral = 0;
-    uint64_t posicaoCentral = 0;  // within discoInicioCentral
-    uint64_t posicaoFim = 0;      // where these records start, within discoAtual
+    uint64_t posicaoCentral = 0; // within discoInicioCentral
+    uint64_t posicaoFim = 0;     // where these records start, within discoAtual
 };
 // The end records: Zip64 end record and locator when needed, then the end of
 // central directory record. Written together so they share one segment.

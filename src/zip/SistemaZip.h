@@ -30,7 +30,7 @@ int AbrirLeitura(const std::string& caminho, intptr_t& arquivo);
 long long LerEm(intptr_t arquivo, uint64_t posicao, void* destino, size_t n, int* codigo);
 void FecharArquivo(intptr_t arquivo);
 
-// Creates (or empties) a file for writing.
+// Creates (or empties) a file for writing (and reading back).
 int CriarEscrita(const std::string& caminho, intptr_t& arquivo);
 int GravarTudo(intptr_t arquivo, const void* dados, size_t n);
 int Sincronizar(intptr_t arquivo);

@@ -13,7 +13,9 @@
 namespace tn::sistema_zip {
 
 namespace {
-int Fd(intptr_t arquivo) { return static_cast<int>(arquivo); }
+int Fd(intptr_t arquivo) {
+    return static_cast<int>(arquivo);
+}
 } // namespace
 
 int Examinar(const std::string& caminho, InfoArquivo& info, bool* linkQuebrado) {
@@ -67,8 +69,8 @@ long long LerEm(intptr_t arquivo, uint64_t posicao, void* destino, size_t n, int
     size_t feito = 0;
     auto* p = static_cast<char*>(destino);
     while (feito < n) {
-        const ssize_t r = ::pread(Fd(arquivo), p + feito, n - feito,
-                                  static_cast<off_t>(posicao + feito));
+        const ssize_t r =
+            ::pread(Fd(arquivo), p + feito, n - feito, static_cast<off_t>(posicao + feito));
         if (r < 0) {
             if (errno == EINTR) {
                 continue;
@@ -84,10 +86,12 @@ long long LerEm(intptr_t arquivo, uint64_t posicao, void* destino, size_t n, int
     return static_cast<long long>(feito);
 }
 
-void FecharArquivo(intptr_t arquivo) { ::close(Fd(arquivo)); }
+void FecharArquivo(intptr_t arquivo) {
+    ::close(Fd(arquivo));
+}
 
 int CriarEscrita(const std::string& caminho, intptr_t& arquivo) {
-    const int fd = ::open(caminho.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = ::open(caminho.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
         return errno;
     }
@@ -111,7 +115,9 @@ int GravarTudo(intptr_t arquivo, const void* dados, size_t n) {
     return 0;
 }
 
-int Sincronizar(intptr_t arquivo) { return ::fsync(Fd(arquivo)) == 0 ? 0 : errno; }
+int Sincronizar(intptr_t arquivo) {
+    return ::fsync(Fd(arquivo)) == 0 ? 0 : errno;
+}
 
 int Esvaziar(intptr_t arquivo) {
     if (::ftruncate(Fd(arquivo), 0) != 0 || ::lseek(Fd(arquivo), 0, SEEK_SET) != 0) {
@@ -131,8 +137,7 @@ int CopiarConteudo(intptr_t origem, uint64_t n, intptr_t destino) {
         if (r < 0 && errno == EINTR) {
             continue;
         }
-        if (r == 0 || errno == EXDEV || errno == ENOSYS || errno == EINVAL ||
-            errno == EOPNOTSUPP) {
+        if (r == 0 || errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP) {
             break; // fall back to reading and writing
         }
         return errno;
@@ -141,8 +146,8 @@ int CopiarConteudo(intptr_t origem, uint64_t n, intptr_t destino) {
     std::string buffer(kBloco, '\0');
     while (n > 0) {
         int codigo = 0;
-        const long long r =
-            LerEm(origem, static_cast<uint64_t>(de), buffer.data(), n < kBloco ? n : kBloco, &codigo);
+        const long long r = LerEm(origem, static_cast<uint64_t>(de), buffer.data(),
+                                  n < kBloco ? n : kBloco, &codigo);
         if (r < 0) {
             return codigo;
         }
@@ -162,7 +167,9 @@ int Renomear(const std::string& de, const std::string& para) {
     return ::rename(de.c_str(), para.c_str()) == 0 ? 0 : errno;
 }
 
-int Remover(const std::string& caminho) { return ::unlink(caminho.c_str()) == 0 ? 0 : errno; }
+int Remover(const std::string& caminho) {
+    return ::unlink(caminho.c_str()) == 0 ? 0 : errno;
+}
 
 void SincronizarPasta(const std::string& pasta) {
     const int fd = ::open(pasta.empty() ? "." : pasta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
