@@ -1,0 +1,21 @@
+#pragma once
+// The failure of one archive: a Portuguese message ready to show, plus the
+// system error code when the cause was a system call (0 otherwise). The
+// writer has already removed whatever it had written when this is thrown.
+
+#include <stdexcept>
+#include <string>
+
+namespace tn {
+
+class ErroZip : public std::runtime_error {
+public:
+    explicit ErroZip(const std::string& mensagem, int codigo = 0)
+        : std::runtime_error(mensagem), FCodigo(codigo) {}
+    int codigo() const noexcept { return FCodigo; }
+
+private:
+    int FCodigo;
+};
+
+} // namespace tn

@@ -1,0 +1,40 @@
+#pragma once
+// The byte layout of ZIP records (PKWARE APPNOTE): local headers, data
+// descriptors, central directory headers and the end records, Zip64 where a
+// field would not fit.
+
+#include "zip/EntradaZip.h"
+
+#include <cstdint>
+#include <string>
+
+namespace tn::registros_zip {
+
+constexpr uint32_t kAssinaturaDivisao = 0x08074b50u; // spanning marker = descriptor signature
+constexpr uint16_t kFlagCifrado = 1u << 0;
+constexpr uint16_t kFlagDescritor = 1u << 3;
+constexpr uint16_t kFlagUtf8 = 1u << 11;
+
+// Local header. With the descriptor flag the CRC and sizes come after the
+// data; zip64Local then announces 8-byte sizes there.
+std::string CabecalhoLocal(const EntradaZip& e);
+std::string Descritor(const EntradaZip& e);
+// Central directory header; posicao is the final offset within its segment.
+std::string CabecalhoCentral(const EntradaZip& e, uint64_t posicao);
+
+struct FimDiretorio {
+    uint32_t discoAtual = 0; // the last segment
+    uint32_t discoInicioCentral = 0;
+    uint64_t entradasNoDisco = 0; // central records on the last segment
+    uint64_t entradas = 0;
+    uint64_t tamanhoCentral = 0;
+    uint64_t posicaoCentral = 0; // within discoInicioCentral
+    uint64_t posicaoFim = 0;     // where these records start, within discoAtual
+};
+// The end records: Zip64 end record and locator when needed, then the end of
+// central directory record. Written together so they share one segment.
+std::string RegistrosFim(const FimDiretorio& f);
+// Upper bound of RegistrosFim's size.
+constexpr size_t kTamanhoMaximoFim = 56 + 20 + 22;
+
+} // namespace tn::registros_zip

@@ -1,0 +1,215 @@
+#include "zip/SistemaZip.h"
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <thread>
+
+namespace tn::sistema_zip {
+
+namespace {
+int Fd(intptr_t arquivo) {
+    return static_cast<int>(arquivo);
+}
+} // namespace
+
+int Examinar(const std::string& caminho, InfoArquivo& info, bool* linkQuebrado) {
+    if (linkQuebrado) {
+        *linkQuebrado = false;
+    }
+    struct stat st {};
+    if (::stat(caminho.c_str(), &st) != 0) {
+        const int codigo = errno;
+        struct stat ls {};
+        if (codigo == ENOENT && linkQuebrado && ::lstat(caminho.c_str(), &ls) == 0 &&
+            S_ISLNK(ls.st_mode)) {
+            *linkQuebrado = true;
+        }
+        return codigo;
+    }
+    info.regular = S_ISREG(st.st_mode);
+    info.tamanho = static_cast<uint64_t>(st.st_size);
+    info.modificado = static_cast<int64_t>(st.st_mtime);
+    info.modo = static_cast<uint32_t>(st.st_mode);
+    return 0;
+}
+
+bool EhPasta(const std::string& caminho) {
+    struct stat st {};
+    return ::stat(caminho.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int AbrirLeitura(const std::string& caminho, intptr_t& arquivo) {
+    // O_NONBLOCK: a path that turned into a pipe since it was listed must not
+    // hang the backup; it is refused below instead.
+    const int fd = ::open(caminho.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        return errno;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int codigo = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        ::close(fd);
+        return codigo;
+    }
+    // O_NONBLOCK has no effect on reading a regular file, so it stays set.
+    if (st.st_size > (1 << 20)) {
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    }
+    arquivo = fd;
+    return 0;
+}
+
+long long LerEm(intptr_t arquivo, uint64_t posicao, void* destino, size_t n, int* codigo) {
+    size_t feito = 0;
+    auto* p = static_cast<char*>(destino);
+    while (feito < n) {
+        const ssize_t r =
+            ::pread(Fd(arquivo), p + feito, n - feito, static_cast<off_t>(posicao + feito));
+        if (r < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            *codigo = errno;
+            return -1;
+        }
+        if (r == 0) {
+            break;
+        }
+        feito += static_cast<size_t>(r);
+    }
+    return static_cast<long long>(feito);
+}
+
+void FecharArquivo(intptr_t arquivo) {
+    ::close(Fd(arquivo));
+}
+
+int CriarEscrita(const std::string& caminho, intptr_t& arquivo) {
+    const int fd = ::open(caminho.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return errno;
+    }
+    arquivo = fd;
+    return 0;
+}
+
+int GravarTudo(intptr_t arquivo, const void* dados, size_t n) {
+    const auto* p = static_cast<const char*>(dados);
+    while (n > 0) {
+        const ssize_t r = ::write(Fd(arquivo), p, n);
+        if (r < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
+        }
+        p += r;
+        n -= static_cast<size_t>(r);
+    }
+    return 0;
+}
+
+int Sincronizar(intptr_t arquivo) {
+    return ::fsync(Fd(arquivo)) == 0 ? 0 : errno;
+}
+
+int Esvaziar(intptr_t arquivo) {
+    if (::ftruncate(Fd(arquivo), 0) != 0 || ::lseek(Fd(arquivo), 0, SEEK_SET) != 0) {
+        return errno;
+    }
+    return 0;
+}
+
+int CopiarConteudo(intptr_t origem, uint64_t n, intptr_t destino) {
+    loff_t de = 0;
+    while (n > 0) {
+        const ssize_t r = ::copy_file_range(Fd(origem), &de, Fd(destino), nullptr, n, 0);
+        if (r > 0) {
+            n -= static_cast<uint64_t>(r);
+            continue;
+        }
+        if (r < 0 && errno == EINTR) {
+            continue;
+        }
+        if (r == 0 || errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP) {
+            break; // fall back to reading and writing
+        }
+        return errno;
+    }
+    static constexpr size_t kBloco = 1 << 20;
+    std::string buffer(kBloco, '\0');
+    while (n > 0) {
+        int codigo = 0;
+        const long long r = LerEm(origem, static_cast<uint64_t>(de), buffer.data(),
+                                  n < kBloco ? n : kBloco, &codigo);
+        if (r < 0) {
+            return codigo;
+        }
+        if (r == 0) {
+            return EIO;
+        }
+        if (const int e = GravarTudo(destino, buffer.data(), static_cast<size_t>(r)); e != 0) {
+            return e;
+        }
+        de += r;
+        n -= static_cast<uint64_t>(r);
+    }
+    return 0;
+}
+
+int Renomear(const std::string& de, const std::string& para) {
+    return ::rename(de.c_str(), para.c_str()) == 0 ? 0 : errno;
+}
+
+int Remover(const std::string& caminho) {
+    return ::unlink(caminho.c_str()) == 0 ? 0 : errno;
+}
+
+void SincronizarPasta(const std::string& pasta) {
+    const int fd = ::open(pasta.empty() ? "." : pasta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+unsigned ProcessadoresDisponiveis() {
+    cpu_set_t conjunto;
+    CPU_ZERO(&conjunto);
+    if (::sched_getaffinity(0, sizeof conjunto, &conjunto) == 0) {
+        const int n = CPU_COUNT(&conjunto);
+        if (n > 0) {
+            return static_cast<unsigned>(n);
+        }
+    }
+    const unsigned n = std::thread::hardware_concurrency();
+    return n > 0 ? n : 1;
+}
+
+void HoraLocal(int64_t segundos, int& ano, int& mes, int& dia, int& hora, int& minuto,
+               int& segundo) {
+    const time_t t = static_cast<time_t>(segundos);
+    struct tm tm {};
+    ::localtime_r(&t, &tm);
+    ano = tm.tm_year + 1900;
+    mes = tm.tm_mon + 1;
+    dia = tm.tm_mday;
+    hora = tm.tm_hour;
+    minuto = tm.tm_min;
+    segundo = tm.tm_sec;
+}
+
+std::string TextoErro(int codigo) {
+    char buffer[512];
+    // GNU strerror_r returns the text, which may or may not live in buffer.
+    const char* texto = ::strerror_r(codigo, buffer, sizeof buffer);
+    return "Windows Erro " + std::to_string(codigo) + " - " + texto;
+}
+
+} // namespace tn::sistema_zip

@@ -1,0 +1,359 @@
+// Archives made by the writer, checked by independent readers: 7-Zip (also
+// for split sets), Info-ZIP unzip and Python's zipfile for whole archives.
+
+#include "zip/EscritorZip.h"
+
+#include "fixtures/TestEnv.h"
+#include "zip/ErroZip.h"
+#include "zip/LeitoresZip.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <future>
+#include <map>
+#include <random>
+
+namespace {
+
+QByteArray Aleatorio(int n, uint32_t semente) {
+    std::mt19937 r(semente);
+    QByteArray b(n, Qt::Uninitialized);
+    for (auto& c : b) {
+        c = static_cast<char>(r());
+    }
+    return b;
+}
+
+QByteArray Texto(int n) {
+    QByteArray b;
+    int i = 0;
+    while (b.size() < n) {
+        b += QByteArray::number(i * 7919 % 100000) + ";cliente;fatura;" +
+             QByteArray::number(i % 97) + "\n";
+        ++i;
+    }
+    b.resize(n);
+    return b;
+}
+
+// A source folder with the kinds of files a backup meets.
+class ArvoreFontes {
+public:
+    ArvoreFontes() {
+        raiz = pasta.arquivo(QStringLiteral("fontes"));
+        esperado[QStringLiteral("texto.txt")] = Texto(50000);
+        esperado[QStringLiteral("aleatorio.bin")] = Aleatorio(100000, 1);
+        esperado[QStringLiteral("vazio.txt")] = QByteArray();
+        esperado[QStringLiteral(".oculto")] = "ponto";
+        QByteArray grande; // several blocks, text and noise mixed
+        for (int i = 0; i < 7; ++i) {
+            grande += i % 2 ? Aleatorio(300000, 10 + i) : Texto(400000);
+        }
+        esperado[QStringLiteral("sub/grande.dat")] = grande;
+        esperado[QStringLiteral("ação/relatório ñ.txt")] = "acentos";
+        for (auto it = esperado.begin(); it != esperado.end(); ++it) {
+            pasta.escrever(QStringLiteral("fontes/") + it.key(), it.value());
+        }
+        // A link to a file stores the file; the others are not files.
+        ::symlink((raiz + "/texto.txt").toUtf8().constData(),
+                  (raiz + "/sub/link.txt").toUtf8().constData());
+        esperado[QStringLiteral("sub/link.txt")] = esperado[QStringLiteral("texto.txt")];
+        ::symlink((raiz + "/sub").toUtf8().constData(), (raiz + "/linkpasta").toUtf8().constData());
+        ::symlink((raiz + "/nada").toUtf8().constData(), (raiz + "/quebrado").toUtf8().constData());
+        ::mkfifo((raiz + "/fifo").toUtf8().constData(), 0644);
+        const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        const QByteArray caminhoSocket = (raiz + "/socket").toUtf8();
+        std::strncpy(a.sun_path, caminhoSocket.constData(), sizeof a.sun_path - 1);
+        socketOk = ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        ::close(s);
+    }
+    // The stored name of a file below the tree: its full path without "/".
+    QString Guardado(const QString& relativo) const { return (raiz + "/" + relativo).mid(1); }
+
+    tnt::PastaTemporaria pasta;
+    QString raiz;
+    QMap<QString, QByteArray> esperado;
+    bool socketOk = false;
+};
+
+struct Caso {
+    const char* senha;
+    uint64_t limite;
+};
+
+std::string NomeCaso(const ::testing::TestParamInfo<Caso>& i) {
+    return std::string(*i.param.senha ? "ComSenha" : "SemSenha") +
+           (i.param.limite ? "Dividido" : "Inteiro");
+}
+
+class ArquivoCompleto : public ::testing::TestWithParam<Caso> {};
+
+TEST_P(ArquivoCompleto, LeitoresIndependentesAceitamEExtraemTudo) {
+    TN_REQUIRE(tnt::Tem(QStringLiteral("7zz")), "7zz not installed");
+    const QString senha = QString::fromUtf8(GetParam().senha);
+    const bool dividir = GetParam().limite != 0;
+    ArvoreFontes fontes;
+    EXPECT_TRUE(fontes.socketOk);
+    tnt::PastaTemporaria destino;
+    const QString arquivo = destino.arquivo(QStringLiteral("backup.zip"));
+
+    tn::EscritorZip zip;
+    std::vector<std::pair<int, std::string>> volumes;
+    zip.DefinirNovoVolume(
+        [&](int numero, std::string& nome, bool&) { volumes.emplace_back(numero, nome); });
+    zip.DefinirLimiteSegmento(GetParam().limite);
+    zip.DefinirNomeArquivo(arquivo.toStdString());
+    zip.DefinirSenha(senha.toStdString());
+    zip.AdicionarPasta(fontes.raiz.toStdString());
+    EXPECT_EQ(zip.Entradas(), static_cast<size_t>(fontes.esperado.size()));
+    zip.Gravar();
+
+    QStringList segmentos;
+    for (const auto& f : zip.ArquivosGravados()) {
+        segmentos << QString::fromStdString(f);
+    }
+    ASSERT_FALSE(segmentos.isEmpty());
+    EXPECT_EQ(segmentos.last(), arquivo);
+    if (dividir) {
+        ASSERT_GE(segmentos.size(), 3);
+        for (int i = 0; i + 1 < segmentos.size(); ++i) {
+            EXPECT_EQ(
+                segmentos[i],
+                destino.arquivo(QStringLiteral("backup.z%1").arg(i + 1, 2, 10, QLatin1Char('0'))));
+            EXPECT_EQ(volumes.at(static_cast<size_t>(i)).first, i + 1);
+            EXPECT_EQ(QString::fromStdString(volumes.at(static_cast<size_t>(i)).second),
+                      segmentos[i]);
+            const qint64 tamanho = QFileInfo(segmentos[i]).size();
+            EXPECT_GE(tamanho, 64 * 1024);
+            EXPECT_LE(static_cast<uint64_t>(tamanho), GetParam().limite);
+        }
+        EXPECT_EQ(volumes.size(), static_cast<size_t>(segmentos.size() - 1));
+        EXPECT_EQ(tnt::VerificarSegmentos(segmentos), QString());
+    } else {
+        EXPECT_EQ(segmentos.size(), 1);
+        EXPECT_TRUE(volumes.empty());
+        EXPECT_EQ(tnt::VerificarSegmentos(segmentos), QString());
+    }
+    QStringList restantes = tnt::ArquivosEm(destino.caminho());
+    EXPECT_EQ(restantes.size(), segmentos.size()) << restantes.join(',').toStdString();
+
+    const auto t = tnt::Testar7z(arquivo, senha);
+    EXPECT_EQ(t.codigo, 0) << t.texto.toStdString();
+    const QString saida = destino.arquivo(QStringLiteral("extraido"));
+    const auto x = tnt::Extrair7z(arquivo, saida, senha);
+    ASSERT_EQ(x.codigo, 0) << x.texto.toStdString();
+    for (auto it = fontes.esperado.begin(); it != fontes.esperado.end(); ++it) {
+        EXPECT_EQ(tnt::lerArquivo(saida + "/" + fontes.Guardado(it.key())), it.value())
+            << it.key().toStdString();
+    }
+    if (dividir) {
+        return; // the other readers cannot open split sets
+    }
+    const auto u = tnt::TestarUnzip(arquivo, senha);
+    TN_REQUIRE(u.iniciou, "unzip not installed");
+    EXPECT_EQ(u.codigo, 0) << u.texto.toStdString();
+    QJsonArray entradas;
+    const auto p = tnt::TestarPython(arquivo, senha, &entradas);
+    TN_REQUIRE(p.iniciou, "python3 not installed");
+    ASSERT_EQ(p.codigo, 0) << p.texto.toStdString();
+    ASSERT_EQ(entradas.size(), fontes.esperado.size());
+    for (const auto& v : entradas) {
+        const QJsonObject e = v.toObject();
+        const QString nome = e[QStringLiteral("n")].toString();
+        const int flags = e[QStringLiteral("f")].toInt();
+        EXPECT_EQ((flags & 1) != 0, !senha.isEmpty()) << nome.toStdString();
+        bool ascii = true;
+        for (const QChar c : nome) {
+            ascii = ascii && c.unicode() < 128;
+        }
+        EXPECT_EQ((flags & 0x800) != 0, !ascii) << nome.toStdString();
+        if (nome.endsWith(QStringLiteral("aleatorio.bin"))) {
+            EXPECT_EQ(e[QStringLiteral("m")].toInt(), 0); // Stored: Deflate would be larger
+        }
+        if (nome.endsWith(QStringLiteral("texto.txt"))) {
+            EXPECT_EQ(e[QStringLiteral("m")].toInt(), 8);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SenhaEDivisao, ArquivoCompleto,
+                         ::testing::Values(Caso{"", 0}, Caso{"s3nh@ Ç", 0}, Caso{"", 256 * 1024},
+                                           Caso{"s3nh@ Ç", 128 * 1024}),
+                         NomeCaso);
+
+// Many entries need the Zip64 end records (the 16-bit count is full).
+class MuitasEntradas : public ::testing::TestWithParam<Caso> {};
+
+TEST_P(MuitasEntradas, MaisDe65535Entradas) {
+    TN_REQUIRE(tnt::Tem(QStringLiteral("7zz")), "7zz not installed");
+    const QString senha = QString::fromUtf8(GetParam().senha);
+    tnt::PastaTemporaria destino;
+    const QString arquivo = destino.arquivo(QStringLiteral("muitos.zip"));
+    tn::EscritorZip zip;
+    zip.DefinirLimiteSegmento(GetParam().limite);
+    zip.DefinirNomeArquivo(arquivo.toStdString());
+    zip.DefinirSenha(senha.toStdString());
+    constexpr int kEntradas = 70000;
+    for (int i = 0; i < kEntradas; ++i) {
+        auto fonte =
+            std::make_shared<tnt::FonteGerada>(static_cast<uint64_t>(i % 9), [i](uint64_t) {
+                return static_cast<uint8_t>('a' + i % 26);
+            });
+        zip.AdicionarFonte("muitos/" + std::to_string(i / 1000) + "/e" + std::to_string(i) + ".txt",
+                           fonte, 1700000000);
+    }
+    zip.Gravar();
+    QStringList segmentos;
+    for (const auto& f : zip.ArquivosGravados()) {
+        segmentos << QString::fromStdString(f);
+    }
+    EXPECT_EQ(segmentos.size() > 1, GetParam().limite != 0);
+    EXPECT_EQ(tnt::VerificarSegmentos(segmentos), QString());
+    const auto t = tnt::Testar7z(arquivo, senha);
+    EXPECT_EQ(t.codigo, 0) << t.texto.toStdString();
+    EXPECT_TRUE(t.texto.contains(QStringLiteral("Files: 70000"))) << t.texto.toStdString();
+    if (GetParam().limite != 0) {
+        return;
+    }
+    const auto u = tnt::TestarUnzip(arquivo, senha);
+    EXPECT_EQ(u.codigo, 0) << u.texto.right(2000).toStdString();
+    QJsonArray entradas;
+    const auto p = tnt::TestarPython(arquivo, senha, &entradas);
+    ASSERT_EQ(p.codigo, 0) << p.texto.right(2000).toStdString();
+    EXPECT_EQ(entradas.size(), kEntradas);
+}
+
+INSTANTIATE_TEST_SUITE_P(SenhaEDivisao, MuitasEntradas,
+                         ::testing::Values(Caso{"", 0}, Caso{"x", 1024 * 1024}), NomeCaso);
+
+// An entry past 4 GiB needs Zip64 sizes; generated bytes keep it quick.
+class EntradaGigante : public ::testing::TestWithParam<Caso> {};
+
+TEST_P(EntradaGigante, EntradaMaiorQue4GiB) {
+    TN_REQUIRE(tnt::Tem(QStringLiteral("7zz")), "7zz not installed");
+    const QString senha = QString::fromUtf8(GetParam().senha);
+    tnt::PastaTemporaria destino;
+    const QString arquivo = destino.arquivo(QStringLiteral("gigante.zip"));
+    tn::EscritorZip zip;
+    zip.DefinirLimiteSegmento(GetParam().limite);
+    zip.DefinirNomeArquivo(arquivo.toStdString());
+    zip.DefinirSenha(senha.toStdString());
+    constexpr uint64_t kTamanho = (uint64_t{4} << 30) + (96 << 20);
+    zip.AdicionarFonte(
+        "dump/gigante.fbk",
+        std::make_shared<tnt::FonteGerada>(
+            kTamanho, [](uint64_t p) { return static_cast<uint8_t>((p >> 16) * 131); }, 65536),
+        1700000000);
+    zip.AdicionarFonte("depois.txt",
+                       std::make_shared<tnt::FonteGerada>(
+                           1000, [](uint64_t p) { return static_cast<uint8_t>('a' + p % 26); }),
+                       1700000000);
+    zip.Gravar();
+    QStringList segmentos;
+    for (const auto& f : zip.ArquivosGravados()) {
+        segmentos << QString::fromStdString(f);
+    }
+    EXPECT_EQ(tnt::VerificarSegmentos(segmentos), QString());
+    auto p7 = std::async(std::launch::async, [&] { return tnt::Testar7z(arquivo, senha); });
+    if (GetParam().limite != 0) {
+        const auto t = p7.get();
+        EXPECT_EQ(t.codigo, 0) << t.texto.toStdString();
+        return;
+    }
+    // Each reader inflates 4 GiB: run them side by side.
+    QJsonArray entradas;
+    auto pu = std::async(std::launch::async, [&] { return tnt::TestarUnzip(arquivo, senha); });
+    auto pp = std::async(std::launch::async,
+                         [&] { return tnt::TestarPython(arquivo, senha, &entradas); });
+    const auto u = pu.get();
+    const auto p = pp.get();
+    EXPECT_EQ(u.codigo, 0) << u.texto.toStdString();
+    ASSERT_EQ(p.codigo, 0) << p.texto.toStdString();
+    const auto t = p7.get();
+    EXPECT_EQ(t.codigo, 0) << t.texto.toStdString();
+    ASSERT_EQ(entradas.size(), 2);
+    EXPECT_EQ(static_cast<uint64_t>(entradas[0].toObject()[QStringLiteral("s")].toDouble()),
+              kTamanho);
+}
+
+INSTANTIATE_TEST_SUITE_P(SenhaEDivisao, EntradaGigante,
+                         ::testing::Values(Caso{"", 0}, Caso{"senha", 1024 * 1024}), NomeCaso);
+
+TEST(EscritorZip, NomesRepetidosGuardadosUmaVez) {
+    tnt::PastaTemporaria fontes, destino;
+    const QString a = fontes.escrever(QStringLiteral("d/a.txt"), "um");
+    fontes.escrever(QStringLiteral("a.txt"), "dois");
+    tn::EscritorZip zip;
+    zip.DefinirNomeArquivo(destino.arquivo(QStringLiteral("r.zip")).toStdString());
+    EXPECT_EQ(zip.AdicionarArquivo(a.toStdString()), tn::EscritorZip::Resultado::Adicionado);
+    EXPECT_EQ(zip.AdicionarArquivo(a.toStdString()), tn::EscritorZip::Resultado::Repetido);
+    // "d/../a.txt" is another file, but its stored name drops the ".." part.
+    EXPECT_EQ(zip.AdicionarArquivo((fontes.caminho() + "/d/../a.txt").toStdString()),
+              tn::EscritorZip::Resultado::Repetido);
+    zip.Gravar();
+    QJsonArray entradas;
+    const auto p = tnt::TestarPython(destino.arquivo(QStringLiteral("r.zip")), {}, &entradas);
+    TN_REQUIRE(p.iniciou, "python3 not installed");
+    ASSERT_EQ(entradas.size(), 1);
+}
+
+TEST(EscritorZip, SegundoArquivoSemSenhaNaoECifrado) {
+    tnt::PastaTemporaria fontes, destino;
+    const QString a = fontes.escrever(QStringLiteral("a.txt"), Texto(5000));
+    tn::EscritorZip zip;
+    for (const char* senha : {"segredo", ""}) {
+        zip.DefinirNomeArquivo(
+            destino.arquivo(QStringLiteral("%1.zip").arg(*senha ? 1 : 2)).toStdString());
+        zip.DefinirSenha(senha);
+        zip.AdicionarArquivo(a.toStdString());
+        zip.Gravar();
+    }
+    QJsonArray e1, e2;
+    const auto p1 =
+        tnt::TestarPython(destino.arquivo(QStringLiteral("1.zip")), QStringLiteral("segredo"), &e1);
+    TN_REQUIRE(p1.iniciou, "python3 not installed");
+    const auto p2 = tnt::TestarPython(destino.arquivo(QStringLiteral("2.zip")), {}, &e2);
+    ASSERT_EQ(p1.codigo, 0);
+    ASSERT_EQ(p2.codigo, 0);
+    EXPECT_EQ(e1[0].toObject()[QStringLiteral("f")].toInt() & 1, 1);
+    EXPECT_EQ(e2[0].toObject()[QStringLiteral("f")].toInt() & 1, 0);
+}
+
+TEST(EscritorZip, ProgressoEItensNaOrdem) {
+    tnt::PastaTemporaria fontes, destino;
+    std::vector<std::string> nomes;
+    tn::EscritorZip zip;
+    zip.DefinirNomeArquivo(destino.arquivo(QStringLiteral("p.zip")).toStdString());
+    for (int i = 0; i < 50; ++i) {
+        const QString f = fontes.escrever(QStringLiteral("f%1.txt").arg(i, 2, 10, QLatin1Char('0')),
+                                          Texto(1000 * i));
+        zip.AdicionarArquivo(f.toStdString());
+        nomes.push_back(f.mid(1).toStdString());
+    }
+    zip.AdicionarArquivo(
+        fontes.escrever(QStringLiteral("grande.bin"), Aleatorio(5 << 20, 4)).toStdString());
+    nomes.push_back(fontes.arquivo(QStringLiteral("grande.bin")).mid(1).toStdString());
+    std::vector<int> percentuais;
+    std::vector<std::string> itens;
+    zip.DefinirProgresso([&](int p, bool&) { percentuais.push_back(p); });
+    zip.DefinirItemProgresso([&](const std::string& n, bool&) { itens.push_back(n); });
+    zip.Gravar();
+    EXPECT_EQ(itens, nomes);
+    ASSERT_FALSE(percentuais.empty());
+    EXPECT_EQ(percentuais.front(), 0);
+    EXPECT_EQ(percentuais.back(), 100);
+    EXPECT_TRUE(std::is_sorted(percentuais.begin(), percentuais.end()));
+}
+
+} // namespace
