@@ -14,6 +14,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QMetaObject>
+#include <QThread>
 
 #include <cstdio>
 
@@ -59,8 +61,16 @@ int main(int argc, char** argv) {
         tn::RegistrarExtensao(QStringLiteral("Tornivo"), QCoreApplication::applicationFilePath(),
                               QStringLiteral("tnv"));
     });
-    tn::DefinirExibidor(
-        [&janela](const QString& texto) { janela.Dialogos().Mensagem(&janela, QString(), texto); });
+    // Shared code may show a message from the run's thread; the box is
+    // opened on the window's thread and the caller waits for it.
+    tn::DefinirExibidor([&janela](const QString& texto) {
+        const auto mostrar = [&] { janela.Dialogos().Mensagem(&janela, QString(), texto); };
+        if (QThread::currentThread() == janela.thread()) {
+            mostrar();
+        } else {
+            QMetaObject::invokeMethod(&janela, mostrar, Qt::BlockingQueuedConnection);
+        }
+    });
     janela.show();
     app.exec();
     tn::DefinirExibidor({});
