@@ -10,6 +10,7 @@
 #include "shared/Programa.h"
 #include "tornivo/core/TnPadroes.h"
 #include "tornivo/gui/TfraFbBase.h"
+#include "tornivo/gui/TnHostJanela.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -22,6 +23,7 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -328,4 +330,30 @@ TEST(JanelaCriacao, FileTypeRegistrationFailureIsIgnored) {
         throw Erro(QStringLiteral("Não foi possível criar o registro da extensão tnv!"));
     });
     EXPECT_EQ(chamadas, 1);
+}
+
+TEST_F(Janela, TheRunReportsFromItsOwnThreadThroughTheWindow) {
+    TnHostJanela host(*j);
+    dialogos.Respostas = {true};
+    bool resposta = false;
+    bool respondeuNaJanela = false;
+    std::unique_ptr<QThread> run(QThread::create([&] {
+        host.Status(QStringLiteral("Arquivo: /dados/a.txt"));
+        host.Progresso(50, 200);
+        host.CampoAlterado(QStringLiteral("EditDestino"), QStringLiteral("/bk/\n/copia/"));
+        resposta = host.Pergunta(QStringLiteral("Repetir as cópias?"), QStringLiteral("Mirvane"));
+        respondeuNaJanela = QThread::currentThread() != j->thread();
+        host.Mensagem(QStringLiteral("Não Copiado: [1]/copia/x.zip"));
+    }));
+    run->start();
+    ASSERT_TRUE(tnt::Aguardar([&] { return run->isFinished(); }));
+    EXPECT_TRUE(resposta);
+    EXPECT_TRUE(respondeuNaJanela);
+    EXPECT_EQ(j->Label7->text(), QStringLiteral("Arquivo: /dados/a.txt"));
+    EXPECT_EQ(j->ProgressBarTornivo->value() * 4, j->ProgressBarTornivo->maximum());
+    EXPECT_EQ(j->EditDestino->toPlainText(), QStringLiteral("/bk/\n/copia/"));
+    EXPECT_TRUE(j->FChanged());
+    EXPECT_EQ(dialogos.Vistos,
+              (QStringList{QStringLiteral("pergunta: Repetir as cópias?"),
+                           QStringLiteral("mensagem: Não Copiado: [1]/copia/x.zip")}));
 }
