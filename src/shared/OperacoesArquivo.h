@@ -1,7 +1,7 @@
 #pragma once
-// File steps the repair and rebuild share around the tools' runs: reading a
-// gbak report, deleting a file a tool may still hold, and finding a free
-// name to move a file aside without overwriting anything.
+// File steps the repair, the rebuild and the restore share around the tools'
+// runs: reading a gbak report, deleting a file a tool may still hold, finding
+// a free name, and moving a database file aside without overwriting anything.
 
 #include <QString>
 
@@ -21,5 +21,16 @@ void ApagarComEspera(const QString& caminho);
 // base + "." + extensao, or base + "_" + n + "." + extensao for the first
 // n = 1, 2, ... whose file does not exist yet.
 QString NomeLivre(const QString& base, const QString& extensao);
+
+// Moves origem to destino: a rename on the same file system, else a copy
+// made durable and then the source deleted. Never replaces: an existing
+// destino (even one that appears during the move) fails the move. Raises
+// tn::Erro naming both files and the system's error text; on failure origem
+// is where it was.
+void MoverArquivo(const QString& origem, const QString& destino);
+
+// Raises, before anything is touched, the error MoverArquivo would raise for
+// a missing origem or an existing destino.
+void ConferirMoverArquivo(const QString& origem, const QString& destino);
 
 } // namespace tn

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -117,6 +118,51 @@ TEST(NomeLivre, PrimeiroNomeQueNaoExiste) {
     QDir().mkpath(t.arquivo(QStringLiteral("x_2.fbk")));
     QFile::link(t.arquivo(QStringLiteral("nada")), t.arquivo(QStringLiteral("x_3.fbk")));
     EXPECT_EQ(NomeLivre(base, QStringLiteral("fbk")), base + QStringLiteral("_4.fbk"));
+}
+
+// The restore moves a live database aside: a move must never replace a file,
+// and a failed one leaves both names as they were.
+TEST(MoverArquivo, RenomeiaSemSubstituirNada) {
+    tnt::PastaTemporaria t;
+    const QString base = t.escrever(QStringLiteral("Meus Dados/BASE.FDB"), "base");
+    const QString velho = t.arquivo(QStringLiteral("Meus Dados/BASEvelho.fdb"));
+    EXPECT_NO_THROW(ConferirMoverArquivo(base, velho));
+    MoverArquivo(base, velho);
+    EXPECT_FALSE(QFileInfo::exists(base));
+    EXPECT_EQ(tnt::lerArquivo(velho), QByteArray("base"));
+
+    t.escrever(QStringLiteral("Meus Dados/BASE.FDB"), "nova");
+    for (const auto& mover : {ConferirMoverArquivo, MoverArquivo}) {
+        try {
+            mover(base, velho);
+            ADD_FAILURE() << "an existing target must fail the move";
+        } catch (const Erro& e) {
+            EXPECT_TRUE(e.mensagem().startsWith(QStringLiteral("Não foi possível mover \"") + base +
+                                                QStringLiteral("\" para \"") + velho))
+                << e.mensagem().toStdString();
+            EXPECT_TRUE(e.mensagem().contains(QStringLiteral("Windows Erro 17 - ")));
+        }
+    }
+    EXPECT_EQ(tnt::lerArquivo(base), QByteArray("nova"));
+    EXPECT_EQ(tnt::lerArquivo(velho), QByteArray("base"));
+
+    const QString ausente = t.arquivo(QStringLiteral("ausente.fdb"));
+    EXPECT_THROW(ConferirMoverArquivo(ausente, t.arquivo(QStringLiteral("x"))), Erro);
+    EXPECT_THROW(MoverArquivo(ausente, t.arquivo(QStringLiteral("x"))), Erro);
+    EXPECT_FALSE(QFileInfo::exists(t.arquivo(QStringLiteral("x"))));
+}
+
+TEST(MoverArquivo, EntreSistemasDeArquivosCopiaEApaga) {
+    QTemporaryDir memoria(QStringLiteral("/dev/shm/tnt-mover-XXXXXX"));
+    tnt::PastaTemporaria t;
+    if (!memoria.isValid()) {
+        GTEST_SKIP() << "no memory file system here";
+    }
+    const QString origem = t.escrever(QStringLiteral("a.fdb"), QByteArray(3 << 20, 'x'));
+    const QString destino = memoria.filePath(QStringLiteral("a.fdb"));
+    MoverArquivo(origem, destino);
+    EXPECT_FALSE(QFileInfo::exists(origem));
+    EXPECT_EQ(tnt::lerArquivo(destino), QByteArray(3 << 20, 'x'));
 }
 
 } // namespace

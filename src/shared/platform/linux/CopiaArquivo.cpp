@@ -1,10 +1,13 @@
-// CopiarArquivo on Linux. The copy is written to a hidden file beside the
+// CopiarArquivo and MoverArquivo on Linux. The copy is written to a hidden file beside the
 // target, flushed to disk and renamed over it: an interrupted copy (full disk,
 // crash, unplugged share) never leaves a truncated archive under the real name,
 // and a shared library being replaced in a running server's folder keeps the
 // old file alive for whoever has it mapped.
 
 #include "shared/Arquivos.h"
+#include "shared/Erro.h"
+#include "shared/ErroSistema.h"
+#include "shared/OperacoesArquivo.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -193,6 +196,43 @@ bool CopiarArquivo(const QString& origem, const QString& destino, bool falharSeE
         errno = e;
     }
     return copiado;
+}
+
+namespace {
+[[noreturn]] void falhaMover(const QString& origem, const QString& destino, int erro) {
+    throw Erro(QStringLiteral("Não foi possível mover \"%1\" para \"%2\": %3")
+                   .arg(origem, destino, TextoErroWindows(erro)));
+}
+} // namespace
+
+void ConferirMoverArquivo(const QString& origem, const QString& destino) {
+    struct stat st;
+    if (::lstat(QFile::encodeName(origem).constData(), &st) != 0) {
+        falhaMover(origem, destino, errno);
+    }
+    if (::lstat(QFile::encodeName(destino).constData(), &st) == 0) {
+        falhaMover(origem, destino, EEXIST);
+    }
+}
+
+void MoverArquivo(const QString& origem, const QString& destino) {
+    const QByteArray o = QFile::encodeName(origem);
+    const QByteArray d = QFile::encodeName(destino);
+    if (RenomearSemSubstituir(o, d)) {
+        return;
+    }
+    if (errno != EXDEV) {
+        falhaMover(origem, destino, errno);
+    }
+    // Another file system: the source goes only once its copy is on disk.
+    if (!CopiarArquivo(origem, destino, true)) {
+        falhaMover(origem, destino, errno);
+    }
+    if (::unlink(o.constData()) != 0) {
+        const int e = errno;
+        ::unlink(d.constData());
+        falhaMover(origem, destino, e);
+    }
 }
 
 } // namespace tn
