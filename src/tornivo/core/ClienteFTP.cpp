@@ -67,14 +67,13 @@ void TClienteFTP::Preparar(const QByteArray& caminhoUrl) {
         curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, FTempoConexao);
     }
     if (FConexao.UsarTLS) {
-        curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
-        curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-        if (!FConexao.CaminhoCA.isEmpty()) {
-            const QByteArray ca = QFile::encodeName(FConexao.CaminhoCA);
-            curl_easy_setopt(h, QDir(FConexao.CaminhoCA).exists() ? CURLOPT_CAPATH : CURLOPT_CAINFO,
-                             ca.constData());
-        }
+        // Under TLS 1.3 the server sends session tickets on the data
+        // connection after the handshake; an upload never reads them, so
+        // closing the connection at the end answers with a reset that can
+        // destroy the tail of the file before the server read it. TLS 1.2
+        // sends nothing unasked. The size check would catch it, but the
+        // upload should not need its retry.
+        curl.ExigirTLS(FConexao.CaminhoCA, true);
     }
 }
 
@@ -127,7 +126,10 @@ void TClienteFTP::Enviar(const QString& arquivoLocal, const QString& nomeRemoto,
     curl_easy_setopt(h, CURLOPT_READFUNCTION, &Ler);
     curl_easy_setopt(h, CURLOPT_READDATA, &leitura);
     curl_easy_setopt(h, CURLOPT_UPLOAD_BUFFERSIZE, TamanhoBufferEnvio);
-    Sessao().DefinirProgresso(progresso);
+    if (progresso) {
+        Sessao().DefinirProgresso(
+            [&progresso](qint64 enviados, qint64) { return progresso(enviados); });
+    }
     try {
         Sessao().Executar();
     } catch (const ErroCurl& e) {

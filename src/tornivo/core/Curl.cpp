@@ -1,5 +1,7 @@
 #include "tornivo/core/Curl.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QUrl>
 
 #include <mutex>
@@ -7,6 +9,8 @@
 namespace tn {
 
 namespace {
+
+constexpr long TempoRespostaServidor = 600; // seconds
 
 void IniciarBiblioteca() {
     static std::once_flag uma;
@@ -90,17 +94,36 @@ void TCurl::Reiniciar() {
     curl_easy_setopt(FHandle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(FHandle, CURLOPT_IPRESOLVE, static_cast<long>(CURL_IPRESOLVE_V4));
     curl_easy_setopt(FHandle, CURLOPT_PROXY, "");
+    // The library gives up on a silent server after two minutes; a server
+    // that scans a large attachment or flushes a large upload may take
+    // longer to answer, and the cancel button covers one that never does.
+    curl_easy_setopt(FHandle, CURLOPT_SERVER_RESPONSE_TIMEOUT, TempoRespostaServidor);
     curl_easy_setopt(FHandle, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(FHandle, CURLOPT_XFERINFOFUNCTION, &TCurl::AoProgredir);
     curl_easy_setopt(FHandle, CURLOPT_XFERINFODATA, this);
 }
 
-int TCurl::AoProgredir(void* eu, curl_off_t, curl_off_t, curl_off_t, curl_off_t ulnow) {
+int TCurl::AoProgredir(void* eu, curl_off_t, curl_off_t, curl_off_t ultotal, curl_off_t ulnow) {
     auto* self = static_cast<TCurl*>(eu);
-    if (self->FProgresso && !self->FProgresso(static_cast<qint64>(ulnow))) {
+    if (self->FProgresso &&
+        !self->FProgresso(static_cast<qint64>(ulnow), static_cast<qint64>(ultotal))) {
         return 1;
     }
     return 0;
+}
+
+void TCurl::ExigirTLS(const QString& caminhoCA, bool ateTLS12) {
+    curl_easy_setopt(FHandle, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+    curl_easy_setopt(FHandle, CURLOPT_SSLVERSION,
+                     static_cast<long>(CURL_SSLVERSION_TLSv1_2) |
+                         (ateTLS12 ? static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_2) : 0L));
+    curl_easy_setopt(FHandle, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(FHandle, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!caminhoCA.isEmpty()) {
+        const QByteArray ca = QFile::encodeName(caminhoCA);
+        curl_easy_setopt(FHandle, QFileInfo(caminhoCA).isDir() ? CURLOPT_CAPATH : CURLOPT_CAINFO,
+                         ca.constData());
+    }
 }
 
 void TCurl::Executar() {

@@ -39,6 +39,12 @@ public:
     // one from the environment), no signals, the error buffer, the progress hook.
     void Reiniciar();
 
+    // Requires explicit TLS (AUTH TLS / STARTTLS) with the server's
+    // certificate and name verified against caminhoCA (a file or a folder of
+    // certificates; empty: the system's store). No fall-back to plain text.
+    // TLS 1.2 at least; ateTLS12 also caps it at 1.2 (see the FTP client).
+    void ExigirTLS(const QString& caminhoCA, bool ateTLS12 = false);
+
     // Runs the transfer; a failure throws ErroCurl with a Portuguese text
     // followed by the library's detail.
     void Executar();
@@ -46,9 +52,9 @@ public:
     // Texts that must never show in a message (the login password).
     void OcultarNasMensagens(const QString& segredo) { FSegredo = segredo; }
 
-    // Called during transfers with the bytes sent so far; returning false
-    // aborts the transfer (cancel).
-    using Progresso = std::function<bool(qint64 enviados)>;
+    // Called during transfers with the bytes sent so far and the bytes to
+    // send (0 while unknown); returning false aborts the transfer (cancel).
+    using Progresso = std::function<bool(qint64 enviados, qint64 total)>;
     void DefinirProgresso(Progresso progresso) { FProgresso = std::move(progresso); }
 
     QString MensagemErro(CURLcode codigo) const;
@@ -57,7 +63,7 @@ public:
     QString SemSegredo(QString texto) const;
 
 private:
-    static int AoProgredir(void* eu, curl_off_t, curl_off_t, curl_off_t, curl_off_t ulnow);
+    static int AoProgredir(void* eu, curl_off_t, curl_off_t, curl_off_t ultotal, curl_off_t ulnow);
 
     CURL* FHandle = nullptr;
     char FBufferErro[CURL_ERROR_SIZE] = {};
