@@ -7,6 +7,7 @@
 #include "shared/platform/AssociacaoArquivo.h"
 #include "tornivo/core/TnHostConsole.h"
 #include "tornivo/core/TnInicio.h"
+#include "tornivo/core/TnRegistroAgendado.h"
 #include "tornivo/core/TnSemTela.h"
 #include "tornivo/gui/TnDialogos.h"
 #include "tornivo/gui/TnfrmBackup.h"
@@ -50,8 +51,13 @@ int main(int argc, char** argv) {
                              .constData());
             return tn::SaidaErro;
         }
+        // Started by the scheduled line, the run heads and closes its part
+        // of the job's log and keeps that log bounded.
+        tn::TnRegistroAgendado registro(inicio.NomeArquivo, inicio.Restore);
         tn::TnHostConsole host;
-        return tn::ExecutarSemTela(inicio, host);
+        const int codigo = tn::ExecutarSemTela(inicio, host);
+        registro.Finalizar(codigo);
+        return codigo;
     }
 
     QApplication app(argc, argv);

@@ -172,29 +172,10 @@ TEST_F(CrontabTeste, StoredLineRunsTheProgramWithEveryArgumentWhole) {
 
     const QString crontab = QString::fromUtf8(FUsuario.crontab());
     ASSERT_EQ(crontab.count(QLatin1Char('\n')), 1);
-    QStringList campos = crontab.trimmed().split(QLatin1Char(' '));
-    const QString bruto = QStringList(campos.mid(5)).join(QLatin1Char(' '));
-    QString comando;
-    for (qsizetype i = 0; i < bruto.size(); ++i) {
-        if (bruto[i] == QLatin1Char('\\') && i + 1 < bruto.size() &&
-            (bruto[i + 1] == QLatin1Char('%') || bruto[i + 1] == QLatin1Char('\\'))) {
-            comando += bruto[++i];
-        } else if (bruto[i] == QLatin1Char('%')) {
-            break;
-        } else {
-            comando += bruto[i];
-        }
-    }
+    const QString comando = tnt::ComandoComoCron(crontab);
     for (int vez = 0; vez < 2; ++vez) {
         QString saida;
-        ASSERT_EQ(tnt::ExecutarFerramenta(
-                      QStringLiteral("/usr/bin/env"),
-                      {QStringLiteral("-i"), QStringLiteral("HOME=/"),
-                       QStringLiteral("PATH=/usr/bin:/bin"), QStringLiteral("SHELL=/bin/sh"),
-                       QStringLiteral("/bin/sh"), QStringLiteral("-c"), comando},
-                      {}, &saida),
-                  0)
-            << saida.toStdString();
+        ASSERT_EQ(tnt::ExecutarComoCron(comando, &saida), 0) << saida.toStdString();
         EXPECT_TRUE(saida.isEmpty()) << "cron would mail: " << saida.toStdString();
     }
     QString uma = QStringLiteral("pasta=") + pasta.caminho() + QStringLiteral("/bin dir\n");

@@ -1,5 +1,8 @@
 #include "tornivo/gui/TnDialogos.h"
 
+#include "tornivo/gui/TfrmHibernar.h"
+#include "tornivo/gui/TfrmTarefa.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -43,6 +46,30 @@ public:
             return {};
         }
         return dialogo.selectedFiles().constFirst();
+    }
+
+    TnResposta PerguntarSimNaoCancelar(QWidget* pai, const QString& titulo,
+                                       const QString& texto) override {
+        const auto r = QMessageBox::question(
+            pai, titulo.isEmpty() ? TituloAplicacao() : titulo, texto,
+            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+        return r == QMessageBox::Yes  ? TnResposta::Sim
+               : r == QMessageBox::No ? TnResposta::Nao
+                                      : TnResposta::Cancelar;
+    }
+
+    bool EditarAgendamento(QWidget* pai, TnTarefaAgendada& tarefa) override {
+        TfrmTarefa dialogo(tarefa, pai);
+        if (dialogo.exec() != QDialog::Accepted) {
+            return false;
+        }
+        tarefa = dialogo.Tarefa();
+        return true;
+    }
+
+    bool ConfirmarHibernacao(QWidget* pai, int segundos) override {
+        TfrmHibernar contagem(pai, segundos);
+        return contagem.exec() == QDialog::Accepted;
     }
 };
 

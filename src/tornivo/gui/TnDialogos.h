@@ -1,14 +1,19 @@
 #pragma once
 // The dialogs the window opens: questions, messages, the error display, the
-// folder chooser and the save-file dialog. The window asks them through this
+// folder chooser, the save-file dialog, the editor of the scheduled run and
+// the countdown before hibernating. The window asks them through this
 // one seam so that tests can answer in place of a person; the program uses
 // the real Qt dialogs.
+
+#include "shared/platform/Agendador.h"
 
 #include <QString>
 
 class QWidget;
 
 namespace tn {
+
+enum class TnResposta { Sim, Nao, Cancelar };
 
 class TnDialogos {
 public:
@@ -25,6 +30,15 @@ public:
     // Where to save a settings file: preset to arquivo, asks before
     // overwriting; an empty text when the user cancelled.
     virtual QString EscolherArquivoGravar(QWidget* pai, const QString& arquivo) = 0;
+    // Question with Yes, No and Cancel; closing it counts as Cancel.
+    virtual TnResposta PerguntarSimNaoCancelar(QWidget* pai, const QString& titulo,
+                                               const QString& texto) = 0;
+    // The scheduled run's time and days (and comment) edited in place; false
+    // when the user cancelled.
+    virtual bool EditarAgendamento(QWidget* pai, TnTarefaAgendada& tarefa) = 0;
+    // The countdown before hibernating; true when the machine may go to sleep
+    // ("Sim", or nobody answered within segundos).
+    virtual bool ConfirmarHibernacao(QWidget* pai, int segundos) = 0;
 };
 
 // The real dialogs, titled with the application's name.

@@ -48,10 +48,14 @@ bool TnHostJanela::Pergunta(const QString& texto, const QString& titulo) {
 }
 
 bool TnHostJanela::ContagemRegressiva(int segundos) {
-    Q_UNUSED(segundos);
-    // NOT BUILT YET: the countdown window before hibernating comes with the
-    // hibernation itself. Until then the machine is never put to sleep.
-    return false;
+    bool sim = false;
+    NaJanela([&] {
+        // The person who may refuse must see it, over whatever they use.
+        FJanela.raise();
+        FJanela.activateWindow();
+        sim = FJanela.Dialogos().ConfirmarHibernacao(&FJanela, segundos);
+    });
+    return sim;
 }
 
 void TnHostJanela::CampoAlterado(const QString& campo, const QString& valor) {

@@ -258,13 +258,6 @@ void TnfrmBackup::ButtonProcurarDestinoClick() {
     cursor.insertText(pasta);
 }
 
-void TnfrmBackup::ButtonAgendarClick() {
-    // NOT BUILT YET: scheduling the daily run comes with the scheduler.
-    Dialogos().Mensagem(this, QString(),
-                        QStringLiteral("O agendamento da tarefa ainda não está disponível nesta "
-                                       "versão do Tornivo."));
-}
-
 void TnfrmBackup::ButtonIniciarTornivoClick() {
     // Pressing the start button again during a run does nothing.
     if (FExecutando) {

@@ -58,6 +58,27 @@ QString DialogosRoteiro::EscolherArquivoGravar(QWidget*, const QString& arquivo)
     return Arquivo;
 }
 
+tn::TnResposta DialogosRoteiro::PerguntarSimNaoCancelar(QWidget*, const QString&,
+                                                        const QString& texto) {
+    Vistos << QStringLiteral("pergunta3: ") + texto;
+    if (Respostas3.empty()) {
+        return tn::TnResposta::Cancelar;
+    }
+    const tn::TnResposta r = Respostas3.front();
+    Respostas3.pop_front();
+    return r;
+}
+
+bool DialogosRoteiro::EditarAgendamento(QWidget*, tn::TnTarefaAgendada& tarefa) {
+    Vistos << QStringLiteral("agendamento: ") + tarefa.Nome;
+    return Agendamento ? Agendamento(tarefa) : false;
+}
+
+bool DialogosRoteiro::ConfirmarHibernacao(QWidget*, int segundos) {
+    Vistos << QStringLiteral("hibernar: %1").arg(segundos);
+    return Hibernar;
+}
+
 QStringList DialogosRoteiro::Erros() const {
     QStringList e;
     for (const QString& v : Vistos) {

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 #include <memory>
 
 namespace tnt {
@@ -27,6 +28,18 @@ public:
     void Erro(QWidget*, const QString& texto) override;
     QString EscolherPasta(QWidget*, const QString& titulo) override;
     QString EscolherArquivoGravar(QWidget*, const QString& arquivo) override;
+
+    // Yes/No/Cancel questions take their answers from here (Cancel when it
+    // runs dry).
+    std::deque<tn::TnResposta> Respostas3;
+    tn::TnResposta PerguntarSimNaoCancelar(QWidget*, const QString& titulo,
+                                           const QString& texto) override;
+    // Edits the scheduled run in place of the user; none: cancelled.
+    std::function<bool(tn::TnTarefaAgendada&)> Agendamento;
+    bool EditarAgendamento(QWidget*, tn::TnTarefaAgendada& tarefa) override;
+    // The answer to the countdown before hibernating.
+    bool Hibernar = false;
+    bool ConfirmarHibernacao(QWidget*, int segundos) override;
 
     QStringList Erros() const;
 };
