@@ -33,18 +33,6 @@ protected:
         EXPECT_TRUE(FMensagens.isEmpty()) << FMensagens.join(QLatin1Char('\n')).toStdString();
     }
 
-    // The sleep requests the fake received, each as "Method arguments".
-    static QStringList Pedidos(const tnt::LogindFalso& logind) {
-        QStringList r;
-        for (const QString& c : logind.chamadas()) {
-            if (c.startsWith(QLatin1String("Hibernate")) ||
-                c.startsWith(QLatin1String("Suspend"))) {
-                r.append(c);
-            }
-        }
-        return r;
-    }
-
     QStringList FMensagens;
 };
 
@@ -69,7 +57,7 @@ TEST_F(EnergiaTeste, SleepsOnlyWhenTheSystemSaysYesAndNeverPrompts) {
         TN_REQUIRE(logind.iniciar(QString::fromUtf8(c.parametros)), logind.erro().toStdString());
         DefinirBarramentoEnergia(logind.endereco());
         Hibernar(c.suspender);
-        EXPECT_EQ(Pedidos(logind), c.pedidos) << c.parametros << " suspend=" << c.suspender;
+        EXPECT_EQ(logind.pedidosDeSono(), c.pedidos) << c.parametros << " suspend=" << c.suspender;
         EXPECT_TRUE(logind.chamadas().contains(QStringLiteral("CanHibernate")))
             << logind.chamadas().join(QLatin1Char('|')).toStdString();
     }

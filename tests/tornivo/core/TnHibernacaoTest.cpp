@@ -35,16 +35,6 @@ private:
     bool FSim;
 };
 
-QStringList Pedidos(const tnt::LogindFalso& logind) {
-    QStringList r;
-    for (const QString& c : logind.chamadas()) {
-        if (!c.startsWith(QLatin1String("Can"))) {
-            r << c;
-        }
-    }
-    return r;
-}
-
 } // namespace
 
 TEST(HibernarAoFinalizar, CountdownDecidesAndOnlyATickedJobAsks) {
@@ -74,7 +64,7 @@ TEST(HibernarAoFinalizar, CountdownDecidesAndOnlyATickedJobAsks) {
         HostContagem host(c.sim);
         HibernarAoFinalizar(trabalho, host);
         EXPECT_EQ(host.Contagens, c.contagens) << c.marcado << c.sim;
-        EXPECT_EQ(Pedidos(logind), c.pedidos) << c.marcado << c.sim;
+        EXPECT_EQ(logind.pedidosDeSono(), c.pedidos) << c.marcado << c.sim;
         EXPECT_TRUE(host.Mensagens.isEmpty());
     }
     DefinirBarramentoEnergia(QString());

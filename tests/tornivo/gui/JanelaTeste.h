@@ -6,7 +6,9 @@
 #include "tornivo/gui/TnDialogos.h"
 #include "tornivo/gui/TnfrmBackup.h"
 
+#include <QApplication>
 #include <QStringList>
+#include <QTimer>
 
 #include <deque>
 #include <functional>
@@ -49,6 +51,21 @@ public:
 // this returns).
 std::unique_ptr<tn::TnfrmBackup> AbrirJanela(const QStringList& argumentos,
                                              DialogosRoteiro& dialogos);
+
+// Calls f with the modal dialog of type D once it is open (the caller then
+// enters the dialog's modal loop).
+template <class D> void QuandoAbrir(std::function<void(D*)> f) {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, f] {
+        if (auto* d = qobject_cast<D*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            f(d);
+        }
+    });
+    timer->start();
+}
 
 // Processes events until cond holds or about ten seconds have passed.
 bool Aguardar(const std::function<bool()>& cond);

@@ -22,24 +22,6 @@
 
 using namespace tn;
 
-namespace {
-
-// Calls f with the countdown once it is open and modal.
-void QuandoAbrir(std::function<void(TfrmHibernar*)> f) {
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, f] {
-        if (auto* d = qobject_cast<TfrmHibernar*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            f(d);
-        }
-    });
-    timer->start();
-}
-
-} // namespace
-
 TEST(Hibernar, WindowShowsTheCountWithNoFocusedAndOnTop) {
     TfrmHibernar f;
     f.show();
@@ -89,7 +71,7 @@ TEST(Hibernar, EachAnswerInTheModalLoop) {
         {"nobody", [](TfrmHibernar* f) { f->Timer1->setInterval(2); }, true},
     };
     for (const Caso& c : casos) {
-        QuandoAbrir(c.responder);
+        tnt::QuandoAbrir<TfrmHibernar>(c.responder);
         EXPECT_EQ(DialogosPadrao().ConfirmarHibernacao(nullptr, 30), c.sim) << c.nome;
     }
 }

@@ -218,15 +218,7 @@ TEST_F(Agendar, EditorDialogShowsTheJobAndGivesBackTimeAndDays) {
     for (const bool confirmar : {true, false}) {
         QString comando, usuarioVisto;
         bool okSemDias = true;
-        auto* timer = new QTimer;
-        timer->setInterval(5);
-        QObject::connect(timer, &QTimer::timeout, [&, timer] {
-            auto* d = qobject_cast<TfrmTarefa*>(QApplication::activeModalWidget());
-            if (d == nullptr) {
-                return;
-            }
-            timer->stop();
-            timer->deleteLater();
+        tnt::QuandoAbrir<TfrmTarefa>([&](TfrmTarefa* d) {
             comando = d->MemoComando->toPlainText();
             usuarioVisto = d->LabelUsuario->text();
             EXPECT_EQ(d->TimeEditHorario->time(), QTime(12, 10));
@@ -241,7 +233,6 @@ TEST_F(Agendar, EditorDialogShowsTheJobAndGivesBackTimeAndDays) {
             }
             (confirmar ? d->ButtonOk : d->ButtonCancelar)->click();
         });
-        timer->start();
         TnTarefaAgendada editada = t;
         EXPECT_EQ(DialogosPadrao().EditarAgendamento(nullptr, editada), confirmar);
         EXPECT_EQ(comando, t.Comando);

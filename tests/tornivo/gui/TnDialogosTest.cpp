@@ -16,23 +16,7 @@
 
 using namespace tn;
 
-namespace {
-
-// Calls f with the modal dialog once it is open.
-template <class D> void QuandoAbrir(std::function<void(D*)> f) {
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, f] {
-        if (auto* d = qobject_cast<D*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            f(d);
-        }
-    });
-    timer->start();
-}
-
-} // namespace
+using tnt::QuandoAbrir;
 
 TEST(Dialogos, QuestionShowsTheTextTitledWithTheProgram) {
     for (bool sim : {true, false}) {
@@ -42,8 +26,9 @@ TEST(Dialogos, QuestionShowsTheTextTitledWithTheProgram) {
             titulo = m->windowTitle();
             m->button(sim ? QMessageBox::Yes : QMessageBox::No)->click();
         });
-        EXPECT_EQ(DialogosPadrao().Confirmar(nullptr, QString(), QStringLiteral("Cancelar Tornivo?")),
-                  sim);
+        EXPECT_EQ(
+            DialogosPadrao().Confirmar(nullptr, QString(), QStringLiteral("Cancelar Tornivo?")),
+            sim);
         EXPECT_EQ(texto, QStringLiteral("Cancelar Tornivo?"));
         EXPECT_EQ(titulo, QStringLiteral("Tornivo"));
     }
