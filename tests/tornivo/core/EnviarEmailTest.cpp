@@ -175,6 +175,7 @@ protected:
 
 TEST_F(EnviarEmailServidor, ArquivoInteiroComAuthLogin) {
     IniciarServidor();
+    LocalFixo local(PtBr);
     const QString nome = Arquivo(QStringLiteral("bk 2024.zip"), 300'000);
     Enviar({nome});
 
@@ -194,8 +195,8 @@ TEST_F(EnviarEmailServidor, ArquivoInteiroComAuthLogin) {
         << corpo.toStdString();
     EXPECT_THAT(corpo.toStdString(), HasSubstr(Destino().toStdString()));
     EXPECT_THAT(corpo.toStdString(), Not(HasSubstr("-PAS")));
-    EXPECT_TRUE(corpo.endsWith(QStringLiteral("\r\n\r\nQuant de anexos: 1 Tamanho Total: ") +
-                               QLocale().toString(300'000) + QStringLiteral(" b")))
+    EXPECT_TRUE(
+        corpo.endsWith(QStringLiteral("\r\n\r\nQuant de anexos: 1 Tamanho Total: 300.000 b")))
         << corpo.toStdString();
     EXPECT_EQ(ArquivosLocais(), QStringList{nome}) << "the archive is never deleted";
     EXPECT_EQ(FStatus,
