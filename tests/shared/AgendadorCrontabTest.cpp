@@ -45,7 +45,7 @@ protected:
     void SetUp() override {
         TN_REQUIRE(FUsuario.valido(), FUsuario.motivo().toStdString());
         FAgendador =
-            std::make_unique<TnAgendadorCrontab>(QStringLiteral("crontab"), FUsuario.nome());
+            std::make_unique<TnAgendadorCrontab>(FUsuario.programaCrontab(), FUsuario.nome());
     }
 
     UsuarioTeste FUsuario;

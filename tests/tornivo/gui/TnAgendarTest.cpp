@@ -41,7 +41,7 @@ struct Agendar : ::testing::Test {
 
     void SetUp() override {
         TN_REQUIRE(usuario.valido(), usuario.motivo().toStdString());
-        agendador = std::make_unique<TnAgendadorCrontab>(QStringLiteral("crontab"), usuario.nome());
+        agendador = std::make_unique<TnAgendadorCrontab>(usuario.programaCrontab(), usuario.nome());
         DefinirAgendador(agendador.get());
         DefinirProgramaAgendado(Programa());
         DefinirPastaPrograma(pasta.caminho());
