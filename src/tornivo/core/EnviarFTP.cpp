@@ -2,6 +2,7 @@
 
 #include "shared/Texto.h"
 #include "tornivo/core/ClienteFTP.h"
+#include "tornivo/core/TFlagAndamento.h"
 
 #include <QFileInfo>
 
@@ -15,25 +16,6 @@ const QString TextoCancelado = QStringLiteral("Envio cancelado pelo usuário.");
 // Seconds allowed for the connection that only removes a partial upload after
 // a cancel: the user is waiting for the run to stop.
 constexpr long TempoConexaoLimpeza = 10;
-
-class TFlagAndamento {
-public:
-    explicit TFlagAndamento(std::atomic<bool>* flag) : FFlag(flag) {
-        if (FFlag) {
-            FFlag->store(true);
-        }
-    }
-    ~TFlagAndamento() {
-        if (FFlag) {
-            FFlag->store(false);
-        }
-    }
-    TFlagAndamento(const TFlagAndamento&) = delete;
-    TFlagAndamento& operator=(const TFlagAndamento&) = delete;
-
-private:
-    std::atomic<bool>* FFlag;
-};
 
 struct TCancelado {};
 
