@@ -148,7 +148,14 @@ void EscritorZip::Gravar() {
     opcoes.progresso = FProgresso;
     opcoes.itemProgresso = FItemProgresso;
     GravacaoZip gravacao(std::move(opcoes), FEntradas, FAbortar);
-    FGravados = gravacao.Executar();
+    try {
+        FGravados = gravacao.Executar();
+    } catch (...) {
+        // A cancel ends this save only; saving again starts afresh.
+        FAbortar = false;
+        throw;
+    }
+    FAbortar = false;
 }
 
 } // namespace tn

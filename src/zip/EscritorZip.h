@@ -96,7 +96,8 @@ public:
 
     // Writes the archive. Throws ErroZip after cleaning up on failure.
     void Gravar();
-    // Asks a running Gravar to stop; it then fails with "Compactação cancelada.".
+    // Asks a running (or the next) Gravar to stop; it then fails with
+    // "Compactação cancelada.".
     void Abortar() { FAbortar = true; }
     // Forgets the archive and its entries.
     void Fechar();

@@ -60,6 +60,9 @@ struct GravacaoZip::Tarefa {
 struct GravacaoZip::Trabalhador {
     CompressorBloco compressor;
     std::vector<uint8_t> entrada = std::vector<uint8_t>(kBloco);
+    // Compressed into here at the worst-case size, then copied out at the
+    // real size: finished pieces waiting for their turn hold only that.
+    std::vector<uint8_t> rascunho;
 };
 
 GravacaoZip::GravacaoZip(OpcoesGravacao opcoes, std::vector<EntradaZip>& entradas,
@@ -168,14 +171,17 @@ void GravacaoZip::Processar(Tarefa& t, unsigned trabalhador) {
             }
             p.lidos = n;
             p.crc = static_cast<uint32_t>(libdeflate_crc32(0, dados, n));
-            w.compressor.Compactar(dados, n, t.ultima, p.saida);
+            w.compressor.Compactar(dados, n, t.ultima, w.rascunho);
             if (t.bloco) {
+                p.saida.assign(w.rascunho.begin(), w.rascunho.end());
                 ++t.processadas;
                 continue;
             }
-            if (p.saida.size() >= n) {
-                p.armazenado = true;
+            p.armazenado = w.rascunho.size() >= n;
+            if (p.armazenado) {
                 p.saida.assign(dados, dados + n);
+            } else {
+                p.saida.assign(w.rascunho.begin(), w.rascunho.end());
             }
             if (FCifraBase) {
                 // Sizes and CRC go in the local header, so the check byte
