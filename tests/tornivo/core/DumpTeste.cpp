@@ -1,0 +1,105 @@
+#include "DumpTeste.h"
+
+#include "BaseNegocio.h"
+#include "fixtures/BancoFirebird.h"
+#include "fixtures/ProcessoServidor.h"
+#include "shared/Programa.h"
+#include "tornivo/core/TTornivoAviso.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include <sys/stat.h>
+
+namespace tnt {
+
+bool CriarBaseComDados(const QString& caminho, int linhas, QString* erro) {
+    const QString sql =
+        QStringLiteral("CREATE TABLE CLIENTE (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(60));\n"
+                       "SET TERM ^;\n"
+                       "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN\n"
+                       "  WHILE (I < %1) DO BEGIN\n"
+                       "    INSERT INTO CLIENTE VALUES (:I, 'Conceição nº ' || :I); I = I + 1;\n"
+                       "  END\nEND^\nSET TERM ;^\n")
+            .arg(linhas) +
+        EsquemaNegocio();
+    return BancoFirebird::Criar(caminho, sql, erro);
+}
+
+int ContarClientes(const QString& conexao, const QString& senha) {
+    const ResultadoIsql r = BancoFirebird::Executar(
+        conexao, QStringLiteral("SET LIST ON;\nSELECT COUNT(*) AS N FROM CLIENTE;\n"),
+        QStringLiteral("SYSDBA"), senha);
+    static const QRegularExpression n(QStringLiteral("N +(\\d+)"));
+    const auto m = n.match(r.saida);
+    return r.ok() && m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+QString AtributosBase(const QString& conexao, const QString& senha) {
+    QString saida;
+    QList<QPair<QString, QString>> ambiente{{QStringLiteral("ISC_USER"), QStringLiteral("SYSDBA")}};
+    if (!senha.isEmpty()) {
+        ambiente.append({QStringLiteral("ISC_PASSWORD"), senha});
+    }
+    if (ExecutarFerramenta(QStringLiteral("fbstat"), {QStringLiteral("-h"), conexao}, ambiente,
+                           &saida) != 0) {
+        return QStringLiteral("fbstat failed: ") + saida;
+    }
+    static const QRegularExpression atributos(QStringLiteral("Attributes\\s+([^\\n]*)"));
+    const auto m = atributos.match(saida);
+    return m.hasMatch() ? m.captured(1).trimmed() : QStringLiteral("no attributes: ") + saida;
+}
+
+quint64 Inode(const QString& caminho) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(caminho).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+tn::TnBaseDump BaseLocal(const QString& caminho) {
+    return {{}, {}, caminho, QStringLiteral("SYSDBA"), QStringLiteral("qualquer")};
+}
+
+void EventosGravados::GravarAviso(const QString& titulo, const QString& mensagem) {
+    avisos.append({titulo, mensagem});
+    if (baseAvisos != nullptr) {
+        tn::TTornivoAviso::GravarErro(baseAvisos->EditServidor, baseAvisos->EditPorta,
+                                      baseAvisos->EditBase, baseAvisos->EditUser,
+                                      baseAvisos->EditSenha, titulo, mensagem);
+    }
+}
+
+QStringList EventosGravados::titulos() const {
+    QStringList t;
+    for (const auto& a : avisos) {
+        t << a.first;
+    }
+    return t;
+}
+
+PastaProgramaTeste::PastaProgramaTeste() {
+    tn::DefinirPastaPrograma(caminho());
+}
+
+PastaProgramaTeste::~PastaProgramaTeste() {
+    tn::DefinirPastaPrograma({});
+}
+
+void PastaProgramaTeste::instalarScript(const QString& nome, const QString& corpo) const {
+    const QString c = FPasta.escrever(nome, (QStringLiteral("#!/bin/sh\n") + corpo).toUtf8());
+    QFile::setPermissions(c, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+VariavelAmbiente::VariavelAmbiente(const char* nome, const QString& valor)
+    : FNome(nome), FAnterior(qgetenv(nome)), FHavia(qEnvironmentVariableIsSet(nome)) {
+    qputenv(nome, valor.toUtf8());
+}
+
+VariavelAmbiente::~VariavelAmbiente() {
+    if (FHavia) {
+        qputenv(FNome, FAnterior);
+    } else {
+        qunsetenv(FNome);
+    }
+}
+
+} // namespace tnt

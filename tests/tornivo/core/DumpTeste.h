@@ -1,0 +1,87 @@
+#pragma once
+// What the dump and restore tests share: databases with rows to count, the
+// step's events written down in order, and a program folder of the test's
+// own (tool copies, marker files).
+
+#include "fixtures/TestEnv.h"
+#include "tornivo/core/BaseDump.h"
+#include "tornivo/core/EventosBackupFirebird.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace tnt {
+
+// A database with CLIENTE (linhas rows, accents included) and the business
+// tables that receive notices.
+bool CriarBaseComDados(const QString& caminho, int linhas = 25, QString* erro = nullptr);
+
+// Rows of CLIENTE through isql-fb, -1 when the database cannot be read.
+int ContarClientes(const QString& conexao, const QString& senha = {});
+
+// The "Attributes" line of the database header (fbstat -h): "shutdown" or
+// "maintenance" in it means users cannot attach.
+QString AtributosBase(const QString& conexao, const QString& senha = {});
+
+// The file's identity: a database replaced by a restore is a new file.
+quint64 Inode(const QString& caminho);
+
+// A row reaching a database file directly (embedded engine).
+tn::TnBaseDump BaseLocal(const QString& caminho);
+
+class EventosGravados : public tn::TnEventosBackupFirebird {
+public:
+    void Status(const QString& texto) override { status << texto; }
+    void Progresso(qint64 posicao, qint64 maximo) override {
+        progresso << QStringLiteral("%1/%2").arg(posicao).arg(maximo);
+    }
+    void Mensagem(const QString& texto) override {
+        mensagens << texto;
+        if (aoMostrar) {
+            aoMostrar(texto);
+        }
+    }
+    void LinhaSaidaGbak(const QString& linha) override { linhas << linha; }
+    void GravarAviso(const QString& titulo, const QString& mensagem) override;
+
+    QStringList titulos() const;
+
+    // When set, notices are written for real into this row's database, as
+    // the run does with its first row.
+    tn::TnBaseDump* baseAvisos = nullptr;
+    std::function<void(const QString&)> aoMostrar;
+
+    QStringList status, progresso, mensagens, linhas;
+    QList<QPair<QString, QString>> avisos;
+};
+
+// The test's own program folder for its lifetime.
+class PastaProgramaTeste {
+public:
+    PastaProgramaTeste();
+    ~PastaProgramaTeste();
+    QString caminho() const { return FPasta.caminho() + QLatin1Char('/'); }
+    // A program of that name in the folder, found before the system's own.
+    void instalarScript(const QString& nome, const QString& corpo) const;
+
+private:
+    PastaTemporaria FPasta;
+};
+
+// An environment variable set for the lifetime of the object.
+class VariavelAmbiente {
+public:
+    VariavelAmbiente(const char* nome, const QString& valor);
+    ~VariavelAmbiente();
+
+private:
+    const char* FNome;
+    QByteArray FAnterior;
+    bool FHavia;
+};
+
+} // namespace tnt
