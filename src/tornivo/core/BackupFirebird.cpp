@@ -31,7 +31,7 @@ TnResultadoBackupFirebird BackupFirebird(const TnParametrosBackupFirebird& p,
         if (execucao.Cancelado()) {
             TnExecucaoGbak::FalhaCancelado();
         }
-        const TnBaseDump& base = p.Bases[i];
+        const TnDadosBase& base = p.Bases[i];
         eventos.Status(QStringLiteral("GBAK: ") + base.EditBase);
         const TnArquivosDump arquivos = ArquivosDump(base.AsText(true), p.FDirDestino);
         const TnLoginFirebird login = TnLoginFirebird::DaBase(base, p.SenhaAdministrador);

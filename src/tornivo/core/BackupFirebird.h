@@ -12,8 +12,9 @@
 // cancel request ends the running tool and raises; a database that was
 // taken from its users is given back first.
 
-#include "tornivo/core/BaseDump.h"
 #include "tornivo/core/EventosBackupFirebird.h"
+#include "tornivo/core/TnDadosBase.h"
+#include "tornivo/core/TnPadroes.h"
 
 #include <QList>
 #include <QString>
@@ -26,14 +27,14 @@ namespace tn {
 class TnConfig;
 
 struct TnParametrosBackupFirebird {
-    QList<TnBaseDump> Bases;
+    QList<TnDadosBase> Bases;
     // The first destination folder, ending with "/".
     QString FDirDestino;
     bool FModoAutomatico = false;
     bool CheckBoxRestore = false;
     // The default Firebird administrator password (a setting), used for a
     // row whose password is empty.
-    QString SenhaAdministrador;
+    QString SenhaAdministrador = SenhaPadraoFirebird();
     const std::atomic<bool>* Cancelar = nullptr;
     // The switches ("MirvaneBakcup.pausado"); null: the program's own.
     TnConfig* Config = nullptr;

@@ -5,17 +5,17 @@
 // carries the login switches with the password masked.
 
 #include "shared/Comando.h"
-#include "tornivo/core/BaseDump.h"
+#include "tornivo/core/LoginFirebird.h"
 #include "tornivo/core/NomesDump.h"
 
 namespace tn {
 
 // gbak -Backup -z <database> <dump> -v -y <dump>.log
-TnComando ComandoBackup(const TnBaseDump& base, const TnArquivosDump& arquivos,
+TnComando ComandoBackup(const TnDadosBase& base, const TnArquivosDump& arquivos,
                         const TnLoginFirebird& login);
 
 // gbak -c -v <dump> <database> -y <restore log>
-TnComando ComandoRestore(const TnBaseDump& base, const QString& dump, const QString& log,
+TnComando ComandoRestore(const TnDadosBase& base, const QString& dump, const QString& log,
                          const TnLoginFirebird& login);
 
 } // namespace tn

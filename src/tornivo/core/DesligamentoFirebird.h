@@ -6,7 +6,7 @@
 // a file replaced under an open attachment would lose what it writes next.
 
 #include "shared/Comando.h"
-#include "tornivo/core/BaseDump.h"
+#include "tornivo/core/LoginFirebird.h"
 
 #include <QString>
 

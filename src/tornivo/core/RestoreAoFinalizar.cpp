@@ -20,10 +20,10 @@ bool existe(const QString& caminho) {
 }
 } // namespace
 
-TnRestoreAoFinalizar::TnRestoreAoFinalizar(const TnBaseDump& base, const TnLoginFirebird& login,
+TnRestoreAoFinalizar::TnRestoreAoFinalizar(const TnDadosBase& base, const TnLoginFirebird& login,
                                            TnExecucaoGbak& execucao, TnConfig& config)
     : FBase(base), FLogin(login), FExecucao(execucao), FConfig(config),
-      FDesligamento(base.Especificacao(), login) {}
+      FDesligamento(EspecificacaoBase(base), login) {}
 
 QString TnRestoreAoFinalizar::textoBase() const {
     return FBase.AsText(false);

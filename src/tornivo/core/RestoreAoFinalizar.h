@@ -12,9 +12,9 @@
 // whatever happens. A database in use by anyone else is refused, as a file
 // held open by the server refuses to move on other systems.
 
-#include "tornivo/core/BaseDump.h"
 #include "tornivo/core/DesligamentoFirebird.h"
 #include "tornivo/core/ExecucaoGbak.h"
+#include "tornivo/core/LoginFirebird.h"
 
 #include <QString>
 
@@ -25,7 +25,7 @@ class TnConfig;
 class TnRestoreAoFinalizar {
 public:
     // config answers the pause switch "MirvaneBakcup.pausado".
-    TnRestoreAoFinalizar(const TnBaseDump& base, const TnLoginFirebird& login,
+    TnRestoreAoFinalizar(const TnDadosBase& base, const TnLoginFirebird& login,
                          TnExecucaoGbak& execucao, TnConfig& config);
 
     // Before the dump: takes the database for the dump alone when nothing
@@ -55,7 +55,7 @@ private:
     // The partial database deleted and the old one back at its path.
     QString desfazer(const QString& velho);
 
-    const TnBaseDump& FBase;
+    const TnDadosBase& FBase;
     TnLoginFirebird FLogin;
     TnExecucaoGbak& FExecucao;
     TnConfig& FConfig;

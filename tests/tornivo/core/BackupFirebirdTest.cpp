@@ -61,7 +61,7 @@ protected:
         return c;
     }
 
-    tn::TnResultadoBackupFirebird rodar(const QList<tn::TnBaseDump>& bases, bool automatico) {
+    tn::TnResultadoBackupFirebird rodar(const QList<tn::TnDadosBase>& bases, bool automatico) {
         tn::TnParametrosBackupFirebird p;
         p.Bases = bases;
         p.FDirDestino = FDestino;
@@ -99,7 +99,7 @@ TEST_F(BackupFirebirdTeste, VariasFormasDeBase) {
     // "server:path" uses the client's default port: this server's, here.
     const tnt::VariavelAmbiente raiz("FIREBIRD", s->raiz());
 
-    const QList<tn::TnBaseDump> bases{
+    const QList<tn::TnDadosBase> bases{
         tnt::BaseLocal(loja),
         {QStringLiteral("127.0.0.1"), porta, matriz, s->usuario(), s->senha()},
         {QStringLiteral("127.0.0.1"), {}, filial, {}, {}},
@@ -166,7 +166,7 @@ TEST_F(BackupFirebirdTeste, SemBasesSoCriaAPasta) {
 TEST_F(BackupFirebirdTeste, FalhaInterativaParaNaLinhaQueFalhou) {
     const QString a = local(QStringLiteral("A.FDB"));
     const QString c = local(QStringLiteral("C.FDB"));
-    const tn::TnBaseDump ausente = tnt::BaseLocal(FPasta.arquivo(QStringLiteral("NAOEXISTE.FDB")));
+    const tn::TnDadosBase ausente = tnt::BaseLocal(FPasta.arquivo(QStringLiteral("NAOEXISTE.FDB")));
     try {
         rodar({tnt::BaseLocal(a), ausente, tnt::BaseLocal(c)}, false);
         FAIL() << "a failed dump must raise in an interactive run";
@@ -190,8 +190,8 @@ TEST_F(BackupFirebirdTeste, FalhaInterativaParaNaLinhaQueFalhou) {
 TEST_F(BackupFirebirdTeste, FalhaAutomaticaViraAvisoESegue) {
     const QString a = local(QStringLiteral("A.FDB"));
     const QString c = local(QStringLiteral("C.FDB"));
-    tn::TnBaseDump primeira = tnt::BaseLocal(a);
-    const tn::TnBaseDump ausente = tnt::BaseLocal(FPasta.arquivo(QStringLiteral("NAOEXISTE.FDB")));
+    tn::TnDadosBase primeira = tnt::BaseLocal(a);
+    const tn::TnDadosBase ausente = tnt::BaseLocal(FPasta.arquivo(QStringLiteral("NAOEXISTE.FDB")));
     FEventos.baseAvisos = &primeira;
     const tn::TnResultadoBackupFirebird r = rodar({primeira, ausente, tnt::BaseLocal(c)}, true);
 
@@ -255,7 +255,7 @@ TEST_F(BackupFirebirdTeste, ServidorInalcancavel) {
 }
 
 TEST_F(BackupFirebirdTeste, GbakAusente) {
-    const tn::TnBaseDump b = tnt::BaseLocal(local(QStringLiteral("A.FDB")));
+    const tn::TnDadosBase b = tnt::BaseLocal(local(QStringLiteral("A.FDB")));
     tnt::PastaTemporaria vazia;
     const tnt::VariavelAmbiente path("PATH", vazia.caminho());
     tn::DefinirDiretorioBinFirebird(vazia.caminho() + QLatin1Char('/'));

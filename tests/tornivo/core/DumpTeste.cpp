@@ -55,7 +55,7 @@ quint64 Inode(const QString& caminho) {
     return ::stat(QFile::encodeName(caminho).constData(), &st) == 0 ? st.st_ino : 0;
 }
 
-tn::TnBaseDump BaseLocal(const QString& caminho) {
+tn::TnDadosBase BaseLocal(const QString& caminho) {
     return {{}, {}, caminho, QStringLiteral("SYSDBA"), QStringLiteral("qualquer")};
 }
 

@@ -4,8 +4,8 @@
 // own (tool copies, marker files).
 
 #include "fixtures/TestEnv.h"
-#include "tornivo/core/BaseDump.h"
 #include "tornivo/core/EventosBackupFirebird.h"
+#include "tornivo/core/LoginFirebird.h"
 
 #include <QList>
 #include <QPair>
@@ -31,7 +31,7 @@ QString AtributosBase(const QString& conexao, const QString& senha = {});
 quint64 Inode(const QString& caminho);
 
 // A row reaching a database file directly (embedded engine).
-tn::TnBaseDump BaseLocal(const QString& caminho);
+tn::TnDadosBase BaseLocal(const QString& caminho);
 
 class EventosGravados : public tn::TnEventosBackupFirebird {
 public:
@@ -52,7 +52,7 @@ public:
 
     // When set, notices are written for real into this row's database, as
     // the run does with its first row.
-    tn::TnBaseDump* baseAvisos = nullptr;
+    tn::TnDadosBase* baseAvisos = nullptr;
     std::function<void(const QString&)> aoMostrar;
 
     QStringList status, progresso, mensagens, linhas;

@@ -1,8 +1,8 @@
 #include "tornivo/core/NomesDump.h"
 
 #include "fixtures/TestEnv.h"
-#include "tornivo/core/BaseDump.h"
 #include "tornivo/core/ComandosGbak.h"
+#include "tornivo/core/LoginFirebird.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -60,36 +60,37 @@ TEST(CaminhosRestore, VelhoTrocaOPrimeiroFdb) {
               QStringLiteral("/d/BASE.FDB.log"));
 }
 
-struct CasoTexto {
-    tn::TnBaseDump base;
-    const char* semSenha;
-    const char* comSenha;
+struct CasoEspecificacao {
+    tn::TnDadosBase base;
+    const char* especificacao;
 };
 
-class TextoConexao : public ::testing::TestWithParam<CasoTexto> {};
+class EspecificacaoBase : public ::testing::TestWithParam<CasoEspecificacao> {};
 
-TEST_P(TextoConexao, ComESemSenha) {
-    EXPECT_EQ(GetParam().base.AsText(false), QString::fromUtf8(GetParam().semSenha));
-    EXPECT_EQ(GetParam().base.AsText(true), QString::fromUtf8(GetParam().comSenha));
+// The connection text without the login, whatever the login holds.
+TEST_P(EspecificacaoBase, SemLogin) {
+    EXPECT_EQ(tn::EspecificacaoBase(GetParam().base), QString::fromUtf8(GetParam().especificacao));
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Casos, TextoConexao,
-    ::testing::Values(CasoTexto{{QStringLiteral("Servidor"), QStringLiteral("3050"),
-                                 QStringLiteral("Mirvane"), QStringLiteral("SYSDBA"),
-                                 QStringLiteral("plumtrove")},
-                                "Servidor/3050:Mirvane -USER SYSDBA",
-                                "Servidor/3050:Mirvane -USER SYSDBA -PAS plumtrove"},
-                      CasoTexto{{{}, QStringLiteral("3050"), QStringLiteral("/d/m.fdb"), {}, {}},
-                                "/3050:/d/m.fdb",
-                                "/3050:/d/m.fdb"},
-                      CasoTexto{{{}, {}, QStringLiteral("/d/m.fdb"), {}, QStringLiteral("x")},
-                                "/d/m.fdb",
-                                "/d/m.fdb -PAS x"},
-                      CasoTexto{{}, "", ""}));
+    Casos, EspecificacaoBase,
+    ::testing::Values(CasoEspecificacao{{QStringLiteral("Servidor"), QStringLiteral("3050"),
+                                         QStringLiteral("/Meus Dados/m.fdb"),
+                                         QStringLiteral("SYSDBA"), QStringLiteral("plumtrove")},
+                                        "Servidor/3050:/Meus Dados/m.fdb"},
+                      CasoEspecificacao{
+                          {{}, QStringLiteral("3050"), QStringLiteral("/d/m.fdb"), {}, {}},
+                          "/3050:/d/m.fdb"},
+                      CasoEspecificacao{{QStringLiteral("srv"),
+                                         {},
+                                         QStringLiteral("mirvane"),
+                                         QStringLiteral("-USER"),
+                                         QStringLiteral("x")},
+                                        "srv:mirvane"},
+                      CasoEspecificacao{{}, ""}));
 
 TEST(LoginFirebird, CamposVaziosUsamSYSDBAEASenhaPadrao) {
-    tn::TnBaseDump b;
+    tn::TnDadosBase b;
     auto l = tn::TnLoginFirebird::DaBase(b, QStringLiteral("padrao"));
     EXPECT_EQ(l.Usuario, QStringLiteral("SYSDBA"));
     EXPECT_EQ(l.Senha, QStringLiteral("padrao"));
@@ -103,11 +104,11 @@ TEST(LoginFirebird, CamposVaziosUsamSYSDBAEASenhaPadrao) {
 // Any local user can read an argument vector: the password goes to gbak in
 // its environment, and what the user is shown masks it.
 TEST(ComandosGbak, BaseInteiraESenhaSoNoAmbiente) {
-    const tn::TnBaseDump b{QStringLiteral("srv"),
-                           QStringLiteral("3050"),
-                           QStringLiteral("/Meus Dados/BASE.FDB"),
-                           {},
-                           {}};
+    const tn::TnDadosBase b{QStringLiteral("srv"),
+                            QStringLiteral("3050"),
+                            QStringLiteral("/Meus Dados/BASE.FDB"),
+                            {},
+                            {}};
     const tn::TnLoginFirebird login{QStringLiteral("SYSDBA"), QStringLiteral("s3gr3do")};
     const tn::TnArquivosDump a{QStringLiteral("/bk x/Firebird/srv.FBK"),
                                QStringLiteral("/bk x/Firebird/srv.FBK.log")};

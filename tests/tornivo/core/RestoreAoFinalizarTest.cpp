@@ -68,7 +68,7 @@ protected:
         return c;
     }
 
-    tn::TnResultadoBackupFirebird rodar(const QList<tn::TnBaseDump>& bases, bool automatico) {
+    tn::TnResultadoBackupFirebird rodar(const QList<tn::TnDadosBase>& bases, bool automatico) {
         tn::TnParametrosBackupFirebird p;
         p.Bases = bases;
         p.FDirDestino = FDestino;
@@ -150,7 +150,7 @@ TEST_F(RestoreTeste, FalhaInterativaDevolveABaseAntiga) {
     const QString base = local(QStringLiteral("FALHA.FDB"));
     const QString depois = local(QStringLiteral("DEPOIS.FDB"));
     const quint64 antes = tnt::Inode(base);
-    const tn::TnBaseDump linha = tnt::BaseLocal(base);
+    const tn::TnDadosBase linha = tnt::BaseLocal(base);
     try {
         rodar({linha, tnt::BaseLocal(depois)}, false);
         FAIL() << "a failed restore must raise in an interactive run";
@@ -292,7 +292,7 @@ TEST_F(RestoreTeste, MovimentoImpossivelDeixaTudoComoEstava) {
 TEST_F(RestoreTeste, PausaMostraDuasMensagens) {
     const QString base = local(QStringLiteral("PAUSA.FDB"));
     QFile(FPrograma.caminho() + QStringLiteral("MirvaneBakcup.pausado")).open(QIODevice::WriteOnly);
-    tn::TnBaseDump semSenha = tnt::BaseLocal(base);
+    tn::TnDadosBase semSenha = tnt::BaseLocal(base);
     semSenha.EditSenha.clear();
     const tn::TnResultadoBackupFirebird r = rodar({tnt::BaseLocal(base), semSenha}, false);
 
