@@ -19,7 +19,7 @@ EscritorZip::~EscritorZip() = default;
 
 void EscritorZip::DefinirLimiteSegmento(uint64_t bytes) {
     if (bytes != 0 && bytes < kLimiteMinimo) {
-        throw ErroZip("O tamanho dos volumes deve ser de pelo menos 64 KiB.");
+        throw ErroZip("O tamanho dos volumes deve ser de pelo menos 72 KiB.");
     }
     FLimite = bytes;
 }
@@ -45,6 +45,9 @@ void EscritorZip::Fechar() {
 }
 
 EscritorZip::Resultado EscritorZip::Registrar(EntradaZip entrada) {
+    if (entrada.nome.size() > kNomeMaximo) {
+        throw ErroZip("Nome longo demais para o arquivo ZIP: " + entrada.nome);
+    }
     if (entrada.nome.empty() || !FNomes.insert(entrada.nome).second) {
         return Resultado::Repetido;
     }

@@ -58,14 +58,19 @@ public:
     enum class Resultado { Adicionado, Repetido, Ignorado };
 
     static constexpr uint64_t kLimitePadrao = uint64_t{1} << 30;
-    static constexpr uint64_t kLimiteMinimo = 64 * 1024;
+    // Stored names are at most this long (a full path on Linux), so every
+    // record fits in a few KiB ...
+    static constexpr size_t kNomeMaximo = 4096;
+    // ... and a segment, which ends early only when the next record does not
+    // fit, always holds the 64 KiB that APPNOTE asks of a segment.
+    static constexpr uint64_t kLimiteMinimo = 72 * 1024;
 
     EscritorZip();
     ~EscritorZip();
     EscritorZip(const EscritorZip&) = delete;
     EscritorZip& operator=(const EscritorZip&) = delete;
 
-    // Segment threshold in bytes; 0 never splits. Below 64 KiB is refused.
+    // Segment threshold in bytes; 0 never splits. Below 72 KiB is refused.
     void DefinirLimiteSegmento(uint64_t bytes);
     uint64_t LimiteSegmento() const { return FLimite; }
     // Worker threads; 0 means one per processor this process may use.
@@ -89,7 +94,8 @@ public:
     // Every file below a folder, in name order, through the filter. Returns
     // how many were added.
     size_t AdicionarPasta(const std::filesystem::path& pasta, const FiltroZip& filtro = {});
-    // An entry whose bytes come from a source instead of a file.
+    // An entry whose bytes come from a source instead of a file. Names
+    // longer than kNomeMaximo are refused with ErroZip.
     Resultado AdicionarFonte(const std::string& nomeGuardado, std::shared_ptr<FonteZip> fonte,
                              int64_t modificado, uint32_t modo = 0100644);
     size_t Entradas() const { return FEntradas.size(); }

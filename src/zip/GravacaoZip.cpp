@@ -299,14 +299,21 @@ void GravacaoZip::GravarDiretorio(SaidaSegmentada& saida) {
         }
     };
     montar(saida.DeslocamentoPrimeiro());
-    if (!saida.Dividido() && saida.Restante() < total + rz::kTamanhoMaximoFim) {
-        // The directory will not fit beside the data: split before it, so
-        // the first segment's offsets are final (signature included).
-        saida.ForcarNovoSegmento();
-        montar(saida.DeslocamentoPrimeiro());
-    }
     rz::FimDiretorio fim;
     fim.entradas = FEntradas.size();
+    if (!saida.Dividido()) {
+        // Offsets on the first segment grow by 4 if it is split, so decide
+        // now: the set splits exactly when the directory and the end
+        // records do not fit behind the data.
+        rz::FimDiretorio inteiro = fim;
+        inteiro.entradasNoDisco = fim.entradas;
+        inteiro.tamanhoCentral = total;
+        inteiro.posicaoCentral = saida.Posicao();
+        inteiro.posicaoFim = saida.Posicao() + total;
+        if (saida.Restante() < total + rz::RegistrosFim(inteiro).size()) {
+            montar(4);
+        }
+    }
     fim.tamanhoCentral = total;
     bool primeiro = true;
     std::vector<uint32_t> discos;
@@ -321,21 +328,29 @@ void GravacaoZip::GravarDiretorio(SaidaSegmentada& saida) {
         discos.push_back(saida.Disco());
         saida.GravarRegistro(r);
     }
-    saida.Reservar(rz::kTamanhoMaximoFim);
-    if (primeiro) {
-        fim.discoInicioCentral = saida.Disco();
-        fim.posicaoCentral = saida.Posicao();
+    auto montarFim = [&] {
+        rz::FimDiretorio f = fim;
+        if (primeiro) {
+            f.discoInicioCentral = saida.Disco();
+            f.posicaoCentral = saida.Posicao();
+        }
+        f.discoAtual = saida.Disco();
+        for (const uint32_t d : discos) {
+            f.entradasNoDisco += d == f.discoAtual ? 1 : 0;
+        }
+        const uint64_t deslocamento = saida.DeslocamentoPrimeiro();
+        if (f.discoInicioCentral == 0) {
+            f.posicaoCentral += deslocamento;
+        }
+        f.posicaoFim = saida.Posicao() + (f.discoAtual == 0 ? deslocamento : 0);
+        return rz::RegistrosFim(f);
+    };
+    std::string registroFim = montarFim();
+    if (saida.Restante() < registroFim.size()) {
+        saida.ForcarNovoSegmento();
+        registroFim = montarFim();
     }
-    fim.discoAtual = saida.Disco();
-    for (const uint32_t d : discos) {
-        fim.entradasNoDisco += d == fim.discoAtual ? 1 : 0;
-    }
-    const uint64_t deslocamento = saida.DeslocamentoPrimeiro();
-    if (fim.discoInicioCentral == 0) {
-        fim.posicaoCentral += deslocamento;
-    }
-    fim.posicaoFim = saida.Posicao() + (fim.discoAtual == 0 ? deslocamento : 0);
-    saida.GravarRegistro(rz::RegistrosFim(fim));
+    saida.GravarRegistro(registroFim);
 }
 
 std::vector<std::string> GravacaoZip::Executar() {

@@ -34,7 +34,5 @@ struct FimDiretorio {
 // The end records: Zip64 end record and locator when needed, then the end of
 // central directory record. Written together so they share one segment.
 std::string RegistrosFim(const FimDiretorio& f);
-// Upper bound of RegistrosFim's size.
-constexpr size_t kTamanhoMaximoFim = 56 + 20 + 22;
 
 } // namespace tn::registros_zip

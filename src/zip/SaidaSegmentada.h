@@ -33,8 +33,7 @@ public:
     // Makes sure a record of n bytes fits whole in the current segment,
     // starting a new one when it does not.
     void Reservar(size_t n);
-    // Closes the current segment now (the central directory is known not
-    // to fit, so the set is split before it).
+    // Closes the current segment now (the end records do not fit in it).
     void ForcarNovoSegmento() { NovoSegmento(); }
     // A record that must not straddle two segments.
     void GravarRegistro(const std::string& registro);

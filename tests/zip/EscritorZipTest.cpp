@@ -112,7 +112,11 @@ TEST_P(ArquivoCompleto, LeitoresIndependentesAceitamEExtraemTudo) {
     std::vector<std::pair<int, std::string>> volumes;
     zip.DefinirNovoVolume(
         [&](int numero, std::string& nome, bool&) { volumes.emplace_back(numero, nome); });
-    zip.DefinirLimiteSegmento(GetParam().limite);
+    // Whole archives keep the product's 1 GiB threshold: below it nothing
+    // of a split set may show (no signature, no segment).
+    if (dividir) {
+        zip.DefinirLimiteSegmento(GetParam().limite);
+    }
     zip.DefinirNomeArquivo(arquivo.toStdString());
     zip.DefinirSenha(senha.toStdString());
     zip.AdicionarPasta(fontes.raiz.toStdString());
@@ -143,6 +147,7 @@ TEST_P(ArquivoCompleto, LeitoresIndependentesAceitamEExtraemTudo) {
     } else {
         EXPECT_EQ(segmentos.size(), 1);
         EXPECT_TRUE(volumes.empty());
+        EXPECT_EQ(tnt::lerArquivo(arquivo).left(4), QByteArray("PK\x03\x04", 4));
         EXPECT_EQ(tnt::VerificarSegmentos(segmentos), QString());
     }
     QStringList restantes = tnt::ArquivosEm(destino.caminho());
@@ -289,6 +294,40 @@ TEST_P(EntradaGigante, EntradaMaiorQue4GiB) {
 
 INSTANTIATE_TEST_SUITE_P(SenhaEDivisao, EntradaGigante,
                          ::testing::Values(Caso{"", 0}, Caso{"senha", 1024 * 1024}), NomeCaso);
+
+TEST(EscritorZip, DiretorioMaiorQueOsDadosAtravessaSegmentosInteiros) {
+    TN_REQUIRE(tnt::Tem(QStringLiteral("7zz")), "7zz not installed");
+    tnt::PastaTemporaria destino;
+    const QString arquivo = destino.arquivo(QStringLiteral("d.zip"));
+    tn::EscritorZip zip;
+    zip.DefinirLimiteSegmento(tn::EscritorZip::kLimiteMinimo);
+    zip.DefinirNomeArquivo(arquivo.toStdString());
+    for (int i = 0; i < 5000; ++i) {
+        zip.AdicionarFonte(
+            "pasta com nome comprido/subpasta/arquivo " + std::to_string(i) + ".txt",
+            std::make_shared<tnt::FonteGerada>(1, [](uint64_t) { return uint8_t{'x'}; }),
+            1700000000);
+    }
+    zip.Gravar();
+    QStringList segmentos;
+    for (const auto& f : zip.ArquivosGravados()) {
+        segmentos << QString::fromStdString(f);
+    }
+    ASSERT_GE(segmentos.size(), 5);
+    for (int i = 0; i + 1 < segmentos.size(); ++i) {
+        EXPECT_GE(QFileInfo(segmentos[i]).size(), 64 * 1024) << i;
+        EXPECT_LE(static_cast<uint64_t>(QFileInfo(segmentos[i]).size()),
+                  tn::EscritorZip::kLimiteMinimo);
+    }
+    EXPECT_EQ(tnt::VerificarSegmentos(segmentos), QString());
+    const auto t = tnt::Testar7z(arquivo);
+    EXPECT_EQ(t.codigo, 0) << t.texto.toStdString();
+    EXPECT_TRUE(t.texto.contains(QStringLiteral("Files: 5000"))) << t.texto.toStdString();
+    EXPECT_THROW(zip.AdicionarFonte(
+                     std::string(tn::EscritorZip::kNomeMaximo + 1, 'n'),
+                     std::make_shared<tnt::FonteGerada>(1, [](uint64_t) { return uint8_t{0}; }), 0),
+                 tn::ErroZip);
+}
 
 TEST(EscritorZip, NomesRepetidosGuardadosUmaVez) {
     tnt::PastaTemporaria fontes, destino;
