@@ -32,10 +32,15 @@ void TnHostConsole::Progresso(qint64, qint64) {}
 
 void TnHostConsole::Mensagem(const QString& texto) {
     FEscrever(texto);
+    FUltimaMensagem = texto;
 }
 
 bool TnHostConsole::Pergunta(const QString& texto, const QString& titulo) {
-    FEscrever(titulo.isEmpty() ? texto : titulo + QStringLiteral(": ") + texto);
+    // The run asks about the error list it has just shown; a night's log
+    // needs that list once.
+    if (texto != FUltimaMensagem || !titulo.isEmpty()) {
+        FEscrever(titulo.isEmpty() ? texto : titulo + QStringLiteral(": ") + texto);
+    }
     FEscrever(QStringLiteral("Resposta automática: Não"));
     return false;
 }

@@ -31,6 +31,7 @@ private:
     Escritor FEscrever;
     Espera FEsperar;
     QString FUltimoStatus;
+    QString FUltimaMensagem;
 };
 
 } // namespace tn

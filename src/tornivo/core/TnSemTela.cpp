@@ -13,8 +13,15 @@ int ExecutarSemTela(const TnInicio& inicio, TnHostExecucao& host) {
         // Unattended, the command line alone decides the restore.
         trabalho.CheckBoxRestore = inicio.Restore;
         TnExecucao execucao(host);
-        const TnResultadoExecucao r = execucao.Executar(trabalho, true);
-        return r == TnResultadoExecucao::Sucesso ? SaidaSucesso : SaidaComErros;
+        switch (execucao.Executar(trabalho, true)) {
+        case TnResultadoExecucao::Sucesso:
+            return SaidaSucesso;
+        case TnResultadoExecucao::ComErros:
+            return SaidaComErros;
+        case TnResultadoExecucao::Interrompida:
+            // Stopped without a message: the code alone tells it.
+            return SaidaErro;
+        }
     } catch (const Erro& e) {
         host.Mensagem(e.mensagem());
     } catch (const std::exception& e) {

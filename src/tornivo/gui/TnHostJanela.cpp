@@ -9,6 +9,8 @@
 #include <QProgressBar>
 #include <QThread>
 
+#include <algorithm>
+
 namespace tn {
 
 void TnHostJanela::NaJanela(const std::function<void()>& f) {
@@ -20,20 +22,38 @@ void TnHostJanela::NaJanela(const std::function<void()>& f) {
 }
 
 void TnHostJanela::Status(const QString& texto) {
+    // A text the line already shows costs the run no wait for the window.
+    if (texto == FUltimoStatus) {
+        return;
+    }
+    FUltimoStatus = texto;
     NaJanela([&] { FJanela.Label7->setText(texto); });
 }
 
 void TnHostJanela::Progresso(qint64 posicao, qint64 maximo) {
+    // The bar counts in int; large byte counts are scaled to per mille.
+    const int valor =
+        maximo <= 0 ? -1 : static_cast<int>(std::clamp<qint64>(posicao, 0, maximo) * 1000 / maximo);
+    if (valor == FUltimoProgresso) {
+        return;
+    }
+    FUltimoProgresso = valor;
     NaJanela([&] {
         QProgressBar* barra = FJanela.ProgressBarTornivo;
-        if (maximo <= 0) {
+        if (valor < 0) {
+            // Hidden at the end of the work; its place stays, so the
+            // buttons beside it do not move.
+            QSizePolicy politica = barra->sizePolicy();
+            politica.setRetainSizeWhenHidden(true);
+            barra->setSizePolicy(politica);
             barra->setRange(0, 100);
             barra->setValue(0);
+            barra->hide();
             return;
         }
-        // The bar counts in int; large byte counts are scaled to per mille.
         barra->setRange(0, 1000);
-        barra->setValue(static_cast<int>(std::clamp<qint64>(posicao, 0, maximo) * 1000 / maximo));
+        barra->setValue(valor);
+        barra->show();
     });
 }
 
@@ -43,7 +63,11 @@ void TnHostJanela::Mensagem(const QString& texto) {
 
 bool TnHostJanela::Pergunta(const QString& texto, const QString& titulo) {
     bool sim = false;
-    NaJanela([&] { sim = FJanela.Dialogos().Confirmar(&FJanela, titulo, texto); });
+    NaJanela([&] {
+        // The run's questions carry the window's caption.
+        sim = FJanela.Dialogos().Confirmar(
+            &FJanela, titulo.isEmpty() ? FJanela.windowTitle() : titulo, texto);
+    });
     return sim;
 }
 
@@ -59,11 +83,12 @@ bool TnHostJanela::ContagemRegressiva(int segundos) {
 }
 
 void TnHostJanela::CampoAlterado(const QString& campo, const QString& valor) {
-    NaJanela([&] {
-        if (QWidget* w = FJanela.findChild<QWidget*>(campo)) {
-            DefinirTextoDoControle(w, valor);
-        }
-    });
+    NaJanela([&] { FJanela.CampoDaExecucao(campo, valor); });
+}
+
+void TnHostJanela::InicioExecucao() {
+    FUltimoStatus.clear();
+    FUltimoProgresso = -2;
 }
 
 } // namespace tn

@@ -6,6 +6,8 @@
 
 #include "tornivo/core/TnHostExecucao.h"
 
+#include <QString>
+
 #include <functional>
 
 namespace tn {
@@ -23,11 +25,18 @@ public:
     bool ContagemRegressiva(int segundos) override;
     void CampoAlterado(const QString& campo, const QString& valor) override;
 
+    // Called on the window's thread before a run starts: nothing of the
+    // last run's status or progress is taken as already shown.
+    void InicioExecucao();
+
 private:
     // Runs f on the window's thread and returns when it is done.
     void NaJanela(const std::function<void()>& f);
 
     TnfrmBackup& FJanela;
+    // What the window shows now, as last sent by the run (run's thread only).
+    QString FUltimoStatus;
+    int FUltimoProgresso = -2;
 };
 
 } // namespace tn

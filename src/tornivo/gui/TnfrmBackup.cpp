@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -51,6 +52,13 @@ TnfrmBackup::~TnfrmBackup() {
 
 void TnfrmBackup::DefinirDialogos(TnDialogos* dialogos) {
     FDialogos = dialogos != nullptr ? dialogos : &DialogosPadrao();
+}
+
+void TnfrmBackup::DefinirEtapas(TnEtapasExecucao etapas) {
+    if (FExecutando) {
+        return;
+    }
+    FExecucao = std::make_unique<TnExecucao>(*FHost, std::move(etapas));
 }
 
 void TnfrmBackup::MontarJanela() {
@@ -266,11 +274,22 @@ void TnfrmBackup::ButtonIniciarTornivoClick() {
     FExecutando = true;
     FExecucaoFalhou = false;
     FErroExecucao.clear();
-    const TnTrabalho trabalho = Trabalho();
+    FTrabalhoExecucao = Trabalho();
+    const TnTrabalho trabalho = FTrabalhoExecucao;
     const bool automatico = FAutomatico;
+    // Shown for every run, not only the first: the run hides it when its
+    // work is done.
+    ProgressBarTornivo->setRange(0, 100);
+    ProgressBarTornivo->setValue(0);
+    ProgressBarTornivo->show();
+    FHost->InicioExecucao();
     FThread = QThread::create([this, trabalho, automatico] {
         try {
-            FExecucao->Executar(trabalho, automatico);
+            // Ended without a message: like an error, nothing more is shown
+            // and an unattended start keeps the window open.
+            if (FExecucao->Executar(trabalho, automatico) == TnResultadoExecucao::Interrompida) {
+                FExecucaoFalhou = true;
+            }
         } catch (const Erro& e) {
             FExecucaoFalhou = true;
             FErroExecucao = e.mensagem();
@@ -283,6 +302,25 @@ void TnfrmBackup::ButtonIniciarTornivoClick() {
     FThread->start();
 }
 
+void TnfrmBackup::CampoDaExecucao(const QString& campo, const QString& valor) {
+    QWidget* w = findChild<QWidget*>(campo);
+    if (w == nullptr) {
+        return;
+    }
+    if (FExecutando) {
+        for (const auto& c : TnTrabalho::Campos()) {
+            if (campo != QLatin1String(c.Nome) || c.Texto == nullptr) {
+                continue;
+            }
+            if (TextoDoControle(w) != FTrabalhoExecucao.*c.Texto) {
+                return;
+            }
+            FTrabalhoExecucao.*c.Texto = valor;
+        }
+    }
+    DefinirTextoDoControle(w, valor);
+}
+
 void TnfrmBackup::ExecucaoFinalizada() {
     FThread->wait();
     delete FThread;
@@ -292,7 +330,10 @@ void TnfrmBackup::ExecucaoFinalizada() {
         // The unattended start leaves the window open with the error, for
         // the person who finds it.
         FFecharAoTerminar = false;
-        MostrarErro(FErroExecucao);
+        // A step that ended the run without a message leaves nothing to show.
+        if (!FErroExecucao.isEmpty()) {
+            MostrarErro(FErroExecucao);
+        }
     }
     emit ExecucaoTerminada();
     if (FFecharAoTerminar) {

@@ -78,6 +78,16 @@ public:
     bool FChanged() const { return FAlterado; }
     bool EmExecucao() const { return FExecutando; }
     TnExecucao& Execucao() { return *FExecucao; }
+    // The outside steps of the window's runs (dumps, 7-Zip, delivery,
+    // hibernation, clock); tests replace them. Ignored while a run goes on.
+    void DefinirEtapas(TnEtapasExecucao etapas);
+
+    // A field the run changed (destinations normalised, empty source lines
+    // removed, an invalid mask marked). The window shows it and the job
+    // counts as edited, unless the user has edited that field since the run
+    // started: the run works on what it read then, and the user's newer
+    // text is not overwritten.
+    void CampoDaExecucao(const QString& campo, const QString& valor);
 
     // Controls named as the job's fields and as the other parts of the
     // program refer to them.
@@ -157,6 +167,8 @@ private:
     bool FFecharAoTerminar = false;
     QString FErroExecucao;
     bool FExecucaoFalhou = false;
+    // The job as the running run read it (fields the run changed follow it).
+    TnTrabalho FTrabalhoExecucao;
 
     QList<TfraFbBase*> FBases;
     QVBoxLayout* FLayoutBases = nullptr;

@@ -1,6 +1,7 @@
 #include "tornivo/core/TnSemTela.h"
 
 #include "fixtures/TestEnv.h"
+#include "tornivo/core/TnConfiguracao.h"
 #include "tornivo/core/TnExecucao.h"
 #include "tornivo/core/TnHostConsole.h"
 
@@ -36,15 +37,35 @@ TEST(SemTela, ConsoleHostAnswersNoAndCountsDownOnItsOutput) {
     EXPECT_EQ(r.linhas.last(), QStringLiteral("1"));
 }
 
-TEST(SemTela, ARunThatIsNotThereEndsWithTheErrorCodeAndSaysSo) {
+TEST(SemTela, ExitCodeTellsTheOutcomeAndMessagesGoToTheOutput) {
     tnt::PastaTemporaria pasta;
-    Registro r;
-    TnInicio inicio;
-    inicio.NomeArquivo = pasta.arquivo(QStringLiteral("job.tnv"));
-    inicio.Automatico = true;
-    EXPECT_EQ(ExecutarSemTela(inicio, r.host), SaidaErro);
-    ASSERT_FALSE(r.linhas.isEmpty());
-    EXPECT_TRUE(r.linhas.last().contains(QStringLiteral("Nenhum backup foi feito")));
+    pasta.escrever(QStringLiteral("dados/a.txt"), "a");
+    struct Caso {
+        const char* nome;
+        const char* origem;
+        bool seteZip;
+        int codigo;
+        const char* texto;
+    };
+    const Caso casos[] = {
+        {"tudo bem", "/dados/", false, SaidaSucesso, "Backup Finalizado! Com "},
+        {"origem ausente", "/falta/", false, SaidaComErros, " Dir: "},
+        {"parou num erro", "/dados/", true, SaidaErro, "7-Zip"},
+    };
+    for (const Caso& c : casos) {
+        TnTrabalho t = TnTrabalho::Padrao();
+        t.MemoBackup = pasta.caminho() + QLatin1String(c.origem);
+        t.EditDestino = pasta.caminho() + QStringLiteral("/bk/");
+        t.CheckBoxUsar7Zip = c.seteZip;
+        TnInicio inicio;
+        inicio.NomeArquivo = pasta.arquivo(QStringLiteral("job.tnv"));
+        inicio.Automatico = true;
+        GravarConfiguracao(inicio.NomeArquivo, t);
+        Registro r;
+        EXPECT_EQ(ExecutarSemTela(inicio, r.host), c.codigo) << c.nome;
+        EXPECT_TRUE(r.linhas.join('\n').contains(QLatin1String(c.texto)))
+            << c.nome << ": " << r.linhas.join('\n').toStdString();
+    }
 }
 
 TEST(SemTela, UnreadableSettingsFileStopsBeforeAnyRun) {
@@ -60,16 +81,12 @@ TEST(SemTela, UnreadableSettingsFileStopsBeforeAnyRun) {
     EXPECT_TRUE(r.linhas.at(0).contains(noLugar)) << r.linhas.at(0).toStdString();
 }
 
-TEST(SemTela, CancelStopsOnlyA7ZipPacking) {
+TEST(SemTela, CancelMeansNothingWhenNoRunIsWorking) {
     Registro r;
     TnExecucao e(r.host);
     EXPECT_FALSE(e.PodeCancelar());
-    e.EmZip = true;
-    e.Cancelar();
-    EXPECT_FALSE(e.Cancel7Zip);
-    e.EmZip = false;
     e.Em7Zip = true;
-    EXPECT_TRUE(e.PodeCancelar());
     e.Cancelar();
-    EXPECT_TRUE(e.Cancel7Zip);
+    EXPECT_FALSE(e.Cancelado());
+    EXPECT_FALSE(e.Cancel7Zip);
 }

@@ -1,6 +1,7 @@
 #include "JanelaTeste.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QThread>
 
@@ -89,14 +90,36 @@ QStringList DialogosRoteiro::Erros() const {
     return e;
 }
 
-std::unique_ptr<tn::TnfrmBackup> AbrirJanela(const QStringList& argumentos,
-                                             DialogosRoteiro& dialogos) {
+std::unique_ptr<tn::TnfrmBackup>
+AbrirJanela(const QStringList& argumentos, DialogosRoteiro& dialogos,
+            const std::function<void(tn::TnfrmBackup&)>& preparar) {
     auto janela = std::make_unique<tn::TnfrmBackup>(
         QStringList{QCoreApplication::applicationFilePath()} + argumentos);
     janela->DefinirDialogos(&dialogos);
+    // Runs of the built-in job would write into its folders at the root of
+    // the machine; a test's window never reaches them.
+    janela->DefinirEtapas(EtapasInofensivas());
+    if (preparar) {
+        preparar(*janela);
+    }
     janela->show();
     janela->FormActivate();
     return janela;
+}
+
+tn::TnEtapasExecucao EtapasInofensivas() {
+    tn::TnEtapasExecucao e = tn::TnEtapasExecucao::Padrao();
+    e.BackupFirebird = [](tn::TnExecucao& execucao) {
+        // The dump step makes the destination's folders; here only below
+        // the temporary folder, where a test's jobs write.
+        if (execucao.FDirDestino.startsWith(QDir::tempPath() + QLatin1Char('/'))) {
+            QDir().mkpath(execucao.FDirDestino + QStringLiteral("Firebird/"));
+        }
+        return QStringList();
+    };
+    e.Hibernar = [] {};
+    e.Agora = [] { return QDateTime(QDate(2021, 12, 31), QTime(15, 30, 10)); };
+    return e;
 }
 
 bool Aguardar(const std::function<bool()>& cond) {

@@ -48,9 +48,16 @@ public:
 
 // A window on the command line argumentos (program path added), with its
 // dialogs answered by dialogos, shown and started (the start-up has run when
-// this returns).
-std::unique_ptr<tn::TnfrmBackup> AbrirJanela(const QStringList& argumentos,
-                                             DialogosRoteiro& dialogos);
+// this returns). preparar runs on the window before it is shown, so an
+// unattended start already runs with what it set.
+std::unique_ptr<tn::TnfrmBackup>
+AbrirJanela(const QStringList& argumentos, DialogosRoteiro& dialogos,
+            const std::function<void(tn::TnfrmBackup&)>& preparar = {});
+
+// The outside steps of a run that touch nothing outside the temporary
+// folder: no dumps (their folder only below it), no sleep, a fixed clock
+// (2021-12-31 15:30, archives named 2112311530*.zip).
+tn::TnEtapasExecucao EtapasInofensivas();
 
 // Calls f with the modal dialog of type D once it is open (the caller then
 // enters the dialog's modal loop).

@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTabWidget>
@@ -248,8 +249,15 @@ TEST_F(JanelaArquivo, UnattendedStartRunsWithRestoreFromTheCommandLineOnly) {
         {{"job.tnv", "/restore"}, false, true}, // interactive: the stored tick stays
         {{"job.tnv", "/autox"}, false, true},
     };
+    pasta.escrever(QStringLiteral("dados/a.txt"), "a");
+    const QString destino = pasta.caminho() + QStringLiteral("/bk/");
+    const QString zip = destino + QStringLiteral("2112311530.zip");
     for (const auto& c : casos) {
-        pasta.escrever(QStringLiteral("job.tnv"), "[nfrmBackup]\r\nCheckBoxRestore=1\r\n");
+        pasta.escrever(
+            QStringLiteral("job.tnv"),
+            "[nfrmBackup]\r\nCheckBoxRestore=1\r\nMemoBackup=" + pasta.caminho().toUtf8() +
+                "/dados/\r\nEditDestino=" + destino.toUtf8() + "\r\n");
+        QFile::remove(zip);
         QStringList args = c.args;
         args[0] = arquivo;
         dialogos.Vistos.clear();
@@ -257,17 +265,31 @@ TEST_F(JanelaArquivo, UnattendedStartRunsWithRestoreFromTheCommandLineOnly) {
         EXPECT_EQ(j->FModoAutomatico(), c.automatico) << c.args.join(' ').toStdString();
         EXPECT_EQ(j->CheckBoxRestore->isChecked(), c.restore) << c.args.join(' ').toStdString();
         if (c.automatico) {
-            // The run was started; it is not there yet, so it ends on its
-            // error and the window stays open for the person who finds it.
+            // The run was started by the start-up itself; when it ends well
+            // the window closes, having asked and saved nothing.
             ASSERT_TRUE(tnt::Aguardar([&] { return !j->EmExecucao(); }));
-            EXPECT_EQ(dialogos.Erros().size(), 1);
-            EXPECT_TRUE(j->isVisible());
-            // Nothing is ever saved or asked in this mode.
-            j->close();
+            EXPECT_TRUE(dialogos.Vistos.isEmpty()) << dialogos.Vistos.join('|').toStdString();
             EXPECT_FALSE(j->isVisible());
-            EXPECT_EQ(dialogos.Erros().size(), static_cast<qsizetype>(dialogos.Vistos.size()));
+            EXPECT_TRUE(QFile::exists(zip));
+        } else {
+            EXPECT_FALSE(j->EmExecucao());
+            EXPECT_FALSE(QFile::exists(zip));
         }
     }
+}
+
+TEST_F(JanelaArquivo, UnattendedRunThatStopsOnAnErrorLeavesTheWindowOpen) {
+    pasta.escrever(QStringLiteral("job.tnv"), "[nfrmBackup]\r\nCheckBoxUsar7Zip=1\r\nEditDestino=" +
+                                                  pasta.caminho().toUtf8() + "/bk/\r\n");
+    auto j = Abrir({arquivo, QStringLiteral("/auto")});
+    ASSERT_TRUE(tnt::Aguardar([&] { return !j->EmExecucao(); }));
+    ASSERT_EQ(dialogos.Erros().size(), 1);
+    EXPECT_TRUE(dialogos.Erros().at(0).contains(QStringLiteral("7-Zip")));
+    EXPECT_TRUE(j->isVisible());
+    // Nothing is ever saved or asked in this mode.
+    j->close();
+    EXPECT_FALSE(j->isVisible());
+    EXPECT_EQ(dialogos.Erros().size(), static_cast<qsizetype>(dialogos.Vistos.size()));
 }
 
 TEST_F(JanelaArquivo, OnlyTheSwitchAsArgumentIsAlsoTheSettingsFile) {

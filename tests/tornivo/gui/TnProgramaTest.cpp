@@ -1,6 +1,6 @@
 // The tornivo program as cron starts it: no display, the settings file and
-// "/auto". The run is not in this version, so it must end with the error
-// code and say so on standard error, never look like a finished backup.
+// "/auto". The run makes its archives without any window, says what it did
+// on standard error and tells the outcome by its exit code.
 
 #include "fixtures/TestEnv.h"
 
@@ -41,14 +41,33 @@ Saida Executar(const QStringList& argumentos) {
 
 TEST(Programa, UnattendedWithoutDisplayRunsWithoutWindows) {
     tnt::PastaTemporaria pasta;
-    const QString job = pasta.escrever(QStringLiteral("job.tnv"), "[nfrmBackup]\r\n[fb_0]\r\n");
-    const QStringList formas[] = {{job, QStringLiteral("/auto")},
-                                  {job, QStringLiteral("-AUTO"), QStringLiteral("/restore")}};
-    for (const QStringList& args : formas) {
-        const Saida s = Executar(args);
-        EXPECT_EQ(s.codigo, 2) << args.join(' ').toStdString();
-        EXPECT_TRUE(s.erro.contains(QStringLiteral("Nenhum backup foi feito")))
-            << s.erro.toStdString();
+    pasta.escrever(QStringLiteral("dados/a.txt"), QByteArray(5000, 'a'));
+    const QByteArray destino = pasta.caminho().toUtf8() + "/bk/";
+    const auto job = [&](const QByteArray& origem, const QByteArray& extra) {
+        return pasta.escrever(QStringLiteral("job.tnv"),
+                              "[nfrmBackup]\r\nMemoBackup=" + pasta.caminho().toUtf8() + origem +
+                                  "\r\nEditDestino=" + destino + "\r\n" + extra);
+    };
+    struct Caso {
+        QByteArray origem;
+        QByteArray extra;
+        QString chave;
+        int codigo;
+        const char* texto;
+    };
+    const Caso casos[] = {
+        {"/dados/", "", QStringLiteral("/auto"), 0, "Backup Finalizado! Com "},
+        {"/falta/", "", QStringLiteral("-AUTO"), 1, " Dir: "},
+        {"/dados/", "CheckBoxUsar7Zip=1\r\n", QStringLiteral("auto"), 2, "7-Zip"},
+    };
+    for (const Caso& c : casos) {
+        const Saida s = Executar({job(c.origem, c.extra), c.chave});
+        EXPECT_EQ(s.codigo, c.codigo) << s.erro.toStdString();
+        EXPECT_TRUE(s.erro.contains(QLatin1String(c.texto))) << s.erro.toStdString();
+        if (c.codigo == 0) {
+            EXPECT_EQ(QDir(QString::fromUtf8(destino)).entryList({QStringLiteral("*.zip")}).size(),
+                      1);
+        }
     }
 }
 

@@ -303,24 +303,12 @@ TEST_F(Janela, F1WithAnyModifierOpensHelpOrSaysItIsMissing) {
 TEST_F(Janela, CancelWithNothingRunningAsksNothing) {
     j->ButtonCancelarTornivo->click();
     EXPECT_TRUE(dialogos.Vistos.isEmpty());
+    // Phase flags alone are no run: still nothing to ask.
     j->Execucao().Em7Zip = true;
-    dialogos.Respostas = {false};
     j->ButtonCancelarTornivo->click();
-    EXPECT_EQ(dialogos.Vistos, QStringList{QStringLiteral("pergunta: Cancelar Tornivo?")});
+    EXPECT_TRUE(dialogos.Vistos.isEmpty());
     EXPECT_FALSE(j->Execucao().Cancel7Zip);
-    dialogos.Respostas = {true};
-    j->ButtonCancelarTornivo->click();
-    EXPECT_TRUE(j->Execucao().Cancel7Zip);
     j->Execucao().Em7Zip = false;
-}
-
-TEST_F(Janela, StartingARunSaysItIsNotThereYetAndChangesNothing) {
-    j->ButtonIniciarTornivo->click();
-    j->ButtonIniciarTornivo->click(); // pressed again during the run: nothing
-    ASSERT_TRUE(tnt::Aguardar([&] { return !j->EmExecucao(); }));
-    ASSERT_EQ(dialogos.Erros().size(), 1);
-    EXPECT_TRUE(dialogos.Erros().at(0).contains(QStringLiteral("Nenhum backup foi feito")));
-    EXPECT_TRUE(j->isVisible());
 }
 
 TEST(JanelaCriacao, FileTypeRegistrationFailureIsIgnored) {

@@ -1,0 +1,172 @@
+#pragma once
+// What the run tests share: a host that records what the run shows and
+// answers its questions from a script, a job on temporary folders with a
+// fixed clock, and the names inside an archive as unzip lists them.
+
+#include "fixtures/TestEnv.h"
+#include "tornivo/core/TnExecucao.h"
+#include "tornivo/core/TnHostExecucao.h"
+#include "tornivo/core/TnTrabalho.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QMap>
+#include <QProcess>
+#include <QStringList>
+
+#include <deque>
+#include <functional>
+
+namespace tnt {
+
+class HostTeste : public tn::TnHostExecucao {
+public:
+    QStringList Estados;
+    QStringList Mensagens;
+    QStringList Perguntas;
+    QStringList Titulos;
+    // Answers in order; No once it runs dry. AntesDeResponder runs first.
+    std::deque<bool> Respostas;
+    std::function<void(const QString&)> AntesDeResponder;
+    std::function<void(qint64, qint64)> AoProgresso;
+    std::function<void(const QString&)> AoStatus;
+    QMap<QString, QString> Campos;
+    int Contagens = 0;
+    bool RespostaContagem = false;
+    bool BarraVisivel = true;
+
+    void Status(const QString& texto) override {
+        Estados << texto;
+        if (AoStatus) {
+            AoStatus(texto);
+        }
+    }
+    void Progresso(qint64 posicao, qint64 maximo) override {
+        BarraVisivel = maximo > 0;
+        if (AoProgresso) {
+            AoProgresso(posicao, maximo);
+        }
+    }
+    void Mensagem(const QString& texto) override { Mensagens << texto; }
+    bool Pergunta(const QString& texto, const QString& titulo) override {
+        Perguntas << texto;
+        Titulos << titulo;
+        if (AntesDeResponder) {
+            AntesDeResponder(texto);
+        }
+        if (Respostas.empty()) {
+            return false;
+        }
+        const bool r = Respostas.front();
+        Respostas.pop_front();
+        return r;
+    }
+    bool ContagemRegressiva(int) override {
+        ++Contagens;
+        return RespostaContagem;
+    }
+    void CampoAlterado(const QString& campo, const QString& valor) override {
+        Campos[campo] = valor;
+    }
+};
+
+// The moment every test run is named by: 2021-12-31 15:30, so archives are
+// called 2112311530*.zip with the default mask.
+inline QDateTime MomentoFixo() {
+    return QDateTime(QDate(2021, 12, 31), QTime(15, 30, 10));
+}
+
+// A run whose clock is fixed, whose hibernation only counts, and whose
+// other outside steps are the program's own.
+inline tn::TnEtapasExecucao EtapasTeste(int* hibernacoes = nullptr) {
+    tn::TnEtapasExecucao e = tn::TnEtapasExecucao::Padrao();
+    e.Agora = MomentoFixo;
+    e.Hibernar = [hibernacoes] {
+        if (hibernacoes != nullptr) {
+            ++*hibernacoes;
+        }
+    };
+    return e;
+}
+
+// A job of no databases over the given lines (joined by "\n").
+inline tn::TnTrabalho TrabalhoTeste(const QStringList& origem, const QStringList& destino,
+                                    const QStringList& exclusao = {}) {
+    tn::TnTrabalho t = tn::TnTrabalho::Padrao();
+    t.MemoBackup = origem.join(QLatin1Char('\n'));
+    t.EditDestino = destino.join(QLatin1Char('\n'));
+    t.MemoExclusao = exclusao.join(QLatin1Char('\n'));
+    return t;
+}
+
+struct SaidaFerramenta {
+    int codigo = -1;
+    QString texto;
+};
+
+inline SaidaFerramenta RodarFerramenta(const QString& programa, const QStringList& argumentos) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.start(programa, argumentos);
+    SaidaFerramenta s;
+    if (!p.waitForFinished(300000)) {
+        p.kill();
+        p.waitForFinished();
+        return s;
+    }
+    s.codigo = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    s.texto = QString::fromUtf8(p.readAll());
+    return s;
+}
+
+// Stored names of an archive, sorted ("unzip -Z1").
+inline QStringList NomesNoZip(const QString& arquivo) {
+    const SaidaFerramenta s =
+        RodarFerramenta(QStringLiteral("unzip"), {QStringLiteral("-Z1"), arquivo});
+    QStringList nomes = s.texto.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    nomes.sort();
+    return s.codigo == 0 ? nomes : QStringList{QStringLiteral("unzip falhou: ") + s.texto};
+}
+
+// "unzip -t" passes (with the password, when given).
+inline ::testing::AssertionResult ZipIntegro(const QString& arquivo, const QString& senha = {}) {
+    QStringList args{QStringLiteral("-t")};
+    if (!senha.isEmpty()) {
+        args << QStringLiteral("-P") << senha;
+    }
+    args << arquivo;
+    const SaidaFerramenta s = RodarFerramenta(QStringLiteral("unzip"), args);
+    if (s.codigo == 0) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure()
+           << "unzip -t " << arquivo.toStdString() << ": " << s.texto.toStdString();
+}
+
+// A stored name as the archive holds it: the path without its leading "/".
+inline QString Guardado(const QString& caminho) {
+    return caminho.mid(1);
+}
+
+// Two files hold the same bytes.
+inline ::testing::AssertionResult MesmoArquivo(const QString& a, const QString& b) {
+    if (!QFileInfo::exists(a) || !QFileInfo::exists(b)) {
+        return ::testing::AssertionFailure()
+               << "missing: " << a.toStdString() << " or " << b.toStdString();
+    }
+    if (lerArquivo(a) != lerArquivo(b)) {
+        return ::testing::AssertionFailure()
+               << a.toStdString() << " differs from " << b.toStdString();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Files of a folder (not recursive), sorted.
+inline QStringList ArquivosDa(const QString& pasta) {
+    QStringList l = QDir(pasta).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    return l;
+}
+
+} // namespace tnt

@@ -1,0 +1,294 @@
+// Whole runs on temporary folders: sources in groups with exclusions, a
+// missing source, copies to a second destination that fails and is retried,
+// the summary, the deletion of local archives, a second run in the same
+// minute, the dumps around packing and the error path.
+
+#include "tornivo/core/TnExecucao.h"
+
+#include "ExecucaoTeste.h"
+#include "fixtures/TestEnv.h"
+#include "shared/Erro.h"
+#include "tornivo/core/TnDestinos.h"
+#include "tornivo/core/TnResumo.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using namespace tn;
+using tnt::HostTeste;
+
+namespace {
+
+const QString kNome = QStringLiteral("2112311530.zip");
+const QString kNomeFotos = QStringLiteral("2112311530_fotos.zip");
+
+struct Execucao : ::testing::Test {
+    tnt::PastaTemporaria pasta;
+    HostTeste host;
+    int hibernacoes = 0;
+    TnExecucao run{host, tnt::EtapasTeste(&hibernacoes)};
+    QString origem;
+    QString destino1;
+    QString destino2;
+
+    void SetUp() override {
+        origem = pasta.caminho() + QStringLiteral("/origem");
+        destino1 = pasta.caminho() + QStringLiteral("/destino1/");
+        destino2 = pasta.caminho() + QStringLiteral("/destino2/");
+        for (const char* nome : {"dados/a.txt", "dados/b.dcu", "dados/sub/c.txt", "dados/sub/d.dcu",
+                                 "dados/cache/x.txt", "dados/.oculto", "fotos/f1.jpg",
+                                 "fotos/f2.tmp", "docs/r.pdf", "docs/r.txt", "docs/velho/s.pdf"}) {
+            pasta.escrever(QStringLiteral("origem/") + QLatin1String(nome),
+                           QByteArray(nome) + QByteArray(3000, 'x'));
+        }
+    }
+
+    // Groups: dados and fotos close with "_fotos"; docs/*.pdf and a folder
+    // that does not exist make the second, unnamed group.
+    TnTrabalho Trabalho(const QStringList& destinos) const {
+        return tnt::TrabalhoTeste(
+            {origem + QStringLiteral("/dados/"), origem + QStringLiteral("/fotos/"),
+             QStringLiteral(""), QStringLiteral("_fotos;imagens do site"),
+             origem + QStringLiteral("/docs/*.pdf"), origem + QStringLiteral("/nao_existe/")},
+            destinos,
+            {QStringLiteral("*.dcu"), QStringLiteral("*.tmp"), QStringLiteral("*cache*")});
+    }
+
+    QString G(const QString& relativo) const { return tnt::Guardado(origem + relativo); }
+};
+
+TEST_F(Execucao, GroupsExclusionsAndAFailedCopyThatTheRetryMakes) {
+    // The second destination lies under a file: its folder cannot be made
+    // until the file goes, which the user fixes before answering Yes.
+    const QString bloqueio = pasta.escrever(QStringLiteral("bloqueio"), "x");
+    const QString destinoBloqueado = bloqueio + QStringLiteral("/copia");
+    host.AntesDeResponder = [&](const QString&) { QFile::remove(bloqueio); };
+    host.Respostas = {true};
+
+    const TnResultadoExecucao r = run.Executar(Trabalho({destino1, destinoBloqueado}), false);
+    EXPECT_EQ(r, TnResultadoExecucao::ComErros);
+
+    ASSERT_TRUE(tnt::ZipIntegro(destino1 + kNomeFotos));
+    EXPECT_EQ(tnt::NomesNoZip(destino1 + kNomeFotos),
+              (QStringList{G("/dados/.oculto"), G("/dados/a.txt"), G("/dados/sub/c.txt"),
+                           G("/fotos/f1.jpg")}));
+    ASSERT_TRUE(tnt::ZipIntegro(destino1 + kNome));
+    // "*.pdf" is searched in the subfolders too.
+    EXPECT_EQ(tnt::NomesNoZip(destino1 + kNome),
+              (QStringList{G("/docs/r.pdf"), G("/docs/velho/s.pdf")}));
+
+    // One message with every line, then one question; the retry made the
+    // copies and left nothing to ask again.
+    ASSERT_EQ(host.Mensagens.size(), 1);
+    const QStringList linhas = host.Mensagens.at(0).split(QStringLiteral("\r\n"));
+    const QString alvo = destinoBloqueado + QLatin1Char('/');
+    EXPECT_EQ(linhas,
+              (QStringList{QStringLiteral("CompactarZip: ") + kNome + QStringLiteral(" Dir: ") +
+                               origem + QStringLiteral("/nao_existe A pasta ") + origem +
+                               QStringLiteral("/nao_existe não existe."),
+                           QStringLiteral("Não Copiado: [1]") + alvo + kNomeFotos,
+                           QStringLiteral("Não Copiado: [1]") + alvo + kNome}));
+    EXPECT_EQ(host.Perguntas, QStringList{host.Mensagens.at(0)});
+    EXPECT_TRUE(run.FErro.isEmpty());
+    for (const QString& n : {kNomeFotos, kNome}) {
+        EXPECT_TRUE(tnt::MesmoArquivo(destino1 + n, alvo + n)) << n.toStdString();
+    }
+
+    // The run's own edits of the job: the destination got its separator,
+    // the empty source line went.
+    EXPECT_EQ(host.Campos.value(QStringLiteral("EditDestino")),
+              destino1 + QLatin1Char('\n') + alvo);
+    EXPECT_FALSE(host.Campos.value(QStringLiteral("MemoBackup")).contains(QStringLiteral("\n\n")));
+    EXPECT_FALSE(host.BarraVisivel);
+    EXPECT_EQ(hibernacoes, 0);
+    EXPECT_EQ(host.Contagens, 0);
+
+    const double kb = static_cast<double>(QFileInfo(destino1 + kNomeFotos).size() / 1024 +
+                                          QFileInfo(destino1 + kNome).size() / 1024);
+    // The summary stays on the status line after the retry's copies.
+    ASSERT_FALSE(host.Estados.isEmpty());
+    const QString resumo = host.Estados.last();
+    EXPECT_TRUE(resumo.startsWith(TextoResumo(kb, QString()))) << resumo.toStdString();
+}
+
+TEST_F(Execucao, AllWellIsSuccessWithoutMessagesAndHibernatesWhenAsked) {
+    TnTrabalho t = tnt::TrabalhoTeste({origem + QStringLiteral("/docs/")}, {destino1, destino2});
+    t.CheckBoxHibernar = true;
+    host.RespostaContagem = true;
+    EXPECT_EQ(run.Executar(t, true), TnResultadoExecucao::Sucesso);
+    EXPECT_TRUE(host.Mensagens.isEmpty());
+    EXPECT_TRUE(host.Perguntas.isEmpty());
+    EXPECT_EQ(host.Contagens, 1);
+    EXPECT_EQ(hibernacoes, 1);
+    EXPECT_TRUE(tnt::ZipIntegro(destino2 + kNome));
+    EXPECT_EQ(tnt::NomesNoZip(destino2 + kNome).size(), 3);
+    EXPECT_FALSE(host.Campos.contains(QStringLiteral("EditDestino")));
+}
+
+TEST_F(Execucao, RetryAnsweredNoKeepsTheListAndAsksOnce) {
+    const QString bloqueio = pasta.escrever(QStringLiteral("bloqueio"), "x");
+    const TnTrabalho t = tnt::TrabalhoTeste({origem + QStringLiteral("/docs/")},
+                                            {destino1, destino2, bloqueio + QStringLiteral("/c/")});
+    host.Respostas = {true, false}; // the first retry fails again
+    EXPECT_EQ(run.Executar(t, false), TnResultadoExecucao::ComErros);
+    ASSERT_EQ(host.Perguntas.size(), 2);
+    // Only line 2 failed; a retry copies every archive there again.
+    const QString falha =
+        QStringLiteral("Não Copiado: [2]") + bloqueio + QStringLiteral("/c/") + kNome;
+    EXPECT_EQ(host.Perguntas.at(0), falha);
+    EXPECT_EQ(host.Perguntas.at(1), falha);
+    EXPECT_EQ(run.FErro, falha);
+    EXPECT_TRUE(QFileInfo::exists(destino2 + kNome));
+}
+
+TEST_F(Execucao, RetryOfOtherKindsOfLinesOnlyClearsThem) {
+    const TnTrabalho t = tnt::TrabalhoTeste(
+        {origem + QStringLiteral("/nao_existe/"), origem + QStringLiteral("/docs/")}, {destino1});
+    host.Respostas = {true};
+    EXPECT_EQ(run.Executar(t, false), TnResultadoExecucao::ComErros);
+    EXPECT_EQ(host.Perguntas.size(), 1);
+    EXPECT_TRUE(run.FErro.isEmpty());
+}
+
+TEST_F(Execucao, LocalArchivesAreDeletedOnlyWhenEveryCopyWasMade) {
+    TnTrabalho t = tnt::TrabalhoTeste({origem + QStringLiteral("/docs/")}, {destino1, destino2});
+    t.CheckBoxDelLocal = true;
+    EXPECT_EQ(run.Executar(t, false), TnResultadoExecucao::Sucesso);
+    EXPECT_FALSE(QFileInfo::exists(destino1 + kNome));
+    EXPECT_TRUE(tnt::ZipIntegro(destino2 + kNome));
+
+    // A copy that failed, retry declined: the local archive is the only one
+    // in the second place it should be, so it stays, and the run says so.
+    const QString bloqueio = pasta.escrever(QStringLiteral("bloqueio"), "x");
+    t.EditDestino = destino1 + QLatin1Char('\n') + destino2 + QLatin1Char('\n') + bloqueio;
+    host.Mensagens.clear();
+    EXPECT_EQ(run.Executar(t, false), TnResultadoExecucao::ComErros);
+    EXPECT_TRUE(tnt::ZipIntegro(destino1 + kNome));
+    ASSERT_EQ(host.Mensagens.size(), 2);
+    EXPECT_EQ(host.Mensagens.at(1), QStringLiteral("Não Deletado: ") + destino1 + kNome +
+                                        QStringLiteral(" (nem todas as cópias e envios deste "
+                                                       "arquivo foram feitos)"));
+    EXPECT_TRUE(run.FErro.endsWith(host.Mensagens.at(1)));
+}
+
+TEST_F(Execucao, SecondRunInTheSameMinuteReplacesTheArchivesEverywhere) {
+    const TnTrabalho t =
+        tnt::TrabalhoTeste({origem + QStringLiteral("/docs/")}, {destino1, destino2});
+    ASSERT_EQ(run.Executar(t, false), TnResultadoExecucao::Sucesso);
+    ASSERT_EQ(tnt::NomesNoZip(destino2 + kNome).size(), 3);
+    QFile::remove(origem + QStringLiteral("/docs/r.txt"));
+    QFile::remove(origem + QStringLiteral("/docs/velho/s.pdf"));
+    ASSERT_EQ(run.Executar(t, false), TnResultadoExecucao::Sucesso);
+    for (const QString& d : {destino1, destino2}) {
+        EXPECT_EQ(tnt::NomesNoZip(d + kNome), QStringList{G("/docs/r.pdf")}) << d.toStdString();
+    }
+}
+
+TEST_F(Execucao, EmptyDestinationLineBecomesTheRootAndAnEmptyListHasNoDestination) {
+    EXPECT_EQ(
+        TnDestinos::NormalizarDestinos({QStringLiteral("/bk"), QString(), QStringLiteral("/c/")}),
+        (QStringList{QStringLiteral("/bk/"), QStringLiteral("/"), QStringLiteral("/c/")}));
+    EXPECT_TRUE(TnDestinos::NormalizarDestinos({}).isEmpty());
+}
+
+TEST_F(Execucao, DumpsGoIntoTheFirstArchiveAndLeaveOnlyWhenItWasMade) {
+    QString dump;
+    run.Etapas().BackupFirebird = [&](TnExecucao& e) {
+        QDir().mkpath(e.FDirDestino + QStringLiteral("Firebird"));
+        dump = e.FDirDestino + QStringLiteral("Firebird/srv_3050_base.FBK");
+        QFile f(dump);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(5000, 'd'));
+        return QStringList{dump};
+    };
+    TnTrabalho t = tnt::TrabalhoTeste({QStringLiteral("_base"), origem + QStringLiteral("/docs/")},
+                                      {destino1});
+    EXPECT_EQ(run.Executar(t, false), TnResultadoExecucao::Sucesso);
+    EXPECT_FALSE(QFileInfo::exists(dump));
+    EXPECT_EQ(tnt::NomesNoZip(destino1 + QStringLiteral("2112311530_base.zip")),
+              QStringList{tnt::Guardado(dump)});
+
+    // A mask that names a folder that is not there: that archive cannot be
+    // made, so the dump stays where it is.
+    t.EditMascara = QStringLiteral("'falta/'YYMM");
+    EXPECT_EQ(run.Executar(t, false), TnResultadoExecucao::ComErros);
+    EXPECT_TRUE(QFileInfo::exists(dump));
+    EXPECT_TRUE(run.FErro.contains(QStringLiteral("CompactarZip: falta/2112_base.zip ")))
+        << run.FErro.toStdString();
+    EXPECT_TRUE(run.FErro.contains(QStringLiteral("Backup do banco mantido em ") + dump))
+        << run.FErro.toStdString();
+}
+
+TEST_F(Execucao, AnErrorEndsTheWorkAndShowsNothingElse) {
+    QString dump;
+    run.Etapas().BackupFirebird = [&](TnExecucao& e) {
+        dump = pasta.escrever(QStringLiteral("destino1/Firebird/x.FBK"), "dump");
+        e.Host().Progresso(1, 2);
+        return QStringList{dump};
+    };
+    TnTrabalho t = tnt::TrabalhoTeste({origem + QStringLiteral("/docs/")}, {destino1, destino2});
+    t.CheckBoxUsar7Zip = true;
+    t.CheckBoxDelLocal = true;
+    run.Etapas().Localizar7Zip = [](TnExecucao&) { return false; };
+    const QString pastaAntes = QDir::currentPath();
+    try {
+        run.Executar(t, false);
+        ADD_FAILURE() << "no error";
+    } catch (const Erro& e) {
+        EXPECT_EQ(e.mensagem(), QStringLiteral("7-Zip\\7z.exe não encontrado."));
+    }
+    EXPECT_FALSE(host.BarraVisivel);
+    EXPECT_EQ(QDir::currentPath(), pastaAntes);
+    EXPECT_TRUE(host.Mensagens.isEmpty());
+    EXPECT_TRUE(host.Perguntas.isEmpty());
+    for (const QString& s : host.Estados) {
+        EXPECT_FALSE(s.startsWith(QStringLiteral("Backup Finalizado"))) << s.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo::exists(dump));
+    EXPECT_FALSE(run.PodeCancelar());
+
+    // The 7-Zip step that ends the run without a message.
+    run.Etapas().Localizar7Zip = [](TnExecucao&) { return true; };
+    run.Etapas().Compactar7Zip = [](TnExecucao&, TnPlanoBackup&) {
+        throw TnExecucaoInterrompida();
+    };
+    host.Estados.clear();
+    EXPECT_EQ(run.Executar(t, false), TnResultadoExecucao::Interrompida);
+    EXPECT_TRUE(host.Mensagens.isEmpty());
+    EXPECT_FALSE(host.BarraVisivel);
+    EXPECT_TRUE(QFileInfo::exists(dump));
+}
+
+TEST_F(Execucao, SevenZipStandInStopsTheRunSayingSo) {
+    TnExecucao padrao(host);
+    TnTrabalho t = tnt::TrabalhoTeste({origem + QStringLiteral("/docs/")}, {destino1});
+    t.CheckBoxUsar7Zip = true;
+    try {
+        padrao.Executar(t, false);
+        ADD_FAILURE() << "no error";
+    } catch (const Erro& e) {
+        EXPECT_TRUE(e.mensagem().contains(QStringLiteral("Nenhum backup foi feito")));
+    }
+}
+
+TEST_F(Execucao, DatabaseRowsWithoutTheDumpStepAreReportedNotSkipped) {
+    TnTrabalho t = tnt::TrabalhoTeste({origem + QStringLiteral("/docs/")}, {destino1});
+    t.Bases.append(TnDadosBase::Padrao());
+    EXPECT_EQ(run.Executar(t, false), TnResultadoExecucao::ComErros);
+    EXPECT_TRUE(run.FErro.startsWith(QStringLiteral("Backup: "))) << run.FErro.toStdString();
+    EXPECT_TRUE(QFileInfo(destino1 + QStringLiteral("Firebird")).isDir());
+}
+
+TEST_F(Execucao, InvalidMaskIsMarkedInTheJobAndTheDefaultNamesTheArchives) {
+    TnTrabalho t = tnt::TrabalhoTeste({origem + QStringLiteral("/docs/")}, {destino1});
+    t.EditMascara = QStringLiteral("'aberta");
+    EXPECT_EQ(run.Executar(t, false), TnResultadoExecucao::Sucesso);
+    EXPECT_EQ(host.Campos.value(QStringLiteral("EditMascara")),
+              QStringLiteral("Mascara inválida: 'aberta"));
+    EXPECT_TRUE(tnt::ZipIntegro(destino1 + kNome));
+}
+
+} // namespace
