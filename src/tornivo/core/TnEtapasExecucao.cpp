@@ -1,11 +1,14 @@
 #include "tornivo/core/TnEtapasExecucao.h"
 
-#include "shared/Erro.h"
 #include "shared/Texto.h"
-#include "shared/platform/Energia.h"
+#include "tornivo/core/EnviarEmail.h"
 #include "tornivo/core/EnviarFTP.h"
+#include "tornivo/core/LimparErros7Zip.h"
+#include "tornivo/core/TTornivoAviso.h"
+#include "tornivo/core/TnCompactador7Zip.h"
 #include "tornivo/core/TnDestinos.h"
 #include "tornivo/core/TnExecucao.h"
+#include "tornivo/core/TnHibernacao.h"
 
 #include <QDir>
 
@@ -32,27 +35,68 @@ QStringList BackupFirebirdAusente(TnExecucao& execucao) {
     return {};
 }
 
-// NOT BUILT YET: packing with 7-Zip. The run stops before packing, as it
-// does when 7-Zip is missing, with a message that says why.
-[[noreturn]] void SemSeteZip() {
-    throw Erro(QStringLiteral("A compactação com 7-Zip ainda não está disponível nesta versão do "
-                              "Tornivo. Desmarque \"Usar 7 Zip\" para compactar em ZIP. Nenhum "
-                              "backup foi feito."));
+bool Localizar7ZipDoSistema(TnExecucao& execucao) {
+    TnCompactador7Zip compactador;
+    const bool achou = compactador.Localizar7Zip();
+    execucao.FFile7Zip = compactador.FFile7Zip;
+    return achou;
 }
 
-// NOT BUILT YET: e-mail delivery. The run says that nothing was mailed.
-void EnviarEmailAusente(TnExecucao& execucao, const TnPlanoBackup&) {
-    AdicionarTexto(execucao.FErro,
-                   QStringLiteral("Email: o envio por e-mail ainda não está disponível nesta "
-                                  "versão do Tornivo; nada foi enviado."),
-                   kSeparador);
+void Compactar7ZipDoTrabalho(TnExecucao& execucao, TnPlanoBackup& plano) {
+    TnCompactador7Zip compactador;
+    compactador.FDirDestino = execucao.FDirDestino;
+    compactador.FPassword = execucao.FPassword;
+    compactador.Exclusoes = LinhasDoTexto(execucao.Trabalho().MemoExclusao);
+    compactador.FFile7Zip = execucao.FFile7Zip;
+    compactador.Em7Zip = &execucao.Em7Zip;
+    compactador.Cancel7Zip = &execucao.Cancel7Zip;
+    compactador.Status = [&execucao](const QString& linha) {
+        execucao.Host().Status(linha);
+        // The packer starts every archive with its cancel request cleared;
+        // a cancelled run packs no further archive, so the request is made
+        // again at the first line of each.
+        if (execucao.Cancelado()) {
+            execucao.Cancel7Zip = true;
+        }
+    };
+    compactador.Compactar7Zip(plano, execucao.FErro);
+    execucao.FLogCmd = compactador.FLogCmd;
+    if (execucao.Cancelado()) {
+        execucao.CancelamentoRegistrado();
+    }
 }
 
-// NOT BUILT YET: notices in the business database.
-void GravarErroAusente(const QString&, const QString&, const QString&, const QString&,
-                       const QString&, const QString&, const QString&) {
-    throw Erro(QStringLiteral("Os avisos no banco de dados ainda não estão disponíveis nesta "
-                              "versão do Tornivo."));
+TEventosEntrega EventosDaExecucao(TnExecucao& execucao, qint64& maximo) {
+    TEventosEntrega eventos;
+    eventos.Status = [&execucao](const QString& texto) { execucao.Host().Status(texto); };
+    eventos.InicioProgresso = [&execucao, &maximo](qint64 m) {
+        maximo = m;
+        execucao.Host().Progresso(0, m);
+    };
+    eventos.Progresso = [&execucao, &maximo](qint64 n) { execucao.Host().Progresso(n, maximo); };
+    eventos.Cancelar = execucao.SinalCancelamento();
+    return eventos;
+}
+
+void EnviarEmailDoTrabalho(TnExecucao& execucao, const TnPlanoBackup& plano) {
+    const TnTrabalho& t = execucao.Trabalho();
+    TConfigEmail config;
+    config.Host = t.EditEmailHost;
+    config.Usuario = t.EditEmailUsuario;
+    config.Senha = t.EditEmailSenha;
+    config.Emails = t.EditEmails;
+    config.DividirAnexo = t.EditDivdirAnexo;
+    config.UsarTLS = t.CheckBoxEmailTls;
+    TCorpoEmail corpo;
+    for (const TnDadosBase& base : t.Bases) {
+        corpo.BasesComoTexto += base.AsText(false) + kSeparador;
+    }
+    corpo.Fontes = LinhasDoTexto(t.MemoBackup);
+    corpo.Exclusoes = LinhasDoTexto(t.MemoExclusao);
+    corpo.Destinos = execucao.Destinos();
+    qint64 maximo = 0;
+    EnviarEmail(NomesDoPlano(plano), execucao.FDirDestino, config, corpo, execucao.FErro,
+                EventosDaExecucao(execucao, maximo));
 }
 
 void EnviarFTPDoTrabalho(TnExecucao& execucao, const TnPlanoBackup& plano) {
@@ -65,14 +109,7 @@ void EnviarFTPDoTrabalho(TnExecucao& execucao, const TnPlanoBackup& plano) {
     config.ModoPassivo = t.CheckBoxModoPassivo;
     config.UsarTLS = t.CheckBoxFtpTls;
     qint64 maximo = 0;
-    TEventosEntrega eventos;
-    eventos.Status = [&](const QString& texto) { execucao.Host().Status(texto); };
-    eventos.InicioProgresso = [&](qint64 m) {
-        maximo = m;
-        execucao.Host().Progresso(0, m);
-    };
-    eventos.Progresso = [&](qint64 n) { execucao.Host().Progresso(n, maximo); };
-    eventos.Cancelar = execucao.SinalCancelamento();
+    TEventosEntrega eventos = EventosDaExecucao(execucao, maximo);
     eventos.EmAndamento = &execucao.EmFTP;
     EnviarFTP(NomesDoPlano(plano), execucao.FDirDestino, config, execucao.FErro, eventos);
     if (config.Diretorio != t.EditDiretorio) {
@@ -85,15 +122,13 @@ void EnviarFTPDoTrabalho(TnExecucao& execucao, const TnPlanoBackup& plano) {
 TnEtapasExecucao TnEtapasExecucao::Padrao() {
     TnEtapasExecucao e;
     e.BackupFirebird = BackupFirebirdAusente;
-    e.Localizar7Zip = [](TnExecucao&) -> bool { SemSeteZip(); };
-    e.Compactar7Zip = [](TnExecucao&, TnPlanoBackup&) { SemSeteZip(); };
-    // NOT BUILT YET: the 7-Zip output filter comes with 7-Zip packing. Until
-    // then nothing is filtered; no 7-Zip output can be in the text.
-    e.LimparErros7Zip = [](const QString& texto) { return texto; };
+    e.Localizar7Zip = Localizar7ZipDoSistema;
+    e.Compactar7Zip = Compactar7ZipDoTrabalho;
+    e.LimparErros7Zip = tn::LimparErros7Zip;
     e.EnviarFTP = EnviarFTPDoTrabalho;
-    e.EnviarEmail = EnviarEmailAusente;
-    e.GravarErro = GravarErroAusente;
-    e.Hibernar = [] { tn::Hibernar(false); };
+    e.EnviarEmail = EnviarEmailDoTrabalho;
+    e.GravarErro = TTornivoAviso::GravarErro;
+    e.HibernarAoFinalizar = tn::HibernarAoFinalizar;
     e.Agora = [] { return QDateTime::currentDateTime(); };
     return e;
 }

@@ -4,11 +4,13 @@
 // by FTP and by e-mail, the notices, the hibernation and the clock. Padrao()
 // gives what the program uses.
 //
-// Steps that this version does not have yet are stand-ins that say so in
-// the run's error text or by an error; none of them reports work it did not
-// do, so a run that could not make its backup never looks like one that did.
+// A step this version does not have yet is a stand-in that says so in the
+// run's error text; none reports work it did not do, so a run that could
+// not make its backup never looks like one that did.
 
+#include "tornivo/core/TnHostExecucao.h"
 #include "tornivo/core/TnPlano.h"
+#include "tornivo/core/TnTrabalho.h"
 
 #include <QDateTime>
 #include <QString>
@@ -37,8 +39,9 @@ struct TnEtapasExecucao {
     std::function<void(const QString&, const QString&, const QString&, const QString&,
                        const QString&, const QString&, const QString&)>
         GravarErro;
-    // Puts the machine to sleep; returns when it has woken up again.
-    std::function<void()> Hibernar;
+    // With "Hibernar ao finalizar": the host's countdown, then the machine
+    // goes to sleep unless someone refused; returns when it is back.
+    std::function<void(const TnTrabalho&, TnHostExecucao&)> HibernarAoFinalizar;
     // The moment that names the run's archives.
     std::function<QDateTime()> Agora;
 

@@ -4,6 +4,8 @@
 #include "shared/Erro.h"
 #include "shared/Texto.h"
 #include "tornivo/core/LinhaComando.h"
+#include "tornivo/core/TnAbortoSilencioso.h"
+#include "tornivo/core/TnCompactador7Zip.h"
 #include "tornivo/core/TnDestinos.h"
 #include "tornivo/core/TnResumo.h"
 #include "tornivo/core/TnZipBackup.h"
@@ -17,9 +19,6 @@ namespace tn {
 namespace {
 
 const QString kSeparador = QStringLiteral("\r\n");
-
-// Seconds of the countdown before the machine goes to sleep.
-constexpr int kSegundosHibernar = 30;
 
 } // namespace
 
@@ -238,7 +237,7 @@ TnResultadoExecucao TnExecucao::Executar(const TnTrabalho& trabalho, bool automa
         }
         RemoverLinhasVaziasOrigem();
         if (FTrabalho.CheckBoxUsar7Zip && !FEtapas.Localizar7Zip(*this)) {
-            throw Erro(QStringLiteral("7-Zip\\7z.exe não encontrado."));
+            throw Erro(Texto7ZipNaoEncontrado());
         }
         // A cancelled run plans nothing: planning replaces archives of the
         // same name, which a run that packs nothing must not do.
@@ -250,7 +249,7 @@ TnResultadoExecucao TnExecucao::Executar(const TnTrabalho& trabalho, bool automa
         }
         ApagarDumps(dumps, plano);
         Entregar(plano);
-    } catch (const TnExecucaoInterrompida&) {
+    } catch (const TnAbortoSilencioso&) {
         EncerrarTrabalho(pastaAnterior);
         return TnResultadoExecucao::Interrompida;
     } catch (...) {
@@ -261,9 +260,7 @@ TnResultadoExecucao TnExecucao::Executar(const TnTrabalho& trabalho, bool automa
 
     const QString resumo = TextoResumo(KbDoPlano(plano, FDirDestino), TempoDecorrido(cronometro));
     FHost.Status(resumo);
-    if (FTrabalho.CheckBoxHibernar && FHost.ContagemRegressiva(kSegundosHibernar)) {
-        FEtapas.Hibernar();
-    }
+    FEtapas.HibernarAoFinalizar(FTrabalho, FHost);
     if (Cancelado() && !FCancelamentoRegistrado) {
         AdicionarTexto(FErro, QStringLiteral("Backup cancelado pelo usuário."), kSeparador);
     }

@@ -13,7 +13,9 @@
 // and the run shows the collected text at its end. Executar raises tn::Erro
 // only when the run cannot go on (7-Zip missing, a dump failure of an
 // interactive run); the work of the run is then ended the same way
-// (progress bar hidden, working folder restored) and nothing is deleted.
+// (progress bar hidden, working folder restored) and nothing is deleted. A
+// step that ends the run without any message (TnAbortoSilencioso) makes
+// Executar return Interrompida.
 
 #include "tornivo/core/TnEtapasExecucao.h"
 #include "tornivo/core/TnHostExecucao.h"
@@ -36,10 +38,6 @@ enum class TnResultadoExecucao {
     ComErros,    // the run ended, with error lines
     Interrompida // a step ended the run without a message
 };
-
-// Thrown by a step that ends the whole run at once without any message (the
-// 7-Zip batch's code 259): the run ends its work and shows nothing more.
-struct TnExecucaoInterrompida {};
 
 class TnExecucao {
 public:
@@ -90,6 +88,7 @@ public:
     QString FPassword;
     QString FLogGBak;
     QString FLogCmd;
+    QString FFile7Zip;
     TBackupFile* FBackupFileAtual = nullptr;
     bool FModoAutomatico = false;
 

@@ -2,6 +2,7 @@
 
 #include "shared/Arquivos.h"
 #include "shared/Texto.h"
+#include "tornivo/core/TFlagAndamento.h"
 #include "tornivo/core/TnExecucao.h"
 #include "zip/ErroZip.h"
 #include "zip/EscritorZip.h"
@@ -25,18 +26,6 @@ std::filesystem::path Caminho(const QString& texto) {
 QString NomeDoCaminho(const QString& caminho) {
     return caminho.mid(caminho.lastIndexOf(QLatin1Char('/')) + 1);
 }
-
-// The flag is down again however the step ends.
-class TnFase {
-public:
-    explicit TnFase(std::atomic<bool>& flag) : FFlag(flag) { FFlag = true; }
-    ~TnFase() { FFlag = false; }
-    TnFase(const TnFase&) = delete;
-    TnFase& operator=(const TnFase&) = delete;
-
-private:
-    std::atomic<bool>& FFlag;
-};
 
 struct TnCancelamentoZip {};
 
@@ -143,7 +132,7 @@ void TnZipBackup::PreencherArquivo(TnExecucao& execucao, const TBackupFile& grup
 
 void TnZipBackup::CompactarZip(TnExecucao& execucao, TnPlanoBackup& plano) {
     execucao.Host().Progresso(0, 100);
-    TnFase fase(execucao.EmZip);
+    TFlagAndamento fase(&execucao.EmZip);
     const QString exclusao = TextoExclusao(execucao.Trabalho().MemoExclusao);
     if (!FAbZipperBackup) {
         FAbZipperBackup = std::make_unique<EscritorZip>();

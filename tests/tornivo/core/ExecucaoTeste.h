@@ -82,8 +82,9 @@ inline QDateTime MomentoFixo() {
 inline tn::TnEtapasExecucao EtapasTeste(int* hibernacoes = nullptr) {
     tn::TnEtapasExecucao e = tn::TnEtapasExecucao::Padrao();
     e.Agora = MomentoFixo;
-    e.Hibernar = [hibernacoes] {
-        if (hibernacoes != nullptr) {
+    // As the program's own step does, without putting the machine to sleep.
+    e.HibernarAoFinalizar = [hibernacoes](const tn::TnTrabalho& t, tn::TnHostExecucao& host) {
+        if (t.CheckBoxHibernar && host.ContagemRegressiva(30) && hibernacoes != nullptr) {
             ++*hibernacoes;
         }
     };

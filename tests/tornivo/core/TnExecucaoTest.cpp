@@ -8,12 +8,14 @@
 #include "ExecucaoTeste.h"
 #include "fixtures/TestEnv.h"
 #include "shared/Erro.h"
+#include "tornivo/core/TnAbortoSilencioso.h"
 #include "tornivo/core/TnDestinos.h"
 #include "tornivo/core/TnResumo.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -252,9 +254,7 @@ TEST_F(Execucao, AnErrorEndsTheWorkAndShowsNothingElse) {
 
     // The 7-Zip step that ends the run without a message.
     run.Etapas().Localizar7Zip = [](TnExecucao&) { return true; };
-    run.Etapas().Compactar7Zip = [](TnExecucao&, TnPlanoBackup&) {
-        throw TnExecucaoInterrompida();
-    };
+    run.Etapas().Compactar7Zip = [](TnExecucao&, TnPlanoBackup&) { throw TnAbortoSilencioso(); };
     host.Estados.clear();
     EXPECT_EQ(run.Executar(t, false), TnResultadoExecucao::Interrompida);
     EXPECT_TRUE(host.Mensagens.isEmpty());
@@ -262,16 +262,24 @@ TEST_F(Execucao, AnErrorEndsTheWorkAndShowsNothingElse) {
     EXPECT_TRUE(QFileInfo::exists(dump));
 }
 
-TEST_F(Execucao, SevenZipStandInStopsTheRunSayingSo) {
-    TnExecucao padrao(host);
-    TnTrabalho t = tnt::TrabalhoTeste({origem + QStringLiteral("/docs/")}, {destino1});
+TEST_F(Execucao, WithSevenZipTheSamePlanBecomes7zArchivesInEveryDestination) {
+    TN_REQUIRE(!QStandardPaths::findExecutable(QStringLiteral("7zz")).isEmpty(),
+               "7zz not installed");
+    TnTrabalho t = Trabalho({destino1, destino2});
     t.CheckBoxUsar7Zip = true;
-    try {
-        padrao.Executar(t, false);
-        ADD_FAILURE() << "no error";
-    } catch (const Erro& e) {
-        EXPECT_TRUE(e.mensagem().contains(QStringLiteral("Nenhum backup foi feito")));
+    t.EditSenhaZip = QStringLiteral("s3nha");
+    EXPECT_EQ(run.Executar(t, false), TnResultadoExecucao::ComErros);
+    for (const QString& d : {destino1, destino2}) {
+        for (const char* n : {"2112311530_fotos.7z", "2112311530.7z"}) {
+            const tnt::SaidaFerramenta s = tnt::RodarFerramenta(
+                QStringLiteral("7zz"),
+                {QStringLiteral("t"), QStringLiteral("-ps3nha"), d + QLatin1String(n)});
+            EXPECT_EQ(s.codigo, 0) << d.toStdString() << n << s.texto.toStdString();
+        }
     }
+    // The missing source is 7-Zip's own report; the progress lines are gone.
+    EXPECT_TRUE(run.FErro.startsWith(QStringLiteral("Erro "))) << run.FErro.toStdString();
+    EXPECT_FALSE(run.FErro.contains(QStringLiteral("Compressing"))) << run.FErro.toStdString();
 }
 
 TEST_F(Execucao, DatabaseRowsWithoutTheDumpStepAreReportedNotSkipped) {

@@ -50,7 +50,7 @@ TEST(SemTela, ExitCodeTellsTheOutcomeAndMessagesGoToTheOutput) {
     const Caso casos[] = {
         {"tudo bem", "/dados/", false, SaidaSucesso, "Backup Finalizado! Com "},
         {"origem ausente", "/falta/", false, SaidaComErros, " Dir: "},
-        {"parou num erro", "/dados/", true, SaidaErro, "7-Zip"},
+        {"parou num erro", "/dados/", true, SaidaErro, "7-Zip\\7z.exe não encontrado."},
     };
     for (const Caso& c : casos) {
         TnTrabalho t = TnTrabalho::Padrao();
@@ -62,8 +62,14 @@ TEST(SemTela, ExitCodeTellsTheOutcomeAndMessagesGoToTheOutput) {
         inicio.Automatico = true;
         GravarConfiguracao(inicio.NomeArquivo, t);
         Registro r;
+        // 7-Zip chosen where there is none: the run stops before packing.
+        const QByteArray path = qgetenv("PATH");
+        if (c.seteZip) {
+            qputenv("PATH", pasta.caminho().toUtf8());
+        }
         EXPECT_EQ(ExecutarSemTela(inicio, r.host), c.codigo) << c.nome;
-        EXPECT_TRUE(r.linhas.join('\n').contains(QLatin1String(c.texto)))
+        qputenv("PATH", path);
+        EXPECT_TRUE(r.linhas.join('\n').contains(QString::fromUtf8(c.texto)))
             << c.nome << ": " << r.linhas.join('\n').toStdString();
     }
 }

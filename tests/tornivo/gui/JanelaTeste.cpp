@@ -117,7 +117,11 @@ tn::TnEtapasExecucao EtapasInofensivas() {
         }
         return QStringList();
     };
-    e.Hibernar = [] {};
+    e.HibernarAoFinalizar = [](const tn::TnTrabalho& t, tn::TnHostExecucao& host) {
+        if (t.CheckBoxHibernar) {
+            host.ContagemRegressiva(30);
+        }
+    };
     e.Agora = [] { return QDateTime(QDate(2021, 12, 31), QTime(15, 30, 10)); };
     return e;
 }

@@ -256,6 +256,12 @@ TEST_F(Agendar, StoredLineRunsTornivoWithoutDisplayAndLeavesItsLog) {
     DefinirProgramaAgendado(QStringLiteral(TN_TORNIVO_EXE));
     const QString arquivo = Arquivo();
     auto j = Abrir(arquivo);
+    // The scheduled runs are real: they back up a folder of the test's own,
+    // never the built-in folders at the root of the machine.
+    pasta.escrever(QStringLiteral("dados/a.txt"), "a");
+    j->MemoBackup->setPlainText(pasta.caminho() + QStringLiteral("/dados/"));
+    j->EditDestino->setPlainText(pasta.caminho() + QStringLiteral("/bk/"));
+    j->GravarConfiguracao(arquivo);
     j->ButtonAgendar->click();
     ASSERT_TRUE(dialogos.Erros().isEmpty()) << dialogos.Erros().join('|').toStdString();
     const QString comando = tnt::ComandoComoCron(Crontab());

@@ -281,8 +281,13 @@ TEST_F(JanelaArquivo, UnattendedStartRunsWithRestoreFromTheCommandLineOnly) {
 TEST_F(JanelaArquivo, UnattendedRunThatStopsOnAnErrorLeavesTheWindowOpen) {
     pasta.escrever(QStringLiteral("job.tnv"), "[nfrmBackup]\r\nCheckBoxUsar7Zip=1\r\nEditDestino=" +
                                                   pasta.caminho().toUtf8() + "/bk/\r\n");
+    // 7-Zip chosen where there is none.
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", pasta.caminho().toUtf8());
     auto j = Abrir({arquivo, QStringLiteral("/auto")});
-    ASSERT_TRUE(tnt::Aguardar([&] { return !j->EmExecucao(); }));
+    const bool terminou = tnt::Aguardar([&] { return !j->EmExecucao(); });
+    qputenv("PATH", path);
+    ASSERT_TRUE(terminou);
     ASSERT_EQ(dialogos.Erros().size(), 1);
     EXPECT_TRUE(dialogos.Erros().at(0).contains(QStringLiteral("7-Zip")));
     EXPECT_TRUE(j->isVisible());

@@ -17,9 +17,12 @@ struct Saida {
     QString erro;
 };
 
-Saida Executar(const QStringList& argumentos) {
+Saida Executar(const QStringList& argumentos, const QString& path = QString()) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!path.isNull()) {
+        env.insert(QStringLiteral("PATH"), path);
+    }
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
@@ -61,7 +64,9 @@ TEST(Programa, UnattendedWithoutDisplayRunsWithoutWindows) {
         {"/dados/", "CheckBoxUsar7Zip=1\r\n", QStringLiteral("auto"), 2, "7-Zip"},
     };
     for (const Caso& c : casos) {
-        const Saida s = Executar({job(c.origem, c.extra), c.chave});
+        // No 7-Zip where the run looks for it, so the last one stops.
+        const Saida s = Executar({job(c.origem, c.extra), c.chave},
+                                 c.codigo == 2 ? pasta.caminho() : QString());
         EXPECT_EQ(s.codigo, c.codigo) << s.erro.toStdString();
         EXPECT_TRUE(s.erro.contains(QLatin1String(c.texto))) << s.erro.toStdString();
         if (c.codigo == 0) {
