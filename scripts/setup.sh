@@ -18,6 +18,9 @@ PACKAGES=(
   python3 python3-pyftpdlib python3-aiosmtpd python3-dbusmock dbus
   python3-openssl openssl
   cron xvfb xauth bc curl time procps psmisc
+  # the Debian package and its check; the help pictures (scripts/screenshots.sh)
+  dpkg-dev desktop-file-utils xdg-utils shared-mime-info
+  x11-apps x11-utils netpbm xdotool
 )
 
 missing=()

@@ -4,6 +4,7 @@
 #include "fendral/core/ExecutorCapturando.h"
 #include "fendral/core/NomesFendral.h"
 #include "fendral/core/TnCopiarUDFs.h"
+#include "fendral/gui/AjudaF1.h"
 #include "fendral/gui/HostJanela.h"
 #include "fendral/gui/TnfrmFirebirdConf.h"
 #include "shared/Programa.h"
@@ -100,6 +101,7 @@ TnFrmVisual1::TnFrmVisual1(const QString& argumento, TnDependenciasFendral depen
     setObjectName(QStringLiteral("nFrmVisual1"));
     setWindowTitle(QStringLiteral("Recuperar"));
     CriarControles();
+    new TnAjudaF1(this, [this](const QString& texto) { Caixas().MostrarErro(this, texto); });
     FormCreate(argumento);
 }
 

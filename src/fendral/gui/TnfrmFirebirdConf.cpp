@@ -1,5 +1,6 @@
 #include "fendral/gui/TnfrmFirebirdConf.h"
 
+#include "fendral/gui/AjudaF1.h"
 #include "shared/firebird/InstalacaoFirebird.h"
 
 #include <QApplication>
@@ -56,6 +57,7 @@ TnfrmFirebirdConf::TnfrmFirebirdConf(const QString& senhaPadrao, QWidget* pai)
     };
     CriarControles(senhaPadrao);
     LigarReacoes();
+    new TnAjudaF1(this, [this](const QString& texto) { FMostrarErro(texto); });
     resize(706, 642);
     if (const QScreen* tela = pai ? pai->screen() : QApplication::primaryScreen()) {
         QRect r = geometry();
