@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Side-by-side benchmark of our ZIP writer against zip -6, 7-Zip's ZIP at -mx5
 # and pigz -6, on one data set made here: one ~1 GiB semi-compressible file
-# (like a database dump) and ~20,000 small mixed files.
+# (like a database dump) and ~20,000 small mixed files. The run's 7-Zip path
+# ("Usar 7 Zip": lists, script and 7zz making a .7z) is measured on the same
+# data, with and without password, with its cancel latency.
 #   bash bench/zip/run.sh [DATA_DIR]
 # Environment: TN_BENCH_MIB (size of the big file, default 1024), GEN_TREE
 # (path of gen_tree.py), KEEP=1 keeps the archives.
@@ -20,8 +22,9 @@ for p in zip 7zz pigz /usr/bin/time taskset python3; do
 done
 
 cmake --preset release >/dev/null
-cmake --build --preset release --target tn_zip_bench >/dev/null
+cmake --build --preset release --target tn_zip_bench sevenzip_bench >/dev/null
 OURS=$REPO/build/release/bench/zip/tn_zip_bench
+SETE=$REPO/build/release/bench/sevenzip/sevenzip_bench
 
 mkdir -p "$DATA"
 if [ ! -f "$DATA/big.fbk" ] || [ "$(stat -c %s "$DATA/big.fbk")" -ne $((MIB << 20)) ]; then
@@ -70,6 +73,9 @@ medir pigz6_big   "$OUT/big.gz"     sh -c "pigz -6 -c '$REL/big.fbk' > '$OUT/big
 medir ours_2cpu   "$OUT/ours3.zip"  taskset -c 0,1 "$OURS" "$OUT/ours3.zip" "$REL/big.fbk" "$REL/tree"
 medir zip6_2cpu   "$OUT/zip6b.zip"  taskset -c 0,1 zip -q -r -6 "$OUT/zip6b.zip" "$REL/big.fbk" "$REL/tree"
 medir ours_split  "$OUT/split.zip"  "$OURS" -s 104857600 "$OUT/split.zip" "$REL/big.fbk" "$REL/tree"
+mkdir -p "$OUT/7z" "$OUT/7zs"
+medir 7zip_run    "$OUT/7z/bench.7z"  "$SETE" "$OUT/7z" "/$REL/big.fbk" "/$REL/tree"
+medir 7zip_senha  "$OUT/7zs/bench.7z" "$SETE" -p bench "$OUT/7zs" "/$REL/big.fbk" "/$REL/tree"
 
 echo
 echo "machine: $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg); data: $MIB MiB file + $(find "$DATA/tree" -type f | wc -l) files, $(du -sb "$DATA/big.fbk" "$DATA/tree" | awk '{s+=$1} END {print s}') bytes"
@@ -86,6 +92,7 @@ row ours ours; row ours_nosync ours; row zip6 ours; row 7zz_mx5 ours
 row ours_big ours_big; row pigz6_big ours_big
 row ours_2cpu ours_2cpu; row zip6_2cpu ours_2cpu
 row ours_split ours
+row 7zip_run ours; row 7zip_senha ours
 echo "(wall/ours: how many times longer than ours; ours/size: our size over theirs, below 1 is smaller)"
 echo "split run: $(ls "$OUT"/split.z* | wc -l) files"
 for f in ours.zip zip6.zip big.zip; do
@@ -93,4 +100,10 @@ for f in ours.zip zip6.zip big.zip; do
 done
 7zz t "$OUT/split.zip" >/dev/null || { echo "7zz t failed on the split set" >&2; exit 1; }
 echo "integrity: unzip -t on ours.zip, zip6.zip, big.zip and 7zz t on the split set passed"
+7zz t "$OUT/7z/bench.7z" >/dev/null && 7zz t -pbench "$OUT/7zs/bench.7z" >/dev/null ||
+  { echo "7zz t failed on the 7-Zip path's archives" >&2; exit 1; }
+echo "integrity: 7zz t on the 7-Zip path's archives (the second with its password) passed"
+for ms in 500 3000; do
+  (cd / && "$SETE" --cancelar-apos $ms "$OUT/7z" "/$REL/big.fbk" "/$REL/tree") | sed "s/^/7-Zip path, cancel after ${ms} ms: /"
+done
 [ "${KEEP:-0}" = 1 ] || rm -rf "$OUT"

@@ -100,13 +100,17 @@ QString TnCompactador7Zip::TextoListaInclusao(const TBackupFile& grupo) {
     return ComFimDeLinha(linhas);
 }
 
-QString TnCompactador7Zip::TextoScript(const QString& arquivo, bool comExclusoes,
-                                       bool comSenha) const {
+QString TnCompactador7Zip::TextoScript(const QString& arquivo, bool comExclusoes, bool comSenha,
+                                       const QString& stdbuf) const {
     // Recursion for masks only ("r0"): a folder or file is looked up where it
     // is named, so 7-Zip reports one that is missing instead of searching the
     // whole disk for any entry of that name and packing what it finds.
-    QString chamada = QStringLiteral("exec ") + Citar(FFile7Zip) + QStringLiteral(" a ") +
-                      Citar(arquivo) + QStringLiteral(" -ir0@") +
+    // Into a pipe 7-Zip holds its lines back until it ends; line buffering
+    // lets the status line follow it and a cancel be seen at its next line.
+    const QString linhaALinha =
+        stdbuf.isEmpty() ? QString() : Citar(stdbuf) + QStringLiteral(" -oL ");
+    QString chamada = QStringLiteral("exec ") + linhaALinha + Citar(FFile7Zip) +
+                      QStringLiteral(" a ") + Citar(arquivo) + QStringLiteral(" -ir0@") +
                       Citar(FDirDestino + kListaInclusao);
     if (comExclusoes) {
         chamada += QStringLiteral(" -xr@") + Citar(FDirDestino + kListaExclusao);
@@ -151,7 +155,8 @@ void TnCompactador7Zip::CompactarArquivo(const TBackupFile& grupo, const QString
     }
     const bool comSenha = !FPassword.isEmpty();
     const QString script = FDirDestino + kScript;
-    GravarScript(script, TextoScript(arquivo, comExclusoes, comSenha));
+    GravarScript(script, TextoScript(arquivo, comExclusoes, comSenha,
+                                     LocalizarNoPath(QStringLiteral("stdbuf"))));
 
     int codigo = 0;
     {

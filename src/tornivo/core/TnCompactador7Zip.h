@@ -73,7 +73,9 @@ public:
 
     // The script that runs 7-Zip for one archive (the last line has no line
     // end). Paths are quoted for the shell, so no name can change what runs.
-    QString TextoScript(const QString& arquivo, bool comExclusoes, bool comSenha) const;
+    // stdbuf, when given, makes 7-Zip hand over each line as it prints it.
+    QString TextoScript(const QString& arquivo, bool comExclusoes, bool comSenha,
+                        const QString& stdbuf = QString()) const;
 
     // The include list of one group.
     static QString TextoListaInclusao(const TBackupFile& grupo);

@@ -21,6 +21,7 @@ struct TCasoScript {
     const char* nome;
     bool exclusoes;
     bool senha;
+    QString stdbuf;
     QString destino;
     QString esperado;
 };
@@ -32,24 +33,28 @@ TEST_P(TextoScript7Zip, LinhasDoScript) {
     z.FFile7Zip = QStringLiteral("/usr/bin/7zz");
     z.FDirDestino = GetParam().destino;
     EXPECT_EQ(z.TextoScript(z.FDirDestino + QStringLiteral("X.7z"), GetParam().exclusoes,
-                            GetParam().senha),
+                            GetParam().senha, GetParam().stdbuf),
               GetParam().esperado);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Casos, TextoScript7Zip,
     ::testing::Values(
-        TCasoScript{"exclusoes_e_senha", true, true, QStringLiteral("/d/bk/"),
+        TCasoScript{"exclusoes_e_senha", true, true, QString(), QStringLiteral("/d/bk/"),
                     QStringLiteral("#!/bin/sh\ncd '/'\nexec '/usr/bin/7zz' a '/d/bk/X.7z' "
                                    "-ir0@'/d/bk/fi.txt' -xr@'/d/bk/fe.txt' -p")},
-        TCasoScript{"sem_exclusoes_sem_senha", false, false, QStringLiteral("/d/bk/"),
+        TCasoScript{"sem_exclusoes_sem_senha", false, false, QString(), QStringLiteral("/d/bk/"),
                     QStringLiteral("#!/bin/sh\ncd '/'\nexec '/usr/bin/7zz' a '/d/bk/X.7z' "
                                    "-ir0@'/d/bk/fi.txt'")},
         // Blanks, quotes and shell characters in a folder name stay text.
-        TCasoScript{"pasta_com_aspas", false, true, QStringLiteral("/d/it's $(x) `y`/"),
+        TCasoScript{"pasta_com_aspas", false, true, QString(), QStringLiteral("/d/it's $(x) `y`/"),
                     QStringLiteral("#!/bin/sh\ncd '/'\nexec '/usr/bin/7zz' a "
                                    "'/d/it'\\''s $(x) `y`/X.7z' "
-                                   "-ir0@'/d/it'\\''s $(x) `y`/fi.txt' -p")}),
+                                   "-ir0@'/d/it'\\''s $(x) `y`/fi.txt' -p")},
+        TCasoScript{"linha_a_linha", false, false, QStringLiteral("/usr/bin/stdbuf"),
+                    QStringLiteral("/d/bk/"),
+                    QStringLiteral("#!/bin/sh\ncd '/'\nexec '/usr/bin/stdbuf' -oL '/usr/bin/7zz' a "
+                                   "'/d/bk/X.7z' -ir0@'/d/bk/fi.txt'")}),
     [](const auto& info) { return std::string(info.param.nome); });
 
 TEST(ListaInclusao7Zip, CortaARaizDeCadaFonte) {

@@ -203,13 +203,19 @@ TEST_F(Compactar7ZipReal, CancelarParaOArquivoGrandeEFazOProximo) {
                               Grupo({raiz + QStringLiteral("/Fotos/")}, QStringLiteral("p.7z"))};
     const QString grande = Arquivo(QStringLiteral("g.7z"));
     std::atomic<bool> terminou{false};
+    std::atomic<bool> compactando{false};
+    // 7-Zip's lines come as it prints them, so the status line tells when
+    // it has begun the long part.
+    z.Status = [&](const QString& l) {
+        if (l.startsWith(QStringLiteral("Add new data to archive"))) {
+            compactando = true;
+        }
+    };
     std::thread execucao([&] {
         z.Compactar7Zip(plano, erro);
         terminou = true;
     });
-    // 7-Zip holds its output back while it works: the archive it begins
-    // writing is the sign that it is packing.
-    while (!QFileInfo::exists(grande) && !terminou.load()) {
+    while (!compactando.load() && !terminou.load()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_TRUE(em7Zip.load());
