@@ -27,17 +27,21 @@ OURS=$REPO/build/release/bench/zip/tn_zip_bench
 SETE=$REPO/build/release/bench/sevenzip/sevenzip_bench
 
 mkdir -p "$DATA"
+# Data is made under temporary names and renamed when complete, so runs
+# that share the folder never read half-written data.
 if [ ! -f "$DATA/big.fbk" ] || [ "$(stat -c %s "$DATA/big.fbk")" -ne $((MIB << 20)) ]; then
   echo "generating $DATA/big.fbk ($MIB MiB)..." >&2
-  python3 bench/zip/gerar_grande.py "$DATA/big.fbk" "$MIB"
+  python3 bench/zip/gerar_grande.py "$DATA/big.fbk.$$" "$MIB"
+  mv -f "$DATA/big.fbk.$$" "$DATA/big.fbk"
 fi
 if [ ! -d "$DATA/tree" ]; then
   [ -f "$GEN_TREE" ] || { echo "gen_tree.py not found; set GEN_TREE" >&2; exit 1; }
   echo "generating $DATA/tree..." >&2
-  python3 "$GEN_TREE" "$DATA/tree" >/dev/null
+  python3 "$GEN_TREE" "$DATA/tree.$$" >/dev/null
+  mv -T "$DATA/tree.$$" "$DATA/tree" 2>/dev/null || rm -rf "$DATA/tree.$$"
 fi
-OUT=$DATA/out
-rm -rf "$OUT"; mkdir -p "$OUT"
+# Each run writes its archives in a folder of its own.
+OUT=$(mktemp -d "$DATA/out.XXXXXX")
 # Every tool is run from / on the same relative paths, so all of them store
 # the same names ("tmp/tnzb/..."), which our writer derives from full paths.
 REL=${DATA#/}
