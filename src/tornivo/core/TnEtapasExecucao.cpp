@@ -1,6 +1,7 @@
 #include "tornivo/core/TnEtapasExecucao.h"
 
 #include "shared/Texto.h"
+#include "tornivo/core/BackupFirebird.h"
 #include "tornivo/core/EnviarEmail.h"
 #include "tornivo/core/EnviarFTP.h"
 #include "tornivo/core/LimparErros7Zip.h"
@@ -10,29 +11,46 @@
 #include "tornivo/core/TnExecucao.h"
 #include "tornivo/core/TnHibernacao.h"
 
-#include <QDir>
-
 namespace tn {
 
 namespace {
 
 const QString kSeparador = QStringLiteral("\r\n");
 
-// NOT BUILT YET: the gbak dumps. Until they come, a job with database rows
-// is told in its error text that its databases were not copied, so the run
-// cannot pass for a complete backup.
-QStringList BackupFirebirdAusente(TnExecucao& execucao) {
-    // What the step does whatever the rows: its folder, and with it the
-    // first destination the archives go to.
-    QDir().mkpath(execucao.FDirDestino + QStringLiteral("Firebird/"));
-    if (!execucao.Trabalho().Bases.isEmpty()) {
-        AdicionarTexto(execucao.FErro,
-                       QStringLiteral("Backup: a cópia dos bancos de dados com gbak ainda não "
-                                      "está disponível nesta versão do Tornivo; nenhum banco "
-                                      "foi copiado."),
-                       kSeparador);
+// The dump step reports through the run's host and keeps its gbak output
+// in the run.
+class TnEventosDaExecucao : public TnEventosBackupFirebird {
+public:
+    explicit TnEventosDaExecucao(TnExecucao& execucao) : FExecucao(execucao) {}
+    void Status(const QString& texto) override { FExecucao.Host().Status(texto); }
+    void Progresso(qint64 posicao, qint64 maximo) override {
+        FExecucao.Host().Progresso(posicao, maximo);
     }
-    return {};
+    void Mensagem(const QString& texto) override { FExecucao.Host().Mensagem(texto); }
+    void LinhaSaidaGbak(const QString& linha) override { FExecucao.LinhaSaidaGbak(linha); }
+    void GravarAviso(const QString& titulo, const QString& mensagem) override {
+        FExecucao.GravarAviso(titulo, mensagem);
+    }
+
+private:
+    TnExecucao& FExecucao;
+};
+
+QStringList BackupFirebirdDoTrabalho(TnExecucao& execucao) {
+    TnParametrosBackupFirebird parametros;
+    parametros.Bases = execucao.Trabalho().Bases;
+    parametros.FDirDestino = execucao.FDirDestino;
+    parametros.FModoAutomatico = execucao.FModoAutomatico;
+    parametros.CheckBoxRestore = execucao.Trabalho().CheckBoxRestore;
+    parametros.Cancelar = execucao.SinalCancelamento();
+    TnEventosDaExecucao eventos(execucao);
+    const TnResultadoBackupFirebird r = BackupFirebird(parametros, eventos);
+    // An unattended run went on past these; they are in its notices, and in
+    // its error text too, so that the run does not end as if all went well.
+    for (const QString& falha : r.Falhas) {
+        AdicionarTexto(execucao.FErro, falha, kSeparador);
+    }
+    return r.Dumps;
 }
 
 bool Localizar7ZipDoSistema(TnExecucao& execucao) {
@@ -121,7 +139,7 @@ void EnviarFTPDoTrabalho(TnExecucao& execucao, const TnPlanoBackup& plano) {
 
 TnEtapasExecucao TnEtapasExecucao::Padrao() {
     TnEtapasExecucao e;
-    e.BackupFirebird = BackupFirebirdAusente;
+    e.BackupFirebird = BackupFirebirdDoTrabalho;
     e.Localizar7Zip = Localizar7ZipDoSistema;
     e.Compactar7Zip = Compactar7ZipDoTrabalho;
     e.LimparErros7Zip = tn::LimparErros7Zip;

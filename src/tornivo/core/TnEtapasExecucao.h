@@ -3,10 +3,6 @@
 // the run calls and a test can replace: the database dumps, 7-Zip, delivery
 // by FTP and by e-mail, the notices, the hibernation and the clock. Padrao()
 // gives what the program uses.
-//
-// A step this version does not have yet is a stand-in that says so in the
-// run's error text; none reports work it did not do, so a run that could
-// not make its backup never looks like one that did.
 
 #include "tornivo/core/TnHostExecucao.h"
 #include "tornivo/core/TnPlano.h"

@@ -128,7 +128,7 @@ void TnExecucao::ApagarDumps(const QStringList& dumps, const TnPlanoBackup& plan
     for (const QString& dump : dumps) {
         if (compactados) {
             QFile::remove(dump);
-        } else {
+        } else if (QFileInfo::exists(dump)) {
             AdicionarTexto(FErro,
                            QStringLiteral("Backup do banco mantido em ") + dump +
                                QStringLiteral(", pois não foi compactado."),

@@ -5,9 +5,12 @@
 
 #include "tornivo/core/TnExecucao.h"
 
+#include "DumpTeste.h"
 #include "ExecucaoTeste.h"
+#include "fixtures/BancoFirebird.h"
 #include "fixtures/TestEnv.h"
 #include "shared/Erro.h"
+#include "shared/LocalizarPrograma.h"
 #include "tornivo/core/TnAbortoSilencioso.h"
 #include "tornivo/core/TnDestinos.h"
 #include "tornivo/core/TnResumo.h"
@@ -282,12 +285,58 @@ TEST_F(Execucao, WithSevenZipTheSamePlanBecomes7zArchivesInEveryDestination) {
     EXPECT_FALSE(run.FErro.contains(QStringLiteral("Compressing"))) << run.FErro.toStdString();
 }
 
-TEST_F(Execucao, DatabaseRowsWithoutTheDumpStepAreReportedNotSkipped) {
-    TnTrabalho t = tnt::TrabalhoTeste({origem + QStringLiteral("/docs/")}, {destino1});
-    t.Bases.append(TnDadosBase::Padrao());
-    EXPECT_EQ(run.Executar(t, false), TnResultadoExecucao::ComErros);
-    EXPECT_TRUE(run.FErro.startsWith(QStringLiteral("Backup: "))) << run.FErro.toStdString();
-    EXPECT_TRUE(QFileInfo(destino1 + QStringLiteral("Firebird")).isDir());
+TEST_F(Execucao, ARealDatabaseIsDumpedPackedFirstAndRestorableFromTheArchive) {
+    TN_REQUIRE(tnt::BancoFirebird::Disponivel() &&
+                   !LocalizarPrograma(QStringLiteral("gbak")).isEmpty(),
+               "isql-fb and gbak (Firebird 3) are not installed");
+    tnt::PastaProgramaTeste programa;
+    const QString banco = pasta.arquivo(QStringLiteral("bases/mirvane.fdb"));
+    QDir().mkpath(pasta.arquivo(QStringLiteral("bases")));
+    QString erro;
+    ASSERT_TRUE(tnt::CriarBaseComDados(banco, 25, &erro)) << erro.toStdString();
+
+    TnTrabalho t = tnt::TrabalhoTeste({QStringLiteral("_banco"), origem + QStringLiteral("/docs/")},
+                                      {destino1, destino2});
+    t.Bases.append(tnt::BaseLocal(banco));
+    TnExecucao padrao(host);
+    ASSERT_EQ(padrao.Executar(t, false), TnResultadoExecucao::Sucesso)
+        << padrao.FErro.toStdString();
+
+    // The dump left the destination; it lives on in the first archive, in
+    // both destinations, beside its log.
+    const QStringList zips = QDir(destino2).entryList({QStringLiteral("*_banco.zip")});
+    ASSERT_EQ(zips.size(), 1);
+    const QStringList nomes = tnt::NomesNoZip(destino2 + zips.at(0));
+    ASSERT_EQ(nomes.size(), 1) << nomes.join(' ').toStdString();
+    EXPECT_TRUE(nomes.at(0).endsWith(QStringLiteral(".FBK"))) << nomes.at(0).toStdString();
+    const QString dump = QLatin1Char('/') + nomes.at(0);
+    EXPECT_FALSE(QFileInfo::exists(dump));
+    EXPECT_TRUE(QFileInfo::exists(dump + QStringLiteral(".log")));
+
+    const QString extraido = pasta.arquivo(QStringLiteral("extraido"));
+    ASSERT_EQ(
+        tnt::RodarFerramenta(QStringLiteral("unzip"), {QStringLiteral("-q"), destino2 + zips.at(0),
+                                                       QStringLiteral("-d"), extraido})
+            .codigo,
+        0);
+    const QString restaurado = pasta.arquivo(QStringLiteral("restaurado.fdb"));
+    const tnt::SaidaFerramenta r =
+        tnt::RodarFerramenta(LocalizarPrograma(QStringLiteral("gbak")),
+                             {QStringLiteral("-c"), extraido + dump, restaurado});
+    ASSERT_EQ(r.codigo, 0) << r.texto.toStdString();
+    EXPECT_EQ(tnt::ContarClientes(restaurado), 25);
+
+    // A row whose database is not there stops an interactive run before
+    // anything is packed.
+    t.Bases.append(tnt::BaseLocal(pasta.arquivo(QStringLiteral("bases/falta.fdb"))));
+    for (const QString& d : {destino1, destino2}) {
+        for (const QString& z : QDir(d).entryList({QStringLiteral("*.zip")})) {
+            QFile::remove(d + z);
+        }
+    }
+    EXPECT_THROW(padrao.Executar(t, false), Erro);
+    EXPECT_TRUE(QDir(destino1).entryList({QStringLiteral("*.zip")}).isEmpty());
+    EXPECT_TRUE(QDir(destino2).entryList({QStringLiteral("*.zip")}).isEmpty());
 }
 
 TEST_F(Execucao, InvalidMaskIsMarkedInTheJobAndTheDefaultNamesTheArchives) {

@@ -1,0 +1,129 @@
+// A run started from the window on the offscreen platform: the window keeps
+// working while the run waits in a command line, the start button does
+// nothing then, the progress bar is there for every run, cancel stops the
+// run, and the run's own edits of the job reach the window without
+// overwriting what the user typed meanwhile.
+
+#include "JanelaTeste.h"
+#include "fixtures/TestEnv.h"
+#include "shared/Programa.h"
+#include "tornivo/gui/TnfrmBackup.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace tn;
+
+namespace {
+
+struct ExecucaoJanela : ::testing::Test {
+    tnt::PastaTemporaria pasta;
+    tnt::DialogosRoteiro dialogos;
+    std::unique_ptr<TnfrmBackup> j;
+    QString rodando, liberar, destino;
+
+    void SetUp() override {
+        DefinirPastaPrograma(pasta.caminho());
+        rodando = pasta.arquivo(QStringLiteral("rodando"));
+        liberar = pasta.arquivo(QStringLiteral("liberar"));
+        destino = pasta.caminho() + QStringLiteral("/bk");
+        pasta.escrever(QStringLiteral("dados/a.txt"), QByteArray(2000, 'a'));
+        // The job's command line waits for the test: the run is then
+        // certainly going on while the test looks at the window.
+        const QString espera = pasta.escrever(
+            QStringLiteral("espera.sh"), "echo x >> '" + rodando.toUtf8() + "'\nwhile [ ! -e '" +
+                                             liberar.toUtf8() + "' ]; do sleep 0.02; done\n");
+        j = tnt::AbrirJanela({pasta.arquivo(QStringLiteral("job.tnv"))}, dialogos);
+        j->MemoLinhaComando->setPlainText(espera);
+        j->MemoBackup->setPlainText(pasta.caminho() + QStringLiteral("/dados/\n\n"));
+        j->EditDestino->setPlainText(destino);
+    }
+    void TearDown() override {
+        QFile(liberar).open(QIODevice::WriteOnly);
+        if (j) {
+            tnt::Aguardar([&] { return !j->EmExecucao(); });
+        }
+        j.reset();
+        DefinirPastaPrograma(QString());
+    }
+    bool AguardarComando() {
+        return tnt::Aguardar([&] { return QFileInfo::exists(rodando); });
+    }
+    int Inicios() const { return static_cast<int>(tnt::lerArquivo(rodando).count('\n')); }
+};
+
+TEST_F(ExecucaoJanela, WindowKeepsWorkingAndTheStartButtonCannotReenter) {
+    j->ButtonIniciarTornivo->click();
+    ASSERT_TRUE(AguardarComando());
+    EXPECT_TRUE(j->EmExecucao());
+    EXPECT_TRUE(j->ProgressBarTornivo->isVisible());
+    EXPECT_EQ(j->Label7->text(), QStringLiteral("Linhas de comando"));
+    // The window's own thread is free: its timers fire and fields can be
+    // typed into while the run waits.
+    bool disparou = false;
+    QTimer::singleShot(0, j.get(), [&] { disparou = true; });
+    ASSERT_TRUE(tnt::Aguardar([&] { return disparou; }));
+    j->MemoExclusao->setPlainText(QStringLiteral("*.tmp"));
+    j->ButtonIniciarTornivo->click();
+    j->ButtonIniciarTornivo->click();
+
+    QFile(liberar).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(tnt::Aguardar([&] { return !j->EmExecucao(); }));
+    EXPECT_EQ(Inicios(), 1);
+    EXPECT_TRUE(dialogos.Vistos.isEmpty()) << dialogos.Vistos.join('|').toStdString();
+    EXPECT_TRUE(QFileInfo::exists(destino + QStringLiteral("/2112311530.zip")));
+    EXPECT_TRUE(j->Label7->text().startsWith(QStringLiteral("Backup Finalizado! Com ")))
+        << j->Label7->text().toStdString();
+    EXPECT_FALSE(j->ProgressBarTornivo->isVisible());
+    // The run's edits reached the window and count as edits of the job.
+    EXPECT_EQ(j->EditDestino->toPlainText(), destino + QLatin1Char('/'));
+    EXPECT_EQ(j->MemoBackup->toPlainText(), pasta.caminho() + QStringLiteral("/dados/"));
+    EXPECT_TRUE(j->FChanged());
+
+    // The next run shows the bar again.
+    QFile::remove(liberar);
+    j->ButtonIniciarTornivo->click();
+    ASSERT_TRUE(tnt::Aguardar([&] { return Inicios() == 2; }));
+    EXPECT_TRUE(j->ProgressBarTornivo->isVisible());
+}
+
+TEST_F(ExecucaoJanela, WhatTheUserTypedDuringTheRunIsNotOverwritten) {
+    j->ButtonIniciarTornivo->click();
+    ASSERT_TRUE(AguardarComando());
+    j->MemoBackup->setPlainText(QStringLiteral("/outra/fonte/\n\n"));
+    QFile(liberar).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(tnt::Aguardar([&] { return !j->EmExecucao(); }));
+    EXPECT_EQ(j->MemoBackup->toPlainText(), QStringLiteral("/outra/fonte/\n\n"));
+    // The run packed what it read at its start.
+    EXPECT_TRUE(QFileInfo::exists(destino + QStringLiteral("/2112311530.zip")));
+}
+
+TEST_F(ExecucaoJanela, CancelDuringACommandLineStopsTheRun) {
+    j->ButtonIniciarTornivo->click();
+    ASSERT_TRUE(AguardarComando());
+    dialogos.Respostas = {false};
+    j->ButtonCancelarTornivo->click();
+    EXPECT_TRUE(j->EmExecucao());
+    dialogos.Respostas = {true};
+    j->ButtonCancelarTornivo->click();
+    ASSERT_TRUE(tnt::Aguardar([&] { return !j->EmExecucao(); }));
+    EXPECT_EQ(dialogos.Vistos,
+              (QStringList{QStringLiteral("pergunta: Cancelar Tornivo?"),
+                           QStringLiteral("pergunta: Cancelar Tornivo?"),
+                           QStringLiteral("mensagem: Backup cancelado pelo usuário."),
+                           QStringLiteral("pergunta: Backup cancelado pelo usuário.")}));
+    // Nothing was planned or packed, so no archive of the same name was
+    // touched either.
+    EXPECT_FALSE(QFileInfo::exists(destino + QStringLiteral("/2112311530.zip")));
+    EXPECT_TRUE(j->isVisible());
+}
+
+} // namespace
