@@ -101,7 +101,8 @@ for programa in tornivo fendral; do
     falhar "$programa.desktop ausente"
     continue
   fi
-  grep -qx "Exec=\"/opt/tornivo/$programa\" %f" "$entrada" || falhar "Exec de $programa.desktop"
+  # Bare: xdg-open without a desktop environment cannot read a quoted program.
+  grep -qx "Exec=/opt/tornivo/$programa %f" "$entrada" || falhar "Exec de $programa.desktop"
   icone=$(sed -n 's/^Icon=//p' "$entrada")
   [ -f "$raiz/usr/share/icons/hicolor/scalable/apps/$icone.svg" ] || falhar "ícone $icone ausente"
 done

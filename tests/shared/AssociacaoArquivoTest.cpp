@@ -61,7 +61,8 @@ TEST_F(AssociacaoTeste, RegistersTypeEntryAndDefault) {
     EXPECT_TRUE(mime.contains(QStringLiteral("<glob pattern=\"*.tnv\"/>")));
     const QString desktop = Ler("dados/applications/tornivo.desktop");
     EXPECT_TRUE(desktop.startsWith(QStringLiteral("[Desktop Entry]\n")));
-    EXPECT_TRUE(desktop.contains(QStringLiteral("\nExec=\"/opt/tornivo/tornivo\" %f\n")));
+    // Bare: xdg-open without a desktop environment cannot read a quoted program.
+    EXPECT_TRUE(desktop.contains(QStringLiteral("\nExec=/opt/tornivo/tornivo %f\n")));
     EXPECT_TRUE(desktop.contains(QStringLiteral("\nMimeType=application/x-tornivo;\n")));
     EXPECT_EQ(Ler("config/mimeapps.list"),
               QStringLiteral("[Default Applications]\napplication/x-tornivo=tornivo.desktop\n"));
@@ -85,12 +86,21 @@ TEST_F(AssociacaoTeste, AnotherDefaultIsReplacedAndTheRestKept) {
                              "[Removed Associations]\n"));
 }
 
-TEST_F(AssociacaoTeste, ProgramPathIsQuotedForTheExecLine) {
+TEST_F(AssociacaoTeste, ProgramPathWithReservedCharactersIsQuotedForTheExecLine) {
     RegistrarExtensao(QStringLiteral("Tornivo"),
                       QStringLiteral("/opt/My \"Apps\" $x\\100%/tornivo"), QStringLiteral("tnv"));
     EXPECT_TRUE(Ler("dados/applications/tornivo.desktop")
                     .contains(QStringLiteral(
                         "\nExec=\"/opt/My \\\\\"Apps\\\\\" \\\\$x\\\\\\\\100%%/tornivo\" %f\n")));
+    // A blank alone is reason enough; a letter outside ASCII is not.
+    RegistrarExtensao(QStringLiteral("Tornivo"), QStringLiteral("/opt/meus programas/tornivo"),
+                      QStringLiteral("tnv"));
+    EXPECT_TRUE(Ler("dados/applications/tornivo.desktop")
+                    .contains(QStringLiteral("\nExec=\"/opt/meus programas/tornivo\" %f\n")));
+    RegistrarExtensao(QStringLiteral("Tornivo"), QStringLiteral("/opt/aplicação/tornivo"),
+                      QStringLiteral("tnv"));
+    EXPECT_TRUE(Ler("dados/applications/tornivo.desktop")
+                    .contains(QStringLiteral("\nExec=/opt/aplicação/tornivo %f\n")));
 }
 
 TEST_F(AssociacaoTeste, FailuresCarryTheRegistrationMessage) {

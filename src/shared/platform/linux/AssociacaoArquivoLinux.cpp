@@ -39,10 +39,20 @@ QString EscaparXml(QString t) {
         .replace(QLatin1Char('"'), QLatin1String("&quot;"));
 }
 
-// The program path as one quoted argument of an Exec line: the quoting rule
-// escapes " ` $ \ inside the quotes, the string rule then doubles every
-// backslash, and "%" must not start a field code.
+// The program path as one argument of an Exec line. A path without
+// reserved characters stays bare: xdg-open's generic mode (a
+// machine without a desktop environment) takes the line's first word as
+// the program and cannot read quotes. Otherwise it is quoted: the quoting
+// rule escapes " ` $ \ inside the quotes, the string rule then doubles
+// every backslash, and "%" must not start a field code.
 QString ArgumentoExec(const QString& caminho) {
+    // The reserved characters of the desktop entry specification, and "%".
+    const bool simples = std::none_of(caminho.begin(), caminho.end(), [](QChar c) {
+        return c.isSpace() || QStringView(u"\"'\\><~|&;$*?#()`%").contains(c);
+    });
+    if (simples) {
+        return caminho;
+    }
     QString r;
     for (const QChar c : caminho) {
         if (QStringView(u"\"`$\\").contains(c)) {
