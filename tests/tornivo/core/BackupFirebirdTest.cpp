@@ -279,3 +279,35 @@ TEST_F(BackupFirebirdTeste, DestinoImpossivel) {
 }
 
 } // namespace
+
+namespace {
+
+// The demo's database: the script makes it, an unattended demo run dumps it
+// and writes its notice into it.
+TEST_F(BackupFirebirdTeste, BaseDaDemonstracao) {
+    const QString base = FPasta.arquivo(QStringLiteral("demo/mirvane demo.fdb"));
+    QString saida;
+    ASSERT_EQ(tnt::ExecutarFerramenta(QStringLiteral("bash"),
+                                      {QStringLiteral(TN_SOURCE_DIR "/scripts/demo-db.sh"), base},
+                                      {}, &saida),
+              0)
+        << saida.toStdString();
+    tn::TnDadosBase linha{{}, {}, base, QStringLiteral("SYSDBA"), {}};
+    FEventos.baseAvisos = &linha;
+    const tn::TnResultadoBackupFirebird r = rodar({linha}, true);
+    ASSERT_EQ(r.Dumps.size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(r.Dumps[0]));
+    const auto avisos = tnt::LerAvisos(base);
+    ASSERT_EQ(avisos.size(), 1);
+    EXPECT_EQ(avisos[0].assunto, QStringLiteral("Backup realizado com sucesso"));
+    EXPECT_EQ(tnt::LerDestinatarios(base).size(), 1);
+
+    // A second run of the script keeps the database, notice and all.
+    ASSERT_EQ(tnt::ExecutarFerramenta(QStringLiteral("bash"),
+                                      {QStringLiteral(TN_SOURCE_DIR "/scripts/demo-db.sh"), base},
+                                      {}, &saida),
+              0);
+    EXPECT_EQ(tnt::LerAvisos(base).size(), 1);
+}
+
+} // namespace
