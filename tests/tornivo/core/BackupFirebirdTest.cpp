@@ -23,60 +23,9 @@
 
 namespace {
 
-const QString kSenhaPadrao = QStringLiteral("plumtrove-teste");
+const QString kSenhaPadrao = tnt::SenhaPadraoTeste();
 
-bool firebirdDisponivel() {
-    return tnt::BancoFirebird::Disponivel() &&
-           !tn::LocalizarPrograma(QStringLiteral("gbak")).isEmpty();
-}
-
-class BackupFirebirdTeste : public ::testing::Test {
-protected:
-    void SetUp() override {
-        TN_REQUIRE(firebirdDisponivel(), "isql-fb and gbak (Firebird 3) are not installed");
-        FDestino = FPasta.caminho() + QStringLiteral("/destino com blank/");
-    }
-
-    // One private server for the suite: starting one takes a while.
-    static tnt::ServidorFirebird* servidor() {
-        static std::unique_ptr<tnt::ServidorFirebird> s;
-        static bool tentado = false;
-        if (!tentado) {
-            tentado = true;
-            if (tnt::ServidorFirebird::Disponivel()) {
-                s = std::make_unique<tnt::ServidorFirebird>();
-                if (!s->iniciar()) {
-                    s.reset();
-                }
-            }
-        }
-        return s.get();
-    }
-
-    QString local(const QString& nome, int linhas = 25) {
-        const QString c = FPasta.arquivo(nome);
-        QDir().mkpath(QFileInfo(c).absolutePath());
-        QString erro;
-        EXPECT_TRUE(tnt::CriarBaseComDados(c, linhas, &erro)) << erro.toStdString();
-        return c;
-    }
-
-    tn::TnResultadoBackupFirebird rodar(const QList<tn::TnDadosBase>& bases, bool automatico) {
-        tn::TnParametrosBackupFirebird p;
-        p.Bases = bases;
-        p.FDirDestino = FDestino;
-        p.FModoAutomatico = automatico;
-        p.SenhaAdministrador = kSenhaPadrao;
-        p.Config = &FConfig;
-        return tn::BackupFirebird(p, FEventos);
-    }
-
-    tnt::PastaTemporaria FPasta;
-    tnt::PastaProgramaTeste FPrograma;
-    tn::TnConfig FConfig;
-    tnt::EventosGravados FEventos;
-    QString FDestino;
-};
+using BackupFirebirdTeste = tnt::TesteDump;
 
 // Every form a row may take, including a row that leaves its login to the
 // defaults; each dump restores to a database with the same rows.
@@ -106,11 +55,8 @@ TEST_F(BackupFirebirdTeste, VariasFormasDeBase) {
         {QStringLiteral("127.0.0.1"), porta, QStringLiteral("tnt_deposito"), s->usuario(),
          s->senha()},
     };
-    tn::TnParametrosBackupFirebird p;
-    p.Bases = bases;
-    p.FDirDestino = FDestino;
+    tn::TnParametrosBackupFirebird p = parametros(bases, false);
     p.SenhaAdministrador = s->senha();
-    p.Config = &FConfig;
     const tn::TnResultadoBackupFirebird r = tn::BackupFirebird(p, FEventos);
 
     const QString pasta = FDestino + QStringLiteral("Firebird/");

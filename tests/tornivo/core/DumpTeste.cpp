@@ -3,13 +3,18 @@
 #include "BaseNegocio.h"
 #include "fixtures/BancoFirebird.h"
 #include "fixtures/ProcessoServidor.h"
+#include "shared/LocalizarPrograma.h"
 #include "shared/Programa.h"
 #include "tornivo/core/TTornivoAviso.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <sys/stat.h>
+
+#include <memory>
 
 namespace tnt {
 
@@ -87,6 +92,60 @@ PastaProgramaTeste::~PastaProgramaTeste() {
 void PastaProgramaTeste::instalarScript(const QString& nome, const QString& corpo) const {
     const QString c = FPasta.escrever(nome, (QStringLiteral("#!/bin/sh\n") + corpo).toUtf8());
     QFile::setPermissions(c, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+QString SenhaPadraoTeste() {
+    return QStringLiteral("plumtrove-teste");
+}
+
+void TesteDump::SetUp() {
+    TN_REQUIRE(BancoFirebird::Disponivel() &&
+                   !tn::LocalizarPrograma(QStringLiteral("gbak")).isEmpty() &&
+                   !tn::LocalizarPrograma(QStringLiteral("gfix")).isEmpty(),
+               "isql-fb, gbak and gfix (Firebird 3) are not installed");
+    FDestino = FPasta.caminho() + QStringLiteral("/destino com blank/");
+}
+
+ServidorFirebird* TesteDump::servidor() {
+    static std::unique_ptr<ServidorFirebird> s;
+    static bool tentado = false;
+    if (!tentado) {
+        tentado = true;
+        if (ServidorFirebird::Disponivel()) {
+            s = std::make_unique<ServidorFirebird>();
+            if (!s->iniciar()) {
+                s.reset();
+            }
+        }
+    }
+    return s.get();
+}
+
+QString TesteDump::local(const QString& nome, int linhas) {
+    const QString c = FPasta.arquivo(nome);
+    QDir().mkpath(QFileInfo(c).absolutePath());
+    QString erro;
+    EXPECT_TRUE(CriarBaseComDados(c, linhas, &erro)) << erro.toStdString();
+    return c;
+}
+
+tn::TnParametrosBackupFirebird TesteDump::parametros(const QList<tn::TnDadosBase>& bases,
+                                                     bool automatico) const {
+    tn::TnParametrosBackupFirebird p;
+    p.Bases = bases;
+    p.FDirDestino = FDestino;
+    p.FModoAutomatico = automatico;
+    p.SenhaAdministrador = SenhaPadraoTeste();
+    p.Config = const_cast<tn::TnConfig*>(&FConfig);
+    p.Cancelar = &FCancelar;
+    return p;
+}
+
+tn::TnResultadoBackupFirebird TesteDump::rodar(const QList<tn::TnDadosBase>& bases, bool automatico,
+                                               bool restore) {
+    tn::TnParametrosBackupFirebird p = parametros(bases, automatico);
+    p.CheckBoxRestore = restore;
+    return tn::BackupFirebird(p, FEventos);
 }
 
 VariavelAmbiente::VariavelAmbiente(const char* nome, const QString& valor)

@@ -3,7 +3,10 @@
 // step's events written down in order, and a program folder of the test's
 // own (tool copies, marker files).
 
+#include "fixtures/ServidorFirebird.h"
 #include "fixtures/TestEnv.h"
+#include "shared/TnConfig.h"
+#include "tornivo/core/BackupFirebird.h"
 #include "tornivo/core/EventosBackupFirebird.h"
 #include "tornivo/core/LoginFirebird.h"
 
@@ -12,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 
 namespace tnt {
@@ -71,6 +75,32 @@ public:
 private:
     PastaTemporaria FPasta;
 };
+
+// The shared part of the dump and restore tests: a temporary folder, a
+// program folder of their own, their switches and the events written down.
+class TesteDump : public ::testing::Test {
+protected:
+    void SetUp() override;
+    // One private server for every test of the program: starting one takes
+    // a while. Null when it cannot start.
+    static ServidorFirebird* servidor();
+    // A database with linhas customers at that name inside the folder.
+    QString local(const QString& nome, int linhas = 25);
+    tn::TnParametrosBackupFirebird parametros(const QList<tn::TnDadosBase>& bases,
+                                              bool automatico) const;
+    tn::TnResultadoBackupFirebird rodar(const QList<tn::TnDadosBase>& bases, bool automatico,
+                                        bool restore = false);
+
+    PastaTemporaria FPasta;
+    PastaProgramaTeste FPrograma;
+    tn::TnConfig FConfig;
+    EventosGravados FEventos;
+    std::atomic<bool> FCancelar{false};
+    QString FDestino;
+};
+
+// The default administrator password the tests run with.
+QString SenhaPadraoTeste();
 
 // An environment variable set for the lifetime of the object.
 class VariavelAmbiente {

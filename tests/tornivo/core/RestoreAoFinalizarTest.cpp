@@ -24,7 +24,7 @@
 
 namespace {
 
-const QString kSenhaPadrao = QStringLiteral("plumtrove-teste");
+const QString kSenhaPadrao = tnt::SenhaPadraoTeste();
 const QString kSucesso = QStringLiteral("Backup e restauração realizados com sucesso");
 const QString kFalha = QStringLiteral("Falha ao realizar o Restore Automático");
 
@@ -35,49 +35,10 @@ bool emUso(const QString& atributos) {
            atributos.startsWith(QStringLiteral("no attributes"));
 }
 
-class RestoreTeste : public ::testing::Test {
+class RestoreTeste : public tnt::TesteDump {
 protected:
-    void SetUp() override {
-        TN_REQUIRE(tnt::BancoFirebird::Disponivel() &&
-                       !tn::LocalizarPrograma(QStringLiteral("gbak")).isEmpty() &&
-                       !tn::LocalizarPrograma(QStringLiteral("gfix")).isEmpty(),
-                   "isql-fb, gbak and gfix (Firebird 3) are not installed");
-        FDestino = FPasta.caminho() + QStringLiteral("/destino/");
-    }
-
-    static tnt::ServidorFirebird* servidor() {
-        static std::unique_ptr<tnt::ServidorFirebird> s;
-        static bool tentado = false;
-        if (!tentado) {
-            tentado = true;
-            if (tnt::ServidorFirebird::Disponivel()) {
-                s = std::make_unique<tnt::ServidorFirebird>();
-                if (!s->iniciar()) {
-                    s.reset();
-                }
-            }
-        }
-        return s.get();
-    }
-
-    QString local(const QString& nome, int linhas = 25) {
-        const QString c = FPasta.arquivo(nome);
-        QDir().mkpath(QFileInfo(c).absolutePath());
-        QString erro;
-        EXPECT_TRUE(tnt::CriarBaseComDados(c, linhas, &erro)) << erro.toStdString();
-        return c;
-    }
-
     tn::TnResultadoBackupFirebird rodar(const QList<tn::TnDadosBase>& bases, bool automatico) {
-        tn::TnParametrosBackupFirebird p;
-        p.Bases = bases;
-        p.FDirDestino = FDestino;
-        p.FModoAutomatico = automatico;
-        p.CheckBoxRestore = true;
-        p.SenhaAdministrador = kSenhaPadrao;
-        p.Config = &FConfig;
-        p.Cancelar = &FCancelar;
-        return tn::BackupFirebird(p, FEventos);
+        return TesteDump::rodar(bases, automatico, true);
     }
 
     // gbak that restores for real and then claims to have failed, for the
@@ -93,13 +54,6 @@ protected:
                            "exec \"%1\" \"$@\"\n")
                 .arg(real));
     }
-
-    tnt::PastaTemporaria FPasta;
-    tnt::PastaProgramaTeste FPrograma;
-    tn::TnConfig FConfig;
-    tnt::EventosGravados FEventos;
-    std::atomic<bool> FCancelar{false};
-    QString FDestino;
 };
 
 TEST_F(RestoreTeste, SucessoSubstituiABasePelaRestaurada) {
