@@ -45,18 +45,29 @@ TnResultadoBackupFirebird BackupFirebird(const TnParametrosBackupFirebird& p,
         const int codigo = execucao.Rodar(ComandoBackup(base, arquivos, login));
         if (codigo != 0 || execucao.Cancelado()) {
             QFile::remove(arquivos.Dump);
+            // A database left in maintenance must be told together with the
+            // failure that led there.
+            QString aviso;
             if (restore) {
-                restore->Desistir();
+                try {
+                    restore->Desistir();
+                } catch (const Erro& e) {
+                    aviso = QStringLiteral("\r\n") + e.mensagem();
+                }
             }
             if (execucao.Cancelado()) {
+                if (!aviso.isEmpty()) {
+                    throw Erro(QStringLiteral("Backup do Firebird cancelado pelo usuário.") +
+                               aviso);
+                }
                 TnExecucaoGbak::FalhaCancelado();
             }
             const QString texto = QStringLiteral("Backup:\r\nError cod: ") +
                                   QString::number(codigo) + QStringLiteral("\r\n") +
                                   base.AsText(false) + QStringLiteral("\r\n") +
                                   execucao.TextoSaida(codigo, arquivos.Log);
-            if (!p.FModoAutomatico) {
-                throw Erro(texto);
+            if (!p.FModoAutomatico || !aviso.isEmpty()) {
+                throw Erro(texto + aviso);
             }
             eventos.GravarAviso(QStringLiteral("Falha ao realizar o backup Automático"),
                                 QStringLiteral("Ocorreu uma falha ao realizar o backup Automático "

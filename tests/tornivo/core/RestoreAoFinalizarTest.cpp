@@ -241,6 +241,30 @@ TEST_F(RestoreTeste, MovimentoImpossivelDeixaTudoComoEstava) {
     EXPECT_TRUE(FEventos.avisos.isEmpty());
 }
 
+// A dump that fails after the database was taken for it gives the database
+// back: the row fails as a dump, and the users can work again.
+TEST_F(RestoreTeste, DumpQueFalhaDevolveABase) {
+    const QString base = local(QStringLiteral("DESTINO.FDB"));
+    FDestino = FPasta.escrever(QStringLiteral("um arquivo"), "x") + QLatin1Char('/');
+    for (const bool automatico : {false, true}) {
+        SCOPED_TRACE(automatico ? "unattended" : "interactive");
+        FEventos = {};
+        try {
+            const tn::TnResultadoBackupFirebird r = rodar({tnt::BaseLocal(base)}, automatico);
+            EXPECT_TRUE(automatico);
+            EXPECT_EQ(FEventos.titulos(),
+                      QStringList({QStringLiteral("Falha ao realizar o backup Automático")}));
+            EXPECT_EQ(r.Falhas.size(), 1);
+        } catch (const tn::Erro& e) {
+            EXPECT_FALSE(automatico);
+            EXPECT_TRUE(e.mensagem().startsWith(QStringLiteral("Backup:\r\nError cod: 1\r\n")))
+                << e.mensagem().toStdString();
+        }
+        EXPECT_EQ(tnt::ContarClientes(base), 25);
+        EXPECT_FALSE(emUso(tnt::AtributosBase(base))) << tnt::AtributosBase(base).toStdString();
+    }
+}
+
 // The pause switch: two messages a person confirms, the second with the
 // command line and no password in it.
 TEST_F(RestoreTeste, PausaMostraDuasMensagens) {
