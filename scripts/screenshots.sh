@@ -193,6 +193,22 @@ agenda=$(esperar_janela "Agendamento: diario" 20)
 capturar tornivo-agendamento.png "$agenda" || true
 fechar "${pids[-1]}"
 
+# A real run of a small job on this folder, and the window when it ends.
+echo "relatório de vendas" >"$dados/Usuario/vendas.txt"
+printf '[nfrmBackup]\r\nMemoBackup=%s/Usuario/\r\nEditDestino=%s/Backup/\r\n\r\n[fb_0]\r\nEditServidor=\r\nEditPorta=\r\nEditBase=%s/mirvane.fdb\r\nEditUser=SYSDBA\r\n' \
+  "$dados" "$dados" "$dados" >"$trabalho/demo.tnv"
+"$tornivo" "$trabalho/demo.tnv" &
+pids+=($!)
+id=$(esperar_janela "Mirvane - Backup")
+xdotool mousemove --window "$id" 40 605 click 1 # "Iniciar"
+for _ in $(seq 60); do
+  ls "$dados"/Backup/*.zip >/dev/null 2>&1 && break
+  sleep 0.5
+done
+sleep 2
+capturar tornivo-finalizado.png "$id"
+fechar "${pids[-1]}"
+
 # --- Fendral ---------------------------------------------------------------
 
 clicar() { # window, x, y inside it
