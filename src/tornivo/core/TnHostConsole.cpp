@@ -28,6 +28,15 @@ void TnHostConsole::Status(const QString& texto) {
     }
 }
 
+void TnHostConsole::StatusItem(const QString& texto) {
+    // One file every half minute shows a night's log that the packing moved
+    // on, without a line for each of its thousands of files.
+    if (!FDesdeItem.isValid() || FDesdeItem.elapsed() >= 30000) {
+        FDesdeItem.start();
+        Status(texto);
+    }
+}
+
 void TnHostConsole::Progresso(qint64, qint64) {}
 
 void TnHostConsole::Mensagem(const QString& texto) {

@@ -7,6 +7,8 @@
 
 #include "tornivo/core/TnHostExecucao.h"
 
+#include <QElapsedTimer>
+
 #include <functional>
 
 namespace tn {
@@ -21,6 +23,7 @@ public:
     explicit TnHostConsole(Escritor escrever = {}, Espera esperar = {});
 
     void Status(const QString& texto) override;
+    void StatusItem(const QString& texto) override;
     void Progresso(qint64 posicao, qint64 maximo) override;
     void Mensagem(const QString& texto) override;
     bool Pergunta(const QString& texto, const QString& titulo) override;
@@ -32,6 +35,7 @@ private:
     Espera FEsperar;
     QString FUltimoStatus;
     QString FUltimaMensagem;
+    QElapsedTimer FDesdeItem;
 };
 
 } // namespace tn

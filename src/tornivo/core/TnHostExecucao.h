@@ -15,6 +15,9 @@ public:
 
     // The status line: what the run is doing now.
     virtual void Status(const QString& texto) = 0;
+    // A status that changes many times a second (the file being packed): a
+    // window shows each, a log keeps only a few.
+    virtual void StatusItem(const QString& texto) { Status(texto); }
     // Progress of the current step; maximo 0 hides the bar.
     virtual void Progresso(qint64 posicao, qint64 maximo) = 0;
     // A plain message; returns once the user has seen it.

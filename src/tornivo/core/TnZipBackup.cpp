@@ -66,7 +66,8 @@ void TnZipBackup::ItemProgressoZip(TnExecucao& execucao, const std::string& nome
     const qint64 agora = AgoraMs();
     if (FUltimoItemMs < 0 || agora - FUltimoItemMs >= 40) {
         FUltimoItemMs = agora;
-        execucao.Host().Status(QStringLiteral("Arquivo: ") + QString::fromStdString(nomeGuardado));
+        execucao.Host().StatusItem(QStringLiteral("Arquivo: ") +
+                                   QString::fromStdString(nomeGuardado));
     }
     if (execucao.Cancelado()) {
         abortar = true;

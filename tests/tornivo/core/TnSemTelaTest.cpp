@@ -35,6 +35,13 @@ TEST(SemTela, ConsoleHostAnswersNoAndCountsDownOnItsOutput) {
     EXPECT_TRUE(r.linhas.contains(QStringLiteral("Mirvane: Tentar de novo?")));
     EXPECT_TRUE(r.linhas.contains(QStringLiteral("30")));
     EXPECT_EQ(r.linhas.last(), QStringLiteral("1"));
+
+    // Thousands of packed files leave one line, not thousands.
+    r.linhas.clear();
+    for (int i = 0; i < 5000; ++i) {
+        r.host.StatusItem(QStringLiteral("Arquivo: f%1").arg(i));
+    }
+    EXPECT_EQ(r.linhas, QStringList{QStringLiteral("Arquivo: f0")});
 }
 
 TEST(SemTela, ExitCodeTellsTheOutcomeAndMessagesGoToTheOutput) {
