@@ -4,6 +4,7 @@
 #include "tornivo/core/BackupFirebird.h"
 #include "tornivo/core/EnviarEmail.h"
 #include "tornivo/core/EnviarFTP.h"
+#include "tornivo/core/EventosBackupHost.h"
 #include "tornivo/core/LimparErros7Zip.h"
 #include "tornivo/core/TTornivoAviso.h"
 #include "tornivo/core/TnCompactador7Zip.h"
@@ -17,25 +18,6 @@ namespace {
 
 const QString kSeparador = QStringLiteral("\r\n");
 
-// The dump step reports through the run's host and keeps its gbak output
-// in the run.
-class TnEventosDaExecucao : public TnEventosBackupFirebird {
-public:
-    explicit TnEventosDaExecucao(TnExecucao& execucao) : FExecucao(execucao) {}
-    void Status(const QString& texto) override { FExecucao.Host().Status(texto); }
-    void Progresso(qint64 posicao, qint64 maximo) override {
-        FExecucao.Host().Progresso(posicao, maximo);
-    }
-    void Mensagem(const QString& texto) override { FExecucao.Host().Mensagem(texto); }
-    void LinhaSaidaGbak(const QString& linha) override { FExecucao.LinhaSaidaGbak(linha); }
-    void GravarAviso(const QString& titulo, const QString& mensagem) override {
-        FExecucao.GravarAviso(titulo, mensagem);
-    }
-
-private:
-    TnExecucao& FExecucao;
-};
-
 QStringList BackupFirebirdDoTrabalho(TnExecucao& execucao) {
     TnParametrosBackupFirebird parametros;
     parametros.Bases = execucao.Trabalho().Bases;
@@ -43,7 +25,12 @@ QStringList BackupFirebirdDoTrabalho(TnExecucao& execucao) {
     parametros.FModoAutomatico = execucao.FModoAutomatico;
     parametros.CheckBoxRestore = execucao.Trabalho().CheckBoxRestore;
     parametros.Cancelar = execucao.SinalCancelamento();
-    TnEventosDaExecucao eventos(execucao);
+    TnEventosBackupHost eventos(
+        execucao.Host(),
+        [&execucao](const QString& titulo, const QString& mensagem) {
+            execucao.GravarAviso(titulo, mensagem);
+        },
+        [&execucao](const QString& linha) { execucao.LinhaSaidaGbak(linha); });
     const TnResultadoBackupFirebird r = BackupFirebird(parametros, eventos);
     // An unattended run went on past these; they are in its notices, and in
     // its error text too, so that the run does not end as if all went well.
