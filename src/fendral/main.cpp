@@ -1,13 +1,27 @@
 // fendral: the repair wizard for one Firebird database at a time.
 #include "fendral/gui/TnFrmVisual1.h"
 #include "shared/Mensagem.h"
+#include "shared/Tela.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QThread>
 
+#include <cstdio>
+
 int main(int argc, char* argv[]) {
+    // Without a display Qt would stop with advice to reinstall; an
+    // explicitly chosen platform (offscreen) is left to Qt.
+    if (!tn::HaTela() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        std::fprintf(stderr, "%s\n",
+                     QStringLiteral("Fendral: não há tela para abrir a janela (nem DISPLAY nem "
+                                    "WAYLAND_DISPLAY estão definidos). Rode o Fendral numa "
+                                    "sessão gráfica.")
+                         .toLocal8Bit()
+                         .constData());
+        return 2;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Fendral"));
     QApplication::setApplicationDisplayName(QStringLiteral("Fendral"));

@@ -8,6 +8,8 @@
 // in the word, ignoring case. So "/auto", "-AUTO", "auto" and even the file
 // "noite_auto.tnv" switch on the unattended run, while "/autox" does not.
 
+#include "shared/Tela.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -34,9 +36,5 @@ QString ArquivoConfiguracaoPadrao(const QString& programa);
 // Argument 1 is the settings file even when it is itself a switch; when it is
 // absent or empty the default settings file beside the program is used.
 TnInicio InterpretarArgumentos(const QStringList& argumentos, const QString& programa);
-
-// True when a person can see windows: a display the windowing system can
-// reach. Qt's offscreen and minimal platforms count as no display.
-bool HaTela();
 
 } // namespace tn
