@@ -63,14 +63,6 @@ void TnExecucao::LinhaSaidaGbak(const QString& linha) {
     }
 }
 
-void TnExecucao::LinhaSaida7Zip(const QString& linha, bool& abortar) {
-    AdicionarTexto(FLogCmd, linha, kSeparador);
-    FHost.Status(linha);
-    if (Em7Zip) {
-        abortar = Cancel7Zip;
-    }
-}
-
 void TnExecucao::GravarAviso(const QString& titulo, const QString& mensagem) {
     // The run holds the real password already: nothing to show or hide.
     const TnDadosBase base = FTrabalho.Bases.isEmpty() ? TnDadosBase() : FTrabalho.Bases.first();

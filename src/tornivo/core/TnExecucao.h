@@ -76,9 +76,8 @@ public:
     // which shows it and counts the job as edited.
     void AlterarCampo(const char* campo, QString TnTrabalho::*membro, const QString& valor);
 
-    // Output handlers of the dump and 7-Zip steps.
+    // Output handler of the dump step (the 7-Zip packer has its own).
     void LinhaSaidaGbak(const QString& linha);
-    void LinhaSaida7Zip(const QString& linha, bool& abortar);
     // A notice with the connection of the first database row.
     void GravarAviso(const QString& titulo, const QString& mensagem);
 
