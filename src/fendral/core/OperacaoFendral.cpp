@@ -36,6 +36,10 @@ QString TnOperacaoFendral::RodarGfix(const QString& progresso, const TnComando& 
         throw Erro(QStringLiteral("Não foi possível executar ") + comando.programa +
                    QLatin1Char('.'));
     }
+    // Silence is the answer "no error" only from a gfix that ended well.
+    if (saida.texto.isEmpty() && saida.codigo != 0) {
+        throw Erro(FimAnormal(comando, saida.codigo));
+    }
     return saida.texto;
 }
 
@@ -43,8 +47,24 @@ QString TnOperacaoFendral::RodarGbak(const QString& progresso, const TnComando& 
                                      const QString& log) {
     Linha(progresso);
     Linha(comando.exibicao);
-    const QString impresso = FExecutor.Executar(comando).texto;
-    return impresso + LerErrosLog(log);
+    const TnSaidaFerramenta saida = FExecutor.Executar(comando);
+    const QString erro = saida.texto + LerErrosLog(log);
+    return erro.isEmpty() ? FimAnormal(comando, saida.codigo) : erro;
+}
+
+QString TnOperacaoFendral::FimAnormal(const TnComando& comando, int codigo) {
+    if (codigo == 0) {
+        return {};
+    }
+    if (codigo == -1) {
+        return comando.programa +
+               QStringLiteral(" foi interrompido antes de terminar (falta de espaço em disco ou "
+                              "limite de tamanho de arquivo, por exemplo); o arquivo que ele "
+                              "gravava está incompleto.");
+    }
+    return comando.programa + QStringLiteral(" terminou com o código ") + QString::number(codigo) +
+           QStringLiteral(" sem mensagem de erro; o arquivo que ele gravava pode estar "
+                          "incompleto.");
 }
 
 QString TnOperacaoFendral::MoverParaNomeLivre(const QString& caminho) {

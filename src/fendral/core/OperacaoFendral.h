@@ -25,6 +25,9 @@ protected:
     // by the "ERROR:" lines of its report. gbak writes nearly everything into
     // the report, so an empty console alone proves nothing; a report that
     // cannot be read (the tool did not start) raises the system's error.
+    // A gbak that was killed (a full disk's signal, a file-size limit) leaves
+    // neither text nor "ERROR:" lines behind a truncated file; its exit code
+    // then becomes the error text.
     QString RodarGbak(const QString& progresso, const TnComando& comando, const QString& log);
 
     // Moves a file to a free name beside it and gives that name; empty when
@@ -35,6 +38,9 @@ protected:
 
     // Short date and long time, as the memo stamps its runs.
     static QString Agora();
+    // The error text for a tool that printed nothing but did not end well;
+    // empty when it ended with code 0.
+    static QString FimAnormal(const TnComando& comando, int codigo);
 
     TnHostFendral& FHost;
     TnExecutorFerramentas& FExecutor;

@@ -4,6 +4,7 @@
 #include "fixtures/BancoFirebird.h"
 #include "shared/ExecutarCapturando.h"
 #include "shared/firebird/FerramentaFirebird.h"
+#include "shared/firebird/VersaoArquivo.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -41,7 +42,7 @@ tn::TnSaidaFerramenta ExecutorRoteiro::Executar(const tn::TnComando& c) {
             }
         }
     }
-    return {0, passo.impresso};
+    return {passo.codigo, passo.impresso};
 }
 
 QString Gbak() {
@@ -53,6 +54,23 @@ QString Gfix() {
 
 bool FirebirdDisponivel() {
     return !Gbak().isEmpty() && !Gfix().isEmpty() && BancoFirebird::Disponivel();
+}
+
+QString GbakLimitado(const QString& pasta, int kib) {
+    const QString versao = tn::VersaoArquivo(Gbak());
+    const QString caminho = pasta + QStringLiteral("/gbak-limitado");
+    QFile f(caminho);
+    if (versao.isEmpty() || !f.open(QIODevice::WriteOnly)) {
+        return {};
+    }
+    f.write(QStringLiteral("#!/bin/bash\n# LI-V%1 Firebird %2\nulimit -f %3\nexec '%4' \"$@\"\n")
+                .arg(versao, versao.section(QLatin1Char('.'), 0, 1))
+                .arg(kib)
+                .arg(Gbak())
+                .toUtf8());
+    f.close();
+    f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+    return caminho;
 }
 
 tn::TnEntradasFendral Entradas(const QString& banco, const QString& pageSize) {

@@ -35,6 +35,7 @@ struct PassoRoteiro {
     QString impresso;
     QString errosLog;
     bool naoIniciou = false; // the tool could not start: no report, no output
+    int codigo = 0;          // the exit code it ends with
 };
 
 // Answers each run with the next step of its script, writes the report file
@@ -60,6 +61,12 @@ bool FirebirdDisponivel();
 
 tn::TnEntradasFendral Entradas(const QString& banco,
                                const QString& pageSize = QStringLiteral("8192"));
+
+// A gbak that runs the real one under a file-size limit of kib KiB, as a
+// full disk or a quota meets it: the kernel kills it with SIGXFSZ halfway
+// through a file. It carries the real gbak's version, so the version check
+// accepts it. Written into pasta; gives its path.
+QString GbakLimitado(const QString& pasta, int kib);
 
 // Whether gfix -v -full finds the database sound.
 bool BancoSadio(const QString& banco);

@@ -159,6 +159,28 @@ TEST_F(Reconstrucao, RestauracaoFalhaDevolveOOriginal) {
     EXPECT_TRUE(FHost.memo.last().startsWith(QStringLiteral(" fim ")));
 }
 
+// gbak killed halfway by a file-size limit prints nothing and its report has
+// no "ERROR:" line: the truncated database must not pass for a rebuilt one,
+// and the old database goes back under its own name.
+TEST_F(Reconstrucao, GbakInterrompidoNaoPassaPorSucesso) {
+    TnEntradasFendral e = Entradas(FBanco, QStringLiteral("16384"));
+    e.gbak = GbakLimitado(FPasta.caminho(), 2048);
+    ASSERT_FALSE(e.gbak.isEmpty());
+    const quint64 original = Inode(FBanco);
+    TnReconstrucao(FHost, FExecutor, e, FEstado, FConexoes)
+        .Executar(TnBotaoReconstrucao::Reconstruir, kReconstruir);
+
+    EXPECT_EQ(Inode(FBanco), original);
+    EXPECT_EQ(ContarClientes(FBanco), 300);
+    EXPECT_TRUE(QFileInfo::exists(Em("xFALHOU.fdb")));
+    EXPECT_FALSE(QFileInfo::exists(Em("xVELHO.fdb")));
+    EXPECT_TRUE(FHost.informacoes.isEmpty());
+    ASSERT_EQ(FHost.erros.size(), 1);
+    EXPECT_TRUE(FHost.erros.at(0).startsWith(QStringLiteral("Impossível recuperar:\r\n\r\n") +
+                                             e.gbak + QStringLiteral(" foi interrompido")))
+        << FHost.erros.at(0).toStdString();
+}
+
 TEST_F(Reconstrucao, BancoEmUsoNaoEMovido) {
     FConexoes.outras = 2;
     const quint64 original = Inode(FBanco);

@@ -80,6 +80,23 @@ TEST_F(ReparoReal, GfixQueNaoIniciaNaoDizQueEstaTudoBem) {
     EXPECT_TRUE(FHost.informacoes.isEmpty());
 }
 
+// A restore killed halfway by a file-size limit leaves a truncated file and
+// no "ERROR:" line; it must not pass for a restored database.
+TEST_F(ReparoReal, RestauracaoInterrompidaNaoPassaPorSucesso) {
+    ASSERT_EQ(DanificarRegistros(FBanco), 3);
+    TnEntradasFendral e = Entradas(FBanco, QStringLiteral("16384"));
+    e.gbak = GbakLimitado(FPasta.caminho(), 4096);
+    ASSERT_FALSE(e.gbak.isEmpty());
+    TnReparo(FHost, FExecutor, e, FEstado).Reparar();
+
+    EXPECT_TRUE(FHost.informacoes.isEmpty()) << FHost.informacoes.join('\n').toStdString();
+    EXPECT_TRUE(
+        FHost.memo.last().startsWith(QStringLiteral("Impossível restaurar backup:\r\n\r\n") +
+                                     e.gbak + QStringLiteral(" foi interrompido")))
+        << FHost.memo.last().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(FPasta.arquivo(QStringLiteral("xORIGINAL.fdb"))));
+}
+
 // The damage stops a plain backup; the repair mends, rescues with a tolerant
 // backup and restores a new, sound database beside the old one, whose
 // untouched bytes are kept in a copy.
@@ -253,6 +270,22 @@ TEST(Reparo, RecusaBackupsSemRodarNada) {
         EXPECT_TRUE(executor.comandos.isEmpty());
         EXPECT_TRUE(host.memo.isEmpty());
     }
+}
+
+// gfix that prints nothing but fails has not found the database sound.
+TEST(Reparo, GfixMudoQueFalhaNaoDizQueEstaTudoBem) {
+    HostGravador host;
+    ExecutorRoteiro executor({PassoRoteiro{QString(), QString(), false, 3}});
+    TnEstadoFendral estado;
+    try {
+        TnReparo(host, executor, Entradas(QStringLiteral("/d/x.fdb")), estado).Validar();
+        ADD_FAILURE() << "a failed gfix passed for a sound database";
+    } catch (const Erro& e) {
+        EXPECT_TRUE(e.mensagem().contains(QStringLiteral(" terminou com o código 3")))
+            << e.mensagem().toStdString();
+    }
+    EXPECT_EQ(host.resposta, TnResposta::Nenhuma);
+    EXPECT_TRUE(host.informacoes.isEmpty());
 }
 
 TEST(Reparo, ManterOMesmoNaoPassaPageSize) {
