@@ -56,11 +56,7 @@ TnResultadoBackupFirebird BackupFirebird(const TnParametrosBackupFirebird& p,
                 }
             }
             if (execucao.Cancelado()) {
-                if (!aviso.isEmpty()) {
-                    throw Erro(QStringLiteral("Backup do Firebird cancelado pelo usuário.") +
-                               aviso);
-                }
-                TnExecucaoGbak::FalhaCancelado();
+                TnExecucaoGbak::FalhaCancelado(aviso);
             }
             const QString texto = QStringLiteral("Backup:\r\nError cod: ") +
                                   QString::number(codigo) + QStringLiteral("\r\n") +

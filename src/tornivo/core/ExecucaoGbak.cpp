@@ -52,8 +52,8 @@ QString TnExecucaoGbak::TextoSaida(int codigo, const QString& log) const {
     return QStringLiteral("gbak.exe não Encontrado.");
 }
 
-void TnExecucaoGbak::FalhaCancelado() {
-    throw Erro(QStringLiteral("Backup do Firebird cancelado pelo usuário."));
+void TnExecucaoGbak::FalhaCancelado(const QString& aviso) {
+    throw Erro(QStringLiteral("Backup do Firebird cancelado pelo usuário.") + aviso);
 }
 
 } // namespace tn

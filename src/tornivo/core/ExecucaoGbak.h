@@ -36,8 +36,9 @@ public:
     // Encontrado." when there is nothing at all.
     QString TextoSaida(int codigo, const QString& log) const;
 
-    // Raises the error of a step that ended because the user cancelled it.
-    [[noreturn]] static void FalhaCancelado();
+    // Raises the error of a step that ended because the user cancelled it,
+    // followed by aviso (what is left to do by hand), when there is one.
+    [[noreturn]] static void FalhaCancelado(const QString& aviso = {});
 
 private:
     TnEventosBackupFirebird& FEventos;

@@ -133,7 +133,7 @@ QString TnRestoreAoFinalizar::Restaurar(const QString& dump) {
     if (codigo != 0 || FExecucao.Cancelado()) {
         const QString aviso = desfazer(velho);
         if (FExecucao.Cancelado()) {
-            TnExecucaoGbak::FalhaCancelado();
+            TnExecucaoGbak::FalhaCancelado(aviso);
         }
         const QString texto = QStringLiteral("Restore:\r\nError cod: ") + QString::number(codigo) +
                               kSeparador + textoBase() + kSeparador +
@@ -150,9 +150,10 @@ QString TnRestoreAoFinalizar::Restaurar(const QString& dump) {
 
     // gbak leaves the database it made online; the file that was taken is gone.
     FDesligamento.Esquecer();
-    if (existe(velho) && !QFile::remove(velho)) {
+    QFile antiga(velho);
+    if (existe(velho) && !antiga.remove()) {
         throw Erro(QStringLiteral("Restore: a base foi restaurada, mas não foi possível apagar ") +
-                   velho + QStringLiteral(": ") + QFile(velho).errorString());
+                   velho + QStringLiteral(": ") + antiga.errorString());
     }
     if (FExecucao.ModoAutomatico()) {
         FExecucao.Eventos().GravarAviso(
