@@ -1,6 +1,7 @@
 #include "shared/firebird/FerramentaFirebird.h"
 
 #include "shared/LocalizarPrograma.h"
+#include "shared/platform/LocaleFerramenta.h"
 
 #include <QFileInfo>
 
@@ -36,6 +37,7 @@ TnComando TnFerramentaFirebird::comando(const QStringList& argumentos, const QSt
     TnComando c;
     c.programa = programa();
     c.argumentos = argumentos;
+    c.ambiente = AmbienteUtf8Ferramenta();
     QString exibicao = ArgumentoExibido(FNome);
     for (const QString& a : argumentos) {
         exibicao += QLatin1Char(' ') + ArgumentoExibido(a);
