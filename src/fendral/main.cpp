@@ -2,6 +2,7 @@
 #include "fendral/gui/TnFrmVisual1.h"
 #include "shared/Mensagem.h"
 #include "shared/Tela.h"
+#include "shared/platform/LocaleFerramenta.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -25,6 +26,8 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Fendral"));
     QApplication::setApplicationDisplayName(QStringLiteral("Fendral"));
+    // The in-use check and the tuning window open databases in this process.
+    tn::GarantirLocaleUtf8();
 
     // Shared helpers report through ExibirMensagem, also from the work thread.
     tn::DefinirExibidor([](const QString& texto) {

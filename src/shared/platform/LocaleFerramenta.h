@@ -15,4 +15,10 @@ namespace tn {
 // arguments; empty when the inherited locale already does.
 QList<QPair<QString, QString>> AmbienteUtf8Ferramenta();
 
+// The same for this process, whose Firebird client library converts a
+// database path through the process's locale: switches the character
+// classes to UTF-8 when the current locale cannot read it. Call once at
+// start, after the application object has set the locale up.
+void GarantirLocaleUtf8();
+
 } // namespace tn

@@ -4,10 +4,15 @@
 #include "fixtures/ServidorFirebird.h"
 #include "fixtures/TestEnv.h"
 #include "shared/Erro.h"
+#include "shared/platform/LocaleFerramenta.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSqlDatabase>
 
 #include <gtest/gtest.h>
+
+#include <clocale>
 
 using namespace tn;
 
@@ -86,5 +91,29 @@ TEST(ConsultarBaseFirebird, NoServerGivesTheClientsMessage) {
         FAIL() << "connected to nothing";
     } catch (const Erro& e) {
         EXPECT_TRUE(e.mensagem().contains(QStringLiteral("127.0.0.1"))) << e.what();
+    }
+}
+
+// The client library in this process reads a database path through the
+// process's locale; under "C" a path with accents could not be opened.
+TEST(ConsultarBaseFirebird, CaminhoComAcentosSobLocaleC) {
+    TN_REQUIRE(tnt::BancoFirebird::Disponivel(), "isql-fb is needed");
+    TN_REQUIRE(QSqlDatabase::isDriverAvailable(QStringLiteral("QIBASE")),
+               "libqt6sql6-ibase is needed");
+    tnt::PastaTemporaria t;
+    const QString simples = t.arquivo(QStringLiteral("x.fdb"));
+    ASSERT_TRUE(tnt::BancoFirebird::Criar(simples, {}, nullptr, 8192));
+    ASSERT_TRUE(QDir().mkpath(t.arquivo(QStringLiteral("pasta com espaço/ação"))));
+    const QString acentuado = t.arquivo(QStringLiteral("pasta com espaço/ação/bãnco x.fdb"));
+    ASSERT_TRUE(QFile::rename(simples, acentuado));
+
+    std::setlocale(LC_ALL, "C");
+    GarantirLocaleUtf8();
+    try {
+        EXPECT_EQ(
+            ConsultarBaseFirebird({acentuado, QStringLiteral("SYSDBA"), QString()}).tamanhoPagina,
+            8192);
+    } catch (const Erro& e) {
+        ADD_FAILURE() << e.mensagem().toStdString();
     }
 }

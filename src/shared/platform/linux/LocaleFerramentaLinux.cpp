@@ -43,4 +43,10 @@ QList<QPair<QString, QString>> AmbienteUtf8Ferramenta() {
     return {{QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8")}};
 }
 
+void GarantirLocaleUtf8() {
+    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) {
+        std::setlocale(LC_CTYPE, "C.UTF-8");
+    }
+}
+
 } // namespace tn
