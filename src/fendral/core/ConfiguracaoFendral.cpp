@@ -1,10 +1,11 @@
 #include "fendral/core/ConfiguracaoFendral.h"
 
+#include "shared/firebird/SenhaPadraoFirebird.h"
+
 namespace tn {
 
 QString SenhaPadraoFendral() {
-    const QString ambiente = qEnvironmentVariable("TORNIVO_SENHA_FIREBIRD");
-    return ambiente.isEmpty() ? QStringLiteral("plumtrove") : ambiente;
+    return SenhaPadraoFirebird();
 }
 
 } // namespace tn
