@@ -6,6 +6,7 @@
 #include "shared/Erro.h"
 #include "shared/ErroSistema.h"
 #include "shared/OperacoesArquivo.h"
+#include "shared/platform/DonoArquivo.h"
 
 #include <QFileInfo>
 
@@ -61,12 +62,14 @@ void TnReconstrucao::Executar(TnBotaoReconstrucao botao, const QString& legenda)
         return;
     }
     PrepararAlvo(local, banco, copiaSegura);
+    FModelo = banco && local == TnLocal::Local ? campo : QString();
     if (moveOriginal) {
         if (EmUso(campo)) {
             return;
         }
         FVelho = FEstado.FGDBnw;
         Mover(campo, FVelho);
+        FModelo = FVelho;
         LinhaAposVazia(QStringLiteral("Arquivo original em:") + FVelho);
         FEstado.FGDBnw = campo;
     }
@@ -191,6 +194,11 @@ void TnReconstrucao::Restaurar(bool moveuOriginal) {
         Linha(QStringLiteral(" fim ") + Agora());
         FHost.MostrarErro(texto);
         return;
+    }
+    // gbak made the file as whoever runs this tool; the server, running as
+    // its own user, must open it as it opened the old one.
+    if (!FModelo.isEmpty()) {
+        CopiarDonoEModo(FModelo, FEstado.FGDBnw);
     }
     const QString texto = QStringLiteral("Banco de dados reconstruido em: ") + FEstado.FGDBnw;
     LinhaAposVazia(texto);

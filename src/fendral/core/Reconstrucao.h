@@ -36,6 +36,8 @@ private:
 
     TnConexoesBanco& FConexoes;
     QString FVelho;
+    // The database whose owner and permissions the restored one takes.
+    QString FModelo;
 };
 
 } // namespace tn

@@ -5,6 +5,7 @@
 #include "shared/Erro.h"
 #include "shared/ErroSistema.h"
 #include "shared/OperacoesArquivo.h"
+#include "shared/platform/DonoArquivo.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -124,6 +125,11 @@ void TnReparo::Reparar() {
     LiberarNome(FEstado.FGDBnw);
     ApagarComEspera(FEstado.FGDBnw + QStringLiteral(".log"));
     if (Restaurar(QStringLiteral("Gbak restaurar tentativa(1). Aguarde..."), false)) {
+        // The new database is to replace the old one: the server, running as
+        // its own user, must be able to open it as it opened the old one.
+        if (DecidirLocal(FEstado.FGDBcp) == TnLocal::Local) {
+            CopiarDonoEModo(FEstado.FGDBcp, FEstado.FGDBnw);
+        }
         const QString texto = QStringLiteral("Banco de dados restaurado em: ") + FEstado.FGDBnw;
         LinhaAposVazia(texto);
         FHost.Informar(texto);

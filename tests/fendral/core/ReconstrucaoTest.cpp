@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tn;
 using namespace tnt;
@@ -179,6 +180,34 @@ TEST_F(Reconstrucao, GbakInterrompidoNaoPassaPorSucesso) {
     EXPECT_TRUE(FHost.erros.at(0).startsWith(QStringLiteral("Impossível recuperar:\r\n\r\n") +
                                              e.gbak + QStringLiteral(" foi interrompido")))
         << FHost.erros.at(0).toStdString();
+}
+
+// gbak makes the new file as whoever runs the tool; the server runs as its
+// own user and must open the new database as it opened the old one.
+TEST_F(Reconstrucao, BancoNovoTemODonoEAsPermissoesDoAntigo) {
+    const bool root = ::geteuid() == 0;
+    struct Caso {
+        TnBotaoReconstrucao botao;
+        const char* legenda;
+        const char* novo;
+    };
+    for (const Caso& caso :
+         {Caso{TnBotaoReconstrucao::Reconstruir, "&Reconstruir ou restaurar", "x.fdb"},
+          Caso{TnBotaoReconstrucao::CopiaSegura, "&Copia segura", "x_1.fdb"}}) {
+        ASSERT_EQ(::chmod(QFile::encodeName(FBanco).constData(), 0604), 0);
+        if (root) {
+            ASSERT_EQ(::chown(QFile::encodeName(FBanco).constData(), 65534, 65534), 0);
+        }
+        Executar(caso.botao, QString::fromLatin1(caso.legenda), FBanco);
+        ASSERT_TRUE(FHost.erros.isEmpty()) << FHost.erros.join('\n').toStdString();
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(Em(caso.novo)).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0604u) << caso.novo;
+        if (root) {
+            EXPECT_EQ(st.st_uid, 65534u) << caso.novo;
+            EXPECT_EQ(st.st_gid, 65534u) << caso.novo;
+        }
+    }
 }
 
 TEST_F(Reconstrucao, BancoEmUsoNaoEMovido) {

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace tn;
 using namespace tnt;
@@ -95,6 +96,18 @@ TEST_F(ReparoReal, RestauracaoInterrompidaNaoPassaPorSucesso) {
                                      e.gbak + QStringLiteral(" foi interrompido")))
         << FHost.memo.last().toStdString();
     EXPECT_TRUE(QFileInfo::exists(FPasta.arquivo(QStringLiteral("xORIGINAL.fdb"))));
+}
+
+// The restored database is meant to replace the old one: it must open for
+// the server's user just as the old one did.
+TEST_F(ReparoReal, BancoNovoTemAsPermissoesDoAntigo) {
+    ASSERT_EQ(::chmod(QFile::encodeName(FBanco).constData(), 0604), 0);
+    Reparar();
+    ASSERT_EQ(FHost.informacoes.size(), 1) << FHost.memo.join('\n').toStdString();
+    struct stat st {};
+    ASSERT_EQ(
+        ::stat(QFile::encodeName(FPasta.arquivo(QStringLiteral("xNOVO.fdb"))).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0604u);
 }
 
 // The damage stops a plain backup; the repair mends, rescues with a tolerant
