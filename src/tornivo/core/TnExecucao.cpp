@@ -5,6 +5,7 @@
 #include "shared/Texto.h"
 #include "tornivo/core/LinhaComando.h"
 #include "tornivo/core/TnAbortoSilencioso.h"
+#include "tornivo/core/TnArquivosAnteriores.h"
 #include "tornivo/core/TnCompactador7Zip.h"
 #include "tornivo/core/TnDestinos.h"
 #include "tornivo/core/TnResumo.h"
@@ -97,7 +98,8 @@ void TnExecucao::Planejar(TnPlanoBackup& plano, const QStringList& dumps) {
     const QString carimbo = NomePelaMascara(mascara, FEtapas.Agora());
     AlterarCampo("EditMascara", &TnTrabalho::EditMascara, mascara);
     MontarArquivosBackup(plano, LinhasDoTexto(FTrabalho.MemoBackup), carimbo,
-                         ExtensaoBackup(FTrabalho.CheckBoxUsar7Zip), FDirDestino);
+                         ExtensaoBackup(FTrabalho.CheckBoxUsar7Zip));
+    FAnteriores->Afastar(plano, FDirDestino);
     RemoverGruposVazios(plano);
 }
 
@@ -211,6 +213,7 @@ TnResultadoExecucao TnExecucao::Executar(const TnTrabalho& trabalho, bool automa
     FCancelamentoRegistrado = false;
     Cancel7Zip = false;
     FTrabalho = trabalho;
+    FAnteriores = std::make_unique<TnArquivosAnteriores>();
     FModoAutomatico = automatico;
     FTrabalhando = true;
     const QString pastaAnterior = QDir::currentPath();
@@ -239,12 +242,17 @@ TnResultadoExecucao TnExecucao::Executar(const TnTrabalho& trabalho, bool automa
         if (!Cancelado()) {
             Compactar(plano);
         }
+        FAnteriores->DescartarSubstituidos();
         ApagarDumps(dumps, plano);
         Entregar(plano);
     } catch (const TnAbortoSilencioso&) {
+        FAnteriores->DescartarSubstituidos();
+        FAnteriores->Restaurar();
         EncerrarTrabalho(pastaAnterior);
         return TnResultadoExecucao::Interrompida;
     } catch (...) {
+        FAnteriores->DescartarSubstituidos();
+        FAnteriores->Restaurar();
         EncerrarTrabalho(pastaAnterior);
         throw;
     }
@@ -267,6 +275,10 @@ TnResultadoExecucao TnExecucao::Executar(const TnTrabalho& trabalho, bool automa
         FHost.Status(resumo);
     }
     comErros = !DeletarLocais(plano) || comErros;
+    // Only now: while the run could still copy, send or retry, an earlier
+    // archive under the name of one it failed to make would have passed for
+    // this run's.
+    FAnteriores->Restaurar();
     return comErros ? TnResultadoExecucao::ComErros : TnResultadoExecucao::Sucesso;
 }
 

@@ -30,6 +30,7 @@
 
 namespace tn {
 
+class TnArquivosAnteriores;
 class TnDestinos;
 class TnZipBackup;
 
@@ -114,6 +115,7 @@ private:
     // The ZIP component lives as long as the run object (the window's), so a
     // second run reuses it.
     std::unique_ptr<TnZipBackup> FZip;
+    std::unique_ptr<TnArquivosAnteriores> FAnteriores;
     bool FFtpFalhou = false;
     bool FEmailFalhou = false;
     std::atomic<bool> FTrabalhando{false};

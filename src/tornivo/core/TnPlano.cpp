@@ -3,7 +3,6 @@
 #include "shared/DataHora.h"
 #include "shared/Erro.h"
 
-#include <QFile>
 
 namespace tn {
 
@@ -37,7 +36,7 @@ QString ExtensaoBackup(bool usar7Zip) {
 }
 
 void MontarArquivosBackup(TnPlanoBackup& grupos, const QStringList& linhas, const QString& carimbo,
-                          const QString& extensao, const QString& dirDestino) {
+                          const QString& extensao) {
     if (grupos.isEmpty()) {
         grupos.append(TBackupFile());
     }
@@ -59,12 +58,6 @@ void MontarArquivosBackup(TnPlanoBackup& grupos, const QStringList& linhas, cons
         }
         const QString nome = carimbo + prefixo + extensao;
         grupos[atual].FileBackup.append(nome);
-        // A mask that formats to a name with a separator points into another
-        // folder; nothing there is ours to delete, and the packer reports the
-        // name it cannot create.
-        if (!nome.contains(QLatin1Char('/'))) {
-            QFile::remove(dirDestino + nome);
-        }
         if (fechado) {
             grupos.append(TBackupFile());
             atual = grupos.size() - 1;

@@ -46,11 +46,11 @@ QString ExtensaoBackup(bool usar7Zip);
 
 // Fills the plan from the source lines (without empty lines). On entry the
 // plan holds one group with the dumps (an empty plan gets that group). Each
-// group is named carimbo + prefix + extensao, and an archive of that name in
-// dirDestino is deleted so that a second run with the same stamp replaces it
-// instead of adding to it. Groups left empty are not removed here.
+// group is named carimbo + prefix + extensao (an archive already there under
+// that name is TnArquivosAnteriores' business). Groups left empty are not
+// removed here.
 void MontarArquivosBackup(TnPlanoBackup& grupos, const QStringList& linhas, const QString& carimbo,
-                          const QString& extensao, const QString& dirDestino);
+                          const QString& extensao);
 
 // Drops every group with no sources, such as the one after a final "_" line.
 void RemoverGruposVazios(TnPlanoBackup& grupos);

@@ -5,6 +5,7 @@
 
 #include "tornivo/core/TnExecucao.h"
 
+#include "DadosTeste.h"
 #include "DumpTeste.h"
 #include "ExecucaoTeste.h"
 #include "fixtures/BancoFirebird.h"
@@ -19,6 +20,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+
+#include <algorithm>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -189,6 +193,97 @@ TEST_F(Execucao, SecondRunInTheSameMinuteReplacesTheArchivesEverywhere) {
     ASSERT_EQ(run.Executar(t, false), TnResultadoExecucao::Sucesso);
     for (const QString& d : {destino1, destino2}) {
         EXPECT_EQ(tnt::NomesNoZip(d + kNome), QStringList{G("/docs/r.pdf")}) << d.toStdString();
+    }
+}
+
+// The second run of a minute replaces the first one's archive only with a
+// complete one: failed or cancelled, it leaves the first archive as it was,
+// keeps its own dump, and no other copy of the archive is left beside it.
+TEST_F(Execucao, AFailedOrCancelledSecondRunInTheSameMinuteKeepsTheFirstArchive) {
+    const bool com7Zip = !QStandardPaths::findExecutable(QStringLiteral("7zz")).isEmpty();
+    TN_REQUIRE(com7Zip, "7zz not installed");
+    struct Caso {
+        const char* nome;
+        bool usar7Zip;
+        // Makes the second run fail or cancel; none means it succeeds.
+        std::function<void(TnExecucao&, HostTeste&)> estragar;
+        bool substitui;
+    };
+    const auto cancelarAoGravar = [](TnExecucao& e, HostTeste& h) {
+        h.AoProgresso = [&e](qint64 posicao, qint64 maximo) {
+            if ((e.EmZip || e.Em7Zip) && maximo == 100 && posicao > 0 && !e.Cancelado()) {
+                e.Cancelar();
+            }
+        };
+        h.AoStatus = [&e](const QString&) {
+            if (e.Em7Zip && !e.Cancelado()) {
+                e.Cancelar();
+            }
+        };
+    };
+    const auto semArquivo = [](TnExecucao& e, HostTeste&) {
+        e.Etapas().Compactar7Zip = [](TnExecucao& x, TnPlanoBackup&) {
+            x.FErro += QStringLiteral("Erro 2 executando: 7zcomand.sh");
+        };
+    };
+    const Caso casos[] = {
+        {"ZIP, cancelled while writing", false, cancelarAoGravar, false},
+        {"7-Zip, cancelled while packing", true, cancelarAoGravar, false},
+        {"7-Zip that made no archive", true, semArquivo, false},
+        {"ZIP that succeeds", false, {}, true},
+        {"7-Zip that succeeds: replaced, not added to", true, {}, true},
+    };
+    for (const Caso& c : casos) {
+        tnt::PastaTemporaria local;
+        HostTeste h;
+        TnExecucao e{h, tnt::EtapasTeste()};
+        const QString d1 = local.caminho() + QStringLiteral("/d1/");
+        const QString d2 = local.caminho() + QStringLiteral("/d2/");
+        local.escrever(QStringLiteral("src/grande.bin"), tnt::DadosAleatorios(24 * 1024 * 1024));
+        local.escrever(QStringLiteral("src/velho.txt"), "so na primeira");
+        QString dump;
+        e.Etapas().BackupFirebird = [&](TnExecucao& x) {
+            dump = local.escrever(QStringLiteral("d1/Firebird/base.FBK"), "dump");
+            (void)x;
+            return QStringList{dump};
+        };
+        TnTrabalho t = tnt::TrabalhoTeste({local.caminho() + QStringLiteral("/src/")}, {d1, d2});
+        t.CheckBoxUsar7Zip = c.usar7Zip;
+        const QString nome = c.usar7Zip ? QStringLiteral("2112311530.7z") : kNome;
+        ASSERT_EQ(e.Executar(t, false), TnResultadoExecucao::Sucesso) << c.nome;
+        const QByteArray primeiro = tnt::lerArquivo(d1 + nome);
+        ASSERT_FALSE(primeiro.isEmpty()) << c.nome;
+
+        QFile::remove(local.caminho() + QStringLiteral("/src/velho.txt"));
+        local.escrever(QStringLiteral("src/novo.txt"), "novo");
+        if (c.estragar) {
+            c.estragar(e, h);
+        }
+        const TnResultadoExecucao r = e.Executar(t, false);
+        const QStringList dentro =
+            tnt::RodarFerramenta(QStringLiteral("7zz"), {QStringLiteral("l"), d1 + nome})
+                .texto.split(QLatin1Char('\n'));
+        const qsizetype novos =
+            std::count_if(dentro.begin(), dentro.end(),
+                          [](const QString& l) { return l.endsWith(QStringLiteral("novo.txt")); });
+        if (c.substitui) {
+            EXPECT_EQ(r, TnResultadoExecucao::Sucesso) << c.nome << e.FErro.toStdString();
+            EXPECT_EQ(novos, 1) << c.nome;
+            EXPECT_FALSE(std::any_of(dentro.begin(), dentro.end(), [](const QString& l) {
+                return l.endsWith(QStringLiteral("velho.txt"));
+            })) << c.nome;
+            EXPECT_EQ(tnt::lerArquivo(d2 + nome), tnt::lerArquivo(d1 + nome)) << c.nome;
+            EXPECT_FALSE(QFileInfo::exists(dump)) << c.nome;
+        } else {
+            EXPECT_EQ(r, TnResultadoExecucao::ComErros) << c.nome;
+            EXPECT_EQ(tnt::lerArquivo(d1 + nome), primeiro) << c.nome << e.FErro.toStdString();
+            EXPECT_EQ(tnt::lerArquivo(d2 + nome), primeiro) << c.nome;
+            EXPECT_TRUE(QFileInfo::exists(dump)) << c.nome;
+        }
+        // The packer's own lists may stay; no other archive does.
+        EXPECT_EQ(QDir(d1).entryList({QStringLiteral("2112311530*")}, QDir::Files),
+                  QStringList{nome})
+            << c.nome;
     }
 }
 

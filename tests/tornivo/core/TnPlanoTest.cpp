@@ -1,7 +1,10 @@
 #include "tornivo/core/TnPlano.h"
 
+#include "tornivo/core/TnArquivosAnteriores.h"
+
 #include "fixtures/TestEnv.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -27,7 +30,18 @@ QStringList Planejar(const QStringList& linhas, bool comDump, const QString& dir
     if (comDump) {
         plano[0].BackupItems.append(TBackupItem::DoTexto(QStringLiteral("/bk/Firebird/base.FBK")));
     }
-    MontarArquivosBackup(plano, linhas, QStringLiteral("2112311530"), ExtensaoBackup(false), dir);
+    MontarArquivosBackup(plano, linhas, QStringLiteral("2112311530"), ExtensaoBackup(false));
+    if (!dir.isEmpty()) {
+        TnArquivosAnteriores anteriores;
+        anteriores.Afastar(plano, dir);
+        RemoverGruposVazios(plano);
+        anteriores.DescartarSubstituidos();
+        QStringList grupos;
+        for (const TBackupFile& g : plano) {
+            grupos << Descrever(g);
+        }
+        return grupos;
+    }
     RemoverGruposVazios(plano);
     QStringList grupos;
     for (const TBackupFile& g : plano) {
@@ -82,7 +96,7 @@ TEST(Plano, GroupsAndNamesFollowTheUnderscoreLines) {
 TEST(Plano, EveryGroupIsNamedEvenTheOnesDroppedAfterwards) {
     TnPlanoBackup plano{TBackupFile()};
     MontarArquivosBackup(plano, {QStringLiteral("_a"), QStringLiteral("_b")}, QStringLiteral("S"),
-                         QStringLiteral(".7z"), QString());
+                         QStringLiteral(".7z"));
     ASSERT_EQ(plano.size(), 3);
     EXPECT_EQ(plano[0].FileBackup, QStringList{QStringLiteral("S_a.7z")});
     EXPECT_EQ(plano[1].FileBackup, QStringList{QStringLiteral("S_b.7z")});
@@ -91,27 +105,69 @@ TEST(Plano, EveryGroupIsNamedEvenTheOnesDroppedAfterwards) {
     EXPECT_TRUE(plano.isEmpty());
 }
 
-TEST(Plano, AnArchiveOfTheSameNameIsDeletedBeforePacking) {
-    tnt::PastaTemporaria pasta;
-    const QString dir = pasta.caminho() + QLatin1Char('/');
-    const QString velho = pasta.escrever(QStringLiteral("2112311530.zip"), "velho");
-    const QString outro = pasta.escrever(QStringLiteral("2112311530_x.zip.bak"), "fica");
-    // The first group is named even when it ends up empty and dropped.
-    EXPECT_TRUE(Planejar({}, false, dir).isEmpty());
-    EXPECT_FALSE(QFile::exists(velho));
-    EXPECT_TRUE(QFile::exists(outro));
-    // Nothing to delete is not an error.
-    EXPECT_EQ(Planejar({QStringLiteral("/a/")}, false, dir).size(), 1);
+// An archive already there under a name of this run waits beside it until
+// the run is over: gone once the run made its replacement, back when it did
+// not. The one named for a group that packs nothing is deleted, as nothing
+// will replace it.
+TEST(Plano, AnEarlierArchiveOfTheSameNameWaitsAsideUntilItsReplacementIsMade) {
+    struct Caso {
+        const char* nome;
+        bool refeito;         // the run made the archive again
+        bool sobraAnterior;   // a copy left aside by a run that was killed
+    };
+    const Caso casos[] = {
+        {"made again", true, false},
+        {"not made", false, false},
+        {"not made, with a copy a killed run left aside", false, true},
+        {"made again, with a copy a killed run left aside", true, true},
+    };
+    for (const Caso& c : casos) {
+        tnt::PastaTemporaria pasta;
+        const QString dir = pasta.caminho() + QLatin1Char('/');
+        const QString arquivo = pasta.escrever(QStringLiteral("2112311530.zip"), "velho");
+        const QString vazio = pasta.escrever(QStringLiteral("2112311530_v.zip"), "de um grupo vazio");
+        const QString outro = pasta.escrever(QStringLiteral("2112311530_x.zip.bak"), "fica");
+        const QString sobra = arquivo + QStringLiteral(".anterior");
+        if (c.sobraAnterior) {
+            pasta.escrever(QStringLiteral("2112311530.zip.anterior"), "de uma execucao morta");
+        }
+        TnPlanoBackup plano{TBackupFile()};
+        // "_v" closes an empty group; "/a/" makes the one named by the stamp.
+        MontarArquivosBackup(plano, {QStringLiteral("_v"), QStringLiteral("/a/")},
+                             QStringLiteral("2112311530"), ExtensaoBackup(false));
+        {
+            TnArquivosAnteriores anteriores;
+            anteriores.Afastar(plano, dir);
+            EXPECT_FALSE(QFile::exists(arquivo)) << c.nome;
+            EXPECT_FALSE(QFile::exists(vazio)) << c.nome;
+            if (c.refeito) {
+                pasta.escrever(QStringLiteral("2112311530.zip"), "novo");
+            }
+            anteriores.DescartarSubstituidos();
+            anteriores.Restaurar();
+        }
+        EXPECT_EQ(tnt::lerArquivo(arquivo), c.refeito ? "novo" : "velho") << c.nome;
+        EXPECT_EQ(tnt::lerArquivo(sobra), c.sobraAnterior ? "de uma execucao morta" : "")
+            << c.nome;
+        EXPECT_EQ(QDir(dir).entryList(QDir::Files).size(), c.sobraAnterior ? 3 : 2) << c.nome;
+        EXPECT_TRUE(QFile::exists(outro)) << c.nome;
+    }
+    // Nothing to move aside is not an error.
+    tnt::PastaTemporaria vazia;
+    EXPECT_EQ(Planejar({QStringLiteral("/a/")}, false, vazia.caminho() + QLatin1Char('/')).size(), 1);
 }
 
-TEST(Plano, AStampWithASeparatorDeletesNothingElsewhere) {
+TEST(Plano, AStampWithASeparatorTouchesNothingElsewhere) {
     tnt::PastaTemporaria pasta;
     const QString alheio = pasta.escrever(QStringLiteral("31/12/2021.zip"), "de outro");
     TnPlanoBackup plano{TBackupFile()};
     MontarArquivosBackup(plano, {QStringLiteral("/a/")}, QStringLiteral("31/12/2021"),
-                         QStringLiteral(".zip"), pasta.caminho() + QLatin1Char('/'));
+                         QStringLiteral(".zip"));
     EXPECT_EQ(plano[0].FileBackup, QStringList{QStringLiteral("31/12/2021.zip")});
+    TnArquivosAnteriores anteriores;
+    anteriores.Afastar(plano, pasta.caminho() + QLatin1Char('/'));
     EXPECT_TRUE(QFile::exists(alheio));
+    EXPECT_FALSE(QFile::exists(alheio + QStringLiteral(".anterior")));
 }
 
 TEST(Plano, ItemFolderIsTheTextUpToItsLastSeparator) {
