@@ -3,6 +3,7 @@
 #include "shared/Erro.h"
 #include "shared/OperacoesArquivo.h"
 #include "shared/TnConfig.h"
+#include "shared/platform/DonoArquivo.h"
 #include "tornivo/core/ComandosGbak.h"
 #include "tornivo/core/NomesDump.h"
 
@@ -150,6 +151,9 @@ QString TnRestoreAoFinalizar::Restaurar(const QString& dump) {
 
     // gbak leaves the database it made online; the file that was taken is gone.
     FDesligamento.Esquecer();
+    // gbak made the file as whoever runs the backup (root under cron); the
+    // server runs as its own user and must open it as it opened the old one.
+    CopiarDonoEModo(velho, base);
     QFile antiga(velho);
     if (existe(velho) && !antiga.remove()) {
         throw Erro(QStringLiteral("Restore: a base foi restaurada, mas não foi possível apagar ") +

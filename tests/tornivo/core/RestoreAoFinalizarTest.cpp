@@ -16,6 +16,8 @@
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -82,6 +84,29 @@ TEST_F(RestoreTeste, SucessoSubstituiABasePelaRestaurada) {
             EXPECT_TRUE(FEventos.avisos.isEmpty());
         }
     }
+}
+
+// A backup started by root's crontab makes the restored file as root; the
+// server, running as its own user, must still open it the next morning.
+TEST_F(RestoreTeste, SucessoDevolveDonoEPermissoesDaBaseAntiga) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "giving a file to another user needs root";
+    }
+    const QString base = local(QStringLiteral("dono/BASE.FDB"));
+    const QByteArray nativo = QFile::encodeName(base);
+    ASSERT_EQ(::chown(nativo.constData(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(nativo.constData(), 0640), 0);
+    const quint64 antes = tnt::Inode(base);
+
+    const tn::TnResultadoBackupFirebird r = rodar({tnt::BaseLocal(base)}, false);
+
+    EXPECT_TRUE(r.Falhas.isEmpty());
+    ASSERT_NE(tnt::Inode(base), antes) << "the database was not replaced";
+    struct stat st {};
+    ASSERT_EQ(::stat(nativo.constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
 TEST_F(RestoreTeste, SucessoPeloServidor) {
