@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -172,6 +173,11 @@ void TnfrmFirebirdConf::CriarControles(const QString& senhaPadrao) {
     base->addWidget(LabelFireBird, linha++, 0, 1, 2);
     base->addWidget(new QLabel(QStringLiteral("Configuração atual: ")), linha, 0, Qt::AlignTop);
     LabelCfgAtual = Mostrador(QStringLiteral("LabelCfgAtual"));
+    // Its four short lines must all show: a wrapping label would be squeezed
+    // below them by the rest of the column.
+    LabelCfgAtual->setWordWrap(false);
+    LabelCfgAtual->setMinimumHeight(LabelCfgAtual->fontMetrics().lineSpacing() * 4 +
+                                    2 * LabelCfgAtual->margin());
     base->addWidget(LabelCfgAtual, linha++, 1);
     base->setRowStretch(linha, 1);
 
@@ -193,6 +199,9 @@ void TnfrmFirebirdConf::CriarControles(const QString& senhaPadrao) {
     Memo1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     Memo1->setReadOnly(true);
+    // The proposal's five lines, whole, whatever the fonts make of the rest.
+    Memo1->setMinimumHeight(Memo1->fontMetrics().lineSpacing() * 6 + 2 * Memo1->frameWidth() +
+                            static_cast<int>(2 * Memo1->document()->documentMargin()));
     raiz->addWidget(Memo1, 1);
 
     FPausaArquivo = new QTimer(this);

@@ -401,3 +401,20 @@ TEST_F(JanelaConf, EnterInAFieldDoesNotSave) {
     EXPECT_EQ(tnt::lerArquivo(conf), original);
     EXPECT_EQ(QDir(raiz.caminho()).entryList(QDir::Files).size(), 1);
 }
+
+// The current values and the proposal are what the user came for: shown,
+// neither may be cut off by the rest of the window.
+TEST_F(JanelaConf, CurrentValuesAndProposalShowWhole) {
+    tnt::PastaTemporaria raiz;
+    e("nEditArqFbConf")->setText(raiz.escrever(QStringLiteral("firebird.conf"), "#vazio\n"));
+    Maquina();
+    ASSERT_EQ(memo(), PropostaSuper);
+    FJanela->show();
+    QApplication::processEvents();
+    auto* atual = c<QLabel>("LabelCfgAtual");
+    EXPECT_EQ(atual->text().count(QLatin1Char('\n')), 3);
+    EXPECT_GE(atual->height(), atual->sizeHint().height());
+    auto* proposta = c<QPlainTextEdit>("Memo1");
+    EXPECT_GE(proposta->viewport()->height(), proposta->fontMetrics().lineSpacing() * 5);
+    FJanela->hide();
+}
