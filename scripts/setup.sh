@@ -21,6 +21,8 @@ PACKAGES=(
   # the Debian package and its check; the help pictures (scripts/screenshots.sh)
   dpkg-dev desktop-file-utils xdg-utils shared-mime-info
   x11-apps x11-utils netpbm xdotool
+  # Qt's own texts (file picker, field menus) in Portuguese
+  qt6-translations-l10n
 )
 
 missing=()

@@ -2,6 +2,7 @@
 #include "fendral/gui/TnFrmVisual1.h"
 #include "shared/Mensagem.h"
 #include "shared/Tela.h"
+#include "shared/TraducoesQt.h"
 #include "shared/platform/LocaleFerramenta.h"
 
 #include <QApplication>
@@ -28,6 +29,7 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationDisplayName(QStringLiteral("Fendral"));
     // The in-use check and the tuning window open databases in this process.
     tn::GarantirLocaleUtf8();
+    tn::InstalarTraducoesQt();
 
     // Shared helpers report through ExibirMensagem, also from the work thread.
     tn::DefinirExibidor([](const QString& texto) {
