@@ -7,6 +7,9 @@
 
 #include <QDir>
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 
 using namespace tn;
@@ -92,6 +95,48 @@ TEST(SemTela, UnreadableSettingsFileStopsBeforeAnyRun) {
     EXPECT_EQ(ExecutarSemTela(inicio, r.host), SaidaErro);
     ASSERT_EQ(r.linhas.size(), 1);
     EXPECT_TRUE(r.linhas.at(0).contains(noLugar)) << r.linhas.at(0).toStdString();
+}
+
+// Nobody sees the built-in example job without a window: a job file that is
+// not there, or holds no job, runs nothing and says why.
+TEST(SemTela, MissingOrJoblessSettingsFileRunsNothing) {
+    struct Caso {
+        const char* nome;
+        QByteArray conteudo; // empty: no file
+        const char* texto;
+    };
+    QByteArray lixo;
+    for (int i = 0; i < 3000; ++i) {
+        lixo.append(static_cast<char>((i * 7919 + 13) % 256));
+    }
+    const Caso casos[] = {
+        {"file not there", QByteArray(), "Arquivo de configuração não encontrado: "},
+        {"garbage", lixo, " não contém um trabalho do Tornivo"},
+        {"another program's file", "[Outro]\r\nChave=1\r\n", " não contém um trabalho do Tornivo"},
+    };
+    for (const Caso& c : casos) {
+        tnt::PastaTemporaria pasta;
+        TnInicio inicio;
+        inicio.NomeArquivo = c.conteudo.isEmpty()
+                                 ? pasta.arquivo(QStringLiteral("sumiu.tnv"))
+                                 : pasta.escrever(QStringLiteral("job.tnv"), c.conteudo);
+        inicio.Automatico = true;
+        // The example job's folders would show up here if it ran.
+        const QString atual = QDir::currentPath();
+        QDir::setCurrent(pasta.caminho());
+        Registro r;
+        EXPECT_EQ(ExecutarSemTela(inicio, r.host), SaidaErro) << c.nome;
+        QDir::setCurrent(atual);
+        ASSERT_EQ(r.linhas.size(), 1) << c.nome << r.linhas.join('\n').toStdString();
+        EXPECT_TRUE(r.linhas.at(0).contains(QString::fromUtf8(c.texto))) << c.nome;
+        EXPECT_TRUE(r.linhas.at(0).contains(inicio.NomeArquivo)) << c.nome;
+        EXPECT_TRUE(r.linhas.at(0).endsWith(QStringLiteral("Nenhum backup foi feito."))) << c.nome;
+        if (!c.conteudo.isEmpty()) {
+            EXPECT_EQ(tnt::lerArquivo(inicio.NomeArquivo), c.conteudo) << c.nome;
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(inicio.NomeArquivo)) << c.nome;
+        }
+    }
 }
 
 TEST(SemTela, CancelMeansNothingWhenNoRunIsWorking) {
