@@ -75,10 +75,11 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 # start at run time is listed by hand: the Qt plugins (window system and
 # the Firebird SQL driver), Firebird's tools and embedded engine for local
 # files, 7-Zip, the browser opener for help, the desktop databases for the
-# job-file type and crontab for the scheduled run.
+# job-file type, crontab for the scheduled run and Qt's own Portuguese texts
+# (dialogs, edit menus).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "qt6-qpa-plugins, libqt6sql6-ibase, libfbclient2, firebird3.0-utils, firebird3.0-server-core, 7zip, xdg-utils, desktop-file-utils, shared-mime-info, cron | cron-daemon")
+    "qt6-qpa-plugins, libqt6sql6-ibase, libfbclient2, firebird3.0-utils, firebird3.0-server-core, 7zip, xdg-utils, desktop-file-utils, shared-mime-info, cron | cron-daemon, qt6-translations-l10n")
 # Without a desktop environment xdg-open learns a file's type from the
 # mimetype tool of libfile-mimeinfo-perl; without it a .tnv is just text.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "firebird3.0-server, libib-util, libfile-mimeinfo-perl")

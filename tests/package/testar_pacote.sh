@@ -41,7 +41,8 @@ declarado() { [[ "$nomes" == *" $1 "* ]]; }
 
 # Loaded or started at run time, so no linker can find them.
 for p in qt6-qpa-plugins libqt6sql6-ibase libfbclient2 firebird3.0-utils \
-         firebird3.0-server-core 7zip xdg-utils desktop-file-utils shared-mime-info cron; do
+         firebird3.0-server-core 7zip xdg-utils desktop-file-utils shared-mime-info cron \
+         qt6-translations-l10n; do
   declarado "$p" || falhar "Depends não traz $p: $depends"
 done
 
