@@ -2,6 +2,7 @@
 // and no display (a scheduled run started by cron), the job runs without any
 // window and the exit code tells the outcome; otherwise the window opens.
 
+#include "shared/TraducoesQt.h"
 #include "shared/Mensagem.h"
 #include "shared/Programa.h"
 #include "shared/platform/AssociacaoArquivo.h"
@@ -62,6 +63,11 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tornivo"));
+    // Every text of the program is Portuguese whatever the machine's locale
+    // (a server often runs in C or English): the buttons of its questions
+    // ("Sim"/"Não") and its file picker must be too, or a question about a
+    // failed backup offers answers in another language.
+    tn::InstalarTraducoesQt(QLocale(QLocale::Portuguese, QLocale::Brazil));
 
     tn::TnfrmBackup janela(argumentos, [] {
         tn::RegistrarExtensao(QStringLiteral("Tornivo"), QCoreApplication::applicationFilePath(),
