@@ -63,8 +63,8 @@ QString TnOperacaoFendral::FimAnormal(const TnComando& comando, int codigo) {
                               "gravava está incompleto.");
     }
     return comando.programa + QStringLiteral(" terminou com o código ") + QString::number(codigo) +
-           QStringLiteral(" sem mensagem de erro; o arquivo que ele gravava pode estar "
-                          "incompleto.");
+           QStringLiteral(" sem mensagem de erro (disco cheio, por exemplo, onde nem o "
+                          "relatório coube); o arquivo que ele gravava pode estar incompleto.");
 }
 
 QString TnOperacaoFendral::MoverParaNomeLivre(const QString& caminho) {

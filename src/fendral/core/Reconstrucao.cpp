@@ -141,21 +141,28 @@ void TnReconstrucao::PrepararAlvo(TnLocal local, bool banco, bool copiaSegura) {
     }
 }
 
+// A half-restored file under a database's name looks like a database; it
+// goes to a name that says it failed. Gives the memo text, or throws.
+QString TnReconstrucao::AfastarFalha(const QString& caminho) {
+    if (!QFileInfo::exists(caminho)) {
+        return {};
+    }
+    const QString falhou =
+        NomeLivreDe(SemExtensao(caminho) + QStringLiteral("FALHOU") + ExtensaoDe(caminho));
+    Mover(caminho, falhou);
+    return QStringLiteral("\r\n\r\nO arquivo restaurado com falha foi movido para: ") + falhou;
+}
+
 QString TnReconstrucao::DevolverOriginal() {
     const QString campo = FEntradas.banco;
     QString texto;
-    if (QFileInfo::exists(campo)) {
-        const QString falhou =
-            NomeLivreDe(SemExtensao(campo) + QStringLiteral("FALHOU") + ExtensaoDe(campo));
-        try {
-            Mover(campo, falhou);
-        } catch (const Erro& e) {
-            return QStringLiteral("\r\n\r\nO banco original continua em: ") + FVelho +
-                   QStringLiteral("\r\nNão foi possível tirar do lugar o arquivo restaurado com "
-                                  "falha: ") +
-                   e.mensagem();
-        }
-        texto = QStringLiteral("\r\n\r\nO arquivo restaurado com falha foi movido para: ") + falhou;
+    try {
+        texto = AfastarFalha(campo);
+    } catch (const Erro& e) {
+        return QStringLiteral("\r\n\r\nO banco original continua em: ") + FVelho +
+               QStringLiteral("\r\nNão foi possível tirar do lugar o arquivo restaurado com "
+                              "falha: ") +
+               e.mensagem();
     }
     try {
         Mover(FVelho, campo);
@@ -189,6 +196,14 @@ void TnReconstrucao::Restaurar(bool moveuOriginal) {
         QString texto = QStringLiteral("Impossível recuperar:\r\n\r\n") + erro;
         if (moveuOriginal) {
             texto += DevolverOriginal();
+        } else {
+            try {
+                texto += AfastarFalha(FEstado.FGDBnw);
+            } catch (const Erro& e) {
+                texto += QStringLiteral("\r\n\r\nNão foi possível tirar do lugar o arquivo "
+                                        "restaurado com falha ") +
+                         FEstado.FGDBnw + QStringLiteral(": ") + e.mensagem();
+            }
         }
         LinhaAposVazia(texto);
         Linha(QStringLiteral(" fim ") + Agora());

@@ -32,6 +32,7 @@ private:
     void PrepararAlvo(TnLocal local, bool banco, bool copiaSegura);
     bool EmUso(const QString& banco);
     void Restaurar(bool moveuOriginal);
+    QString AfastarFalha(const QString& caminho);
     QString DevolverOriginal();
 
     TnConexoesBanco& FConexoes;

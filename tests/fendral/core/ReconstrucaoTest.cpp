@@ -180,6 +180,18 @@ TEST_F(Reconstrucao, GbakInterrompidoNaoPassaPorSucesso) {
     EXPECT_TRUE(FHost.erros.at(0).startsWith(QStringLiteral("Impossível recuperar:\r\n\r\n") +
                                              e.gbak + QStringLiteral(" foi interrompido")))
         << FHost.erros.at(0).toStdString();
+    // A safe copy that fails leaves no half-restored x_1.fdb that looks
+    // like a database.
+    FHost = HostGravador();
+    TnReconstrucao(FHost, FExecutor, e, FEstado, FConexoes)
+        .Executar(TnBotaoReconstrucao::CopiaSegura, kCopiaSegura);
+    EXPECT_FALSE(QFileInfo::exists(Em("x_1.fdb")));
+    EXPECT_TRUE(QFileInfo::exists(Em("x_1FALHOU.fdb")));
+    EXPECT_EQ(Inode(FBanco), original);
+    ASSERT_EQ(FHost.erros.size(), 1);
+    EXPECT_TRUE(FHost.erros.at(0).contains(
+        QStringLiteral("O arquivo restaurado com falha foi movido para: ") + Em("x_1FALHOU.fdb")))
+        << FHost.erros.at(0).toStdString();
 }
 
 // gbak makes the new file as whoever runs the tool; the server runs as its
