@@ -29,7 +29,9 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationDisplayName(QStringLiteral("Fendral"));
     // The in-use check and the tuning window open databases in this process.
     tn::GarantirLocaleUtf8();
-    tn::InstalarTraducoesQt();
+    // The program speaks Portuguese whatever the machine's locale; so do
+    // Qt's own texts in it.
+    tn::InstalarTraducoesQt(QLocale(QLocale::Portuguese, QLocale::Brazil));
 
     // Shared helpers report through ExibirMensagem, also from the work thread.
     tn::DefinirExibidor([](const QString& texto) {
