@@ -66,9 +66,9 @@ void Compactar7ZipDoTrabalho(TnExecucao& execucao, TnPlanoBackup& plano) {
     };
     compactador.Compactar7Zip(plano, execucao.FErro);
     execucao.FLogCmd = compactador.FLogCmd;
-    if (execucao.Cancelado()) {
-        execucao.CancelamentoRegistrado();
-    }
+    // 7-Zip's own report of the stop is "Erro 1223 ..." and "Arquivo não foi
+    // criado": the run's closing line says it was the user's cancel, not a
+    // fault.
 }
 
 TEventosEntrega EventosDaExecucao(TnExecucao& execucao, qint64& maximo) {

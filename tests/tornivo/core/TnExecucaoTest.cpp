@@ -279,6 +279,11 @@ TEST_F(Execucao, AFailedOrCancelledSecondRunInTheSameMinuteKeepsTheFirstArchive)
             EXPECT_EQ(tnt::lerArquivo(d1 + nome), primeiro) << c.nome << e.FErro.toStdString();
             EXPECT_EQ(tnt::lerArquivo(d2 + nome), primeiro) << c.nome;
             EXPECT_TRUE(QFileInfo::exists(dump)) << c.nome;
+            // A stop by the user reads as one, not as a fault of the packer.
+            EXPECT_EQ(e.FErro.contains(QStringLiteral("Backup cancelado pelo usuário.")) ||
+                          e.FErro.contains(QStringLiteral("Compactação cancelada.")),
+                      e.Cancelado())
+                << c.nome << e.FErro.toStdString();
         }
         // The packer's own lists may stay; no other archive does.
         EXPECT_EQ(QDir(d1).entryList({QStringLiteral("2112311530*")}, QDir::Files),
