@@ -82,9 +82,8 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "qt6-qpa-plugins, libqt6sql6-ibase, libfbclient2, firebird3.0-utils, firebird3.0-server-core, 7zip, xdg-utils, desktop-file-utils, shared-mime-info, cron | cron-daemon, qt6-translations-l10n")
 # Without a desktop environment xdg-open learns a file's type from the
 # mimetype tool of libfile-mimeinfo-perl; without it a .tnv is just text.
-# Qt's own texts (dialog buttons, file picker) in Portuguese come from
-# qt6-translations-l10n; without it they stay in English.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
-    "firebird3.0-server, libib-util, libfile-mimeinfo-perl, qt6-translations-l10n")
+# (qt6-translations-l10n is a dependency above: without it Qt's own texts,
+# the Sim/Não of every question and the file picker, stay in English.)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "firebird3.0-server, libib-util, libfile-mimeinfo-perl")
 
 include(CPack)
