@@ -204,8 +204,10 @@ void TnfrmBackup::RemoverBase(TfraFbBase* base) {
 }
 
 void TnfrmBackup::AtualizarAtalhoBases() {
-    // The label's accelerator takes the user to the first row.
-    FLabelBases->setBuddy(FBases.isEmpty() ? nullptr : FBases.constFirst()->EditServidor);
+    // The label's accelerator takes the user to the first row, or to the
+    // empty row box: a label without a companion shows its "&" as text.
+    FLabelBases->setBuddy(FBases.isEmpty() ? static_cast<QWidget*>(ScrollBoxFb)
+                                           : FBases.constFirst()->EditServidor);
 }
 
 QString TnfrmBackup::BasesComoTexto() const {
@@ -398,6 +400,7 @@ bool TnfrmBackup::CarregarConfiguracao(const QString& arquivo) {
             base->OcultarSenha();
         }
     }
+    AtualizarAtalhoBases(); // also for a job of no rows
     // The FTP fields follow their check box from the start, not only after
     // the first click on it.
     AplicarHabilitacaoFtp();

@@ -266,6 +266,22 @@ TEST_F(Janela, RowsAreAddedInOrderAndDeletedWhereTheFocusIs) {
         j->ButtonDel->click();
     }
     EXPECT_EQ(j->BasesComoTexto(), QString());
+    // With no row left, and in a job of no rows, the label keeps a
+    // companion, or it shows its "&" as text.
+    const auto semLinhas = [](TnfrmBackup& janela) {
+        for (QLabel* l : janela.findChildren<QLabel*>()) {
+            if (l->text().startsWith(QStringLiteral("Arquivos &Firebird"))) {
+                EXPECT_EQ(l->buddy(), janela.ScrollBoxFb);
+            }
+        }
+    };
+    semLinhas(*j);
+    const QString arquivo = pasta.escrever(QStringLiteral("sem_bases.tnv"),
+                                           "[nfrmBackup]\r\nMemoBackup=/dados/\r\n");
+    tnt::DialogosRoteiro outros;
+    auto outra = tnt::AbrirJanela({arquivo}, outros);
+    ASSERT_TRUE(outra->Bases().isEmpty());
+    semLinhas(*outra);
 }
 
 TEST_F(Janela, FolderChooserReplacesOnlyTheFirstDestination) {
