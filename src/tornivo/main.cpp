@@ -6,6 +6,7 @@
 #include "shared/Mensagem.h"
 #include "shared/Programa.h"
 #include "shared/platform/AssociacaoArquivo.h"
+#include "shared/platform/LimiteArquivo.h"
 #include "tornivo/core/TnHostConsole.h"
 #include "tornivo/core/TnInicio.h"
 #include "tornivo/core/TnRegistroAgendado.h"
@@ -38,6 +39,7 @@ QString CaminhoPrograma() {
 } // namespace
 
 int main(int argc, char** argv) {
+    tn::LimiteArquivoComoErro();
     const QStringList argumentos = Argumentos(argc, argv);
     const tn::TnInicio inicio = tn::InterpretarArgumentos(argumentos, CaminhoPrograma());
 

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRandomGenerator>
 
 #include <gtest/gtest.h>
 
@@ -89,4 +90,37 @@ TEST(Programa, EditingWithoutDisplayExplainsWhatToDo) {
     const Saida s = Executar({});
     EXPECT_EQ(s.codigo, 2);
     EXPECT_TRUE(s.erro.contains(QStringLiteral("/auto"))) << s.erro.toStdString();
+}
+
+// A cron job under a file-size limit: the archive that would pass it fails
+// in words, nothing half-written stays, and the run ends as failed instead
+// of the process being killed without a message.
+TEST(Programa, FileSizeLimitFailsTheArchiveInWordsInsteadOfKillingTheRun) {
+    tnt::PastaTemporaria pasta;
+    QByteArray dados(3 * 1024 * 1024, '\0');
+    QRandomGenerator ruido(20261221);
+    ruido.fillRange(reinterpret_cast<quint32*>(dados.data()), dados.size() / 4);
+    pasta.escrever(QStringLiteral("dados/grande.bin"), dados);
+    const QString destino = pasta.caminho() + QStringLiteral("/bk/");
+    const QString job = pasta.escrever(
+        QStringLiteral("job.tnv"), "[nfrmBackup]\r\nMemoBackup=" + pasta.caminho().toUtf8() +
+                                       "/dados/\r\nEditDestino=" + destino.toUtf8() + "\r\n");
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    p.setProcessEnvironment(env);
+    // 1000 blocks of 1 KiB: far below the archive of 3 MiB of noise.
+    p.start(QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"), QStringLiteral("ulimit -f 1000 && exec \"$0\" \"$1\" /auto"),
+             QStringLiteral(TN_TORNIVO_EXE), job});
+    p.closeWriteChannel();
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString erro = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << erro.toStdString();
+    EXPECT_EQ(p.exitCode(), 1) << erro.toStdString();
+    EXPECT_TRUE(erro.contains(QStringLiteral("CompactarZip: "))) << erro.toStdString();
+    EXPECT_TRUE(erro.contains(QStringLiteral("Erro ao gravar o arquivo "))) << erro.toStdString();
+    EXPECT_EQ(QDir(destino).entryList(QDir::Files), QStringList()) << erro.toStdString();
 }
