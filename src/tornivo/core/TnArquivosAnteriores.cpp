@@ -48,7 +48,9 @@ void TnArquivosAnteriores::Afastar(const TnPlanoBackup& plano, const QString& di
             }
             vistos.insert(nome);
             const QString arquivo = dirDestino + nome;
-            if (!QFileInfo::exists(arquivo)) {
+            // Only an archive is ours: a folder of that name stays where the
+            // user put it, and the packer reports the name it cannot use.
+            if (!QFileInfo(arquivo).isFile()) {
                 continue;
             }
             if (!usados.contains(nome)) {

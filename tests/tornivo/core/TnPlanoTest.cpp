@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -151,6 +152,20 @@ TEST(Plano, AnEarlierArchiveOfTheSameNameWaitsAsideUntilItsReplacementIsMade) {
             << c.nome;
         EXPECT_EQ(QDir(dir).entryList(QDir::Files).size(), c.sobraAnterior ? 3 : 2) << c.nome;
         EXPECT_TRUE(QFile::exists(outro)) << c.nome;
+    }
+    // A folder of the archive's name is not an archive: it stays put.
+    tnt::PastaTemporaria comPasta;
+    const QString pastaComNome = comPasta.caminho() + QStringLiteral("/2112311530.zip");
+    QDir().mkpath(pastaComNome + QStringLiteral("/dentro"));
+    {
+        TnPlanoBackup plano{TBackupFile()};
+        MontarArquivosBackup(plano, {QStringLiteral("/a/")}, QStringLiteral("2112311530"),
+                             ExtensaoBackup(false));
+        TnArquivosAnteriores anteriores;
+        anteriores.Afastar(plano, comPasta.caminho() + QLatin1Char('/'));
+        // While the run packs, the folder is where the user put it.
+        EXPECT_TRUE(QFileInfo(pastaComNome + QStringLiteral("/dentro")).isDir());
+        EXPECT_FALSE(QFileInfo::exists(pastaComNome + QStringLiteral(".anterior")));
     }
     // Nothing to move aside is not an error.
     tnt::PastaTemporaria vazia;
