@@ -239,6 +239,10 @@ teclar "$caixa" Return
 # The tuning window, over the wizard.
 teclar "$id" alt+f
 conf=$(esperar_janela "irebird" 30)
+# "Esta máquina é o servidor...": the machine's memory, processors and the
+# Firebird folders are read.
+clicar "$conf" 18 20
+sleep 1
 capturar fendral-firebird-conf.png "$conf"
 fechar "${pids[-1]}"
 
