@@ -46,7 +46,7 @@ QString EscaparXml(QString t) {
 // rule escapes " ` $ \ inside the quotes, the string rule then doubles
 // every backslash, and "%" must not start a field code.
 QString ArgumentoExec(const QString& caminho) {
-    // The reserved characters of the desktop entry specification, and "%".
+    // The characters freedesktop.org reserves in an Exec line, and "%".
     const bool simples = std::none_of(caminho.begin(), caminho.end(), [](QChar c) {
         return c.isSpace() || QStringView(u"\"'\\><~|&;$*?#()`%").contains(c);
     });
