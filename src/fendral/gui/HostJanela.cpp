@@ -1,18 +1,12 @@
 #include "fendral/gui/HostJanela.h"
 
 #include "fendral/gui/TnFrmVisual1.h"
-
-#include <QMetaObject>
-#include <QThread>
+#include "shared/NaThread.h"
 
 namespace tn {
 
 void TnHostJanela::NaJanela(const std::function<void()>& f) {
-    if (QThread::currentThread() == FJanela.thread()) {
-        f();
-    } else {
-        QMetaObject::invokeMethod(&FJanela, f, Qt::BlockingQueuedConnection);
-    }
+    ExecutarNaThreadDe(FJanela, f);
 }
 
 void TnHostJanela::AdicionarLinha(const QString& linha) {

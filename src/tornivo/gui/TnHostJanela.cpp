@@ -1,24 +1,19 @@
 #include "tornivo/gui/TnHostJanela.h"
 
+#include "shared/NaThread.h"
 #include "tornivo/gui/TnDialogos.h"
 #include "tornivo/gui/TnVinculo.h"
 #include "tornivo/gui/TnfrmBackup.h"
 
 #include <QLabel>
-#include <QMetaObject>
 #include <QProgressBar>
-#include <QThread>
 
 #include <algorithm>
 
 namespace tn {
 
 void TnHostJanela::NaJanela(const std::function<void()>& f) {
-    if (QThread::currentThread() == FJanela.thread()) {
-        f();
-    } else {
-        QMetaObject::invokeMethod(&FJanela, f, Qt::BlockingQueuedConnection);
-    }
+    ExecutarNaThreadDe(FJanela, f);
 }
 
 void TnHostJanela::Status(const QString& texto) {

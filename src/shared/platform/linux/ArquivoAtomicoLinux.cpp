@@ -2,6 +2,7 @@
 // fsync, rename, fsync of the folder so the rename itself is durable.
 #include "shared/ArquivoAtomico.h"
 #include "shared/ErroSistema.h"
+#include "shared/platform/linux/EscritaPosix.h"
 
 #include <QFile>
 
@@ -81,23 +82,6 @@ bool resolverLinks(QByteArray& alvo, int& codigo) {
     return false;
 }
 
-bool escreverTudo(int fd, const QByteArray& dados) {
-    const char* p = dados.constData();
-    qsizetype falta = dados.size();
-    while (falta > 0) {
-        const ssize_t n = ::write(fd, p, static_cast<size_t>(falta));
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        p += n;
-        falta -= n;
-    }
-    return true;
-}
-
 } // namespace
 
 bool GravarArquivoAtomico(const QString& caminho, const QByteArray& dados, QString* erro) {
@@ -159,7 +143,8 @@ bool GravarArquivoAtomico(const QString& caminho, const QByteArray& dados, QStri
             [[maybe_unused]] const int ignorado = ::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
         }
     }
-    if (!escreverTudo(fd, dados) || ::fsync(fd) != 0) {
+    if (!EscreverTudo(fd, dados.constData(), static_cast<std::size_t>(dados.size())) ||
+        ::fsync(fd) != 0) {
         return desistir(errno);
     }
     if (::close(fd) != 0) {

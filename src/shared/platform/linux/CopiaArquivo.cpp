@@ -8,6 +8,7 @@
 #include "shared/Erro.h"
 #include "shared/ErroSistema.h"
 #include "shared/OperacoesArquivo.h"
+#include "shared/platform/linux/EscritaPosix.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -49,21 +50,6 @@ private:
     int FFd;
 };
 
-bool EscreverTudo(int fd, const char* dados, ssize_t tamanho) {
-    while (tamanho > 0) {
-        const ssize_t n = ::write(fd, dados, static_cast<size_t>(tamanho));
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        dados += n;
-        tamanho -= n;
-    }
-    return true;
-}
-
 bool CopiarConteudo(int entrada, int saida) {
     // In-kernel copy first (reflinks on file systems that have them); plain
     // reads and writes where the kernel cannot copy between these two files.
@@ -95,7 +81,7 @@ bool CopiarConteudo(int entrada, int saida) {
             }
             return false;
         }
-        if (!EscreverTudo(saida, buffer.data(), n)) {
+        if (!EscreverTudo(saida, buffer.data(), static_cast<std::size_t>(n))) {
             return false;
         }
     }

@@ -1,0 +1,29 @@
+#pragma once
+// Writing a whole buffer to a descriptor: write() may take less than it is
+// given or be interrupted by a signal, and a short write must never pass for
+// a complete file.
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+
+namespace tn {
+
+// True when every byte was written; errno tells why not.
+inline bool EscreverTudo(int fd, const char* dados, std::size_t tamanho) {
+    while (tamanho > 0) {
+        const ssize_t n = ::write(fd, dados, tamanho);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        dados += n;
+        tamanho -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+} // namespace tn
