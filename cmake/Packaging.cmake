@@ -8,10 +8,8 @@
 set(TN_PASTA_PROGRAMA /opt/tornivo)
 
 # Help pages: Tornivo opens ajuda/Tornivo.html beside the program.
-if(EXISTS ${CMAKE_SOURCE_DIR}/help)
-  install(DIRECTORY ${CMAKE_SOURCE_DIR}/help/ DESTINATION ajuda
-          PATTERN "*.sh" EXCLUDE)
-endif()
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/help/ DESTINATION ajuda
+        PATTERN "*.sh" EXCLUDE)
 
 # The UDF copier copies every file of these folders into the server, so
 # nothing but libraries may go inside; their note lives beside them.

@@ -6,8 +6,8 @@
 // cancelled after that many milliseconds and the time until the packer has
 // returned (7-Zip ended, partial archive removed) is printed.
 
-#include "shared/Erro.h"
-#include "tornivo/core/TnCompactador7Zip.h"
+#include "shared/programa/TnErro.h"
+#include "tornivo/core/pacote/TnCompactador7Zip.h"
 
 #include <QDir>
 #include <QFileInfo>

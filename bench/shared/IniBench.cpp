@@ -1,9 +1,9 @@
 // Load and save times of the INI store as the file grows, to show that they
 // stay linear (equal time per section at every size), and the cost of the
 // hostile shapes: one 10 MB line, binary garbage.
-#include "shared/Cripto.h"
-#include "shared/DataHora.h"
-#include "shared/TnIniFile.h"
+#include "shared/ini/Cripto.h"
+#include "shared/tempo/DataHora.h"
+#include "shared/ini/TnIniFile.h"
 
 #include <QElapsedTimer>
 

@@ -1,8 +1,8 @@
 // Time of the mask matcher on ordinary and hostile masks (many stars against
 // a long name grows with mask length times name length, never exponentially),
 // and of a recursive file search over the folder given as argument.
-#include "shared/Arquivos.h"
-#include "shared/Mascara.h"
+#include "shared/arquivo/Arquivos.h"
+#include "shared/texto/Mascara.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -5,11 +5,11 @@
 // dump over the database, against a bare gbak backup, move and restore.
 //
 //   dump_bench DATABASE OUT_DIR [REPETITIONS] [--restore]
-#include "shared/Erro.h"
-#include "shared/LocalizarPrograma.h"
-#include "shared/TnConfig.h"
-#include "tornivo/core/BackupFirebird.h"
-#include "tornivo/core/NomesDump.h"
+#include "shared/programa/TnErro.h"
+#include "shared/processo/LocalizarPrograma.h"
+#include "shared/programa/TnConfig.h"
+#include "tornivo/core/dump/BackupFirebird.h"
+#include "tornivo/core/dump/TnArquivosDump.h"
 
 #include <QCoreApplication>
 #include <QDir>

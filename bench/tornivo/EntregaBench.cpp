@@ -8,7 +8,7 @@
 // /dev/shm when it has room, so that the disk does not set the pace.
 #include "fixtures/ProcessoServidor.h"
 #include "fixtures/ServidorFTP.h"
-#include "tornivo/core/EnviarFTP.h"
+#include "tornivo/core/entrega/EnviarFTP.h"
 
 #include <QDir>
 #include <QElapsedTimer>

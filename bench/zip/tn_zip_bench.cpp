@@ -2,8 +2,8 @@
 //   tn_zip_bench [-p senha] [-s limite] [-j trabalhadores] [--sem-sync] saida.zip caminho...
 // Every file below each folder given is stored under its full path.
 
-#include "zip/ErroZip.h"
-#include "zip/EscritorZip.h"
+#include "zip/TnErroZip.h"
+#include "zip/TnEscritorZip.h"
 
 #include <chrono>
 #include <cstdio>

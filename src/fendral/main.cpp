@@ -1,8 +1,8 @@
 // fendral: the repair wizard for one Firebird database at a time.
 #include "fendral/gui/TnFrmVisual1.h"
-#include "shared/Mensagem.h"
-#include "shared/Tela.h"
-#include "shared/TraducoesQt.h"
+#include "shared/programa/Mensagem.h"
+#include "shared/programa/Tela.h"
+#include "shared/programa/TraducoesQt.h"
 #include "shared/platform/LocaleFerramenta.h"
 
 #include <QApplication>

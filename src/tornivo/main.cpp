@@ -2,15 +2,15 @@
 // and no display (a scheduled run started by cron), the job runs without any
 // window and the exit code tells the outcome; otherwise the window opens.
 
-#include "shared/TraducoesQt.h"
-#include "shared/Mensagem.h"
-#include "shared/Programa.h"
+#include "shared/programa/TraducoesQt.h"
+#include "shared/programa/Mensagem.h"
+#include "shared/programa/Programa.h"
 #include "shared/platform/AssociacaoArquivo.h"
 #include "shared/platform/LimiteArquivo.h"
-#include "tornivo/core/TnHostConsole.h"
-#include "tornivo/core/TnInicio.h"
-#include "tornivo/core/TnRegistroAgendado.h"
-#include "tornivo/core/TnSemTela.h"
+#include "tornivo/core/inicio/TnHostConsole.h"
+#include "tornivo/core/inicio/TnInicio.h"
+#include "tornivo/core/inicio/TnRegistroAgendado.h"
+#include "tornivo/core/inicio/SemTela.h"
 #include "tornivo/gui/TnDialogos.h"
 #include "tornivo/gui/TnfrmBackup.h"
 

@@ -3,7 +3,7 @@
 // descriptors, central directory headers and the end records, Zip64 where a
 // field would not fit.
 
-#include "zip/EntradaZip.h"
+#include "zip/TnEntradaZip.h"
 
 #include <cstdint>
 #include <string>

@@ -1,11 +1,11 @@
 // Archives made by the writer, checked by independent readers: 7-Zip (also
 // for split sets), Info-ZIP unzip and Python's zipfile for whole archives.
 
-#include "zip/EscritorZip.h"
+#include "zip/TnEscritorZip.h"
 
 #include "fixtures/TestEnv.h"
-#include "zip/ErroZip.h"
-#include "zip/LeitoresZip.h"
+#include "zip/TnErroZip.h"
+#include "fixtures/LeitoresZip.h"
 
 #include <QDir>
 #include <QFile>

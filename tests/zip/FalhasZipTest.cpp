@@ -2,9 +2,9 @@
 // like a backup: no archive, no temporary file, no segment.
 
 #include "fixtures/TestEnv.h"
-#include "zip/ErroZip.h"
-#include "zip/EscritorZip.h"
-#include "zip/LeitoresZip.h"
+#include "zip/TnErroZip.h"
+#include "zip/TnEscritorZip.h"
+#include "fixtures/LeitoresZip.h"
 
 #include <QFile>
 

@@ -3,7 +3,7 @@
 
 #include "zip/PercursoDeflate.h"
 
-#include "zip/CompressorBloco.h"
+#include "zip/TnCompressorBloco.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -1,13 +1,13 @@
 #include "fendral/gui/TnFrmVisual1.h"
 
-#include "fendral/core/ConfiguracaoFendral.h"
-#include "fendral/core/ExecutorCapturando.h"
-#include "fendral/core/NomesFendral.h"
-#include "fendral/core/TnCopiarUDFs.h"
-#include "fendral/gui/AjudaF1.h"
-#include "fendral/gui/HostJanela.h"
+#include "fendral/core/operacao/Padroes.h"
+#include "fendral/core/ferramenta/TnExecutorCapturando.h"
+#include "fendral/core/operacao/NomesArquivos.h"
+#include "fendral/core/udf/TnCopiarUDFs.h"
+#include "fendral/gui/TnAjudaF1.h"
+#include "fendral/gui/TnHostJanela.h"
 #include "fendral/gui/TnfrmFirebirdConf.h"
-#include "shared/Programa.h"
+#include "shared/programa/Programa.h"
 #include "shared/firebird/InstalacaoFirebird.h"
 
 #include <QButtonGroup>

@@ -9,11 +9,11 @@
 // a thread of its own while the window keeps painting; meanwhile every
 // button that would start or move something is disabled.
 
-#include "fendral/core/ConexoesBanco.h"
-#include "fendral/core/EntradasFendral.h"
-#include "fendral/core/ExecutorFerramentas.h"
-#include "fendral/core/HostFendral.h"
-#include "fendral/gui/CaixasFendral.h"
+#include "fendral/core/banco/TnConexoesBanco.h"
+#include "fendral/core/operacao/TnEntradas.h"
+#include "fendral/core/ferramenta/TnExecutorFerramentas.h"
+#include "fendral/core/operacao/TnHost.h"
+#include "fendral/gui/TnCaixas.h"
 
 #include <QWidget>
 

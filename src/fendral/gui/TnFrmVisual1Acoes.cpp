@@ -1,11 +1,11 @@
 // The wizard's moves between pages and the work each page and button starts.
-#include "fendral/core/ConferenciaVersoes.h"
-#include "fendral/core/NomesFendral.h"
-#include "fendral/core/Reconstrucao.h"
-#include "fendral/core/Reparo.h"
-#include "fendral/gui/HostJanela.h"
+#include "fendral/core/ferramenta/TnConferenciaVersoes.h"
+#include "fendral/core/operacao/NomesArquivos.h"
+#include "fendral/core/operacao/TnReconstrucao.h"
+#include "fendral/core/operacao/TnReparo.h"
+#include "fendral/gui/TnHostJanela.h"
 #include "fendral/gui/TnFrmVisual1.h"
-#include "shared/Erro.h"
+#include "shared/programa/TnErro.h"
 
 #include <QApplication>
 #include <QButtonGroup>

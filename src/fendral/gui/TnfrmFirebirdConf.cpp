@@ -1,6 +1,6 @@
 #include "fendral/gui/TnfrmFirebirdConf.h"
 
-#include "fendral/gui/AjudaF1.h"
+#include "fendral/gui/TnAjudaF1.h"
 #include "shared/firebird/InstalacaoFirebird.h"
 
 #include <QApplication>

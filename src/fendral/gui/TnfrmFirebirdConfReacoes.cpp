@@ -1,7 +1,7 @@
 // The reactions of the tuning window: what each field does when it changes.
-#include "fendral/core/ConfAtual.h"
+#include "fendral/core/conf/TnConfAtual.h"
 #include "fendral/gui/TnfrmFirebirdConf.h"
-#include "shared/Erro.h"
+#include "shared/programa/TnErro.h"
 #include "shared/firebird/InstalacaoFirebird.h"
 #include "shared/platform/InfoMaquina.h"
 

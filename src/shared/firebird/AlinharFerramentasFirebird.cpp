@@ -1,6 +1,6 @@
 #include "shared/firebird/AlinharFerramentasFirebird.h"
 
-#include "shared/Programa.h"
+#include "shared/programa/Programa.h"
 #include "shared/firebird/ArquivoVersionado.h"
 #include "shared/firebird/InstalacaoFirebird.h"
 #include "shared/firebird/VersaoArquivo.h"

@@ -1,11 +1,11 @@
 #include "shared/firebird/ArquivoVersionado.h"
 
-#include "shared/Arquivos.h"
-#include "shared/Erro.h"
-#include "shared/ErroSistema.h"
-#include "shared/Mensagem.h"
-#include "shared/Programa.h"
-#include "shared/Texto.h"
+#include "shared/arquivo/Arquivos.h"
+#include "shared/programa/TnErro.h"
+#include "shared/programa/ErroSistema.h"
+#include "shared/programa/Mensagem.h"
+#include "shared/programa/Programa.h"
+#include "shared/texto/Texto.h"
 #include "shared/firebird/VersaoArquivo.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "shared/firebird/InstalacaoFirebird.h"
 
-#include "shared/LocalizarPrograma.h"
-#include "shared/Programa.h"
+#include "shared/processo/LocalizarPrograma.h"
+#include "shared/programa/Programa.h"
 
 #include <QDir>
 #include <QFileInfo>

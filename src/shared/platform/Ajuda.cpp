@@ -1,6 +1,6 @@
 #include "shared/platform/Ajuda.h"
 
-#include "shared/Programa.h"
+#include "shared/programa/Programa.h"
 
 #include <mutex>
 

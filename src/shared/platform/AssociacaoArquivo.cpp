@@ -1,6 +1,6 @@
 #include "shared/platform/AssociacaoArquivo.h"
 
-#include "shared/Erro.h"
+#include "shared/programa/TnErro.h"
 
 namespace tn {
 

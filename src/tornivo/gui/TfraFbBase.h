@@ -5,7 +5,7 @@
 // row keeps the password itself (hidden). Whatever the user types into the
 // edit from then on is the password again (shown).
 
-#include "tornivo/core/TnDadosBase.h"
+#include "tornivo/core/trabalho/TnDadosBase.h"
 
 #include <QString>
 #include <QWidget>

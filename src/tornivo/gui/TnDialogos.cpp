@@ -1,7 +1,7 @@
 #include "tornivo/gui/TnDialogos.h"
 
 #include "tornivo/gui/TfrmHibernar.h"
-#include "tornivo/gui/TfrmTarefa.h"
+#include "tornivo/gui/TnfrmTarefa.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -5,7 +5,7 @@
 // one seam so that tests can answer in place of a person; the program uses
 // the real Qt dialogs.
 
-#include "shared/platform/Agendador.h"
+#include "shared/platform/TnAgendador.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 #include "tornivo/gui/TnHostJanela.h"
 
-#include "shared/NaThread.h"
+#include "shared/programa/NaThread.h"
 #include "tornivo/gui/TnDialogos.h"
-#include "tornivo/gui/TnVinculo.h"
+#include "tornivo/gui/Vinculo.h"
 #include "tornivo/gui/TnfrmBackup.h"
 
 #include <QLabel>

@@ -4,7 +4,7 @@
 // question is answered before the run goes on and widgets are only ever
 // touched where they live.
 
-#include "tornivo/core/TnHostExecucao.h"
+#include "tornivo/core/etapa/TnHostExecucao.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "tornivo/gui/TnMontagemJanela.h"
 
-#include "tornivo/core/TnTrabalho.h"
+#include "tornivo/core/trabalho/TnTrabalho.h"
 #include "tornivo/gui/TnfrmBackup.h"
 
 #include <QCheckBox>

@@ -1,15 +1,15 @@
 #include "tornivo/gui/TnfrmBackup.h"
 
-#include "shared/Erro.h"
-#include "shared/Programa.h"
+#include "shared/programa/TnErro.h"
+#include "shared/programa/Programa.h"
 #include "shared/platform/Ajuda.h"
-#include "tornivo/core/TnConfiguracao.h"
-#include "tornivo/core/TnInicio.h"
+#include "tornivo/core/trabalho/TnConfiguracao.h"
+#include "tornivo/core/inicio/TnInicio.h"
 #include "tornivo/gui/TfraFbBase.h"
 #include "tornivo/gui/TnDialogos.h"
 #include "tornivo/gui/TnHostJanela.h"
 #include "tornivo/gui/TnMontagemJanela.h"
-#include "tornivo/gui/TnVinculo.h"
+#include "tornivo/gui/Vinculo.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -5,8 +5,8 @@
 // file; the window moves values between its controls and a TnTrabalho, and
 // the settings file and the run work on that record.
 
-#include "tornivo/core/TnExecucao.h"
-#include "tornivo/core/TnTrabalho.h"
+#include "tornivo/core/execucao/TnExecucao.h"
+#include "tornivo/core/trabalho/TnTrabalho.h"
 
 #include <QList>
 #include <QString>

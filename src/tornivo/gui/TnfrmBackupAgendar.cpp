@@ -2,10 +2,10 @@
 // job as a daily unattended run in the system's scheduler, or edits or
 // recreates the one that is there.
 
-#include "shared/Erro.h"
-#include "tornivo/core/TnParametrosTarefa.h"
+#include "shared/programa/TnErro.h"
+#include "tornivo/core/inicio/ParametrosTarefa.h"
 #include "tornivo/gui/TnDialogos.h"
-#include "tornivo/gui/TnTarefas.h"
+#include "tornivo/gui/Tarefas.h"
 #include "tornivo/gui/TnfrmBackup.h"
 
 #include <QCheckBox>

@@ -1,9 +1,9 @@
-#include "ApoioFendral.h"
+#include "fendral/core/ApoioFendral.h"
 
 #include "fixtures/BancoDanificado.h"
 #include "fixtures/BancoFirebird.h"
-#include "shared/ExecutarCapturando.h"
-#include "shared/firebird/FerramentaFirebird.h"
+#include "shared/processo/ExecutarCapturando.h"
+#include "shared/firebird/TnFerramentaFirebird.h"
 #include "shared/firebird/VersaoArquivo.h"
 
 #include <QFile>

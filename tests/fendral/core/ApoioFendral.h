@@ -3,9 +3,9 @@
 // have seen, a scripted tool runner for the failures Firebird cannot be made
 // to produce on purpose, and the real tools' locations.
 
-#include "fendral/core/EntradasFendral.h"
-#include "fendral/core/ExecutorFerramentas.h"
-#include "fendral/core/HostFendral.h"
+#include "fendral/core/operacao/TnEntradas.h"
+#include "fendral/core/ferramenta/TnExecutorFerramentas.h"
+#include "fendral/core/operacao/TnHost.h"
 
 #include <QStringList>
 

@@ -2,8 +2,8 @@
 // The wizard under test: real widgets on the offscreen platform, boxes
 // recorded instead of shown, and a wait for the work thread.
 
-#include "../core/ApoioFendral.h"
-#include "fendral/gui/CaixasFendral.h"
+#include "fendral/core/ApoioFendral.h"
+#include "fendral/gui/TnCaixas.h"
 #include "fendral/gui/TnFrmVisual1.h"
 
 #include <QApplication>

@@ -1,10 +1,10 @@
 // The wizard's window: its controls and defaults, the page moves and their
 // leave rules, and the work running off the window's thread.
-#include "ApoioJanela.h"
+#include "fendral/gui/ApoioJanela.h"
 #include "fixtures/BancoDanificado.h"
 #include "fixtures/TestEnv.h"
-#include "shared/Erro.h"
-#include "shared/Programa.h"
+#include "shared/programa/TnErro.h"
+#include "shared/programa/Programa.h"
 #include "shared/firebird/InstalacaoFirebird.h"
 
 #include <QComboBox>

@@ -1,10 +1,10 @@
 #include "fendral/gui/TnfrmFirebirdConf.h"
 
-#include "ApoioJanela.h"
+#include "fendral/gui/ApoioJanela.h"
 #include "fixtures/BancoFirebird.h"
 #include "fixtures/ServidorFirebird.h"
 #include "fixtures/TestEnv.h"
-#include "shared/Erro.h"
+#include "shared/programa/TnErro.h"
 #include "shared/platform/InfoMaquina.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "BaseNegocio.h"
+#include "tornivo/core/BaseNegocio.h"
 
 #include "fixtures/BancoFirebird.h"
 

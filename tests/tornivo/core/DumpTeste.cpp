@@ -1,11 +1,11 @@
-#include "DumpTeste.h"
+#include "tornivo/core/DumpTeste.h"
 
-#include "BaseNegocio.h"
+#include "tornivo/core/BaseNegocio.h"
 #include "fixtures/BancoFirebird.h"
 #include "fixtures/ProcessoServidor.h"
-#include "shared/LocalizarPrograma.h"
-#include "shared/Programa.h"
-#include "tornivo/core/TTornivoAviso.h"
+#include "shared/processo/LocalizarPrograma.h"
+#include "shared/programa/Programa.h"
+#include "tornivo/core/aviso/TTornivoAviso.h"
 
 #include <QDir>
 #include <QFile>

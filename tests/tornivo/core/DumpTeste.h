@@ -5,10 +5,10 @@
 
 #include "fixtures/ServidorFirebird.h"
 #include "fixtures/TestEnv.h"
-#include "shared/TnConfig.h"
-#include "tornivo/core/BackupFirebird.h"
-#include "tornivo/core/EventosBackupFirebird.h"
-#include "tornivo/core/LoginFirebird.h"
+#include "shared/programa/TnConfig.h"
+#include "tornivo/core/dump/BackupFirebird.h"
+#include "tornivo/core/dump/TnEventosBackupFirebird.h"
+#include "tornivo/core/dump/TnLoginFirebird.h"
 
 #include <QList>
 #include <QPair>

@@ -4,9 +4,9 @@
 // fixed clock, and the names inside an archive as unzip lists them.
 
 #include "fixtures/TestEnv.h"
-#include "tornivo/core/TnExecucao.h"
-#include "tornivo/core/TnHostExecucao.h"
-#include "tornivo/core/TnTrabalho.h"
+#include "tornivo/core/execucao/TnExecucao.h"
+#include "tornivo/core/etapa/TnHostExecucao.h"
+#include "tornivo/core/trabalho/TnTrabalho.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "JanelaTeste.h"
+#include "tornivo/gui/JanelaTeste.h"
 
 #include <QApplication>
 #include <QDir>

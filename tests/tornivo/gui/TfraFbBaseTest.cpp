@@ -1,6 +1,6 @@
 #include "tornivo/gui/TfraFbBase.h"
 
-#include "JanelaTeste.h"
+#include "tornivo/gui/JanelaTeste.h"
 #include "fixtures/TestEnv.h"
 
 #include <QLineEdit>

@@ -4,11 +4,11 @@
 
 #include "tornivo/gui/TfrmHibernar.h"
 
-#include "JanelaTeste.h"
+#include "tornivo/gui/JanelaTeste.h"
 #include "fixtures/LogindFalso.h"
 #include "fixtures/TestEnv.h"
 #include "shared/platform/Energia.h"
-#include "tornivo/core/TnHibernacao.h"
+#include "tornivo/core/execucao/Hibernacao.h"
 #include "tornivo/gui/TnHostJanela.h"
 
 #include <QApplication>

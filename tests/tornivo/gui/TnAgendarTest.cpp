@@ -3,13 +3,13 @@
 // and their answers, unsaved jobs, two files of one name, failures, the
 // editor dialog, and the stored line run the way cron runs it.
 
-#include "JanelaTeste.h"
+#include "tornivo/gui/JanelaTeste.h"
 #include "fixtures/TestEnv.h"
 #include "fixtures/UsuarioTeste.h"
-#include "shared/Programa.h"
-#include "shared/platform/linux/AgendadorCrontab.h"
-#include "tornivo/gui/TfrmTarefa.h"
-#include "tornivo/gui/TnTarefas.h"
+#include "shared/programa/Programa.h"
+#include "shared/platform/linux/TnAgendadorCrontab.h"
+#include "tornivo/gui/TnfrmTarefa.h"
+#include "tornivo/gui/Tarefas.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -3,7 +3,7 @@
 
 #include "tornivo/gui/TnDialogos.h"
 
-#include "JanelaTeste.h"
+#include "tornivo/gui/JanelaTeste.h"
 #include "fixtures/TestEnv.h"
 
 #include <QAbstractButton>

@@ -4,9 +4,9 @@
 // run, and the run's own edits of the job reach the window without
 // overwriting what the user typed meanwhile.
 
-#include "JanelaTeste.h"
+#include "tornivo/gui/JanelaTeste.h"
 #include "fixtures/TestEnv.h"
-#include "shared/Programa.h"
+#include "shared/programa/Programa.h"
 #include "tornivo/gui/TnfrmBackup.h"
 
 #include <QDir>

@@ -1,11 +1,11 @@
 // The job through the window: save and reopen, earlier-format files, the
 // save questions, closing, bad files and the start-up modes.
 
-#include "JanelaTeste.h"
+#include "tornivo/gui/JanelaTeste.h"
 #include "fixtures/TestEnv.h"
-#include "shared/Cripto.h"
-#include "shared/Programa.h"
-#include "tornivo/core/TnConfiguracao.h"
+#include "shared/ini/Cripto.h"
+#include "shared/programa/Programa.h"
+#include "tornivo/core/trabalho/TnConfiguracao.h"
 #include "tornivo/gui/TfraFbBase.h"
 #include "tornivo/gui/TnfrmBackup.h"
 

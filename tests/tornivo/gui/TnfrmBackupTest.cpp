@@ -4,11 +4,11 @@
 
 #include "tornivo/gui/TnfrmBackup.h"
 
-#include "JanelaTeste.h"
+#include "tornivo/gui/JanelaTeste.h"
 #include "fixtures/TestEnv.h"
-#include "shared/Erro.h"
-#include "shared/Programa.h"
-#include "tornivo/core/TnPadroes.h"
+#include "shared/programa/TnErro.h"
+#include "shared/programa/Programa.h"
+#include "tornivo/core/trabalho/Padroes.h"
 #include "tornivo/gui/TfraFbBase.h"
 #include "tornivo/gui/TnHostJanela.h"
 

@@ -2,8 +2,8 @@
 // through xdg-open (Qt's own opener lives in Qt Gui, which this library does
 // not link).
 
-#include "shared/Erro.h"
-#include "shared/ProcessoDesacoplado.h"
+#include "shared/programa/TnErro.h"
+#include "shared/processo/ProcessoDesacoplado.h"
 #include "shared/platform/Ajuda.h"
 
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 // POSIX side of the atomic file replacement: mkstemp beside the target,
 // fsync, rename, fsync of the folder so the rename itself is durable.
-#include "shared/ArquivoAtomico.h"
-#include "shared/ErroSistema.h"
+#include "shared/arquivo/ArquivoAtomico.h"
+#include "shared/programa/ErroSistema.h"
 #include "shared/platform/linux/EscritaPosix.h"
 
 #include <QFile>

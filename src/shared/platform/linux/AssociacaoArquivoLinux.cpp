@@ -4,9 +4,9 @@
 // the type (the counterpart of removing a per-user override on Windows).
 // Every file is replaced atomically, so a failure leaves the old one intact.
 
-#include "shared/ArquivoAtomico.h"
-#include "shared/Erro.h"
-#include "shared/ProcessoDesacoplado.h"
+#include "shared/arquivo/ArquivoAtomico.h"
+#include "shared/programa/TnErro.h"
+#include "shared/processo/ProcessoDesacoplado.h"
 #include "shared/platform/AssociacaoArquivo.h"
 
 #include <QDir>

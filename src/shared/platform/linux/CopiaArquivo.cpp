@@ -4,10 +4,10 @@
 // and a shared library being replaced in a running server's folder keeps the
 // old file alive for whoever has it mapped.
 
-#include "shared/Arquivos.h"
-#include "shared/Erro.h"
-#include "shared/ErroSistema.h"
-#include "shared/OperacoesArquivo.h"
+#include "shared/arquivo/Arquivos.h"
+#include "shared/programa/TnErro.h"
+#include "shared/programa/ErroSistema.h"
+#include "shared/arquivo/OperacoesArquivo.h"
 #include "shared/platform/linux/EscritaPosix.h"
 
 #include <QFile>

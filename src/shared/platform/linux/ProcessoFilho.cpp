@@ -1,6 +1,6 @@
-#include "shared/platform/ProcessoFilho.h"
+#include "shared/platform/TnProcessoFilho.h"
 
-#include "shared/LocalizarPrograma.h"
+#include "shared/processo/LocalizarPrograma.h"
 
 #include <QFile>
 #include <QHash>

@@ -1,0 +1,73 @@
+#include "fendral/core/ferramenta/ComandosFerramentas.h"
+
+#include "shared/firebird/TnFerramentaFirebird.h"
+
+namespace tn {
+
+QString ParametroPageSize(const QString& pageSize) {
+    if (pageSize.isEmpty()) {
+        return {};
+    }
+    return QStringLiteral(" -PAGE_SIZE ") + pageSize + QLatin1Char(' ');
+}
+
+namespace {
+TnComando Base(const QString& programa, const TnEntradasFendral& e, const QStringList& args) {
+    return TnFerramentaFirebird(programa).comando(args, e.usuario, e.senha);
+}
+
+TnComando Gfix(const TnEntradasFendral& e, const QStringList& chaves, const QString& banco) {
+    TnComando c = Base(e.gfix, e, QStringList(chaves) << banco);
+    c.exibicao = e.gfix + QLatin1Char(' ') + chaves.join(QLatin1Char(' ')) + QLatin1Char(' ') +
+                 banco + QStringLiteral(" -user ") + e.usuario + QStringLiteral(" -password ") +
+                 MascaraSenha();
+    return c;
+}
+
+QString Login(const TnEntradasFendral& e) {
+    return QStringLiteral(" -USER ") + e.usuario + QStringLiteral(" -PAS ") + MascaraSenha();
+}
+} // namespace
+
+TnComando ComandoValidacao(const TnEntradasFendral& e, const QString& banco) {
+    return Gfix(e, {QStringLiteral("-v"), QStringLiteral("-full")}, banco);
+}
+
+TnComando ComandoMend(const TnEntradasFendral& e, const QString& banco) {
+    return Gfix(e, {QStringLiteral("-mend"), QStringLiteral("-full"), QStringLiteral("-ignore")},
+                banco);
+}
+
+TnComando ComandoBackup(const TnEntradasFendral& e, const QString& chaves, const QString& banco,
+                        const QString& backup) {
+    const QString log = backup + QStringLiteral(".log");
+    QStringList args{QStringLiteral("-backup")};
+    args << chaves.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    args << banco << backup << QStringLiteral("-v") << QStringLiteral("-y") << log;
+    TnComando c = Base(e.gbak, e, args);
+    c.exibicao = e.gbak + QStringLiteral(" -backup ") +
+                 (chaves.isEmpty() ? QString() : chaves + QLatin1Char(' ')) + banco +
+                 QLatin1Char(' ') + backup + Login(e) + QStringLiteral(" -v -y ") + log;
+    return c;
+}
+
+TnComando ComandoRestauracao(const TnEntradasFendral& e, const QString& backup, const QString& novo,
+                             bool semIndices) {
+    const QString log = novo + QStringLiteral(".log");
+    QStringList args{QStringLiteral("-c")};
+    if (semIndices) {
+        args << QStringLiteral("-I");
+    }
+    args << backup << novo;
+    if (!e.pageSize.isEmpty()) {
+        args << QStringLiteral("-PAGE_SIZE") << e.pageSize;
+    }
+    args << QStringLiteral("-v") << QStringLiteral("-y") << log;
+    TnComando c = Base(e.gbak, e, args);
+    c.exibicao = e.gbak + (semIndices ? QStringLiteral(" -c -I ") : QStringLiteral(" -c ")) +
+                 backup + QLatin1Char(' ') + novo + Login(e) + ParametroPageSize(e.pageSize) +
+                 QStringLiteral(" -v -y ") + log;
+    return c;
+}
+
+} // namespace tn

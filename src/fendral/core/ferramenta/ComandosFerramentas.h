@@ -1,0 +1,25 @@
+#pragma once
+// The gfix and gbak command lines of the repair and the rebuild. Each is
+// shown in the form users and support staff know from the console, login
+// switches in their usual place and the password masked; what runs is the
+// argument vector, with the login in the tool's environment.
+
+#include "fendral/core/operacao/TnEntradas.h"
+#include "shared/processo/TnComando.h"
+
+namespace tn {
+
+TnComando ComandoValidacao(const TnEntradasFendral& e, const QString& banco);
+TnComando ComandoMend(const TnEntradasFendral& e, const QString& banco);
+
+// One backup; chaves is "" (plain) or the tolerance switches ("-ignore -garbage").
+// A plain backup is shown without the extra blank the tolerant form carries.
+TnComando ComandoBackup(const TnEntradasFendral& e, const QString& chaves, const QString& banco,
+                        const QString& backup);
+
+// A restore into novo with the page size chosen in the wizard; semIndices
+// adds -I so that indexes that cannot be rebuilt stay deactivated.
+TnComando ComandoRestauracao(const TnEntradasFendral& e, const QString& backup, const QString& novo,
+                             bool semIndices);
+
+} // namespace tn

@@ -1,0 +1,12 @@
+#include "fendral/core/ferramenta/TnExecutorCapturando.h"
+
+#include "shared/processo/ExecutarCapturando.h"
+
+namespace tn {
+
+TnSaidaFerramenta TnExecutorCapturando::Executar(const TnComando& comando) {
+    const TnCaptura captura = ExecutarCapturando(comando);
+    return {captura.codigo, captura.texto};
+}
+
+} // namespace tn

@@ -1,0 +1,13 @@
+#pragma once
+// The real runner: the tool runs hidden with its console captured.
+
+#include "fendral/core/ferramenta/TnExecutorFerramentas.h"
+
+namespace tn {
+
+class TnExecutorCapturando : public TnExecutorFerramentas {
+public:
+    TnSaidaFerramenta Executar(const TnComando& comando) override;
+};
+
+} // namespace tn

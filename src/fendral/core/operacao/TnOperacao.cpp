@@ -1,0 +1,91 @@
+#include "fendral/core/operacao/TnOperacao.h"
+
+#include "fendral/core/operacao/NomesArquivos.h"
+#include "shared/programa/TnErro.h"
+#include "shared/programa/ErroSistema.h"
+#include "shared/arquivo/OperacoesArquivo.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QLocale>
+
+#include <cstdio>
+
+namespace tn {
+
+TnOperacaoFendral::TnOperacaoFendral(TnHostFendral& host, TnExecutorFerramentas& executor,
+                                     const TnEntradasFendral& entradas, TnEstadoFendral& estado)
+    : FHost(host), FExecutor(executor), FEntradas(entradas), FEstado(estado) {}
+
+void TnOperacaoFendral::Linha(const QString& texto) {
+    FHost.AdicionarLinha(texto);
+}
+
+void TnOperacaoFendral::LinhaAposVazia(const QString& texto) {
+    FHost.AdicionarLinha(QString());
+    FHost.AdicionarLinha(texto);
+}
+
+QString TnOperacaoFendral::RodarGfix(const QString& progresso, const TnComando& comando) {
+    if (!progresso.isEmpty()) {
+        Linha(progresso);
+    }
+    Linha(comando.exibicao);
+    const TnSaidaFerramenta saida = FExecutor.Executar(comando);
+    if (saida.codigo == -1 && saida.texto.isEmpty()) {
+        throw Erro(QStringLiteral("Não foi possível executar ") + comando.programa +
+                   QLatin1Char('.'));
+    }
+    // Silence is the answer "no error" only from a gfix that ended well.
+    if (saida.texto.isEmpty() && saida.codigo != 0) {
+        throw Erro(FimAnormal(comando, saida.codigo));
+    }
+    return saida.texto;
+}
+
+QString TnOperacaoFendral::RodarGbak(const QString& progresso, const TnComando& comando,
+                                     const QString& log) {
+    Linha(progresso);
+    Linha(comando.exibicao);
+    const TnSaidaFerramenta saida = FExecutor.Executar(comando);
+    const QString erro = saida.texto + LerErrosLog(log);
+    return erro.isEmpty() ? FimAnormal(comando, saida.codigo) : erro;
+}
+
+QString TnOperacaoFendral::FimAnormal(const TnComando& comando, int codigo) {
+    if (codigo == 0) {
+        return {};
+    }
+    if (codigo == -1) {
+        return comando.programa +
+               QStringLiteral(" foi interrompido antes de terminar (falta de espaço em disco ou "
+                              "limite de tamanho de arquivo, por exemplo); o arquivo que ele "
+                              "gravava está incompleto.");
+    }
+    return comando.programa + QStringLiteral(" terminou com o código ") + QString::number(codigo) +
+           QStringLiteral(" sem mensagem de erro (disco cheio, por exemplo, onde nem o "
+                          "relatório coube); o arquivo que ele gravava pode estar incompleto.");
+}
+
+QString TnOperacaoFendral::MoverParaNomeLivre(const QString& caminho) {
+    const QString livre = NomeLivreDe(caminho);
+    if (std::rename(QFile::encodeName(caminho).constData(), QFile::encodeName(livre).constData()) !=
+        0) {
+        return {};
+    }
+    return livre;
+}
+
+void TnOperacaoFendral::Mover(const QString& de, const QString& para) {
+    if (std::rename(QFile::encodeName(de).constData(), QFile::encodeName(para).constData()) != 0) {
+        throw Erro(TextoUltimoErroWindows());
+    }
+}
+
+QString TnOperacaoFendral::Agora() {
+    const QDateTime agora = QDateTime::currentDateTime();
+    return QLocale::system().toString(agora.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+           agora.time().toString(QStringLiteral("HH:mm:ss"));
+}
+
+} // namespace tn

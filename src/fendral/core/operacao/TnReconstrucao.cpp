@@ -1,0 +1,224 @@
+#include "fendral/core/operacao/TnReconstrucao.h"
+
+#include "fendral/core/ferramenta/TnConferenciaVersoes.h"
+#include "fendral/core/ferramenta/ComandosFerramentas.h"
+#include "fendral/core/operacao/NomesArquivos.h"
+#include "shared/programa/TnErro.h"
+#include "shared/programa/ErroSistema.h"
+#include "shared/arquivo/OperacoesArquivo.h"
+#include "shared/platform/DonoArquivo.h"
+
+#include <QFileInfo>
+
+namespace tn {
+
+TnReconstrucao::TnReconstrucao(TnHostFendral& host, TnExecutorFerramentas& executor,
+                               const TnEntradasFendral& entradas, TnEstadoFendral& estado,
+                               TnConexoesBanco& conexoes)
+    : TnOperacaoFendral(host, executor, entradas, estado), FConexoes(conexoes) {}
+
+void TnReconstrucao::Executar(TnBotaoReconstrucao botao, const QString& legenda) {
+    LinhaAposVazia(legenda + QLatin1Char(' ') + Agora());
+    if (!TnConferenciaVersoes(FHost, FEntradas.gfix, FEntradas.gbak).Conferir()) {
+        Linha(QStringLiteral("Versão incorreta."));
+        return;
+    }
+
+    const QString campo = FEntradas.banco;
+    FEstado.FGDBcp = campo;
+    QString prefixo;
+    const TnLocal local = DecidirLocal(campo, &prefixo);
+    if (local == TnLocal::Ausente) {
+        const QString texto = QStringLiteral("Arquivo não existe: ") + campo;
+        Linha(texto);
+        FHost.MostrarErro(texto);
+        return;
+    }
+
+    const bool banco = !EhBackup(campo);
+    if (TemExtensao(campo, QStringLiteral(".gbk"))) {
+        FEstado.FGBK = campo;
+        FEstado.FGDBcp = TrocarExtensao(campo, QStringLiteral(".gdb"));
+    } else if (TemExtensao(campo, QStringLiteral(".fbk"))) {
+        FEstado.FGBK = campo;
+        FEstado.FGDBcp = TrocarExtensao(campo, QStringLiteral(".fdb"));
+    } else if (TemExtensao(campo, QStringLiteral(".gdb"))) {
+        FEstado.FGBK = TrocarExtensao(campo, QStringLiteral(".gbk"));
+    } else {
+        FEstado.FGBK = TrocarExtensao(campo, QStringLiteral(".fbk"));
+    }
+
+    if (!banco && local == TnLocal::Remoto) {
+        throw Erro(QStringLiteral("não é possível restaurar um backup remoto"));
+    }
+    const bool copiaSegura = botao == TnBotaoReconstrucao::CopiaSegura;
+    const bool moveOriginal = banco && local == TnLocal::Local && !copiaSegura;
+    // Whatever is written into the database after the backup has begun would
+    // stay behind in the old file.
+    if (moveOriginal && EmUso(campo)) {
+        return;
+    }
+    if (banco && !Backup(local, prefixo)) {
+        return;
+    }
+    PrepararAlvo(local, banco, copiaSegura);
+    FModelo = banco && local == TnLocal::Local ? campo : QString();
+    if (moveOriginal) {
+        if (EmUso(campo)) {
+            return;
+        }
+        FVelho = FEstado.FGDBnw;
+        Mover(campo, FVelho);
+        FModelo = FVelho;
+        LinhaAposVazia(QStringLiteral("Arquivo original em:") + FVelho);
+        FEstado.FGDBnw = campo;
+    }
+    Restaurar(moveOriginal);
+}
+
+bool TnReconstrucao::EmUso(const QString& banco) {
+    QString texto;
+    try {
+        const int outras = FConexoes.OutrasConexoes(banco, FEntradas.usuario, FEntradas.senha);
+        if (outras == 0) {
+            return false;
+        }
+        texto = QStringLiteral("O banco de dados ") + banco +
+                QStringLiteral(" está em uso por %1 conexão(ões). ").arg(outras);
+    } catch (const Erro& e) {
+        texto = QStringLiteral("Não foi possível conferir se o banco de dados ") + banco +
+                QStringLiteral(" está em uso:\r\n") + e.mensagem() + QStringLiteral("\r\n");
+    }
+    texto += QStringLiteral("O arquivo não foi movido. Feche o sistema em todas as estações e "
+                            "tente novamente.");
+    LinhaAposVazia(texto);
+    FHost.MostrarErro(texto);
+    return true;
+}
+
+bool TnReconstrucao::Backup(TnLocal local, const QString& prefixo) {
+    if (local == TnLocal::Remoto) {
+        FEstado.FGBK = NaPastaPrograma(FEstado.FGBK, prefixo);
+    }
+    // An older backup and its report keep their content under a free name.
+    if (QFileInfo::exists(FEstado.FGBK)) {
+        MoverParaNomeLivre(FEstado.FGBK);
+    }
+    const QString log = FEstado.FGBK + QStringLiteral(".log");
+    if (QFileInfo::exists(log)) {
+        MoverParaNomeLivre(log);
+    }
+    const QString erro = RodarGbak(QStringLiteral("Gbak backup. Aguarde..."),
+                                   ComandoBackup(FEntradas, {}, FEstado.FGDBcp, FEstado.FGBK), log);
+    if (!erro.isEmpty()) {
+        const QString texto = QStringLiteral("Impossível fazer backup:\r\n\r\n") + erro;
+        LinhaAposVazia(texto);
+        FHost.MostrarErro(texto);
+        return false;
+    }
+    LinhaAposVazia(QStringLiteral("Backup em ") + FEstado.FGBK);
+    return true;
+}
+
+void TnReconstrucao::PrepararAlvo(TnLocal local, bool banco, bool copiaSegura) {
+    const QString campo = FEntradas.banco;
+    if (local == TnLocal::Remoto) {
+        FEstado.FGDBnw =
+            TrocarExtensao(FEstado.FGBK, TemExtensao(FEstado.FGBK, QStringLiteral(".fbk"))
+                                             ? QStringLiteral(".fdb")
+                                             : QStringLiteral(".gdb"));
+    } else if (!banco) {
+        FEstado.FGDBnw = FEstado.FGDBcp;
+    } else if (copiaSegura) {
+        FEstado.FGDBnw = NomeLivreDe(campo);
+    } else {
+        FEstado.FGDBnw = TrocarExtensao(campo, TemExtensao(campo, QStringLiteral(".fdb"))
+                                                   ? QStringLiteral("VELHO.fdb")
+                                                   : QStringLiteral("VELHO.gdb"));
+    }
+    if (QFileInfo::exists(FEstado.FGDBnw) && MoverParaNomeLivre(FEstado.FGDBnw).isEmpty()) {
+        throw Erro(TextoUltimoErroWindows());
+    }
+}
+
+// A half-restored file under a database's name looks like a database; it
+// goes to a name that says it failed. Gives the memo text, or throws.
+QString TnReconstrucao::AfastarFalha(const QString& caminho) {
+    if (!QFileInfo::exists(caminho)) {
+        return {};
+    }
+    const QString falhou =
+        NomeLivreDe(SemExtensao(caminho) + QStringLiteral("FALHOU") + ExtensaoDe(caminho));
+    Mover(caminho, falhou);
+    return QStringLiteral("\r\n\r\nO arquivo restaurado com falha foi movido para: ") + falhou;
+}
+
+QString TnReconstrucao::DevolverOriginal() {
+    const QString campo = FEntradas.banco;
+    QString texto;
+    try {
+        texto = AfastarFalha(campo);
+    } catch (const Erro& e) {
+        return QStringLiteral("\r\n\r\nO banco original continua em: ") + FVelho +
+               QStringLiteral("\r\nNão foi possível tirar do lugar o arquivo restaurado com "
+                              "falha: ") +
+               e.mensagem();
+    }
+    try {
+        Mover(FVelho, campo);
+    } catch (const Erro& e) {
+        return texto + QStringLiteral("\r\n\r\nO banco original continua em: ") + FVelho +
+               QStringLiteral("\r\nNão foi possível devolvê-lo ao nome ") + campo +
+               QStringLiteral(": ") + e.mensagem();
+    }
+    return texto + QStringLiteral("\r\nO banco original voltou para: ") + campo;
+}
+
+void TnReconstrucao::Restaurar(bool moveuOriginal) {
+    const QString log = FEstado.FGDBnw + QStringLiteral(".log");
+    if (QFileInfo::exists(log)) {
+        MoverParaNomeLivre(log);
+    }
+    Linha(QString());
+    QString erro;
+    try {
+        erro = RodarGbak(QStringLiteral("Gbak restaurar. Aguarde..."),
+                         ComandoRestauracao(FEntradas, FEstado.FGBK, FEstado.FGDBnw, false), log);
+    } catch (const Erro& e) {
+        // gbak did not even start: the database must not stay under its
+        // …VELHO name, where the business software cannot find it.
+        if (moveuOriginal) {
+            throw Erro(e.mensagem() + DevolverOriginal());
+        }
+        throw;
+    }
+    if (!erro.isEmpty()) {
+        QString texto = QStringLiteral("Impossível recuperar:\r\n\r\n") + erro;
+        if (moveuOriginal) {
+            texto += DevolverOriginal();
+        } else {
+            try {
+                texto += AfastarFalha(FEstado.FGDBnw);
+            } catch (const Erro& e) {
+                texto += QStringLiteral("\r\n\r\nNão foi possível tirar do lugar o arquivo "
+                                        "restaurado com falha ") +
+                         FEstado.FGDBnw + QStringLiteral(": ") + e.mensagem();
+            }
+        }
+        LinhaAposVazia(texto);
+        Linha(QStringLiteral(" fim ") + Agora());
+        FHost.MostrarErro(texto);
+        return;
+    }
+    // gbak made the file as whoever runs this tool; the server, running as
+    // its own user, must open it as it opened the old one.
+    if (!FModelo.isEmpty()) {
+        CopiarDonoEModo(FModelo, FEstado.FGDBnw);
+    }
+    const QString texto = QStringLiteral("Banco de dados reconstruido em: ") + FEstado.FGDBnw;
+    LinhaAposVazia(texto);
+    Linha(QStringLiteral(" fim ") + Agora());
+    FHost.Informar(texto);
+}
+
+} // namespace tn

@@ -1,0 +1,44 @@
+#pragma once
+// The rebuild: a fresh database by gbak backup and restore (with the page
+// size chosen in the wizard), or the restore of a backup the user picked.
+// "&Copia segura" restores into a new numbered copy and leaves the database
+// alone; the other buttons move the old file aside (…VELHO) and restore
+// under its name. A remote database is backed up and restored in the
+// program's folder.
+//
+// The customer's database is never lost: it is not moved while others are
+// attached to it, and when the restore fails it goes back under its name,
+// with what gbak left moved aside (…FALHOU).
+
+#include "fendral/core/banco/TnConexoesBanco.h"
+#include "fendral/core/operacao/NomesArquivos.h"
+#include "fendral/core/operacao/TnOperacao.h"
+
+namespace tn {
+
+enum class TnBotaoReconstrucao { Reconstruir, CopiaSegura, BackupRestore };
+
+class TnReconstrucao : public TnOperacaoFendral {
+public:
+    TnReconstrucao(TnHostFendral& host, TnExecutorFerramentas& executor,
+                   const TnEntradasFendral& entradas, TnEstadoFendral& estado,
+                   TnConexoesBanco& conexoes);
+
+    // legenda: the pressed button's caption as stored (with its "&").
+    void Executar(TnBotaoReconstrucao botao, const QString& legenda);
+
+private:
+    bool Backup(TnLocal local, const QString& prefixo);
+    void PrepararAlvo(TnLocal local, bool banco, bool copiaSegura);
+    bool EmUso(const QString& banco);
+    void Restaurar(bool moveuOriginal);
+    QString AfastarFalha(const QString& caminho);
+    QString DevolverOriginal();
+
+    TnConexoesBanco& FConexoes;
+    QString FVelho;
+    // The database whose owner and permissions the restored one takes.
+    QString FModelo;
+};
+
+} // namespace tn

@@ -1,0 +1,45 @@
+#include "fendral/gui/TnAjudaF1.h"
+
+#include "shared/programa/TnErro.h"
+#include "shared/platform/Ajuda.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
+namespace tn {
+
+namespace {
+const QString kTopico = QStringLiteral("Fendral.htm");
+} // namespace
+
+TnAjudaF1::TnAjudaF1(QWidget* janela, std::function<void(const QString&)> mostrarErro)
+    : QObject(janela), FJanela(janela), FMostrarErro(std::move(mostrarErro)) {
+    // The application sees the key before the focused control, which may
+    // be an edit that would swallow it.
+    qApp->installEventFilter(this);
+}
+
+void TnAjudaF1::Mostrar() {
+    try {
+        MostrarAjuda(kTopico);
+    } catch (const Erro& e) {
+        if (FMostrarErro) {
+            FMostrarErro(e.mensagem());
+        }
+    }
+}
+
+bool TnAjudaF1::eventFilter(QObject* objeto, QEvent* evento) {
+    if (evento->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(evento)->key() == Qt::Key_F1) {
+        auto* w = qobject_cast<QWidget*>(objeto);
+        if (w != nullptr && w->window() == FJanela) {
+            Mostrar();
+            return true;
+        }
+    }
+    return QObject::eventFilter(objeto, evento);
+}
+
+} // namespace tn

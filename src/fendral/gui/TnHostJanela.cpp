@@ -1,0 +1,36 @@
+#include "fendral/gui/TnHostJanela.h"
+
+#include "fendral/gui/TnFrmVisual1.h"
+#include "shared/programa/NaThread.h"
+
+namespace tn {
+
+void TnHostJanela::NaJanela(const std::function<void()>& f) {
+    ExecutarNaThreadDe(FJanela, f);
+}
+
+void TnHostJanela::AdicionarLinha(const QString& linha) {
+    NaJanela([&] { FJanela.AdicionarAoMemo(linha); });
+}
+
+void TnHostJanela::DefinirTexto(const QString& texto) {
+    NaJanela([&] { FJanela.DefinirTextoMemo(texto); });
+}
+
+void TnHostJanela::Informar(const QString& texto) {
+    NaJanela([&] { FJanela.Caixas().Informar(&FJanela, texto); });
+}
+
+void TnHostJanela::Avisar(const QString& texto) {
+    NaJanela([&] { FJanela.Caixas().Avisar(&FJanela, texto); });
+}
+
+void TnHostJanela::MostrarErro(const QString& texto) {
+    NaJanela([&] { FJanela.Caixas().MostrarErro(&FJanela, texto); });
+}
+
+void TnHostJanela::DefinirResposta(TnResposta resposta) {
+    NaJanela([&] { FJanela.DefinirResposta(resposta); });
+}
+
+} // namespace tn

@@ -1,0 +1,98 @@
+#include "shared/arquivo/Arquivos.h"
+
+#include "shared/texto/Mascara.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+
+namespace tn {
+
+namespace {
+
+constexpr QChar kSeparador = QLatin1Char(';');
+
+// Masks upper-cased once per search, so each entry costs only its matching.
+class FiltroNomes {
+public:
+    FiltroNomes(const QString& incluir, const QString& excluir)
+        : FIncluir(MaiusculasPorCaractere(incluir)), FExcluir(MaiusculasPorCaractere(excluir)) {}
+
+    bool Ignorado(const QString& nomeMaiusculo) const {
+        return (!FIncluir.isEmpty() && !XLikeLista(nomeMaiusculo, FIncluir, kSeparador, true)) ||
+               (!FExcluir.isEmpty() && XLikeLista(nomeMaiusculo, FExcluir, kSeparador, true));
+    }
+
+    bool PastaIgnorada(const QString& nomeMaiusculo) const {
+        if (FExcluir.isEmpty() || !Ignorado(nomeMaiusculo)) {
+            return false;
+        }
+        return XLikeLista(QLatin1Char('/') + nomeMaiusculo + QLatin1Char('/'), FExcluir, kSeparador,
+                          true) ||
+               XLikeLista(QLatin1Char('\\') + nomeMaiusculo + QLatin1Char('\\'), FExcluir,
+                          kSeparador, true);
+    }
+
+private:
+    QString FIncluir;
+    QString FExcluir;
+};
+
+void Listar(const QString& pasta, const FiltroNomes& filtro, bool recursivo, QStringList& lista) {
+    QDirIterator it(pasta.isEmpty() ? QStringLiteral(".") : pasta,
+                    QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        const QString nome = it.fileName();
+        if (info.isDir()) {
+            if (recursivo && !info.isSymLink() &&
+                !filtro.PastaIgnorada(MaiusculasPorCaractere(nome))) {
+                Listar(pasta + nome + QLatin1Char('/'), filtro, recursivo, lista);
+            }
+        } else if (info.isFile() && !filtro.Ignorado(MaiusculasPorCaractere(nome))) {
+            lista.append(pasta + nome);
+        }
+    }
+}
+
+std::int64_t Tamanho(const QFileInfo& info) {
+    return info.isDir() ? 0 : static_cast<std::int64_t>(info.size());
+}
+
+} // namespace
+
+void ListarArquivos(const QString& pasta, const QString& incluir, const QString& excluir,
+                    bool recursivo, QStringList& lista) {
+    QString base = pasta;
+    if (!base.isEmpty() && !base.endsWith(QLatin1Char('/'))) {
+        base += QLatin1Char('/');
+    }
+    Listar(base, FiltroNomes(incluir, excluir), recursivo, lista);
+}
+
+std::int64_t TamanhoArquivo(const QString& nome) {
+    const qsizetype barra = nome.lastIndexOf(QLatin1Char('/'));
+    const QString padrao = nome.mid(barra + 1);
+    if (!padrao.contains(QLatin1Char('*')) && !padrao.contains(QLatin1Char('?'))) {
+        const QFileInfo info(nome);
+        return info.exists() ? Tamanho(info) : -1;
+    }
+    const QString pasta = barra < 0 ? QStringLiteral(".") : nome.left(barra + 1);
+    QDirIterator it(pasta, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        it.next();
+        if (CasarCuringa(it.fileName(), padrao, true)) {
+            const QFileInfo info = it.fileInfo();
+            return info.exists() ? Tamanho(info) : 0;
+        }
+    }
+    return -1;
+}
+
+bool ArquivoSomenteLeitura(const QString& nome) {
+    const QFileInfo info(nome);
+    return info.exists() && !info.permissions().testFlag(QFileDevice::WriteOwner);
+}
+
+} // namespace tn

@@ -1,0 +1,49 @@
+#include "shared/arquivo/GravarArquivo.h"
+
+#include "shared/arquivo/ArquivoAtomico.h"
+#include "shared/arquivo/Arquivos.h"
+#include "shared/texto/CodePage.h"
+#include "shared/programa/TnErro.h"
+#include "shared/programa/Programa.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QThread>
+
+namespace tn {
+
+namespace {
+
+// A name that no file has yet: the clock moves at least 1 ms between tries,
+// so two calls in the same millisecond still get different names.
+QString NomeLivre() {
+    QString nome;
+    do {
+        nome = PastaTemp() + QStringLiteral("GravarArquivo") +
+               QDateTime::currentDateTime().toString(QStringLiteral("yyMMddHHmmsszzz")) +
+               QStringLiteral(".txt");
+        QThread::msleep(1);
+    } while (QFileInfo::exists(nome));
+    return nome;
+}
+
+} // namespace
+
+void GravarArquivo(const QString& texto, const QString& nome, bool sobrescrever) {
+    const QString arquivo = nome.isEmpty() ? NomeLivre() : nome;
+    const QFileInfo info(arquivo);
+    const QString pasta = info.path();
+    if (arquivo.contains(QLatin1Char('/')) && !QDir().mkpath(pasta)) {
+        throw Erro(QStringLiteral("Não foi possível criar a pasta \"%1\".").arg(pasta));
+    }
+    if (info.exists() && (!sobrescrever || ArquivoSomenteLeitura(arquivo))) {
+        return;
+    }
+    QString erro;
+    if (!GravarArquivoAtomico(arquivo, ParaAnsi(texto), &erro)) {
+        throw Erro(erro);
+    }
+}
+
+} // namespace tn

@@ -1,0 +1,58 @@
+#include "shared/firebird/TnFerramentaFirebird.h"
+
+#include "shared/processo/LocalizarPrograma.h"
+#include "shared/platform/LocaleFerramenta.h"
+
+#include <QFileInfo>
+
+namespace tn {
+
+namespace {
+bool ehGfix(const QString& nome) {
+    return QFileInfo(nome).baseName().startsWith(QLatin1String("gfix"), Qt::CaseInsensitive);
+}
+} // namespace
+
+TnFerramentaFirebird::TnFerramentaFirebird(QString nome) : FNome(std::move(nome)) {}
+
+QString TnFerramentaFirebird::localizar() const {
+    return LocalizarPrograma(FNome);
+}
+
+QString TnFerramentaFirebird::programa() const {
+    const QString c = localizar();
+    return c.isEmpty() ? FNome : c;
+}
+
+QString TnFerramentaFirebird::chaveUsuario() const {
+    return ehGfix(FNome) ? QStringLiteral("-user") : QStringLiteral("-USER");
+}
+
+QString TnFerramentaFirebird::chaveSenha() const {
+    return ehGfix(FNome) ? QStringLiteral("-password") : QStringLiteral("-PAS");
+}
+
+TnComando TnFerramentaFirebird::comando(const QStringList& argumentos, const QString& usuario,
+                                        const QString& senha) const {
+    TnComando c;
+    c.programa = programa();
+    c.argumentos = argumentos;
+    c.ambiente = AmbienteUtf8Ferramenta();
+    QString exibicao = ArgumentoExibido(FNome);
+    for (const QString& a : argumentos) {
+        exibicao += QLatin1Char(' ') + ArgumentoExibido(a);
+    }
+    if (!usuario.isEmpty()) {
+        c.ambiente.append({QStringLiteral("ISC_USER"), usuario});
+        exibicao +=
+            QLatin1Char(' ') + chaveUsuario() + QLatin1Char(' ') + ArgumentoExibido(usuario);
+    }
+    if (!senha.isEmpty()) {
+        c.ambiente.append({QStringLiteral("ISC_PASSWORD"), senha});
+        exibicao += QLatin1Char(' ') + chaveSenha() + QLatin1Char(' ') + MascaraSenha();
+    }
+    c.exibicao = exibicao;
+    return c;
+}
+
+} // namespace tn

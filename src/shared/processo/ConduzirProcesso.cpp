@@ -1,0 +1,91 @@
+#include "shared/processo/ConduzirProcesso.h"
+
+#include "shared/platform/TnProcessoFilho.h"
+
+namespace tn {
+
+namespace {
+// How often a silent tool is checked for a cancel and for its end.
+constexpr int kPassoMs = 40;
+constexpr int kBloco = 4096;
+
+bool cancelado(const std::atomic<bool>* cancelar) {
+    return cancelar != nullptr && cancelar->load(std::memory_order_relaxed);
+}
+} // namespace
+
+void RemoverZeros(QByteArray& bytes) {
+    if (bytes.contains('\0')) {
+        bytes.replace(QByteArray(1, '\0'), QByteArray());
+    }
+}
+
+TnConducao ConduzirProcesso(const TnComando& comando, const std::atomic<bool>* cancelar,
+                            const std::function<bool(QByteArray&)>& aoReceber) {
+    TnConducao r;
+    TnProcessoFilho processo;
+    switch (processo.iniciar(comando, r.codigo)) {
+    case TnProcessoFilho::TnInicio::FalhaCanal:
+        r.fim = TnFimProcesso::FalhaCanal;
+        return r;
+    case TnProcessoFilho::TnInicio::FalhaInicio:
+        r.fim = TnFimProcesso::FalhaInicio;
+        return r;
+    case TnProcessoFilho::TnInicio::Iniciado:
+        break;
+    }
+
+    bool abortar = false;
+    bool fimDaSaida = false;
+    QByteArray bloco;
+    const auto receber = [&] {
+        if (!aoReceber(bloco)) {
+            abortar = true;
+        }
+        bloco.clear();
+    };
+    while (!abortar && !fimDaSaida) {
+        if (cancelado(cancelar)) {
+            abortar = true;
+            break;
+        }
+        switch (processo.ler(bloco, kBloco, kPassoMs)) {
+        case TnProcessoFilho::TnLeitura::Dados:
+            receber();
+            break;
+        case TnProcessoFilho::TnLeitura::Fim:
+            fimDaSaida = true;
+            break;
+        case TnProcessoFilho::TnLeitura::Nada:
+            // The tool has ended but something it started still holds the
+            // pipe open: take what is already there and stop waiting.
+            if (processo.terminou()) {
+                while (processo.ler(bloco, kBloco, 0) == TnProcessoFilho::TnLeitura::Dados) {
+                    receber();
+                }
+                fimDaSaida = true;
+            }
+            break;
+        }
+    }
+
+    if (!abortar) {
+        while (!processo.aguardar(kPassoMs)) {
+            if (cancelado(cancelar)) {
+                abortar = true;
+                break;
+            }
+        }
+    }
+    if (abortar) {
+        processo.terminar();
+        r.fim = TnFimProcesso::Cancelado;
+        r.codigo = 0;
+        return r;
+    }
+    r.fim = TnFimProcesso::Terminou;
+    r.codigo = processo.codigoSaida();
+    return r;
+}
+
+} // namespace tn

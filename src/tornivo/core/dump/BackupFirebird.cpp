@@ -1,0 +1,89 @@
+#include "tornivo/core/dump/BackupFirebird.h"
+
+#include "shared/programa/TnErro.h"
+#include "shared/programa/TnConfig.h"
+#include "shared/firebird/AlinharFerramentasFirebird.h"
+#include "tornivo/core/dump/ComandosGbak.h"
+#include "tornivo/core/dump/TnExecucaoGbak.h"
+#include "tornivo/core/dump/TnArquivosDump.h"
+#include "tornivo/core/dump/TnRestoreAoFinalizar.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <optional>
+
+namespace tn {
+
+TnResultadoBackupFirebird BackupFirebird(const TnParametrosBackupFirebird& p,
+                                         TnEventosBackupFirebird& eventos) {
+    TnResultadoBackupFirebird r;
+    // A folder that cannot be made fails each dump with gbak's own message,
+    // which an unattended run then writes as its notice.
+    QDir().mkpath(p.FDirDestino + QStringLiteral("Firebird/"));
+    const qint64 total = p.Bases.size();
+    eventos.Progresso(0, total);
+    AlinharFerramentasFirebird();
+
+    TnExecucaoGbak execucao(eventos, p.FModoAutomatico, p.Cancelar);
+    TnConfig& config = p.Config != nullptr ? *p.Config : TnConfig::Instancia();
+    for (qsizetype i = 0; i < p.Bases.size(); ++i) {
+        if (execucao.Cancelado()) {
+            TnExecucaoGbak::FalhaCancelado();
+        }
+        const TnDadosBase& base = p.Bases[i];
+        eventos.Status(QStringLiteral("GBAK: ") + base.EditBase);
+        const TnArquivosDump arquivos = ArquivosDump(base.AsText(true), p.FDirDestino);
+        const TnLoginFirebird login = TnLoginFirebird::DaBase(base, p.SenhaAdministrador);
+        QFile::remove(arquivos.Log);
+
+        std::optional<TnRestoreAoFinalizar> restore;
+        if (p.CheckBoxRestore) {
+            restore.emplace(base, login, execucao, config);
+            restore->Preparar();
+        }
+        const int codigo = execucao.Rodar(ComandoBackup(base, arquivos, login));
+        if (codigo != 0 || execucao.Cancelado()) {
+            QFile::remove(arquivos.Dump);
+            // A database left in maintenance must be told together with the
+            // failure that led there.
+            QString aviso;
+            if (restore) {
+                try {
+                    restore->Desistir();
+                } catch (const Erro& e) {
+                    aviso = QStringLiteral("\r\n") + e.mensagem();
+                }
+            }
+            if (execucao.Cancelado()) {
+                TnExecucaoGbak::FalhaCancelado(aviso);
+            }
+            const QString texto = QStringLiteral("Backup:\r\nError cod: ") +
+                                  QString::number(codigo) + QStringLiteral("\r\n") +
+                                  base.AsText(false) + QStringLiteral("\r\n") +
+                                  execucao.TextoSaida(codigo, arquivos.Log);
+            if (!p.FModoAutomatico || !aviso.isEmpty()) {
+                throw Erro(texto + aviso);
+            }
+            eventos.GravarAviso(QStringLiteral("Falha ao realizar o backup Automático"),
+                                QStringLiteral("Ocorreu uma falha ao realizar o backup Automático "
+                                               "do sistema: \r\n") +
+                                    texto);
+            r.Falhas.append(texto);
+        } else if (restore) {
+            const QString falha = restore->Restaurar(arquivos.Dump);
+            if (!falha.isEmpty()) {
+                r.Falhas.append(falha);
+            }
+        } else if (p.FModoAutomatico) {
+            eventos.GravarAviso(QStringLiteral("Backup realizado com sucesso"),
+                                QStringLiteral("O Backup Automático do sistema foi realizado com "
+                                               "sucesso, nenhum problema encontrado. "));
+        }
+        r.Dumps.append(arquivos.Dump);
+        eventos.Progresso(i + 1, total);
+    }
+    return r;
+}
+
+} // namespace tn

@@ -1,0 +1,55 @@
+#pragma once
+// The first step of a backup run: every database row is dumped with gbak
+// into FDirDestino + "Firebird/", in row order; with "Restore ao Finalizar"
+// each fresh dump is restored over its live database at once.
+//
+// In an interactive run the first failure raises tn::Erro and the rows after
+// it are not dumped. In an unattended run every outcome becomes a notice
+// (through the events) and the step goes on; the failures are also given
+// back, so the run can tell that it did not wholly succeed.
+//
+// Blocks until the last row is done: call it off the window's thread. A
+// cancel request ends the running tool and raises; a database that was
+// taken from its users is given back first.
+
+#include "tornivo/core/dump/TnEventosBackupFirebird.h"
+#include "tornivo/core/trabalho/TnDadosBase.h"
+#include "tornivo/core/trabalho/Padroes.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+
+namespace tn {
+
+class TnConfig;
+
+struct TnParametrosBackupFirebird {
+    QList<TnDadosBase> Bases;
+    // The first destination folder, ending with "/".
+    QString FDirDestino;
+    bool FModoAutomatico = false;
+    bool CheckBoxRestore = false;
+    // The default Firebird administrator password (a setting), used for a
+    // row whose password is empty.
+    QString SenhaAdministrador = SenhaPadraoFirebird();
+    const std::atomic<bool>* Cancelar = nullptr;
+    // The switches ("MirvaneBakcup.pausado"); null: the program's own.
+    TnConfig* Config = nullptr;
+};
+
+struct TnResultadoBackupFirebird {
+    // One dump path per row, in row order (a failed dump's file is not kept:
+    // an incomplete dump must never pass for a backup).
+    QStringList Dumps;
+    // Unattended runs: the text of every failed dump or restore, without
+    // passwords, in the order they happened.
+    QStringList Falhas;
+};
+
+TnResultadoBackupFirebird BackupFirebird(const TnParametrosBackupFirebird& parametros,
+                                         TnEventosBackupFirebird& eventos);
+
+} // namespace tn

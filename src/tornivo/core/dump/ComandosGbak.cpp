@@ -1,0 +1,25 @@
+#include "tornivo/core/dump/ComandosGbak.h"
+
+#include "shared/firebird/TnFerramentaFirebird.h"
+
+namespace tn {
+
+TnComando ComandoBackup(const TnDadosBase& base, const TnArquivosDump& arquivos,
+                        const TnLoginFirebird& login) {
+    return TnFerramentaFirebird(QStringLiteral("gbak"))
+        .comando({QStringLiteral("-Backup"), QStringLiteral("-z"), EspecificacaoBase(base),
+                  arquivos.Dump, QStringLiteral("-v"), QStringLiteral("-y"), arquivos.Log},
+                 login.Usuario, login.Senha);
+}
+
+TnComando ComandoRestore(const TnDadosBase& base, const QString& dump, const QString& log,
+                         const TnLoginFirebird& login) {
+    // One "-v": gbak refuses a switch given twice ("option -VERBOSE was
+    // already specified") and would never restore.
+    return TnFerramentaFirebird(QStringLiteral("gbak"))
+        .comando({QStringLiteral("-c"), QStringLiteral("-v"), dump, EspecificacaoBase(base),
+                  QStringLiteral("-y"), log},
+                 login.Usuario, login.Senha);
+}
+
+} // namespace tn

@@ -1,0 +1,59 @@
+#include "tornivo/core/dump/TnExecucaoGbak.h"
+
+#include "shared/programa/TnErro.h"
+#include "shared/processo/ExecutarComando.h"
+#include "shared/arquivo/OperacoesArquivo.h"
+#include "shared/texto/Texto.h"
+
+#include <QFileInfo>
+
+namespace tn {
+
+namespace {
+const QString kSeparador = QStringLiteral("\r\n");
+}
+
+int TnExecucaoGbak::Rodar(const TnComando& comando) {
+    FLog.clear();
+    return ExecutarComando(
+        comando,
+        [this](const QString& linha, bool&) {
+            if (!linha.isEmpty()) {
+                AdicionarTexto(FLog, linha, kSeparador);
+                FEventos.LinhaSaidaGbak(linha);
+            }
+        },
+        FCancelar);
+}
+
+int TnExecucaoGbak::RodarAteOFim(const TnComando& comando, QString& saida) {
+    saida.clear();
+    return ExecutarComando(comando, [&saida](const QString& linha, bool&) {
+        if (!linha.isEmpty()) {
+            AdicionarTexto(saida, linha, kSeparador);
+        }
+    });
+}
+
+QString TnExecucaoGbak::TextoSaida(int codigo, const QString& log) const {
+    if (!FLog.isEmpty()) {
+        return FLog;
+    }
+    if (codigo != TnCodigoNaoIniciou && QFileInfo::exists(log)) {
+        try {
+            const QString erros = LerErrosLog(log);
+            if (!erros.isEmpty()) {
+                return erros;
+            }
+        } catch (const Erro&) {
+            // An unreadable report leaves only the fixed text.
+        }
+    }
+    return QStringLiteral("gbak.exe não Encontrado.");
+}
+
+void TnExecucaoGbak::FalhaCancelado(const QString& aviso) {
+    throw Erro(QStringLiteral("Backup do Firebird cancelado pelo usuário.") + aviso);
+}
+
+} // namespace tn

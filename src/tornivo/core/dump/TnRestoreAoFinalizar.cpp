@@ -1,0 +1,171 @@
+#include "tornivo/core/dump/TnRestoreAoFinalizar.h"
+
+#include "shared/programa/TnErro.h"
+#include "shared/arquivo/OperacoesArquivo.h"
+#include "shared/programa/TnConfig.h"
+#include "shared/platform/DonoArquivo.h"
+#include "tornivo/core/dump/ComandosGbak.h"
+#include "tornivo/core/dump/TnArquivosDump.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace tn {
+
+namespace {
+const QString kSeparador = QStringLiteral("\r\n");
+
+bool existe(const QString& caminho) {
+    const QFileInfo f(caminho);
+    return f.exists() || f.isSymLink();
+}
+} // namespace
+
+TnRestoreAoFinalizar::TnRestoreAoFinalizar(const TnDadosBase& base, const TnLoginFirebird& login,
+                                           TnExecucaoGbak& execucao, TnConfig& config)
+    : FBase(base), FLogin(login), FExecucao(execucao), FConfig(config),
+      FDesligamento(EspecificacaoBase(base), login) {}
+
+QString TnRestoreAoFinalizar::textoBase() const {
+    return FBase.AsText(false);
+}
+
+bool TnRestoreAoFinalizar::pausado() {
+    return FConfig.Ligado(QStringLiteral("MirvaneBakcup.pausado"));
+}
+
+QString TnRestoreAoFinalizar::religar() {
+    QString saida;
+    if (FDesligamento.Religar(saida)) {
+        return {};
+    }
+    return kSeparador + QStringLiteral("Atenção: a base ") + textoBase() +
+           QStringLiteral(" continua fechada para manutenção e precisa ser liberada com "
+                          "gfix -online.") +
+           kSeparador + saida;
+}
+
+void TnRestoreAoFinalizar::Preparar() {
+    FPreparado = false;
+    FSaidaPreparo.clear();
+    // When the file could not be moved anyway, the restore fails after the
+    // dump with that reason; the users keep their database meanwhile.
+    try {
+        ConferirMoverArquivo(FBase.EditBase, CaminhoBaseVelha(FBase.EditBase));
+    } catch (const Erro&) {
+        return;
+    }
+    FPreparado = FDesligamento.Desligar(TnDesligamentoFirebird::TnModo::Exclusivo, FSaidaPreparo);
+}
+
+void TnRestoreAoFinalizar::Desistir() {
+    const QString aviso = religar();
+    if (!aviso.isEmpty()) {
+        throw Erro(aviso.mid(kSeparador.size()));
+    }
+}
+
+void TnRestoreAoFinalizar::recusar(const QString& saidaGfix) {
+    const QString aviso = religar();
+    throw Erro(QStringLiteral("Restore:") + kSeparador +
+               QStringLiteral("A base não pode ser substituída enquanto houver outra conexão "
+                              "com ela (ou o usuário não tem o direito de fechá-la): nada foi "
+                              "alterado.") +
+               kSeparador + textoBase() + kSeparador + saidaGfix + aviso);
+}
+
+QString TnRestoreAoFinalizar::desfazer(const QString& velho) {
+    const QString base = FBase.EditBase;
+    try {
+        if (existe(base)) {
+            ApagarComEspera(base);
+        }
+        MoverArquivo(velho, base);
+    } catch (const Erro& e) {
+        throw Erro(QStringLiteral("Restore:") + kSeparador + e.mensagem() + kSeparador +
+                   QStringLiteral("A base como era antes do restore está em ") + velho +
+                   QStringLiteral("."));
+    }
+    return religar();
+}
+
+QString TnRestoreAoFinalizar::Restaurar(const QString& dump) {
+    const QString base = FBase.EditBase;
+    const QString velho = CaminhoBaseVelha(base);
+    if (pausado()) {
+        FExecucao.Eventos().Mensagem(QStringLiteral("Criar Base velha ") + velho);
+    }
+    try {
+        ConferirMoverArquivo(base, velho);
+    } catch (const Erro& e) {
+        throw Erro(e.mensagem() + religar());
+    }
+    if (!FPreparado) {
+        recusar(FSaidaPreparo);
+    }
+    // The dump had the database alone; now nobody may attach until the new
+    // file is in place.
+    QString saida;
+    if (!FDesligamento.Desligar(TnDesligamentoFirebird::TnModo::Total, saida)) {
+        recusar(saida);
+    }
+    try {
+        MoverArquivo(base, velho);
+    } catch (const Erro& e) {
+        throw Erro(e.mensagem() + religar());
+    }
+
+    int codigo = 0;
+    const QString log = CaminhoLogRestore(base);
+    try {
+        QFile::remove(log);
+        const TnComando comando = ComandoRestore(FBase, dump, log, FLogin);
+        if (pausado()) {
+            FExecucao.Eventos().Mensagem(QStringLiteral("Restaurar \r\nBase: ") + dump +
+                                         kSeparador + QStringLiteral("Backup: ") +
+                                         comando.textoExibicao());
+        }
+        codigo = FExecucao.Rodar(comando);
+    } catch (...) {
+        desfazer(velho);
+        throw;
+    }
+
+    if (codigo != 0 || FExecucao.Cancelado()) {
+        const QString aviso = desfazer(velho);
+        if (FExecucao.Cancelado()) {
+            TnExecucaoGbak::FalhaCancelado(aviso);
+        }
+        const QString texto = QStringLiteral("Restore:\r\nError cod: ") + QString::number(codigo) +
+                              kSeparador + textoBase() + kSeparador +
+                              FExecucao.TextoSaida(codigo, log);
+        if (!FExecucao.ModoAutomatico() || !aviso.isEmpty()) {
+            throw Erro(texto + aviso);
+        }
+        FExecucao.Eventos().GravarAviso(
+            QStringLiteral("Falha ao realizar o Restore Automático"),
+            QStringLiteral("Ocorreu uma falha ao realizar o Restore Automático do sistema: \r\n") +
+                texto);
+        return texto;
+    }
+
+    // gbak leaves the database it made online; the file that was taken is gone.
+    FDesligamento.Esquecer();
+    // gbak made the file as whoever runs the backup (root under cron); the
+    // server runs as its own user and must open it as it opened the old one.
+    CopiarDonoEModo(velho, base);
+    QFile antiga(velho);
+    if (existe(velho) && !antiga.remove()) {
+        throw Erro(QStringLiteral("Restore: a base foi restaurada, mas não foi possível apagar ") +
+                   velho + QStringLiteral(": ") + antiga.errorString());
+    }
+    if (FExecucao.ModoAutomatico()) {
+        FExecucao.Eventos().GravarAviso(
+            QStringLiteral("Backup e restauração realizados com sucesso"),
+            QStringLiteral("O Backup e restauração Automáticos do sistema foram realizados com "
+                           "sucesso, nenhum problema encontrado. "));
+    }
+    return {};
+}
+
+} // namespace tn

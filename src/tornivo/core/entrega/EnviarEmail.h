@@ -1,0 +1,46 @@
+#pragma once
+// Mailing of a run's archives, one call of EnviarEmailDireto per archive
+// (each over its own connection). Failures never stop the run: each failed
+// archive becomes a line of the run's error text, beginning "Email: ".
+
+#include "tornivo/core/entrega/TnEventosEntrega.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace tn {
+
+// The job's e-mail page, as typed.
+struct TConfigEmail {
+    QString Host;         // EditEmailHost: name or address, optionally ":" + port (25)
+    QString Usuario;      // EditEmailUsuario; empty: no authentication
+    QString Senha;        // EditEmailSenha
+    QString Emails;       // EditEmails: addresses separated by ";"
+    QString DividirAnexo; // EditDivdirAnexo: split size in bytes as typed
+    bool UsarTLS = false; // CheckBoxEmailTls: STARTTLS with a verified certificate
+    QString CaminhoCA;    // trusted certificates for TLS; empty: the system's store
+    // The running program's file name without extension, first word of every
+    // subject; empty: taken from the running executable.
+    QString NomePrograma;
+};
+
+// What the body tells about the job. Memo texts are their lines as typed.
+struct TCorpoEmail {
+    QString BasesComoTexto; // every database row without password, each + CR LF
+    QStringList Fontes;     // MemoBackup
+    QStringList Exclusoes;  // exclusion memo
+    QStringList Destinos;   // EditDestino
+};
+
+// Rows, then "\r\n\r\n" before each memo; each memo line ending in CR LF.
+QString MontarCorpoEmail(const TCorpoEmail& corpo);
+
+// The split size field as a number; 0 when it is not a 32-bit integer.
+qint32 ValorDividirAnexo(const QString& texto);
+
+// Mails dirDestino + name for every name, in order, to every address of
+// config.Emails, the first one being the sender. Raises nothing.
+void EnviarEmail(const QStringList& nomes, const QString& dirDestino, const TConfigEmail& config,
+                 const TCorpoEmail& corpo, QString& FErro, const TEventosEntrega& eventos = {});
+
+} // namespace tn

@@ -1,0 +1,56 @@
+#pragma once
+// Mails files through an SMTP server, cutting those above a size into
+// numbered pieces that travel in separate messages, all over one connection.
+
+#include "shared/arquivo/DividirArquivo.h"
+#include "tornivo/core/entrega/TnEventosEntrega.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace tn {
+
+struct TOpcoesSMTP {
+    bool UsarTLS = false; // STARTTLS required, certificate verified
+    QString CaminhoCA;    // trusted certificates; empty: the system's store
+    QString Dominio;      // EHLO name; empty: this machine's name
+    // Progress of each message and the cancel flag; may be absent.
+    const TEventosEntrega* Eventos = nullptr;
+};
+
+// Sends the message to the recipients (or, when empty, the blind copies, or
+// else the copies; nothing at all when all three are empty). Every file of
+// anexos larger than dividirAnexo (when above 0) is cut by DividirArquivo
+// beside itself; the files and pieces are grouped into messages of at most
+// dividirAnexo bytes each (a file or piece never shares a message it would
+// overflow), each message carrying the same subject and a body that ends
+// with the count and total size of the attachments. Pieces are deleted once
+// the last message went out. host is a name or address with an optional
+// ":" + port (25). Raises ErroCurl or tn::Erro on the first failure; messages
+// already sent stay sent and pieces already made stay.
+void EnviarEmailDireto(const QString& host, const QString& usuario, const QString& senha,
+                       const QString& remetente, const QString& destinatarios,
+                       const QString& copiaOculta, const QString& copia,
+                       const QString& responderPara, const QString& assunto, const QString& corpo,
+                       const QStringList& anexos, const QString& tipoConteudo, qint32 dividirAnexo,
+                       const TOpcoesSMTP& opcoes = {});
+
+// The same with the attachment paths as one text separated by ";".
+void EnviarEmailDireto(const QString& host, const QString& usuario, const QString& senha,
+                       const QString& remetente, const QString& destinatarios,
+                       const QString& copiaOculta, const QString& copia,
+                       const QString& responderPara, const QString& assunto, const QString& corpo,
+                       const QString& anexos, const QString& tipoConteudo, qint32 dividirAnexo,
+                       const TOpcoesSMTP& opcoes = {});
+
+// Indexes of the entries of each message, in order: an entry joins the
+// message while the sizes already in it plus its own stay within limite (or
+// limite is 0 or less); the first entry of a message always goes in.
+QList<QList<qsizetype>> AgruparAnexos(const TListaAnexos& anexos, qint64 limite);
+
+// The body lines, each ending in CR LF, then "\r\n\r\nQuant de anexos: "
+// count " Tamanho Total: " total with the locale's thousands separators " b".
+QString CorpoComTotalAnexos(const QString& corpo, const TListaAnexos& anexos);
+
+} // namespace tn

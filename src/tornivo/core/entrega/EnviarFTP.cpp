@@ -1,0 +1,186 @@
+#include "tornivo/core/entrega/EnviarFTP.h"
+
+#include "shared/texto/Texto.h"
+#include "tornivo/core/entrega/TnClienteFTP.h"
+#include "tornivo/core/etapa/TnFlagAndamento.h"
+
+#include <QFileInfo>
+
+namespace tn {
+
+namespace {
+
+const QString Separador = QStringLiteral("\r\n");
+const QString TextoCancelado = QStringLiteral("Envio cancelado pelo usuário.");
+
+// Seconds allowed for the connection that only removes a partial upload after
+// a cancel: the user is waiting for the run to stop.
+constexpr long TempoConexaoLimpeza = 10;
+
+struct TCancelado {};
+
+class TEnvioFTP {
+public:
+    TEnvioFTP(TClienteFTP& cliente, const QStringList& pasta, bool doRaiz, QString& erro,
+              const TEventosEntrega& eventos)
+        : FCliente(cliente), FPasta(pasta), FDoRaiz(doRaiz), FErro(erro), FEventos(eventos) {}
+
+    void EntrarPasta() { FCliente.EntrarPastas(FPasta, FDoRaiz); }
+
+    void Reconectar() {
+        FCliente.Desconectar();
+        FCliente.Conectar();
+        EntrarPasta();
+    }
+
+    // Sends one archive; a failure of the reconnect leaves as ErroCurl, a
+    // cancel as TCancelado.
+    void EnviarArquivo(const QString& local, const QString& nome) {
+        const qint64 tamanhoLocal = QFileInfo(local).size();
+        for (int tentativa = 1;; ++tentativa) {
+            try {
+                if (FEventos.InicioProgresso) {
+                    FEventos.InicioProgresso(tamanhoLocal);
+                }
+                FCliente.Enviar(local, nome,
+                                [this](qint64 enviados) { return Progredir(enviados); });
+                const qint64 remoto = FCliente.TamanhoRemoto(nome);
+                if (remoto != tamanhoLocal) {
+                    throw ErroCurl(remoto < 0
+                                       ? QStringLiteral("O servidor não informou o tamanho do "
+                                                        "arquivo enviado; envio não confirmado")
+                                       : QStringLiteral("Tamanho no servidor (%1 b) difere do "
+                                                        "arquivo local (%2 b)")
+                                             .arg(remoto)
+                                             .arg(tamanhoLocal),
+                                   CURLE_PARTIAL_FILE);
+                }
+                if (tentativa > 1) {
+                    Linha(nome + QStringLiteral(" enviado na segunda tentativa."));
+                }
+                return;
+            } catch (const ErroArquivoLocal& e) {
+                // Nothing reached the server: the session is still good.
+                Linha(nome + QLatin1Char(' ') + e.mensagem());
+                return;
+            } catch (const ErroCurl& e) {
+                if (FEventos.Cancelado()) {
+                    Linha(nome + QLatin1Char(' ') + TextoCancelado);
+                    RemoverParcial(nome);
+                    throw TCancelado{};
+                }
+                Linha(nome + QLatin1Char(' ') + e.mensagem());
+                Reconectar();
+                if (tentativa >= 2 || e.codigo() == CURLE_READ_ERROR) {
+                    // What is left on the server under the archive's name is
+                    // not the archive; it must not pass for one.
+                    try {
+                        FCliente.Apagar(nome);
+                    } catch (const ErroCurl&) {
+                    }
+                    return;
+                }
+            }
+        }
+    }
+
+    void Linha(const QString& texto) {
+        AdicionarTexto(FErro, QStringLiteral("FTP: ") + texto, Separador);
+    }
+
+private:
+    bool Progredir(qint64 enviados) {
+        if (FEventos.Cancelado()) {
+            return false;
+        }
+        if (FEventos.Progresso && enviados != FUltimoProgresso) {
+            FUltimoProgresso = enviados;
+            FEventos.Progresso(enviados);
+        }
+        return true;
+    }
+
+    void RemoverParcial(const QString& nome) {
+        try {
+            FCliente.Desconectar();
+            FCliente.DefinirTempoConexao(TempoConexaoLimpeza);
+            FCliente.Conectar();
+            EntrarPasta();
+            FCliente.Apagar(nome);
+        } catch (const ErroCurl&) {
+        }
+    }
+
+    TClienteFTP& FCliente;
+    const QStringList& FPasta;
+    bool FDoRaiz;
+    QString& FErro;
+    const TEventosEntrega& FEventos;
+    qint64 FUltimoProgresso = -1;
+};
+
+} // namespace
+
+QStringList ElementosPastaFTP(const QString& diretorio, bool* doRaiz) {
+    QString pasta = diretorio;
+    pasta.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (doRaiz) {
+        *doRaiz = pasta.startsWith(QLatin1Char('/'));
+    }
+    QStringList elementos;
+    // "a//b" would send a folder change without a name, which servers refuse;
+    // the user plainly meant a/b.
+    for (const QString& elemento : DividirTexto(pasta, QStringLiteral("/"))) {
+        if (!elemento.isEmpty()) {
+            elementos.append(elemento);
+        }
+    }
+    return elementos;
+}
+
+void EnviarFTP(const QStringList& nomes, const QString& dirDestino, TConfigFTP& config,
+               QString& FErro, const TEventosEntrega& eventos) {
+    try {
+        TConexaoFTP conexao;
+        conexao.Endereco = SepararHostPorta(config.Host, 21);
+        conexao.Usuario = config.Usuario;
+        conexao.Senha = config.Senha;
+        conexao.ModoPassivo = config.ModoPassivo;
+        conexao.UsarTLS = config.UsarTLS;
+        conexao.CaminhoCA = config.CaminhoCA;
+        TClienteFTP cliente(conexao);
+
+        cliente.Conectar();
+        if (!cliente.Conectado()) {
+            return;
+        }
+        eventos.MostrarStatus(QStringLiteral("FTP"));
+
+        config.Diretorio.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        bool doRaiz = false;
+        const QStringList pasta = ElementosPastaFTP(config.Diretorio, &doRaiz);
+        TEnvioFTP envio(cliente, pasta, doRaiz, FErro, eventos);
+        envio.EntrarPasta();
+
+        const TFlagAndamento emFTP(eventos.EmAndamento);
+        try {
+            for (const QString& nome : nomes) {
+                if (eventos.Cancelado()) {
+                    envio.Linha(TextoCancelado);
+                    break;
+                }
+                eventos.MostrarStatus(QStringLiteral("FTP: ") + dirDestino + nome);
+                envio.EnviarArquivo(dirDestino + nome, nome);
+            }
+        } catch (const TCancelado&) {
+        }
+        cliente.Desconectar();
+    } catch (const Erro& e) {
+        AdicionarTexto(FErro, QStringLiteral("FTP: ") + e.mensagem(), Separador);
+    } catch (const std::exception& e) {
+        AdicionarTexto(FErro, QStringLiteral("FTP: ") + QString::fromLocal8Bit(e.what()),
+                       Separador);
+    }
+}
+
+} // namespace tn

@@ -1,0 +1,158 @@
+#include "tornivo/core/entrega/TnCurl.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+#include <mutex>
+
+namespace tn {
+
+namespace {
+
+constexpr long TempoRespostaServidor = 600; // seconds
+
+void IniciarBiblioteca() {
+    static std::once_flag uma;
+    std::call_once(uma, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+QString TextoDoCodigo(CURLcode codigo) {
+    switch (codigo) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return QStringLiteral("Servidor não encontrado");
+    case CURLE_COULDNT_CONNECT:
+        return QStringLiteral("Não foi possível conectar ao servidor");
+    case CURLE_OPERATION_TIMEDOUT:
+        return QStringLiteral("Tempo esgotado esperando o servidor");
+    case CURLE_LOGIN_DENIED:
+        return QStringLiteral("Usuário ou senha recusados pelo servidor");
+    case CURLE_REMOTE_ACCESS_DENIED:
+        return QStringLiteral("Acesso negado pelo servidor");
+    case CURLE_UPLOAD_FAILED:
+        return QStringLiteral("O servidor recusou o arquivo");
+    case CURLE_QUOTE_ERROR:
+        return QStringLiteral("O servidor recusou o comando");
+    case CURLE_SEND_ERROR:
+        return QStringLiteral("Falha ao enviar ao servidor");
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+        return QStringLiteral("Falha ao receber do servidor");
+    case CURLE_PARTIAL_FILE:
+        return QStringLiteral("Transferência incompleta");
+    case CURLE_WEIRD_SERVER_REPLY:
+        return QStringLiteral("Resposta inesperada do servidor");
+    case CURLE_FTP_WEIRD_PASV_REPLY:
+    case CURLE_FTP_WEIRD_227_FORMAT:
+    case CURLE_FTP_CANT_GET_HOST:
+        return QStringLiteral("Falha na conexão de dados em modo passivo");
+    case CURLE_FTP_PORT_FAILED:
+    case CURLE_FTP_ACCEPT_FAILED:
+    case CURLE_FTP_ACCEPT_TIMEOUT:
+        return QStringLiteral("Falha na conexão de dados em modo ativo");
+    case CURLE_USE_SSL_FAILED:
+        return QStringLiteral("O servidor não aceitou TLS");
+    case CURLE_PEER_FAILED_VERIFICATION:
+        return QStringLiteral("O certificado do servidor não foi confirmado");
+    case CURLE_SSL_CONNECT_ERROR:
+        return QStringLiteral("Falha na negociação TLS");
+    case CURLE_SSL_CACERT_BADFILE:
+        return QStringLiteral("Não foi possível ler os certificados confiáveis");
+    case CURLE_ABORTED_BY_CALLBACK:
+        return QStringLiteral("Envio cancelado pelo usuário");
+    case CURLE_READ_ERROR:
+        return QStringLiteral("Não foi possível ler o arquivo local");
+    case CURLE_URL_MALFORMAT:
+        return QStringLiteral("Endereço inválido");
+    case CURLE_OUT_OF_MEMORY:
+        return QStringLiteral("Memória insuficiente");
+    default:
+        return QStringLiteral("Falha na comunicação com o servidor");
+    }
+}
+
+} // namespace
+
+TCurl::TCurl() {
+    IniciarBiblioteca();
+    FHandle = curl_easy_init();
+    if (!FHandle) {
+        throw ErroCurl(QStringLiteral("Não foi possível iniciar a biblioteca de transferência"),
+                       CURLE_FAILED_INIT);
+    }
+    Reiniciar();
+}
+
+TCurl::~TCurl() {
+    curl_easy_cleanup(FHandle);
+}
+
+void TCurl::Reiniciar() {
+    curl_easy_reset(FHandle);
+    FBufferErro[0] = '\0';
+    curl_easy_setopt(FHandle, CURLOPT_ERRORBUFFER, FBufferErro);
+    curl_easy_setopt(FHandle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(FHandle, CURLOPT_IPRESOLVE, static_cast<long>(CURL_IPRESOLVE_V4));
+    curl_easy_setopt(FHandle, CURLOPT_PROXY, "");
+    // The library gives up on a silent server after two minutes; a server
+    // that scans a large attachment or flushes a large upload may take
+    // longer to answer, and the cancel button covers one that never does.
+    curl_easy_setopt(FHandle, CURLOPT_SERVER_RESPONSE_TIMEOUT, TempoRespostaServidor);
+    curl_easy_setopt(FHandle, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(FHandle, CURLOPT_XFERINFOFUNCTION, &TCurl::AoProgredir);
+    curl_easy_setopt(FHandle, CURLOPT_XFERINFODATA, this);
+}
+
+int TCurl::AoProgredir(void* eu, curl_off_t, curl_off_t, curl_off_t ultotal, curl_off_t ulnow) {
+    auto* self = static_cast<TCurl*>(eu);
+    if (self->FProgresso &&
+        !self->FProgresso(static_cast<qint64>(ulnow), static_cast<qint64>(ultotal))) {
+        return 1;
+    }
+    return 0;
+}
+
+void TCurl::ExigirTLS(const QString& caminhoCA, bool ateTLS12) {
+    curl_easy_setopt(FHandle, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+    curl_easy_setopt(FHandle, CURLOPT_SSLVERSION,
+                     static_cast<long>(CURL_SSLVERSION_TLSv1_2) |
+                         (ateTLS12 ? static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_2) : 0L));
+    curl_easy_setopt(FHandle, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(FHandle, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!caminhoCA.isEmpty()) {
+        const QByteArray ca = QFile::encodeName(caminhoCA);
+        curl_easy_setopt(FHandle, QFileInfo(caminhoCA).isDir() ? CURLOPT_CAPATH : CURLOPT_CAINFO,
+                         ca.constData());
+    }
+}
+
+void TCurl::Executar() {
+    FBufferErro[0] = '\0';
+    const CURLcode codigo = curl_easy_perform(FHandle);
+    if (codigo != CURLE_OK) {
+        throw ErroCurl(MensagemErro(codigo), codigo);
+    }
+}
+
+QString TCurl::MensagemErro(CURLcode codigo) const {
+    QString detalhe = QString::fromUtf8(FBufferErro).trimmed();
+    if (detalhe.isEmpty()) {
+        detalhe = QString::fromUtf8(curl_easy_strerror(codigo));
+    }
+    return SemSegredo(TextoDoCodigo(codigo) + QStringLiteral(" (") + detalhe + QLatin1Char(')'));
+}
+
+QString TCurl::SemSegredo(QString texto) const {
+    // Very short secrets would turn every message into asterisks; the library
+    // never quotes the password, this only guards against servers echoing it.
+    if (FSegredo.size() >= 3) {
+        texto.replace(FSegredo, QStringLiteral("***"));
+    }
+    return texto;
+}
+
+QByteArray CodificarElementoUrl(const QString& elemento) {
+    return QUrl::toPercentEncoding(elemento);
+}
+
+} // namespace tn

@@ -1,0 +1,78 @@
+#pragma once
+// One libcurl easy handle with the settings every delivery step shares and
+// errors turned into Portuguese messages. Successive transfers on the same
+// object reuse its connection, which is how one FTP or SMTP session spans
+// several operations; destroying the object closes it (QUIT).
+
+#include "shared/programa/TnErro.h"
+
+#include <QString>
+
+#include <curl/curl.h>
+
+#include <functional>
+
+namespace tn {
+
+// The error family of the transfer library: server replies, sockets, logins,
+// TLS. The delivery steps catch exactly this family for their per-file lines.
+class ErroCurl : public Erro {
+public:
+    ErroCurl(const QString& mensagem, int codigo) : Erro(mensagem), FCodigo(codigo) {}
+    int codigo() const noexcept { return FCodigo; }
+
+private:
+    int FCodigo;
+};
+
+class TCurl {
+public:
+    TCurl();
+    ~TCurl();
+    TCurl(const TCurl&) = delete;
+    TCurl& operator=(const TCurl&) = delete;
+
+    CURL* handle() const { return FHandle; }
+
+    // Clears every option of the previous transfer but keeps the live
+    // connection, then applies the shared settings: IPv4, no proxy (not even
+    // one from the environment), no signals, the error buffer, the progress hook.
+    void Reiniciar();
+
+    // Requires explicit TLS (AUTH TLS / STARTTLS) with the server's
+    // certificate and name verified against caminhoCA (a file or a folder of
+    // certificates; empty: the system's store). No fall-back to plain text.
+    // TLS 1.2 at least; ateTLS12 also caps it at 1.2 (see the FTP client).
+    void ExigirTLS(const QString& caminhoCA, bool ateTLS12 = false);
+
+    // Runs the transfer; a failure throws ErroCurl with a Portuguese text
+    // followed by the library's detail.
+    void Executar();
+
+    // Texts that must never show in a message (the login password).
+    void OcultarNasMensagens(const QString& segredo) { FSegredo = segredo; }
+
+    // Called during transfers with the bytes sent so far and the bytes to
+    // send (0 while unknown); returning false aborts the transfer (cancel).
+    using Progresso = std::function<bool(qint64 enviados, qint64 total)>;
+    void DefinirProgresso(Progresso progresso) { FProgresso = std::move(progresso); }
+
+    QString MensagemErro(CURLcode codigo) const;
+
+    // Removes the secret from a text coming from a server or the library.
+    QString SemSegredo(QString texto) const;
+
+private:
+    static int AoProgredir(void* eu, curl_off_t, curl_off_t, curl_off_t ultotal, curl_off_t ulnow);
+
+    CURL* FHandle = nullptr;
+    char FBufferErro[CURL_ERROR_SIZE] = {};
+    QString FSegredo;
+    Progresso FProgresso;
+};
+
+// Percent encoding of one element of a URL path, so that blanks, "#", "?",
+// "/" and "%" in a folder or file name reach the server as they are.
+QByteArray CodificarElementoUrl(const QString& elemento);
+
+} // namespace tn

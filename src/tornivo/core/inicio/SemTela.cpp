@@ -1,0 +1,49 @@
+#include "tornivo/core/inicio/SemTela.h"
+
+#include "shared/programa/TnErro.h"
+#include "tornivo/core/trabalho/TnConfiguracao.h"
+#include "tornivo/core/execucao/TnExecucao.h"
+
+#include <QFileInfo>
+
+namespace tn {
+
+int ExecutarSemTela(const TnInicio& inicio, TnHostExecucao& host) {
+    try {
+        TnTrabalho trabalho = TnTrabalho::Padrao();
+        // With no window nobody sees the built-in example job before it
+        // runs: a job file that was moved, mistyped or is not a job at all
+        // would back up example folders and leave the real data without a
+        // backup while the night's log looked busy.
+        if (!QFileInfo::exists(inicio.NomeArquivo)) {
+            host.Mensagem(QStringLiteral("Arquivo de configuração não encontrado: ") +
+                          inicio.NomeArquivo + QStringLiteral(". Nenhum backup foi feito."));
+            return SaidaErro;
+        }
+        if (!CarregarConfiguracao(inicio.NomeArquivo, trabalho).TemJanela) {
+            host.Mensagem(QStringLiteral("O arquivo ") + inicio.NomeArquivo +
+                          QStringLiteral(" não contém um trabalho do Tornivo (seção "
+                                         "[nfrmBackup]). Nenhum backup foi feito."));
+            return SaidaErro;
+        }
+        // Unattended, the command line alone decides the restore.
+        trabalho.CheckBoxRestore = inicio.Restore;
+        TnExecucao execucao(host);
+        switch (execucao.Executar(trabalho, true)) {
+        case TnResultadoExecucao::Sucesso:
+            return SaidaSucesso;
+        case TnResultadoExecucao::ComErros:
+            return SaidaComErros;
+        case TnResultadoExecucao::Interrompida:
+            // Stopped without a message: the code alone tells it.
+            return SaidaErro;
+        }
+    } catch (const Erro& e) {
+        host.Mensagem(e.mensagem());
+    } catch (const std::exception& e) {
+        host.Mensagem(QString::fromLocal8Bit(e.what()));
+    }
+    return SaidaErro;
+}
+
+} // namespace tn

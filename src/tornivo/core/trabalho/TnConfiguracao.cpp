@@ -1,0 +1,228 @@
+#include "tornivo/core/trabalho/TnConfiguracao.h"
+
+#include "shared/texto/CodePage.h"
+#include "shared/ini/Cripto.h"
+#include "shared/programa/TnErro.h"
+#include "shared/ini/TnIniFile.h"
+
+#include <QSet>
+
+namespace tn {
+
+namespace {
+
+const QString kMemoFirebird = QStringLiteral("MemoFirebird");
+const QString kPrefixoBase = QStringLiteral("fb_");
+
+bool EhSecaoBase(const QString& secao) {
+    return secao.startsWith(kPrefixoBase, Qt::CaseInsensitive);
+}
+
+// Fields keep "\n" between lines in memory; the store hands back CR LF.
+QString DeArmazenado(QString valor) {
+    valor.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return valor;
+}
+
+QString Cifrar(const QString& senha) {
+    return QString::fromLatin1(Criptografar(ParaAnsi(senha)));
+}
+
+QString Decifrar(const QString& armazenado) {
+    return DeAnsi(Descriptografar(armazenado.toLatin1()));
+}
+
+template <class T>
+void LerCampos(const TnIniFile& ini, const QString& secao, T& r,
+               const std::vector<TnCampo<T>>& campos) {
+    if (!ini.temSecao(secao)) {
+        return;
+    }
+    for (const auto& c : campos) {
+        const QString chave = QString::fromLatin1(c.Nome);
+        if (!ini.temChave(secao, chave)) {
+            continue;
+        }
+        const QString valor = ini.ler(secao, chave);
+        bool ok = false;
+        switch (c.Tipo) {
+        case TnTipoCampo::Texto:
+            r.*c.Texto = DeArmazenado(valor);
+            break;
+        case TnTipoCampo::Senha:
+            r.*c.Texto = Decifrar(valor);
+            break;
+        case TnTipoCampo::Marca: {
+            const qlonglong n = valor.toLongLong(&ok);
+            if (ok) {
+                r.*c.Marca = n != 0;
+            }
+            break;
+        }
+        case TnTipoCampo::Pagina: {
+            const int n = valor.toInt(&ok);
+            if (ok) {
+                r.*c.Pagina = n;
+            }
+            break;
+        }
+        }
+    }
+}
+
+template <class T>
+void GravarCampos(TnIniFile& ini, const QString& secao, const T& r,
+                  const std::vector<TnCampo<T>>& campos) {
+    for (const auto& c : campos) {
+        const QString chave = QString::fromLatin1(c.Nome);
+        switch (c.Tipo) {
+        case TnTipoCampo::Texto:
+            ini.gravar(secao, chave, r.*c.Texto);
+            break;
+        case TnTipoCampo::Senha:
+            ini.gravar(secao, chave, Cifrar(r.*c.Texto));
+            break;
+        case TnTipoCampo::Marca:
+            ini.gravar(secao, chave, r.*c.Marca ? QStringLiteral("1") : QStringLiteral("0"));
+            break;
+        case TnTipoCampo::Pagina:
+            ini.gravar(secao, chave, QString::number(r.*c.Pagina));
+            break;
+        }
+    }
+}
+
+// The word after the one that begins where the switch was found, or an
+// empty text when the switch is not there.
+bool PalavraAposOpcao(const QString& resto, const QString& opcao, QString& palavra) {
+    const qsizetype p = resto.indexOf(opcao, 0, Qt::CaseInsensitive);
+    if (p < 0) {
+        return false;
+    }
+    const QString aPartir = resto.mid(p);
+    const qsizetype fimOpcao = aPartir.indexOf(QLatin1Char(' '));
+    if (fimOpcao < 0) {
+        palavra.clear();
+        return true;
+    }
+    const QString depois = aPartir.mid(fimOpcao + 1);
+    const qsizetype fimPalavra = depois.indexOf(QLatin1Char(' '));
+    palavra = fimPalavra < 0 ? depois : depois.left(fimPalavra);
+    return true;
+}
+
+} // namespace
+
+QString SecaoJanela() {
+    return QStringLiteral("nfrmBackup");
+}
+
+void LerEstado(const TnIniFile& ini, const QString& secao, TnTrabalho& trabalho) {
+    LerCampos(ini, secao, trabalho, TnTrabalho::Campos());
+}
+
+void LerEstado(const TnIniFile& ini, const QString& secao, TnDadosBase& base) {
+    LerCampos(ini, secao, base, CamposBase());
+}
+
+void GravarEstado(TnIniFile& ini, const QString& secao, const TnTrabalho& trabalho) {
+    GravarCampos(ini, secao, trabalho, TnTrabalho::Campos());
+}
+
+void GravarEstado(TnIniFile& ini, const QString& secao, const TnDadosBase& base) {
+    GravarCampos(ini, secao, base, CamposBase());
+}
+
+void ConverterLinhaAntiga(const QString& linha, TnDadosBase& base) {
+    const qsizetype branco = linha.indexOf(QLatin1Char(' '));
+    QString spec = branco < 0 ? linha : linha.left(branco);
+    const QString resto = branco < 0 ? QString() : linha.mid(branco + 1);
+
+    const qsizetype barra = spec.indexOf(QLatin1Char('/'));
+    if (barra >= 0) {
+        base.EditServidor = spec.left(barra);
+        spec = spec.mid(barra + 1);
+    } else {
+        base.EditServidor.clear();
+    }
+    // A colon at position 1 or 2 is a drive letter ("C:"), not a port.
+    const qsizetype doisPontos = spec.indexOf(QLatin1Char(':'));
+    if (doisPontos >= 2) {
+        base.EditPorta = spec.left(doisPontos);
+        spec = spec.mid(doisPontos + 1);
+    } else {
+        base.EditPorta.clear();
+    }
+    base.EditBase = spec;
+
+    QString palavra;
+    if (PalavraAposOpcao(resto, QStringLiteral("-user"), palavra)) {
+        base.EditUser = palavra;
+    }
+    if (PalavraAposOpcao(resto, QStringLiteral("-pas"), palavra)) {
+        base.EditSenha = palavra;
+    }
+}
+
+TnCargaConfiguracao CarregarConfiguracao(const QString& arquivo, TnTrabalho& trabalho) {
+    TnIniFile ini;
+    QString erro;
+    if (!ini.carregar(arquivo, &erro)) {
+        throw Erro(erro);
+    }
+    TnCargaConfiguracao carga;
+    LerEstado(ini, SecaoJanela(), trabalho);
+    if (!ini.temSecao(SecaoJanela())) {
+        trabalho.Bases.append(TnDadosBase::Padrao());
+        return carga;
+    }
+    carga.TemJanela = true;
+
+    QSet<QString> vistas; // a section written twice is one row, as the store reads it
+    for (const QString& secao : ini.secoes()) {
+        if (EhSecaoBase(secao) && !vistas.contains(secao.toLower())) {
+            vistas.insert(secao.toLower());
+            TnDadosBase base = TnDadosBase::Padrao();
+            LerEstado(ini, secao, base);
+            trabalho.Bases.append(base);
+        }
+    }
+    const QString antigas = ini.ler(SecaoJanela(), kMemoFirebird);
+    for (const QString& linha : LinhasDoTexto(DeArmazenado(antigas))) {
+        // A blank line of the old list named no database; a row made from it
+        // would only fail at every run.
+        if (linha.trimmed().isEmpty()) {
+            continue;
+        }
+        TnDadosBase base = TnDadosBase::Padrao();
+        ConverterLinhaAntiga(linha, base);
+        trabalho.Bases.append(base);
+        carga.Convertido = true;
+    }
+    return carga;
+}
+
+void GravarConfiguracao(const QString& arquivo, const TnTrabalho& trabalho) {
+    TnIniFile ini;
+    QString erro;
+    // Foreign sections and keys must survive: a file that cannot be read is
+    // not overwritten with only what this program knows.
+    if (!ini.carregar(arquivo, &erro)) {
+        throw Erro(erro);
+    }
+    GravarEstado(ini, SecaoJanela(), trabalho);
+    for (const QString& secao : ini.secoes()) {
+        if (EhSecaoBase(secao)) {
+            ini.apagarSecao(secao);
+        }
+    }
+    for (qsizetype i = 0; i < trabalho.Bases.size(); ++i) {
+        GravarEstado(ini, kPrefixoBase + QString::number(i), trabalho.Bases.at(i));
+    }
+    ini.apagarChave(SecaoJanela(), kMemoFirebird);
+    if (!ini.salvar(arquivo, &erro)) {
+        throw Erro(erro);
+    }
+}
+
+} // namespace tn

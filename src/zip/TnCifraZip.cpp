@@ -1,0 +1,63 @@
+#include "zip/TnCifraZip.h"
+
+#include <array>
+#include <random>
+
+namespace tn {
+
+namespace {
+
+constexpr std::array<uint32_t, 256> kTabelaCrc = [] {
+    std::array<uint32_t, 256> t{};
+    for (uint32_t i = 0; i < 256; ++i) {
+        uint32_t c = i;
+        for (int k = 0; k < 8; ++k) {
+            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        }
+        t[i] = c;
+    }
+    return t;
+}();
+
+inline uint32_t PassoCrc(uint32_t crc, uint8_t b) {
+    return kTabelaCrc[(crc ^ b) & 0xFF] ^ (crc >> 8);
+}
+
+} // namespace
+
+CifraZip::CifraZip(const std::string& senha) {
+    for (const char c : senha) {
+        const auto b = static_cast<uint8_t>(c);
+        FChave0 = PassoCrc(FChave0, b);
+        FChave1 = (FChave1 + (FChave0 & 0xFF)) * 134775813u + 1;
+        FChave2 = PassoCrc(FChave2, static_cast<uint8_t>(FChave1 >> 24));
+    }
+}
+
+void CifraZip::Cifrar(uint8_t* dados, size_t n) {
+    uint32_t k0 = FChave0, k1 = FChave1, k2 = FChave2;
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t claro = dados[i];
+        const uint32_t t = (k2 | 2) & 0xFFFF;
+        dados[i] = claro ^ static_cast<uint8_t>((t * (t ^ 1)) >> 8);
+        k0 = PassoCrc(k0, claro);
+        k1 = (k1 + (k0 & 0xFF)) * 134775813u + 1;
+        k2 = PassoCrc(k2, static_cast<uint8_t>(k1 >> 24));
+    }
+    FChave0 = k0;
+    FChave1 = k1;
+    FChave2 = k2;
+}
+
+void CifraZip::CabecalhoCifrado(uint8_t cabecalho[12], uint8_t byteVerificacao) {
+    // The header hides the keystream start; it needs unpredictability, not
+    // a cryptographic generator (the cipher itself is the weak part).
+    thread_local std::mt19937_64 gerador{std::random_device{}()};
+    for (int i = 0; i < 11; ++i) {
+        cabecalho[i] = static_cast<uint8_t>(gerador());
+    }
+    cabecalho[11] = byteVerificacao;
+    Cifrar(cabecalho, 12);
+}
+
+} // namespace tn

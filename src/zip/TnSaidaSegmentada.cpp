@@ -1,0 +1,207 @@
+#include "zip/TnSaidaSegmentada.h"
+
+#include "zip/TnErroZip.h"
+#include "zip/RegistrosZip.h"
+#include "zip/SistemaZip.h"
+
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+namespace tn {
+
+namespace {
+constexpr size_t kBuffer = 1 << 20;
+
+std::string PastaDe(const std::string& caminho) {
+    const auto barra = caminho.rfind('/');
+    return barra == std::string::npos ? std::string() : caminho.substr(0, barra + 1);
+}
+} // namespace
+
+SaidaSegmentada::SaidaSegmentada(std::string arquivo, uint64_t limite, NovoVolume novoVolume,
+                                 bool sincronizar)
+    : FArquivo(std::move(arquivo)), FTemporario(FArquivo + ".parcial"), FLimite(limite),
+      FNovoVolume(std::move(novoVolume)), FSincronizar(sincronizar) {
+    FBuffer.reserve(kBuffer);
+}
+
+SaidaSegmentada::~SaidaSegmentada() {
+    if (FSaida >= 0) {
+        Descartar();
+    }
+}
+
+void SaidaSegmentada::Falhar(const std::string& arquivo, int codigo) const {
+    throw ErroZip("Erro ao gravar o arquivo " + arquivo + ": " + sistema_zip::TextoErro(codigo),
+                  codigo);
+}
+
+void SaidaSegmentada::Abrir() {
+    if (const int codigo = sistema_zip::CriarEscrita(FTemporario, FSaida); codigo != 0) {
+        FSaida = -1;
+        throw ErroZip("Não foi possível criar o arquivo " + FArquivo + ": " +
+                          sistema_zip::TextoErro(codigo),
+                      codigo);
+    }
+}
+
+uint64_t SaidaSegmentada::Restante() const {
+    if (FLimite == 0) {
+        return std::numeric_limits<uint64_t>::max();
+    }
+    // The first segment keeps room for the signature it gets if it is split.
+    const uint64_t capacidade = FDisco == 0 ? FLimite - 4 : FLimite;
+    return FPosicao >= capacidade ? 0 : capacidade - FPosicao;
+}
+
+void SaidaSegmentada::Esvaziar() {
+    if (FBuffer.empty()) {
+        return;
+    }
+    if (const int codigo = sistema_zip::GravarTudo(FSaida, FBuffer.data(), FBuffer.size());
+        codigo != 0) {
+        Falhar(FArquivo, codigo);
+    }
+    FBuffer.clear();
+}
+
+void SaidaSegmentada::Reservar(size_t n) {
+    if (Restante() < n) {
+        NovoSegmento();
+    }
+}
+
+void SaidaSegmentada::GravarRegistro(const std::string& registro) {
+    Reservar(registro.size());
+    GravarDados(reinterpret_cast<const uint8_t*>(registro.data()), registro.size());
+}
+
+void SaidaSegmentada::GravarDados(const uint8_t* dados, size_t n) {
+    while (n > 0) {
+        uint64_t cabe = Restante();
+        if (cabe == 0) {
+            NovoSegmento();
+            cabe = Restante();
+        }
+        size_t parte = cabe < n ? static_cast<size_t>(cabe) : n;
+        if (FBuffer.size() + parte > kBuffer) {
+            Esvaziar();
+        }
+        if (parte >= kBuffer) {
+            if (const int codigo = sistema_zip::GravarTudo(FSaida, dados, parte); codigo != 0) {
+                Falhar(FArquivo, codigo);
+            }
+        } else {
+            FBuffer.insert(FBuffer.end(), dados, dados + parte);
+        }
+        FPosicao += parte;
+        dados += parte;
+        n -= parte;
+    }
+}
+
+std::string SaidaSegmentada::NomeProposto(int numero) const {
+    std::string base = FArquivo;
+    const auto barra = base.rfind('/');
+    const auto ponto = base.rfind('.');
+    if (ponto != std::string::npos && (barra == std::string::npos || ponto > barra)) {
+        base.resize(ponto);
+    }
+    char sufixo[16];
+    std::snprintf(sufixo, sizeof sufixo, ".z%02d", numero);
+    return base + sufixo;
+}
+
+void SaidaSegmentada::NovoSegmento() {
+    Esvaziar();
+    const int numero = static_cast<int>(FDisco) + 1;
+    std::string nome = NomeProposto(numero);
+    bool abortar = false;
+    if (FNovoVolume) {
+        FNovoVolume(numero, nome, abortar);
+    }
+    if (abortar) {
+        throw ErroZip("Compactação cancelada.");
+    }
+    if (FDisco == 0) {
+        // The first segment, now known to be one, gets its spanning
+        // signature: copy it behind the 4 bytes under its segment name.
+        intptr_t segmento = -1;
+        if (const int codigo = sistema_zip::CriarEscrita(nome, segmento); codigo != 0) {
+            Falhar(nome, codigo);
+        }
+        FArquivos.push_back(nome);
+        uint8_t assinatura[4];
+        const uint32_t a = registros_zip::kAssinaturaDivisao;
+        for (int i = 0; i < 4; ++i) {
+            assinatura[i] = static_cast<uint8_t>(a >> (8 * i));
+        }
+        int codigo = sistema_zip::GravarTudo(segmento, assinatura, 4);
+        if (codigo == 0) {
+            codigo = sistema_zip::CopiarConteudo(FSaida, FPosicao, segmento);
+        }
+        if (codigo == 0 && FSincronizar) {
+            codigo = sistema_zip::Sincronizar(segmento);
+        }
+        sistema_zip::FecharArquivo(segmento);
+        if (codigo == 0) {
+            codigo = sistema_zip::Esvaziar(FSaida);
+        }
+        if (codigo != 0) {
+            Falhar(nome, codigo);
+        }
+        FDividido = true;
+    } else {
+        if (FSincronizar) {
+            if (const int codigo = sistema_zip::Sincronizar(FSaida); codigo != 0) {
+                Falhar(nome, codigo);
+            }
+        }
+        sistema_zip::FecharArquivo(FSaida);
+        FSaida = -1;
+        if (const int codigo = sistema_zip::Renomear(FTemporario, nome); codigo != 0) {
+            Falhar(nome, codigo);
+        }
+        FArquivos.push_back(nome);
+        if (const int codigo = sistema_zip::CriarEscrita(FTemporario, FSaida); codigo != 0) {
+            FSaida = -1;
+            Falhar(FArquivo, codigo);
+        }
+    }
+    ++FDisco;
+    FPosicao = 0;
+}
+
+void SaidaSegmentada::Concluir() {
+    Esvaziar();
+    if (FSincronizar) {
+        if (const int codigo = sistema_zip::Sincronizar(FSaida); codigo != 0) {
+            Falhar(FArquivo, codigo);
+        }
+    }
+    sistema_zip::FecharArquivo(FSaida);
+    FSaida = -1;
+    if (const int codigo = sistema_zip::Renomear(FTemporario, FArquivo); codigo != 0) {
+        Falhar(FArquivo, codigo);
+    }
+    FArquivos.push_back(FArquivo);
+    if (FSincronizar) {
+        sistema_zip::SincronizarPasta(PastaDe(FArquivo));
+    }
+}
+
+void SaidaSegmentada::Descartar() noexcept {
+    if (FSaida >= 0) {
+        sistema_zip::FecharArquivo(FSaida);
+        FSaida = -1;
+    }
+    sistema_zip::Remover(FTemporario);
+    for (const auto& arquivo : FArquivos) {
+        sistema_zip::Remover(arquivo);
+    }
+    FArquivos.clear();
+    FBuffer.clear();
+}
+
+} // namespace tn

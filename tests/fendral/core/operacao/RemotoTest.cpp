@@ -1,0 +1,76 @@
+// A database on a Firebird server (a private one on loopback): the rebuild
+// and the repair back it up into the program's folder and restore it there.
+#include "fendral/core/ApoioFendral.h"
+#include "fendral/core/ferramenta/TnExecutorCapturando.h"
+#include "fendral/core/operacao/TnReconstrucao.h"
+#include "fendral/core/operacao/TnReparo.h"
+#include "fixtures/BancoDanificado.h"
+#include "fixtures/ServidorFirebird.h"
+#include "fixtures/TestEnv.h"
+#include "shared/programa/Programa.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using namespace tn;
+using namespace tnt;
+
+namespace {
+
+struct NinguemConectado : TnConexoesBanco {
+    int OutrasConexoes(const QString&, const QString&, const QString&) override { return 0; }
+};
+
+class Remoto : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TN_REQUIRE(FirebirdDisponivel() && ServidorFirebird::Disponivel(),
+                   "firebird3.0-server, gbak, gfix and isql-fb are needed");
+        ASSERT_TRUE(FServidor.iniciar()) << FServidor.erro().toStdString();
+        FArquivo = FServidor.pastaDados() + QStringLiteral("x.fdb");
+        QString erro;
+        ASSERT_TRUE(CriarBancoClientes(FArquivo, 200, &erro)) << erro.toStdString();
+        DefinirPastaPrograma(FPrograma.caminho());
+        FEntradas = Entradas(FServidor.conexao(FArquivo));
+        FEntradas.usuario = FServidor.usuario();
+        FEntradas.senha = FServidor.senha();
+    }
+    void TearDown() override { DefinirPastaPrograma(QString()); }
+    QStringList Programa() const {
+        return QDir(FPrograma.caminho()).entryList(QDir::Files, QDir::Name);
+    }
+
+    ServidorFirebird FServidor;
+    PastaTemporaria FPrograma;
+    QString FArquivo;
+    TnEntradasFendral FEntradas;
+    HostGravador FHost;
+    TnExecutorCapturando FExecutor;
+    NinguemConectado FConexoes;
+    TnEstadoFendral FEstado;
+};
+
+TEST_F(Remoto, ReconstruirRestauraNaPastaDoPrograma) {
+    TnReconstrucao(FHost, FExecutor, FEntradas, FEstado, FConexoes)
+        .Executar(TnBotaoReconstrucao::Reconstruir, QStringLiteral("&Reconstruir ou restaurar"));
+    EXPECT_EQ(FHost.erros, QStringList());
+    EXPECT_EQ(Programa(), (QStringList{"x.fbk", "x.fbk.log", "x.fdb", "x.fdb.log"}));
+    EXPECT_EQ(ContarClientes(FPrograma.arquivo(QStringLiteral("x.fdb"))), 200);
+    // The server's file stays where it is, under its name.
+    EXPECT_TRUE(QFileInfo::exists(FArquivo));
+    EXPECT_FALSE(QFileInfo::exists(FServidor.pastaDados() + QStringLiteral("xVELHO.fdb")));
+    EXPECT_FALSE(FHost.tudo().contains(FServidor.senha()));
+}
+
+TEST_F(Remoto, ValidarERepararPeloServidor) {
+    TnReparo(FHost, FExecutor, FEntradas, FEstado).Validar();
+    EXPECT_EQ(FHost.resposta, TnResposta::Nao) << FHost.informacoes.join('\n').toStdString();
+    TnReparo(FHost, FExecutor, FEntradas, FEstado).Reparar();
+    EXPECT_EQ(FHost.erros, QStringList());
+    EXPECT_EQ(Programa(), (QStringList{"x.fbk", "x.fbk.log", "xNOVO.fdb", "xNOVO.fdb.log"}));
+    EXPECT_EQ(ContarClientes(FPrograma.arquivo(QStringLiteral("xNOVO.fdb"))), 200);
+}
+
+} // namespace

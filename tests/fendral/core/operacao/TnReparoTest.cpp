@@ -1,0 +1,340 @@
+// Validation and repair against the real gfix and gbak on damaged copies of a
+// database, plus the step order of the repair with scripted tool results.
+#include "fendral/core/operacao/TnReparo.h"
+
+#include "fendral/core/ApoioFendral.h"
+#include "fendral/core/ferramenta/TnExecutorCapturando.h"
+#include "fixtures/BancoDanificado.h"
+#include "fixtures/TestEnv.h"
+#include "shared/programa/TnErro.h"
+#include "shared/programa/Programa.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using namespace tn;
+using namespace tnt;
+
+namespace {
+
+QStringList Arquivos(const QString& pasta) {
+    return QDir(pasta).entryList(QDir::Files, QDir::Name);
+}
+
+class ReparoReal : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TN_REQUIRE(FirebirdDisponivel(), "gbak, gfix and isql-fb are needed");
+        QString erro;
+        ASSERT_TRUE(CriarBancoClientes(FBanco, 2000, &erro)) << erro.toStdString();
+    }
+    void Validar() { TnReparo(FHost, FExecutor, Entradas(FBanco), FEstado).Validar(); }
+    void Reparar() { TnReparo(FHost, FExecutor, Entradas(FBanco), FEstado).Reparar(); }
+
+    PastaTemporaria FPasta;
+    QString FBanco = FPasta.arquivo(QStringLiteral("x.fdb"));
+    HostGravador FHost;
+    TnExecutorCapturando FExecutor;
+    TnEstadoFendral FEstado;
+};
+
+TEST_F(ReparoReal, BancoSadioNaoTemErro) {
+    Validar();
+    EXPECT_EQ(FHost.resposta, TnResposta::Nao);
+    ASSERT_EQ(FHost.informacoes.size(), 1);
+    EXPECT_EQ(FHost.informacoes.at(0),
+              QStringLiteral("Nenhum erro detectado na base. Caso responda que há erro, o sistema "
+                             "realizará um backup e restauração."));
+    EXPECT_EQ(FHost.memo, QStringList{Gfix() + QStringLiteral(" -v -full ") + FBanco +
+                                      QStringLiteral(" -user SYSDBA -password ******")});
+    EXPECT_EQ(FEstado.FGDBcp, FBanco);
+}
+
+TEST_F(ReparoReal, BancoDanificadoTemErroEPedeRecuperacao) {
+    ASSERT_EQ(DanificarRegistros(FBanco), 3);
+    Validar();
+    EXPECT_EQ(FHost.resposta, TnResposta::Sim);
+    ASSERT_EQ(FHost.informacoes.size(), 1);
+    const QString prefixo =
+        QStringLiteral("Esta base está com problema. Prossiga a recuperação!\r\n\r\n");
+    EXPECT_TRUE(FHost.informacoes.at(0).startsWith(prefixo));
+    EXPECT_TRUE(FHost.informacoes.at(0).contains(QStringLiteral("record level errors")))
+        << FHost.informacoes.at(0).toStdString();
+    EXPECT_FALSE(FHost.tudo().contains(QStringLiteral("segredo-de-teste")));
+}
+
+// A gfix that cannot run prints nothing; that must not pass for "no errors".
+TEST_F(ReparoReal, GfixQueNaoIniciaNaoDizQueEstaTudoBem) {
+    TnEntradasFendral e = Entradas(FBanco);
+    e.gfix = FPasta.escrever(QStringLiteral("gfix"), "LI-V3.0.11.33637 Firebird 3.0");
+    try {
+        TnReparo(FHost, FExecutor, e, FEstado).Validar();
+        ADD_FAILURE() << "validated without gfix";
+    } catch (const Erro& erro) {
+        EXPECT_EQ(erro.mensagem(), QStringLiteral("Não foi possível executar ") + e.gfix + ".");
+    }
+    EXPECT_EQ(FHost.resposta, TnResposta::Nenhuma);
+    EXPECT_TRUE(FHost.informacoes.isEmpty());
+}
+
+// A restore killed halfway by a file-size limit leaves a truncated file and
+// no "ERROR:" line; it must not pass for a restored database.
+TEST_F(ReparoReal, RestauracaoInterrompidaNaoPassaPorSucesso) {
+    ASSERT_EQ(DanificarRegistros(FBanco), 3);
+    TnEntradasFendral e = Entradas(FBanco, QStringLiteral("16384"));
+    e.gbak = GbakLimitado(FPasta.caminho(), 4096);
+    ASSERT_FALSE(e.gbak.isEmpty());
+    TnReparo(FHost, FExecutor, e, FEstado).Reparar();
+
+    EXPECT_TRUE(FHost.informacoes.isEmpty()) << FHost.informacoes.join('\n').toStdString();
+    EXPECT_TRUE(
+        FHost.memo.last().startsWith(QStringLiteral("Impossível restaurar backup:\r\n\r\n") +
+                                     e.gbak + QStringLiteral(" foi interrompido")))
+        << FHost.memo.last().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(FPasta.arquivo(QStringLiteral("xORIGINAL.fdb"))));
+}
+
+// The restored database is meant to replace the old one: it must open for
+// the server's user just as the old one did.
+TEST_F(ReparoReal, BancoNovoTemAsPermissoesDoAntigo) {
+    ASSERT_EQ(::chmod(QFile::encodeName(FBanco).constData(), 0604), 0);
+    Reparar();
+    ASSERT_EQ(FHost.informacoes.size(), 1) << FHost.memo.join('\n').toStdString();
+    struct stat st {};
+    ASSERT_EQ(
+        ::stat(QFile::encodeName(FPasta.arquivo(QStringLiteral("xNOVO.fdb"))).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0604u);
+}
+
+// The damage stops a plain backup; the repair mends, rescues with a tolerant
+// backup and restores a new, sound database beside the old one, whose
+// untouched bytes are kept in a copy.
+TEST_F(ReparoReal, DanificadoTerminaComBancoNovoSadio) {
+    ASSERT_EQ(DanificarRegistros(FBanco), 3);
+    ASSERT_FALSE(BackupSimplesFunciona(FBanco, FPasta.caminho()));
+    const QByteArray danificado = lerArquivo(FBanco);
+
+    Reparar();
+
+    const QString novo = FPasta.arquivo(QStringLiteral("xNOVO.fdb"));
+    EXPECT_EQ(Arquivos(FPasta.caminho()), (QStringList{"x.fbk", "x.fbk.log", "x.fdb", "xNOVO.fdb",
+                                                       "xNOVO.fdb.log", "xORIGINAL.fdb"}));
+    EXPECT_TRUE(lerArquivo(FPasta.arquivo(QStringLiteral("xORIGINAL.fdb"))) == danificado)
+        << "content changed";
+    EXPECT_TRUE(BancoSadio(novo));
+    EXPECT_EQ(ContarClientes(novo), 2000 - 3);
+    EXPECT_EQ(FHost.informacoes,
+              QStringList{QStringLiteral("Banco de dados restaurado em: ") + novo});
+    EXPECT_EQ(FHost.erros, QStringList());
+    EXPECT_EQ(FHost.memo.first(), QStringLiteral("Aguarde... tentanto recuperar."));
+    EXPECT_TRUE(FHost.memo.contains(QStringLiteral("Gfix. Aguarde...")));
+    EXPECT_TRUE(FHost.memo.contains(Gfix() + QStringLiteral(" -mend -full -ignore ") + FBanco +
+                                    QStringLiteral(" -user SYSDBA -password ******")));
+    // The first tolerant attempt is enough: one backup, numbered 1.
+    EXPECT_EQ(FHost.memo.filter(QStringLiteral("Gbak backup tentativa(")),
+              QStringList{QStringLiteral("Gbak backup tentativa(1). Aguarde...")});
+    EXPECT_TRUE(FHost.memo.contains(Gbak() + QStringLiteral(" -c ") + FEstado.FGBK + " " + novo +
+                                    QStringLiteral(" -USER SYSDBA -PAS ****** -PAGE_SIZE 8192  "
+                                                   "-v -y ") +
+                                    novo + ".log"));
+    EXPECT_FALSE(FHost.tudo().contains(QStringLiteral("segredo-de-teste")));
+}
+
+// A key duplicated behind the index's back: the backup carries both rows, the
+// normal restore cannot build the primary key, the index-less one can. Only
+// the backup and the reports stay.
+TEST_F(ReparoReal, ChaveDuplicadaSoRestauraSemIndices) {
+    ASSERT_TRUE(DuplicarChave(FBanco, kPrimeiroCliente, kPrimeiroCliente + 1));
+    Reparar();
+
+    EXPECT_EQ(Arquivos(FPasta.caminho()),
+              (QStringList{"x.fbk", "x.fbk.log", "x.fdb", "xNOVO.fdb.log",
+                           "xNOVOSemIndices_nao_utilizar.fdb.log", "xORIGINAL.fdb"}));
+    EXPECT_EQ(FHost.informacoes,
+              QStringList{QStringLiteral(
+                  "Banco de dados poderá ser restaurado manualmente pelo suporte.")});
+    EXPECT_TRUE(FHost.memo.filter(QStringLiteral("violation of PRIMARY or UNIQUE KEY")).size() > 0)
+        << FHost.memo.join('\n').toStdString();
+    EXPECT_TRUE(FHost.memo.contains(
+        QStringLiteral("Gbak restaurar tentativa(2) (Índices desativados) não deverá ser utilizada "
+                       "em produção. Aguarde...")));
+    EXPECT_EQ(FHost.memo.filter(QStringLiteral(" -c -I ")).size(), 1);
+}
+
+// Files an earlier run or the user left under the names a repair uses keep
+// their content under free names.
+TEST_F(ReparoReal, ArquivosAnterioresSaoGuardados) {
+    const QString velhoBackup = FPasta.escrever(QStringLiteral("x.fbk"), "backup bom de ontem");
+    FPasta.escrever(QStringLiteral("xNOVO.fdb"), "banco em uso");
+    FPasta.escrever(QStringLiteral("xNOVO.fdb.log"), "relatorio antigo");
+    FPasta.escrever(QStringLiteral("xORIGINAL.fdb"), "copia anterior");
+    Reparar();
+    EXPECT_EQ(lerArquivo(FPasta.arquivo(QStringLiteral("x_1.fbk"))), "backup bom de ontem");
+    EXPECT_EQ(lerArquivo(FPasta.arquivo(QStringLiteral("xNOVO_1.fdb"))), "banco em uso");
+    EXPECT_EQ(lerArquivo(FPasta.arquivo(QStringLiteral("xORIGINAL.fdb"))), "copia anterior");
+    EXPECT_TRUE(QFileInfo::exists(FPasta.arquivo(QStringLiteral("xORIGINAL_1.fdb"))));
+    EXPECT_TRUE(BancoSadio(FPasta.arquivo(QStringLiteral("xNOVO.fdb"))));
+    EXPECT_TRUE(FHost.memo.contains(QStringLiteral("Arquivo anterior movido para: ") +
+                                    FPasta.arquivo(QStringLiteral("x_1.fbk"))));
+}
+
+// --- The step order, with scripted tool results --------------------------
+
+struct CasoReparo {
+    const char* nome;
+    QList<PassoRoteiro> roteiro; // mend, backups..., restores...
+    QStringList chavesBackup;    // the switches of each backup attempt run
+    int restauracoes;
+    QString ultimaLinha;
+    QStringList informacoes;
+    QStringList arquivos;
+};
+
+void PrintTo(const CasoReparo& c, std::ostream* os) {
+    *os << c.nome;
+}
+
+class ReparoRoteiro : public ::testing::TestWithParam<CasoReparo> {};
+
+const PassoRoteiro kOk{};
+const PassoRoteiro kFalhaLog{QString(), QStringLiteral("gbak: ERROR:falhou no relatorio")};
+const PassoRoteiro kFalhaConsole{QStringLiteral("I/O error"), QString()};
+
+TEST_P(ReparoRoteiro, SegueOsPassos) {
+    const CasoReparo& caso = GetParam();
+    PastaTemporaria pasta;
+    const QString banco = pasta.escrever(QStringLiteral("x.gdb"), "banco");
+    HostGravador host;
+    ExecutorRoteiro executor(caso.roteiro);
+    TnEstadoFendral estado;
+    TnReparo(host, executor, Entradas(banco), estado).Reparar();
+
+    QStringList chaves;
+    int restauracoes = 0;
+    for (const TnComando& c : executor.comandos) {
+        if (c.argumentos.value(0) == QStringLiteral("-backup")) {
+            chaves << c.argumentos.mid(1, c.argumentos.size() - 6).join(QLatin1Char(' '));
+        } else if (c.argumentos.value(0) == QStringLiteral("-c")) {
+            ++restauracoes;
+        }
+    }
+    EXPECT_EQ(chaves, caso.chavesBackup);
+    EXPECT_EQ(restauracoes, caso.restauracoes);
+    const QString novo = pasta.arquivo(QStringLiteral("xNOVO.gdb"));
+    EXPECT_EQ(host.memo.last(), QString(caso.ultimaLinha).replace(QStringLiteral("%1"), novo));
+    QStringList informacoes = caso.informacoes;
+    informacoes.replaceInStrings(QStringLiteral("%1"), novo);
+    EXPECT_EQ(host.informacoes, informacoes);
+    EXPECT_EQ(Arquivos(pasta.caminho()), caso.arquivos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, ReparoRoteiro,
+    ::testing::Values(
+        CasoReparo{"SegundaTentativa",
+                   {kOk, kFalhaLog, kOk, kOk},
+                   {"-ignore", "-ignore -garbage"},
+                   1,
+                   QStringLiteral("Banco de dados restaurado em: %1"),
+                   {QStringLiteral("Banco de dados restaurado em: %1")},
+                   {"x.gbk", "x.gbk.log", "x.gdb", "xNOVO.gdb", "xNOVO.gdb.log", "xORIGINAL.gdb"}},
+        CasoReparo{"NenhumBackup",
+                   {kOk, kFalhaLog, kFalhaConsole, kFalhaLog},
+                   {"-ignore", "-ignore -garbage", "-ignore -garbage -limbo"},
+                   0,
+                   QStringLiteral("Impossível recuperar:\r\n\r\ngbak: ERROR:falhou no relatorio"),
+                   {},
+                   {"x.gbk.log", "x.gdb", "xORIGINAL.gdb"}},
+        CasoReparo{"NadaRestaura",
+                   {kOk, kOk, kFalhaLog, kFalhaConsole},
+                   {"-ignore"},
+                   2,
+                   QStringLiteral("Impossível restaurar backup:\r\n\r\nI/O error"),
+                   {},
+                   {"x.gbk", "x.gbk.log", "x.gdb", "xNOVO.gdb.log",
+                    "xNOVOSemIndices_nao_utilizar.gdb", "xNOVOSemIndices_nao_utilizar.gdb.log",
+                    "xORIGINAL.gdb"}}),
+    [](const auto& info) { return std::string(info.param.nome); });
+
+} // namespace
+
+namespace {
+
+TEST(Reparo, RecusaBackupsSemRodarNada) {
+    for (const char* campo : {"/d/x.gbk", "/d/x.FBK"}) {
+        HostGravador host;
+        ExecutorRoteiro executor;
+        TnEstadoFendral estado;
+        TnReparo reparo(host, executor, Entradas(QString::fromLatin1(campo)), estado);
+        for (auto passo : {&TnReparo::Validar, &TnReparo::Reparar}) {
+            try {
+                (reparo.*passo)();
+                ADD_FAILURE() << "no error for " << campo;
+            } catch (const Erro& e) {
+                EXPECT_EQ(
+                    e.mensagem(),
+                    QStringLiteral("Este recurso só funciona para base de dados, não bakcups"));
+            }
+        }
+        EXPECT_TRUE(executor.comandos.isEmpty());
+        EXPECT_TRUE(host.memo.isEmpty());
+    }
+}
+
+// gfix that prints nothing but fails has not found the database sound.
+TEST(Reparo, GfixMudoQueFalhaNaoDizQueEstaTudoBem) {
+    HostGravador host;
+    ExecutorRoteiro executor({PassoRoteiro{QString(), QString(), false, 3}});
+    TnEstadoFendral estado;
+    try {
+        TnReparo(host, executor, Entradas(QStringLiteral("/d/x.fdb")), estado).Validar();
+        ADD_FAILURE() << "a failed gfix passed for a sound database";
+    } catch (const Erro& e) {
+        EXPECT_TRUE(e.mensagem().contains(QStringLiteral(" terminou com o código 3")))
+            << e.mensagem().toStdString();
+    }
+    EXPECT_EQ(host.resposta, TnResposta::Nenhuma);
+    EXPECT_TRUE(host.informacoes.isEmpty());
+}
+
+TEST(Reparo, ManterOMesmoNaoPassaPageSize) {
+    PastaTemporaria pasta;
+    const QString banco = pasta.escrever(QStringLiteral("x"), "banco");
+    HostGravador host;
+    ExecutorRoteiro executor({kOk, kOk, kFalhaLog, kOk});
+    TnEstadoFendral estado;
+    TnReparo(host, executor, Entradas(banco, QString()), estado).Reparar();
+    ASSERT_EQ(executor.comandos.size(), 4);
+    for (const TnComando& c : executor.comandos.mid(2)) {
+        EXPECT_FALSE(c.argumentos.contains(QStringLiteral("-PAGE_SIZE")));
+        EXPECT_TRUE(
+            c.exibicao.endsWith(QStringLiteral(" -PAS ****** -v -y ") + c.argumentos.last()))
+            << c.exibicao.toStdString();
+    }
+    // A name without extension gets the ".gbk" and "NOVO.gdb" of the table.
+    EXPECT_EQ(estado.FGBK, banco + QStringLiteral(".gbk"));
+    EXPECT_EQ(executor.comandos.at(2).argumentos.at(2), banco + QStringLiteral("NOVO.gdb"));
+}
+
+// gbak writes a backup on this machine: for a database on a server the
+// repair's files go into the program's folder.
+TEST(Reparo, BancoRemotoTrabalhaNaPastaDoPrograma) {
+    PastaTemporaria programa;
+    DefinirPastaPrograma(programa.caminho());
+    HostGravador host;
+    ExecutorRoteiro executor;
+    TnEstadoFendral estado;
+    TnReparo(host, executor, Entradas(QStringLiteral("srv/3050:/dados/x.fdb")), estado).Reparar();
+    DefinirPastaPrograma(QString());
+    ASSERT_EQ(executor.comandos.size(), 3);
+    EXPECT_EQ(executor.comandos.at(0).argumentos.last(), QStringLiteral("srv/3050:/dados/x.fdb"));
+    EXPECT_EQ(estado.FGBK, programa.arquivo(QStringLiteral("x.fbk")));
+    EXPECT_EQ(estado.FGDBnw, programa.arquivo(QStringLiteral("xNOVO.fdb")));
+    EXPECT_FALSE(host.memo.join('\n').contains(QStringLiteral("ORIGINAL")));
+}
+
+} // namespace

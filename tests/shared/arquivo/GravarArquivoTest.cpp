@@ -1,0 +1,77 @@
+#include "shared/arquivo/GravarArquivo.h"
+
+#include "fixtures/TestEnv.h"
+#include "shared/programa/TnErro.h"
+#include "shared/programa/Programa.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using namespace tn;
+using tnt::PastaTemporaria;
+
+namespace {
+// Points the program folder at a temporary one for the test's length.
+class PastaDoPrograma {
+public:
+    explicit PastaDoPrograma(const QString& pasta) { DefinirPastaPrograma(pasta); }
+    ~PastaDoPrograma() { DefinirPastaPrograma(QString()); }
+};
+} // namespace
+
+TEST(GravarArquivo, WritesTheWholeTextAndCreatesFolders) {
+    PastaTemporaria p;
+    const QString f = p.arquivo(QStringLiteral("a/b/7zcomand.bat"));
+    GravarArquivo(QStringLiteral("linha 1\r\nação"), f, true);
+    EXPECT_EQ(tnt::lerArquivo(f), QByteArray("linha 1\r\na\xc3\xa7\xc3\xa3o"));
+    GravarArquivo(QString(), f, true);
+    EXPECT_TRUE(QFile::exists(f));
+    EXPECT_EQ(QFileInfo(f).size(), 0);
+}
+
+TEST(GravarArquivo, ExistingFilesKeptWithoutOverwriteOrWhenReadOnly) {
+    PastaTemporaria p;
+    const QString f = p.escrever(QStringLiteral("x.txt"), "velho");
+    GravarArquivo(QStringLiteral("novo"), f, false);
+    EXPECT_EQ(tnt::lerArquivo(f), QByteArray("velho"));
+    ASSERT_EQ(::chmod(QFile::encodeName(f).constData(), 0444), 0);
+    GravarArquivo(QStringLiteral("novo"), f, true);
+    EXPECT_EQ(tnt::lerArquivo(f), QByteArray("velho"));
+}
+
+TEST(GravarArquivo, FailuresAreRaisedAndLeaveThePreviousContent) {
+    PastaTemporaria p;
+    const QString arquivo = p.escrever(QStringLiteral("arquivo"), "conteudo");
+    EXPECT_THROW(GravarArquivo(QStringLiteral("x"), arquivo + QStringLiteral("/dentro.txt"), true),
+                 Erro);
+    p.escrever(QStringLiteral("pasta/f"), "x");
+    try {
+        GravarArquivo(QStringLiteral("x"), p.arquivo(QStringLiteral("pasta")), true);
+        ADD_FAILURE() << "a folder cannot be written as a file";
+    } catch (const Erro& e) {
+        EXPECT_TRUE(e.mensagem().contains(p.arquivo(QStringLiteral("pasta")))) << e.what();
+    }
+    EXPECT_EQ(tnt::lerArquivo(arquivo), QByteArray("conteudo"));
+}
+
+TEST(GravarArquivo, WithoutNameEachCallGetsANewFileInTemp) {
+    PastaTemporaria p;
+    PastaDoPrograma programa(p.caminho());
+    GravarArquivo(QStringLiteral("um"), QString(), true);
+    GravarArquivo(QStringLiteral("dois"), QString(), true);
+    const QDir temp(p.arquivo(QStringLiteral("Temp")));
+    const QStringList nomes = temp.entryList(QDir::Files, QDir::Name);
+    ASSERT_EQ(nomes.size(), 2);
+    for (const QString& n : nomes) {
+        // GravarArquivo + yymmddhhnnsszzz + .txt
+        EXPECT_TRUE(
+            QRegularExpression(QStringLiteral("^GravarArquivo\\d{15}\\.txt$")).match(n).hasMatch())
+            << n.toStdString();
+    }
+    EXPECT_EQ(tnt::lerArquivo(temp.filePath(nomes[0])) + tnt::lerArquivo(temp.filePath(nomes[1])),
+              QByteArray("umdois"));
+}

@@ -1,0 +1,76 @@
+// Hibernation against a fake systemd-logind on a private message bus.
+
+#include "shared/platform/Energia.h"
+
+#include "fixtures/LogindFalso.h"
+#include "fixtures/TestEnv.h"
+#include "shared/programa/Mensagem.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+using namespace tn;
+
+namespace {
+
+class EnergiaTeste : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (QCoreApplication::instance() == nullptr) {
+            static int argc = 1;
+            static char nome[] = "shared_tests";
+            static char* argv[] = {nome, nullptr};
+            new QCoreApplication(argc, argv);
+        }
+    }
+    void SetUp() override {
+        DefinirExibidor([this](const QString& texto) { FMensagens.append(texto); });
+    }
+    void TearDown() override {
+        DefinirBarramentoEnergia(QString());
+        DefinirExibidor({});
+        EXPECT_TRUE(FMensagens.isEmpty()) << FMensagens.join(QLatin1Char('\n')).toStdString();
+    }
+
+    QStringList FMensagens;
+};
+
+} // namespace
+
+TEST_F(EnergiaTeste, SleepsOnlyWhenTheSystemSaysYesAndNeverPrompts) {
+    struct Caso {
+        const char* parametros;
+        bool suspender;
+        QStringList pedidos;
+    };
+    const Caso casos[] = {
+        {R"({"CanHibernate": "yes", "CanSuspend": "no"})", false, {"Hibernate False"}},
+        {R"({"CanHibernate": "no", "CanSuspend": "yes"})", false, {}},
+        {R"({"CanHibernate": "challenge"})", false, {}},
+        {R"({"CanHibernate": "na"})", false, {}},
+        {R"({"CanHibernate": "no", "CanSuspend": "yes"})", true, {"Suspend False"}},
+        {R"({"CanHibernate": "yes", "CanSuspend": "no"})", true, {}},
+    };
+    for (const Caso& c : casos) {
+        tnt::LogindFalso logind;
+        TN_REQUIRE(logind.iniciar(QString::fromUtf8(c.parametros)), logind.erro().toStdString());
+        DefinirBarramentoEnergia(logind.endereco());
+        Hibernar(c.suspender);
+        EXPECT_EQ(logind.pedidosDeSono(), c.pedidos) << c.parametros << " suspend=" << c.suspender;
+        EXPECT_TRUE(logind.chamadas().contains(QStringLiteral("CanHibernate")))
+            << logind.chamadas().join(QLatin1Char('|')).toStdString();
+    }
+}
+
+TEST_F(EnergiaTeste, MissingServiceOrBusIsSilent) {
+    tnt::LogindFalso semLogind;
+    TN_REQUIRE(semLogind.iniciar(QString(), false), semLogind.erro().toStdString());
+    DefinirBarramentoEnergia(semLogind.endereco());
+    Hibernar(false);
+    Hibernar(true);
+
+    tnt::PastaTemporaria pasta;
+    DefinirBarramentoEnergia(QStringLiteral("unix:path=") + pasta.arquivo(QStringLiteral("nada")));
+    Hibernar(false);
+}

@@ -1,0 +1,303 @@
+// The crontab scheduler against the real crontab command, on the crontab of
+// a throwaway user (never the crontab of whoever runs the tests).
+
+#include "shared/platform/linux/TnAgendadorCrontab.h"
+
+#include "fixtures/ProcessoServidor.h"
+#include "fixtures/TestEnv.h"
+#include "fixtures/UsuarioTeste.h"
+#include "shared/programa/TnErro.h"
+#include "shared/platform/linux/TnLinhaCrontab.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace tn;
+using tnt::PastaTemporaria;
+using tnt::UsuarioTeste;
+
+namespace {
+
+// Lines of other people that every change must leave exactly as they are:
+// comments, a variable, jobs with cron's escapes, a job that merely mentions
+// our tag in a quoted text, bytes that are not UTF-8, a blank line.
+const QByteArray Alheias = "# m h  dom mon dow   command\n"
+                           "MAILTO=\"\"\n"
+                           "*/5 * * * * date +\\%H:\\%M >>/tmp/relogio.txt\n"
+                           "\n"
+                           "0 3 * * 1 echo '# tornivo: diario / backup mirvane'\n"
+                           "30 2 * * * /usr/bin/limpar \xe7\xe3o\t# caf\xe9\n";
+
+TnTarefaAgendada Tarefa(const QString& nome) {
+    TnTarefaAgendada t;
+    t.Nome = nome;
+    t.Comentario = QStringLiteral("backup mirvane");
+    t.Pasta = QStringLiteral("/opt/tornivo/");
+    t.Aplicativo = QStringLiteral("/opt/tornivo/tornivo");
+    t.Argumentos = {QStringLiteral("/home/ana/Backup/%1.tnv").arg(nome), QStringLiteral("/auto")};
+    t.ArquivoLog = QStringLiteral("/home/ana/Backup/%1.log").arg(nome);
+    return t;
+}
+
+class CrontabTeste : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TN_REQUIRE(FUsuario.valido(), FUsuario.motivo().toStdString());
+        FAgendador =
+            std::make_unique<TnAgendadorCrontab>(FUsuario.programaCrontab(), FUsuario.nome());
+    }
+
+    UsuarioTeste FUsuario;
+    std::unique_ptr<TnAgendadorCrontab> FAgendador;
+};
+
+} // namespace
+
+TEST_F(CrontabTeste, CreateFindEditDeleteKeepsEveryForeignLine) {
+    ASSERT_TRUE(FUsuario.instalar(Alheias)) << FUsuario.motivo().toStdString();
+    EXPECT_TRUE(FAgendador->Listar().isEmpty()) << "a quoted mention of the tag is not a job";
+
+    FAgendador->Criar(Tarefa(QStringLiteral("diario")));
+    const QByteArray criado = FUsuario.crontab();
+    ASSERT_TRUE(criado.startsWith(Alheias)) << criado.toStdString();
+    EXPECT_EQ(criado.mid(Alheias.size()),
+              "10 12 * * * cd /opt/tornivo/ && /opt/tornivo/tornivo /home/ana/Backup/diario.tnv "
+              "/auto >>/home/ana/Backup/diario.log 2>&1 # tornivo: diario / backup mirvane\n");
+
+    QList<TnTarefaAgendada> lista = FAgendador->Listar();
+    ASSERT_EQ(lista.size(), 1);
+    EXPECT_EQ(lista[0].Nome, QStringLiteral("diario"));
+    EXPECT_EQ(lista[0].Comentario, QStringLiteral("backup mirvane"));
+    EXPECT_EQ(lista[0].Hora, 12);
+    EXPECT_EQ(lista[0].Minuto, 10);
+    EXPECT_EQ(lista[0].Dias, TodosOsDias);
+    EXPECT_TRUE(lista[0].AgendaSimples);
+    EXPECT_EQ(lista[0].Comando, FAgendador->Comando(Tarefa(QStringLiteral("diario"))));
+
+    TnTarefaAgendada editada = lista[0];
+    editada.Nome = QStringLiteral("DIARIO"); // names are matched ignoring case
+    editada.Hora = 23;
+    editada.Minuto = 5;
+    editada.Dias = 0x3E; // Monday to Friday
+    // What it runs is not the editor's business: the stored command stays.
+    editada.Argumentos = {QStringLiteral("/outro.tnv")};
+    FAgendador->Alterar(editada);
+    const QByteArray alterado = FUsuario.crontab();
+    ASSERT_TRUE(alterado.startsWith(Alheias));
+    EXPECT_EQ(alterado.mid(Alheias.size()),
+              "5 23 * * 1,2,3,4,5 cd /opt/tornivo/ && /opt/tornivo/tornivo "
+              "/home/ana/Backup/diario.tnv /auto >>/home/ana/Backup/diario.log 2>&1 "
+              "# tornivo: diario / backup mirvane\n");
+    lista = FAgendador->Listar();
+    ASSERT_EQ(lista.size(), 1);
+    EXPECT_EQ(lista[0].Nome, QStringLiteral("diario"));
+    EXPECT_EQ(lista[0].Dias, 0x3E);
+
+    FAgendador->Excluir(QStringLiteral("Diario"));
+    EXPECT_EQ(FUsuario.crontab(), Alheias);
+}
+
+TEST_F(CrontabTeste, SecondJobOfTheSameNameIsRefusedAndNothingChanges) {
+    FAgendador->Criar(Tarefa(QStringLiteral("diario")));
+    FAgendador->Criar(Tarefa(QStringLiteral("semanal")));
+    const QByteArray antes = FUsuario.crontab();
+    try {
+        FAgendador->Criar(Tarefa(QStringLiteral("Diario")));
+        FAIL() << "a second job of the same name was stored";
+    } catch (const Erro& e) {
+        EXPECT_EQ(e.mensagem(), QStringLiteral("O agendamento \"Diario\" já existe."));
+    }
+    EXPECT_EQ(FUsuario.crontab(), antes);
+    EXPECT_EQ(FAgendador->Listar().size(), 2);
+}
+
+TEST_F(CrontabTeste, DeletingTheOnlyJobLeavesNoCrontabAndMissingJobsAreNoError) {
+    FAgendador->Excluir(QStringLiteral("nenhum"));
+    bool existe = true;
+    FUsuario.crontab(&existe);
+    EXPECT_FALSE(existe);
+
+    FAgendador->Criar(Tarefa(QStringLiteral("diario")));
+    FAgendador->Excluir(QStringLiteral("outro"));
+    EXPECT_EQ(FAgendador->Listar().size(), 1);
+    FAgendador->Excluir(QStringLiteral("diario"));
+    FUsuario.crontab(&existe);
+    EXPECT_FALSE(existe);
+    EXPECT_THROW(FAgendador->Alterar(Tarefa(QStringLiteral("diario"))), Erro);
+}
+
+TEST_F(CrontabTeste, HandEditedScheduleIsListedAndDeletedButNotEdited) {
+    ASSERT_TRUE(FUsuario.instalar(Alheias + "*/30 8-18 * * * /x # tornivo: diario / backup\n"));
+    const QList<TnTarefaAgendada> lista = FAgendador->Listar();
+    ASSERT_EQ(lista.size(), 1);
+    EXPECT_FALSE(lista[0].AgendaSimples);
+    EXPECT_EQ(lista[0].Comando, QStringLiteral("/x"));
+    FAgendador->Excluir(QStringLiteral("diario"));
+    EXPECT_EQ(FUsuario.crontab(), Alheias);
+}
+
+TEST_F(CrontabTeste, CommandTooLongForCronIsRefusedBeforeAnythingIsWritten) {
+    ASSERT_TRUE(FUsuario.instalar(Alheias));
+    TnTarefaAgendada t = Tarefa(QStringLiteral("diario"));
+    t.Argumentos[0] = QStringLiteral("/b/") + QString(990, QLatin1Char('x')) + ".tnv";
+    try {
+        FAgendador->Criar(t);
+        FAIL() << "an over-long line was accepted";
+    } catch (const Erro& e) {
+        EXPECT_TRUE(e.mensagem().contains(QStringLiteral("no máximo 999"))) << e.what();
+    }
+    EXPECT_EQ(FUsuario.crontab(), Alheias);
+}
+
+// The line as cron runs it: cron's escapes undone as crontab(5) describes
+// them, then /bin/sh in cron's bare environment. Every argument must reach
+// the program whole, in the working folder, with its output in the log.
+TEST_F(CrontabTeste, StoredLineRunsTheProgramWithEveryArgumentWhole) {
+    PastaTemporaria pasta;
+    const QString programa = pasta.escrever(
+        QStringLiteral("bin dir/programa 'x'"),
+        "#!/bin/sh\necho \"pasta=$(pwd)\"\nfor a in \"$@\"; do printf 'arg=[%s]\\n' \"$a\"; done\n"
+        "echo aviso >&2\n");
+    QFile::setPermissions(programa, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    TnTarefaAgendada t;
+    t.Nome = QStringLiteral("100% \\ \"x\" é ");
+    t.Pasta = pasta.caminho() + QStringLiteral("/bin dir/");
+    t.Aplicativo = programa;
+    const QStringList argumentos = {QStringLiteral("/b/it's 100% $HOME `id` \\n \"q\".tnv"),
+                                    QStringLiteral("/auto"), QString(), QStringLiteral("#c")};
+    t.Argumentos = argumentos;
+    t.ArquivoLog = pasta.caminho() + QStringLiteral("/a b %.log");
+    FAgendador->Criar(t);
+
+    const QString crontab = QString::fromUtf8(FUsuario.crontab());
+    ASSERT_EQ(crontab.count(QLatin1Char('\n')), 1);
+    const QString comando = tnt::ComandoComoCron(crontab);
+    for (int vez = 0; vez < 2; ++vez) {
+        QString saida;
+        ASSERT_EQ(tnt::ExecutarComoCron(comando, &saida), 0) << saida.toStdString();
+        EXPECT_TRUE(saida.isEmpty()) << "cron would mail: " << saida.toStdString();
+    }
+    QString uma = QStringLiteral("pasta=") + pasta.caminho() + QStringLiteral("/bin dir\n");
+    for (const QString& a : argumentos) {
+        uma += QStringLiteral("arg=[") + a + QStringLiteral("]\n");
+    }
+    uma += QStringLiteral("aviso\n");
+    EXPECT_EQ(QString::fromUtf8(tnt::lerArquivo(t.ArquivoLog)), uma + uma);
+
+    const QList<TnTarefaAgendada> lista = FAgendador->Listar();
+    ASSERT_EQ(lista.size(), 1);
+    EXPECT_EQ(lista[0].Nome, t.Nome);
+    EXPECT_EQ(lista[0].Comando, comando.left(comando.indexOf(QLatin1String(" # tornivo: "))));
+}
+
+TEST(CrontabFalho, UnreadableOrUnwritableCrontabIsAClearErrorAndNothingIsWritten) {
+    PastaTemporaria pasta;
+    const QString gravado = pasta.arquivo(QStringLiteral("gravado"));
+    const auto falso = [&](const QByteArray& corpo) {
+        const QString p = pasta.escrever(QStringLiteral("crontab-falso"), "#!/bin/sh\n" + corpo);
+        QFile::setPermissions(p, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return p;
+    };
+    struct Caso {
+        const char* nome;
+        QByteArray corpo;
+        const char* mensagem;
+    };
+    const Caso casos[] = {
+        {"read refused", "echo 'crontab: cannot open spool: Permission denied' >&2\nexit 1\n",
+         "Não foi possível ler o agendamento do cron: crontab: cannot open spool: Permission "
+         "denied"},
+        {"write refused",
+         "[ \"$1\" = -l ] && { echo 'no crontab for x' >&2; exit 1; }\ncat >" + gravado.toUtf8() +
+             "\necho 'You (x) are not allowed to use this program' >&2\nexit 1\n",
+         "Não foi possível gravar o agendamento no cron: You (x) are not allowed to use this "
+         "program"},
+    };
+    for (const Caso& c : casos) {
+        TnAgendadorCrontab agendador(falso(c.corpo));
+        try {
+            agendador.Criar(Tarefa(QStringLiteral("diario")));
+            ADD_FAILURE() << c.nome << ": no error";
+        } catch (const Erro& e) {
+            EXPECT_EQ(e.mensagem(), QString::fromUtf8(c.mensagem)) << c.nome;
+        }
+    }
+
+    TnAgendadorCrontab ausente(pasta.arquivo(QStringLiteral("nao-existe")));
+    try {
+        ausente.Listar();
+        ADD_FAILURE() << "a missing crontab command gave no error";
+    } catch (const Erro& e) {
+        EXPECT_TRUE(e.mensagem().startsWith(QStringLiteral("Não foi possível ler o agendamento")));
+        EXPECT_TRUE(e.mensagem().contains(QLatin1String("pacote cron")));
+    }
+}
+
+TEST(LinhaCrontab, OnlyOurTaggedLinesAreReadWithTheirSchedule) {
+    struct Caso {
+        const char* linha;
+        bool nossa;
+        const char* nome;
+        int hora, minuto, dias;
+        bool simples;
+    };
+    const Caso casos[] = {
+        {"10 12 * * * /t # tornivo: diario / backup mirvane", true, "diario", 12, 10, 0x7F, true},
+        {"  0 7 * * 1-5 /t\t# tornivo: a b  /", true, "a b ", 7, 0, 0x3E, true},
+        {"0 7 * * 5-7 /t # tornivo: x", true, "x", 7, 0, 0x61, true},
+        {"0 7 * * sun,Sat /t # tornivo: x /", true, "x", 7, 0, 0x41, true},
+        {"0 7 * * 7 /t # tornivo: 50\\% /", true, "50%", 7, 0, 0x01, true},
+        {"0 7 1 * * /t # tornivo: x /", true, "x", 12, 10, 0x7F, false},
+        {"@daily /t # tornivo: x /", true, "x", 12, 10, 0x7F, false},
+        {"0 25 * * * /t # tornivo: x /", true, "x", 12, 10, 0x7F, false},
+        {"# 10 12 * * * /t # tornivo: x /", false, "", 0, 0, 0, false},
+        {"MAILTO=a # tornivo: x", false, "", 0, 0, 0, false},
+        {"0 7 * * * echo '# tornivo: x /'", false, "", 0, 0, 0, false},
+        {"0 7 * * * echo \"# tornivo: x /\"", false, "", 0, 0, 0, false},
+        {"0 7 * * * echo \\# tornivo: x /", false, "", 0, 0, 0, false},
+        {"0 7 * * * echo a%# tornivo: x /", false, "", 0, 0, 0, false},
+        {"0 7 * * * /t # outro: x", false, "", 0, 0, 0, false},
+    };
+    for (const Caso& c : casos) {
+        const std::optional<TnLinhaCrontab> l = LerLinhaCrontab(QString::fromUtf8(c.linha));
+        ASSERT_EQ(l.has_value(), c.nossa) << c.linha;
+        if (!l) {
+            continue;
+        }
+        EXPECT_EQ(l->Tarefa.Nome, QString::fromUtf8(c.nome)) << c.linha;
+        EXPECT_EQ(l->Tarefa.AgendaSimples, c.simples) << c.linha;
+        EXPECT_EQ(l->Tarefa.Comando, QStringLiteral("/t")) << c.linha;
+        if (c.simples) {
+            EXPECT_EQ(l->Tarefa.Hora, c.hora) << c.linha;
+            EXPECT_EQ(l->Tarefa.Minuto, c.minuto) << c.linha;
+            EXPECT_EQ(l->Tarefa.Dias, c.dias) << c.linha;
+        }
+    }
+}
+
+TEST(LinhaCrontab, BadNamesAndSchedulesAreRefused) {
+    TnTarefaAgendada t = Tarefa(QStringLiteral("diario"));
+    const auto recusa = [&](const TnTarefaAgendada& x) {
+        EXPECT_THROW(MontarLinhaCrontab(x, QStringLiteral("/t")), Erro) << x.Nome.toStdString();
+    };
+    for (const char* nome : {"", "  ", "a/b", "a\nb", "a\rb"}) {
+        TnTarefaAgendada x = t;
+        x.Nome = QString::fromUtf8(nome);
+        recusa(x);
+    }
+    TnTarefaAgendada x = t;
+    x.Dias = 0;
+    recusa(x);
+    x = t;
+    x.Hora = 24;
+    recusa(x);
+    x = t;
+    x.Minuto = -1;
+    recusa(x);
+    EXPECT_THROW(MontarLinhaCrontab(t, QStringLiteral("/t\n* * * * * /mal")), Erro);
+    // A line break in the comment must not start a line of its own.
+    x = t;
+    x.Comentario = QStringLiteral("a\n* * * * * /mal");
+    EXPECT_FALSE(MontarLinhaCrontab(x, QStringLiteral("/t")).contains(QLatin1Char('\n')));
+}

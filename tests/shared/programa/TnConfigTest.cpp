@@ -1,0 +1,82 @@
+#include "shared/programa/TnConfig.h"
+
+#include "fixtures/TestEnv.h"
+#include "shared/programa/Programa.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace tn;
+using tnt::PastaTemporaria;
+
+namespace {
+
+class TnConfigTeste : public ::testing::Test {
+protected:
+    void SetUp() override {
+        DefinirPastaPrograma(FPrograma.caminho());
+        FHomeAntiga = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(FHome.caminho()));
+        qunsetenv("XDG_CONFIG_HOME");
+    }
+    void TearDown() override {
+        DefinirPastaPrograma(QString());
+        qputenv("HOME", FHomeAntiga);
+    }
+
+    PastaTemporaria FPrograma;
+    PastaTemporaria FHome;
+    QByteArray FHomeAntiga;
+    std::int64_t FAgora = 1000;
+    TnConfig FConfig{[this] { return FAgora; }};
+};
+
+} // namespace
+
+TEST_F(TnConfigTeste, MarkersAreNoticedWithinTwentySeconds) {
+    const QString pausa = QStringLiteral("MirvaneBakcup.pausado");
+    EXPECT_FALSE(FConfig.Ligado(pausa));
+    const QString marcador = FPrograma.escrever(pausa, QByteArray());
+    FAgora += 19999;
+    EXPECT_FALSE(FConfig.Ligado(pausa)) << "still the cached answer";
+    FAgora += 1;
+    EXPECT_TRUE(FConfig.Ligado(pausa));
+    ASSERT_TRUE(QFile::remove(marcador));
+    FAgora += 5000;
+    EXPECT_TRUE(FConfig.Ligado(pausa));
+    FAgora += 15000;
+    EXPECT_FALSE(FConfig.Ligado(pausa));
+    // Names are exact: another case is another switch.
+    FPrograma.escrever(pausa, QByteArray());
+    FAgora += 20000;
+    EXPECT_FALSE(FConfig.Ligado(QStringLiteral("mirvanebakcup.pausado")));
+    EXPECT_TRUE(FConfig.Ligado(pausa));
+}
+
+TEST_F(TnConfigTeste, DesligarRemovesTheMarkerButAnswersTrue) {
+    const QString marcador = FPrograma.escrever(QStringLiteral("uma.vez"), QByteArray());
+    EXPECT_TRUE(FConfig.Ligado(QStringLiteral("uma.vez"), true));
+    EXPECT_FALSE(QFile::exists(marcador));
+    EXPECT_TRUE(FConfig.Ligado(QStringLiteral("uma.vez"), true));
+    FAgora += 20000;
+    EXPECT_FALSE(FConfig.Ligado(QStringLiteral("uma.vez"), true));
+}
+
+TEST_F(TnConfigTeste, TerminalServerUsersHaveTheirOwnMarkerFolder) {
+    EXPECT_FALSE(FConfig.EhTSPlus());
+    EXPECT_EQ(FConfig.DirUsu(), FPrograma.caminho() + QLatin1Char('/'));
+
+    FPrograma.escrever(QStringLiteral("tsplus"), QByteArray());
+    TnConfig outra([this] { return FAgora; });
+    EXPECT_TRUE(outra.EhTSPlus());
+    // The documents folder is $HOME/Documents when the user has not moved it.
+    EXPECT_EQ(outra.DirUsu(), FHome.caminho() + QStringLiteral("/Mirvane/"));
+    FHome.escrever(QStringLiteral("Mirvane/MirvaneBakcup.pausado"), QByteArray());
+    EXPECT_TRUE(outra.Ligado(QStringLiteral("MirvaneBakcup.pausado")));
+    EXPECT_FALSE(FConfig.Ligado(QStringLiteral("MirvaneBakcup.pausado")));
+}
+
+TEST(TnConfig, OneSharedInstance) {
+    EXPECT_EQ(&TnConfig::Instancia(), &TnConfig::Instancia());
+}

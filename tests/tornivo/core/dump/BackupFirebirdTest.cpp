@@ -1,0 +1,259 @@
+// Dumps of real databases with the real gbak: files on the embedded engine
+// and databases of a private server on loopback.
+
+#include "tornivo/core/dump/BackupFirebird.h"
+
+#include "tornivo/core/BaseNegocio.h"
+#include "tornivo/core/DumpTeste.h"
+#include "fixtures/BancoFirebird.h"
+#include "fixtures/ProcessoServidor.h"
+#include "fixtures/ServidorFirebird.h"
+#include "fixtures/TestEnv.h"
+#include "shared/programa/TnErro.h"
+#include "shared/processo/LocalizarPrograma.h"
+#include "shared/programa/TnConfig.h"
+#include "shared/firebird/InstalacaoFirebird.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+const QString kSenhaPadrao = tnt::SenhaPadraoTeste();
+
+using BackupFirebirdTeste = tnt::TesteDump;
+
+// Every form a row may take, including a row that leaves its login to the
+// defaults; each dump restores to a database with the same rows.
+TEST_F(BackupFirebirdTeste, VariasFormasDeBase) {
+    tnt::ServidorFirebird* s = servidor();
+    TN_REQUIRE(s != nullptr, "the private Firebird server did not start");
+    const QString porta = QString::number(s->porta());
+    const auto noServidor = [&](const QString& nome, int linhas) {
+        const QString c = s->pastaDados() + nome;
+        QFile::remove(c);
+        QString erro;
+        EXPECT_TRUE(tnt::CriarBaseComDados(c, linhas, &erro)) << erro.toStdString();
+        return c;
+    };
+    const QString loja = local(QStringLiteral("meus dados/LOJA.FDB"), 25);
+    const QString matriz = noServidor(QStringLiteral("MATRIZ.FDB"), 30);
+    const QString filial = noServidor(QStringLiteral("filial.fdb"), 35);
+    const QString deposito = noServidor(QStringLiteral("deposito.fdb"), 40);
+    ASSERT_TRUE(s->definirAlias(QStringLiteral("tnt_deposito"), deposito));
+    // "server:path" uses the client's default port: this server's, here.
+    const tnt::VariavelAmbiente raiz("FIREBIRD", s->raiz());
+
+    const QList<tn::TnDadosBase> bases{
+        tnt::BaseLocal(loja),
+        {QStringLiteral("127.0.0.1"), porta, matriz, s->usuario(), s->senha()},
+        {QStringLiteral("127.0.0.1"), {}, filial, {}, {}},
+        {QStringLiteral("127.0.0.1"), porta, QStringLiteral("tnt_deposito"), s->usuario(),
+         s->senha()},
+    };
+    tn::TnParametrosBackupFirebird p = parametros(bases, false);
+    p.SenhaAdministrador = s->senha();
+    const tn::TnResultadoBackupFirebird r = tn::BackupFirebird(p, FEventos);
+
+    const QString pasta = FDestino + QStringLiteral("Firebird/");
+    QString l = loja;
+    l.replace(QLatin1Char('/'), QLatin1Char('_'));
+    const QStringList esperados{
+        pasta + l.left(l.indexOf(QLatin1Char(' '))) + QStringLiteral(".FBK"),
+        pasta + QStringLiteral("127.0.0.1_") + porta + QLatin1Char('_') +
+            QString(matriz).replace(QLatin1Char('/'), QLatin1Char('_')).chopped(4) +
+            QStringLiteral(".FBK"),
+        pasta + QStringLiteral("127.0.0.1_") +
+            QString(filial).replace(QLatin1Char('/'), QLatin1Char('_')).chopped(4) +
+            QStringLiteral(".FBK"),
+        pasta + QStringLiteral("127.0.0.1_") + porta + QStringLiteral("_tnt_deposito.FBK"),
+    };
+    EXPECT_EQ(r.Dumps, esperados);
+    EXPECT_TRUE(r.Falhas.isEmpty());
+    EXPECT_TRUE(FEventos.avisos.isEmpty());
+    EXPECT_EQ(
+        FEventos.status,
+        QStringList({QStringLiteral("GBAK: ") + loja, QStringLiteral("GBAK: ") + matriz,
+                     QStringLiteral("GBAK: ") + filial, QStringLiteral("GBAK: tnt_deposito")}));
+    EXPECT_EQ(FEventos.progresso,
+              QStringList({QStringLiteral("0/4"), QStringLiteral("1/4"), QStringLiteral("2/4"),
+                           QStringLiteral("3/4"), QStringLiteral("4/4")}));
+
+    const QList<int> linhas{25, 30, 35, 40};
+    for (int i = 0; i < esperados.size(); ++i) {
+        ASSERT_TRUE(QFileInfo::exists(esperados[i])) << esperados[i].toStdString();
+        EXPECT_TRUE(tnt::lerArquivo(esperados[i] + QStringLiteral(".log"))
+                        .contains("closing file, committing, and finishing"));
+        const QString copia = FPasta.arquivo(QStringLiteral("copia%1.fdb").arg(i));
+        QString saida;
+        ASSERT_EQ(tnt::ExecutarFerramenta(
+                      QStringLiteral("gbak"), {QStringLiteral("-c"), esperados[i], copia},
+                      {{QStringLiteral("ISC_USER"), QStringLiteral("SYSDBA")}}, &saida),
+                  0)
+            << saida.toStdString();
+        EXPECT_EQ(tnt::ContarClientes(copia), linhas[i]);
+    }
+}
+
+TEST_F(BackupFirebirdTeste, SemBasesSoCriaAPasta) {
+    const tn::TnResultadoBackupFirebird r = rodar({}, true);
+    EXPECT_TRUE(r.Dumps.isEmpty());
+    EXPECT_TRUE(QFileInfo(FDestino + QStringLiteral("Firebird")).isDir());
+    EXPECT_TRUE(FEventos.avisos.isEmpty());
+    EXPECT_EQ(FEventos.progresso, QStringList({QStringLiteral("0/0")}));
+}
+
+// Interactive: the first failure stops the step with gbak's reasons, and an
+// incomplete dump never stays behind to be packed as if it were one.
+TEST_F(BackupFirebirdTeste, FalhaInterativaParaNaLinhaQueFalhou) {
+    const QString a = local(QStringLiteral("A.FDB"));
+    const QString c = local(QStringLiteral("C.FDB"));
+    const tn::TnDadosBase ausente = tnt::BaseLocal(FPasta.arquivo(QStringLiteral("NAOEXISTE.FDB")));
+    try {
+        rodar({tnt::BaseLocal(a), ausente, tnt::BaseLocal(c)}, false);
+        FAIL() << "a failed dump must raise in an interactive run";
+    } catch (const tn::Erro& e) {
+        const QString m = e.mensagem();
+        EXPECT_TRUE(m.startsWith(QStringLiteral("Backup:\r\nError cod: 1\r\n") +
+                                 ausente.AsText(false) + QStringLiteral("\r\n")))
+            << m.toStdString();
+        // gbak writes its reasons into its report, not on the console.
+        EXPECT_TRUE(m.contains(QStringLiteral("No such file or directory"))) << m.toStdString();
+        EXPECT_FALSE(m.contains(QStringLiteral("qualquer")));
+    }
+    EXPECT_EQ(FEventos.status.size(), 2);
+    const QDir pasta(FDestino + QStringLiteral("Firebird"));
+    EXPECT_EQ(pasta.entryList({QStringLiteral("*.FBK")}, QDir::Files).size(), 1);
+    EXPECT_TRUE(FEventos.avisos.isEmpty());
+}
+
+// Unattended: every outcome is a notice in the first row's database, in
+// order, and every row has its path in the list.
+TEST_F(BackupFirebirdTeste, FalhaAutomaticaViraAvisoESegue) {
+    const QString a = local(QStringLiteral("A.FDB"));
+    const QString c = local(QStringLiteral("C.FDB"));
+    tn::TnDadosBase primeira = tnt::BaseLocal(a);
+    const tn::TnDadosBase ausente = tnt::BaseLocal(FPasta.arquivo(QStringLiteral("NAOEXISTE.FDB")));
+    FEventos.baseAvisos = &primeira;
+    const tn::TnResultadoBackupFirebird r = rodar({primeira, ausente, tnt::BaseLocal(c)}, true);
+
+    ASSERT_EQ(r.Dumps.size(), 3);
+    EXPECT_TRUE(QFileInfo::exists(r.Dumps[0]));
+    EXPECT_FALSE(QFileInfo::exists(r.Dumps[1]));
+    EXPECT_TRUE(QFileInfo::exists(r.Dumps[2]));
+    ASSERT_EQ(r.Falhas.size(), 1);
+    EXPECT_TRUE(r.Falhas[0].startsWith(QStringLiteral("Backup:\r\nError cod: 1\r\n")));
+
+    const QString sucesso = QStringLiteral("O Backup Automático do sistema foi realizado com "
+                                           "sucesso, nenhum problema encontrado. ");
+    const auto avisos = tnt::LerAvisos(a);
+    ASSERT_EQ(avisos.size(), 3);
+    EXPECT_EQ(avisos[0].numero, 1);
+    EXPECT_EQ(avisos[0].assunto, QStringLiteral("Backup realizado com sucesso"));
+    EXPECT_EQ(avisos[0].texto, sucesso);
+    EXPECT_EQ(avisos[1].assunto, QStringLiteral("Falha ao realizar o backup Automático"));
+    EXPECT_EQ(avisos[1].texto,
+              QStringLiteral("Ocorreu uma falha ao realizar o backup Automático do sistema: \r\n") +
+                  r.Falhas[0]);
+    EXPECT_EQ(avisos[2].numero, 3);
+    EXPECT_EQ(avisos[2].assunto, QStringLiteral("Backup realizado com sucesso"));
+    EXPECT_EQ(tnt::LerDestinatarios(a).size(), 6);
+}
+
+TEST_F(BackupFirebirdTeste, SenhaErradaNoServidor) {
+    tnt::ServidorFirebird* s = servidor();
+    TN_REQUIRE(s != nullptr, "the private Firebird server did not start");
+    const QString base = s->pastaDados() + QStringLiteral("SENHA.FDB");
+    QFile::remove(base);
+    ASSERT_TRUE(tnt::CriarBaseComDados(base));
+    const QString errada = QStringLiteral("errada-123");
+    try {
+        rodar({{QStringLiteral("127.0.0.1"), QString::number(s->porta()), base, s->usuario(),
+                errada}},
+              false);
+        FAIL() << "a wrong password must fail the dump";
+    } catch (const tn::Erro& e) {
+        EXPECT_TRUE(e.mensagem().contains(QStringLiteral("user name and password")))
+            << e.mensagem().toStdString();
+        EXPECT_FALSE(e.mensagem().contains(errada));
+    }
+}
+
+// A server that does not answer fails the row like any other failure.
+TEST_F(BackupFirebirdTeste, ServidorInalcancavel) {
+    const int porta = tnt::ProcessoServidor::PortaLivre();
+    try {
+        rodar({{QStringLiteral("127.0.0.1"),
+                QString::number(porta),
+                QStringLiteral("/x/y.fdb"),
+                {},
+                {}}},
+              false);
+        FAIL() << "an unreachable server must fail the dump";
+    } catch (const tn::Erro& e) {
+        EXPECT_TRUE(e.mensagem().startsWith(QStringLiteral("Backup:\r\nError cod: 1\r\n")));
+        EXPECT_FALSE(e.mensagem().contains(kSenhaPadrao));
+    }
+}
+
+TEST_F(BackupFirebirdTeste, GbakAusente) {
+    const tn::TnDadosBase b = tnt::BaseLocal(local(QStringLiteral("A.FDB")));
+    tnt::PastaTemporaria vazia;
+    const tnt::VariavelAmbiente path("PATH", vazia.caminho());
+    tn::DefinirDiretorioBinFirebird(vazia.caminho() + QLatin1Char('/'));
+    try {
+        rodar({b}, false);
+        ADD_FAILURE() << "a missing gbak must fail the dump";
+    } catch (const tn::Erro& e) {
+        EXPECT_EQ(e.mensagem(), QStringLiteral("Backup:\r\nError cod: -2\r\n") + b.AsText(false) +
+                                    QStringLiteral("\r\ngbak.exe não Encontrado."));
+    }
+    tn::DefinirDiretorioBinFirebird({});
+}
+
+// A destination that cannot hold the dump (here: a file where the folder
+// should be) fails the row with gbak's reason; the database is untouched.
+TEST_F(BackupFirebirdTeste, DestinoImpossivel) {
+    const QString a = local(QStringLiteral("A.FDB"));
+    FDestino = FPasta.escrever(QStringLiteral("um arquivo"), "x") + QLatin1Char('/');
+    EXPECT_THROW(rodar({tnt::BaseLocal(a)}, false), tn::Erro);
+    EXPECT_EQ(tnt::ContarClientes(a), 25);
+}
+
+} // namespace
+
+namespace {
+
+// The demo's database: the script makes it, an unattended demo run dumps it
+// and writes its notice into it.
+TEST_F(BackupFirebirdTeste, BaseDaDemonstracao) {
+    const QString base = FPasta.arquivo(QStringLiteral("demo/mirvane demo.fdb"));
+    QString saida;
+    ASSERT_EQ(tnt::ExecutarFerramenta(QStringLiteral("bash"),
+                                      {QStringLiteral(TN_SOURCE_DIR "/scripts/demo-db.sh"), base},
+                                      {}, &saida),
+              0)
+        << saida.toStdString();
+    tn::TnDadosBase linha{{}, {}, base, QStringLiteral("SYSDBA"), {}};
+    FEventos.baseAvisos = &linha;
+    const tn::TnResultadoBackupFirebird r = rodar({linha}, true);
+    ASSERT_EQ(r.Dumps.size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(r.Dumps[0]));
+    const auto avisos = tnt::LerAvisos(base);
+    ASSERT_EQ(avisos.size(), 1);
+    EXPECT_EQ(avisos[0].assunto, QStringLiteral("Backup realizado com sucesso"));
+    EXPECT_EQ(tnt::LerDestinatarios(base).size(), 1);
+
+    // A second run of the script keeps the database, notice and all.
+    ASSERT_EQ(tnt::ExecutarFerramenta(QStringLiteral("bash"),
+                                      {QStringLiteral(TN_SOURCE_DIR "/scripts/demo-db.sh"), base},
+                                      {}, &saida),
+              0);
+    EXPECT_EQ(tnt::LerAvisos(base).size(), 1);
+}
+
+} // namespace

@@ -1,0 +1,140 @@
+#include "tornivo/core/dump/TnArquivosDump.h"
+
+#include "fixtures/TestEnv.h"
+#include "tornivo/core/dump/ComandosGbak.h"
+#include "tornivo/core/dump/TnLoginFirebird.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+using ::testing::Contains;
+using ::testing::Not;
+using ::testing::Pair;
+
+struct CasoDump {
+    const char* conexao;
+    const char* dump;
+};
+
+class NomeDump : public ::testing::TestWithParam<CasoDump> {};
+
+TEST_P(NomeDump, SegueOTextoDeConexao) {
+    const tn::TnArquivosDump a =
+        tn::ArquivosDump(QString::fromUtf8(GetParam().conexao), QStringLiteral("/bk/"));
+    EXPECT_EQ(a.Dump, QString::fromUtf8(GetParam().dump));
+    EXPECT_EQ(a.Log, a.Dump + QStringLiteral(".log"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, NomeDump,
+    ::testing::Values(
+        CasoDump{"srv/3050:C:\\Dados\\BASE.FDB -USER SYSDBA -PAS segredo",
+                 "/bk/Firebird/srv_3050_C__Dados_BASE.FBK"},
+        CasoDump{"127.0.0.1/3050:/dados/mirvane.fdb -USER SYSDBA -PAS x",
+                 "/bk/Firebird/127.0.0.1_3050__dados_mirvane.FBK"},
+        // ".GDB" in any case gives ".GBK", with or without the login.
+        CasoDump{"srv:/dados/BASE.GDB", "/bk/Firebird/srv__dados_BASE.GBK"},
+        CasoDump{"srv:/dados/base.gdb -USER SYSDBA -PAS x", "/bk/Firebird/srv__dados_base.GBK"},
+        // The name is cut at the first blank, with the path it splits.
+        CasoDump{"srv/3050:/Meus Dados/BASE.FDB -USER SYSDBA", "/bk/Firebird/srv_3050__Meus.FBK"},
+        // An alias has no extension; the dots of an address are none either.
+        CasoDump{"127.0.0.1/3999:mirvane -USER SYSDBA", "/bk/Firebird/127.0.0.1_3999_mirvane.FBK"},
+        CasoDump{"/dados/base.fdb", "/bk/Firebird/_dados_base.FBK"},
+        // Only a four-character extension goes.
+        CasoDump{"/dados/base.fb", "/bk/Firebird/_dados_base.fb.FBK"},
+        CasoDump{"/dados/base.fdb3", "/bk/Firebird/_dados_base.fdb3.FBK"},
+        CasoDump{"", "/bk/Firebird/.FBK"}));
+
+TEST(CaminhosRestore, VelhoTrocaOPrimeiroFdb) {
+    EXPECT_EQ(tn::CaminhoBaseVelha(QStringLiteral("/dados/BASE.FDB")),
+              QStringLiteral("/dados/BASEvelho.fdb"));
+    EXPECT_EQ(tn::CaminhoBaseVelha(QStringLiteral("/d/Base.Fdb")),
+              QStringLiteral("/d/Basevelho.fdb"));
+    EXPECT_EQ(tn::CaminhoBaseVelha(QStringLiteral("/d/x.fdb.fdb")),
+              QStringLiteral("/d/xvelho.fdb.fdb"));
+    // Without ".fdb" the old path is the path itself: the move must fail.
+    EXPECT_EQ(tn::CaminhoBaseVelha(QStringLiteral("/d/BASE.GDB")), QStringLiteral("/d/BASE.GDB"));
+    EXPECT_EQ(tn::CaminhoLogRestore(QStringLiteral("/d/BASE.FDB")),
+              QStringLiteral("/d/BASE.FDB.log"));
+}
+
+struct CasoEspecificacao {
+    tn::TnDadosBase base;
+    const char* especificacao;
+};
+
+class EspecificacaoBase : public ::testing::TestWithParam<CasoEspecificacao> {};
+
+// The connection text without the login, whatever the login holds.
+TEST_P(EspecificacaoBase, SemLogin) {
+    EXPECT_EQ(tn::EspecificacaoBase(GetParam().base), QString::fromUtf8(GetParam().especificacao));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, EspecificacaoBase,
+    ::testing::Values(CasoEspecificacao{{QStringLiteral("Servidor"), QStringLiteral("3050"),
+                                         QStringLiteral("/Meus Dados/m.fdb"),
+                                         QStringLiteral("SYSDBA"), QStringLiteral("plumtrove")},
+                                        "Servidor/3050:/Meus Dados/m.fdb"},
+                      CasoEspecificacao{
+                          {{}, QStringLiteral("3050"), QStringLiteral("/d/m.fdb"), {}, {}},
+                          "/3050:/d/m.fdb"},
+                      CasoEspecificacao{{QStringLiteral("srv"),
+                                         {},
+                                         QStringLiteral("mirvane"),
+                                         QStringLiteral("-USER"),
+                                         QStringLiteral("x")},
+                                        "srv:mirvane"},
+                      CasoEspecificacao{{}, ""}));
+
+TEST(LoginFirebird, CamposVaziosUsamSYSDBAEASenhaPadrao) {
+    tn::TnDadosBase b;
+    auto l = tn::TnLoginFirebird::DaBase(b, QStringLiteral("padrao"));
+    EXPECT_EQ(l.Usuario, QStringLiteral("SYSDBA"));
+    EXPECT_EQ(l.Senha, QStringLiteral("padrao"));
+    b.EditUser = QStringLiteral("VENDAS");
+    b.EditSenha = QStringLiteral("minha");
+    l = tn::TnLoginFirebird::DaBase(b, QStringLiteral("padrao"));
+    EXPECT_EQ(l.Usuario, QStringLiteral("VENDAS"));
+    EXPECT_EQ(l.Senha, QStringLiteral("minha"));
+}
+
+// Any local user can read an argument vector: the password goes to gbak in
+// its environment, and what the user is shown masks it.
+TEST(ComandosGbak, BaseInteiraESenhaSoNoAmbiente) {
+    const tn::TnDadosBase b{QStringLiteral("srv"),
+                            QStringLiteral("3050"),
+                            QStringLiteral("/Meus Dados/BASE.FDB"),
+                            {},
+                            {}};
+    const tn::TnLoginFirebird login{QStringLiteral("SYSDBA"), QStringLiteral("s3gr3do")};
+    const tn::TnArquivosDump a{QStringLiteral("/bk x/Firebird/srv.FBK"),
+                               QStringLiteral("/bk x/Firebird/srv.FBK.log")};
+
+    const tn::TnComando backup = tn::ComandoBackup(b, a, login);
+    EXPECT_EQ(backup.argumentos,
+              QStringList({QStringLiteral("-Backup"), QStringLiteral("-z"),
+                           QStringLiteral("srv/3050:/Meus Dados/BASE.FDB"), a.Dump,
+                           QStringLiteral("-v"), QStringLiteral("-y"), a.Log}));
+    EXPECT_THAT(backup.ambiente, Contains(Pair(QStringLiteral("ISC_PASSWORD"), login.Senha)));
+    EXPECT_THAT(backup.ambiente, Contains(Pair(QStringLiteral("ISC_USER"), login.Usuario)));
+
+    const tn::TnComando restore =
+        tn::ComandoRestore(b, a.Dump, QStringLiteral("/Meus Dados/BASE.FDB.log"), login);
+    EXPECT_EQ(restore.argumentos,
+              QStringList({QStringLiteral("-c"), QStringLiteral("-v"), a.Dump,
+                           QStringLiteral("srv/3050:/Meus Dados/BASE.FDB"), QStringLiteral("-y"),
+                           QStringLiteral("/Meus Dados/BASE.FDB.log")}));
+    for (const tn::TnComando& c : {backup, restore}) {
+        EXPECT_THAT(c.argumentos, Not(Contains(login.Senha)));
+        EXPECT_FALSE(c.textoExibicao().contains(login.Senha));
+        EXPECT_TRUE(c.textoExibicao().endsWith(QStringLiteral("-USER SYSDBA -PAS ******")))
+            << c.textoExibicao().toStdString();
+        EXPECT_TRUE(
+            c.textoExibicao().contains(QStringLiteral("\"srv/3050:/Meus Dados/BASE.FDB\"")));
+    }
+}
+
+} // namespace

@@ -1,0 +1,134 @@
+// The job's command lines: how a line is split, which program runs where,
+// and real runs of scripts (quoted paths with blanks, ".sh" files without
+// the execute right, bare names, empty lines, cancel).
+
+#include "tornivo/core/execucao/LinhaComando.h"
+
+#include "fixtures/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace tn;
+
+namespace {
+
+struct CasoDivisao {
+    const char* linha;
+    const char* programa;
+    std::vector<const char*> partes;
+};
+
+class DivisaoLinha : public ::testing::TestWithParam<CasoDivisao> {};
+
+TEST_P(DivisaoLinha, AsAWindowsProgramReceivesIt) {
+    const CasoDivisao& c = GetParam();
+    const QString linha = QString::fromUtf8(c.linha);
+    EXPECT_EQ(ProgramaDaLinha(linha), QString::fromUtf8(c.programa));
+    QStringList esperado;
+    for (const char* p : c.partes) {
+        esperado << QString::fromUtf8(p);
+    }
+    EXPECT_EQ(DividirLinhaComando(linha), esperado);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Regras, DivisaoLinha,
+    ::testing::Values(
+        CasoDivisao{"/opt/x/exp -o /dados", "/opt/x/exp", {"/opt/x/exp", "-o", "/dados"}},
+        CasoDivisao{"\"/opt/Program Files/X/exp\" -o \"/meus dados\"",
+                    "/opt/Program Files/X/exp",
+                    {"/opt/Program Files/X/exp", "-o", "/meus dados"}},
+        CasoDivisao{"\"/sem fim", "/sem fim", {"/sem fim"}},
+        CasoDivisao{"prepara", "prepara", {"prepara"}},
+        CasoDivisao{"p  a\tb ", "p", {"p", "a", "b"}},
+        // Backslashes escape only quotes; "" inside quotes is one quote.
+        CasoDivisao{"p a\\\"b c\\\\\"d e\" \\x", "p", {"p", "a\"b", "c\\d e", "\\x"}},
+        CasoDivisao{"p \"a \"\"b\"\" c\"", "p", {"p", "a \"b\" c"}},
+        CasoDivisao{"p \"\" x", "p", {"p", "", "x"}},
+        // The program ends at its closing quote even when text follows.
+        CasoDivisao{"\"/a b\"c d", "/a b", {"/a b", "c", "d"}}));
+
+struct Linhas : ::testing::Test {
+    tnt::PastaTemporaria pasta;
+
+    // A script that writes its working folder and arguments, one per line.
+    QString Script(const QString& caminho, bool executavel) {
+        const QString arquivo = pasta.escrever(
+            caminho, "#!/bin/sh\n{ pwd; for a in \"$@\"; do echo \"[$a]\"; done; } > \"$SAIDA\"\n");
+        QFile f(arquivo);
+        f.setPermissions(executavel ? f.permissions() | QFileDevice::ExeOwner
+                                    : f.permissions() & ~QFileDevice::ExeOwner);
+        return arquivo;
+    }
+    QStringList Saida() const {
+        return QString::fromUtf8(tnt::lerArquivo(pasta.arquivo(QStringLiteral("saida"))))
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    void SetUp() override { qputenv("SAIDA", pasta.arquivo(QStringLiteral("saida")).toUtf8()); }
+    void TearDown() override { qunsetenv("SAIDA"); }
+};
+
+TEST_F(Linhas, QuotedProgramWithBlanksRunsInItsFolderWithTheSplitArguments) {
+    const QString programa = Script(QStringLiteral("Program Files/X/exp"), true);
+    ExecutarLinha(QLatin1Char('"') + programa + QStringLiteral("\" -o \"/meus dados\" x"));
+    EXPECT_EQ(Saida(), (QStringList{pasta.caminho() + QStringLiteral("/Program Files/X"),
+                                    QStringLiteral("[-o]"), QStringLiteral("[/meus dados]"),
+                                    QStringLiteral("[x]")}));
+}
+
+TEST_F(Linhas, ShellScriptWithoutExecuteRightRunsLikeABatchFile) {
+    const QString programa = Script(QStringLiteral("scripts/prepara.SH"), false);
+    ExecutarLinha(programa + QStringLiteral(" um"));
+    EXPECT_EQ(Saida(),
+              (QStringList{pasta.caminho() + QStringLiteral("/scripts"), QStringLiteral("[um]")}));
+}
+
+TEST_F(Linhas, WhatCannotBeStartedIsSkippedWithoutAWord) {
+    // Not on PATH lookups, not a file without the right to run it, not a
+    // missing file: each is passed over, and the next line still runs.
+    const QString naoExecutavel = Script(QStringLiteral("dados/exp"), false);
+    const QString bom = Script(QStringLiteral("bom"), true);
+    ExecutarLinhasComando({QStringLiteral("sh -c 'echo x > \"$SAIDA\"'"), naoExecutavel,
+                           pasta.arquivo(QStringLiteral("falta")), QString(), QStringLiteral("\""),
+                           bom + QStringLiteral(" fim")});
+    EXPECT_EQ(Saida(), (QStringList{pasta.caminho(), QStringLiteral("[fim]")}));
+}
+
+TEST_F(Linhas, EmptyLinesBetweenCommandsAreSkippedAndBothRun) {
+    const QString a = pasta.escrever(QStringLiteral("a.sh"), "echo a >> \"$SAIDA\"\n");
+    const QString b = pasta.escrever(QStringLiteral("b.sh"), "echo b >> \"$SAIDA\"\n");
+    std::vector<std::pair<int, int>> passos;
+    ExecutarLinhasComando({a, QString(), b}, nullptr,
+                          [&](int feitas, int total) { passos.emplace_back(feitas, total); });
+    EXPECT_EQ(Saida(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(passos.back(), std::make_pair(3, 3));
+}
+
+TEST_F(Linhas, CancelEndsTheRunningCommandAndSkipsTheRest) {
+    const QString marca = pasta.arquivo(QStringLiteral("comecou"));
+    const QString lento =
+        pasta.escrever(QStringLiteral("lento.sh"),
+                       "touch \"" + marca.toUtf8() + "\"\nsleep 60\necho tarde > \"$SAIDA\"\n");
+    const QString depois =
+        pasta.escrever(QStringLiteral("depois.sh"), "echo depois > \"$SAIDA\"\n");
+    std::atomic<bool> cancelar{false};
+    std::thread usuario([&] {
+        while (!QFileInfo::exists(marca)) {
+            QThread::msleep(10);
+        }
+        cancelar = true;
+    });
+    ExecutarLinhasComando({lento, depois}, &cancelar);
+    usuario.join();
+    EXPECT_FALSE(QFileInfo::exists(pasta.arquivo(QStringLiteral("saida"))));
+}
+
+} // namespace

@@ -1,0 +1,82 @@
+// Delivery inside a run, against real servers on loopback: the job's FTP and
+// e-mail pages reach the upload and the mail, their failures become lines,
+// and a local archive that did not reach them is not deleted.
+
+#include "tornivo/core/ExecucaoTeste.h"
+#include "fixtures/ServidorFTP.h"
+#include "fixtures/ServidorSMTP.h"
+#include "fixtures/TestEnv.h"
+#include "tornivo/core/execucao/TnExecucao.h"
+
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using namespace tn;
+using tnt::HostTeste;
+
+namespace {
+
+const QString kNome = QStringLiteral("2112311530.zip");
+
+struct EntregaExecucao : ::testing::Test {
+    tnt::PastaTemporaria pasta;
+    HostTeste host;
+    TnExecucao run{host, tnt::EtapasTeste()};
+    QString destino;
+    TnTrabalho t;
+
+    void SetUp() override {
+        pasta.escrever(QStringLiteral("dados/a.txt"), QByteArray(3000, 'a'));
+        destino = pasta.caminho() + QStringLiteral("/bk/");
+        t = tnt::TrabalhoTeste({pasta.caminho() + QStringLiteral("/dados/")}, {destino});
+    }
+};
+
+TEST_F(EntregaExecucao, FtpPageUploadsTheArchivesAndAFailureKeepsThemLocal) {
+    TN_REQUIRE(tnt::TServidorFTP::Disponivel(), "python3-pyftpdlib is not installed");
+    tnt::TServidorFTP servidor;
+    TN_REQUIRE(servidor.Iniciar(), servidor.Motivo().toStdString());
+    t.CheckBoxCopiarServidor = true;
+    t.CheckBoxModoPassivo = true;
+    t.EditHost = servidor.Host();
+    t.EditUsuario = servidor.Usuario();
+    t.EditSenhaServidor = servidor.Senha();
+    t.EditDiretorio = QStringLiteral("noite\\diario");
+    t.CheckBoxDelLocal = true;
+    ASSERT_EQ(run.Executar(t, false), TnResultadoExecucao::Sucesso) << run.FErro.toStdString();
+    EXPECT_TRUE(tnt::ZipIntegro(servidor.Raiz() + QStringLiteral("/noite/diario/") + kNome));
+    // Delivered: the local archive may go.
+    EXPECT_FALSE(QFileInfo::exists(destino + kNome));
+    // The folder field now has the separators it was used with.
+    EXPECT_EQ(host.Campos.value(QStringLiteral("EditDiretorio")), QStringLiteral("noite/diario"));
+
+    t.EditSenhaServidor = QStringLiteral("errada");
+    ASSERT_EQ(run.Executar(t, false), TnResultadoExecucao::ComErros);
+    EXPECT_TRUE(run.FErro.startsWith(QStringLiteral("FTP: "))) << run.FErro.toStdString();
+    EXPECT_TRUE(tnt::ZipIntegro(destino + kNome));
+    EXPECT_TRUE(run.FErro.contains(QStringLiteral("Não Deletado: ") + destino + kNome));
+}
+
+TEST_F(EntregaExecucao, EmailPageMailsTheArchives) {
+    TN_REQUIRE(tnt::TServidorSMTP::Disponivel(), "python3-aiosmtpd is not installed");
+    tnt::TServidorSMTP servidor;
+    TN_REQUIRE(servidor.Iniciar(), servidor.Motivo().toStdString());
+    t.CheckBoxEnviarEmail = true;
+    t.EditEmailHost = servidor.Host();
+    t.EditEmailUsuario = servidor.Usuario();
+    t.EditEmailSenha = servidor.Senha();
+    t.EditEmails = QStringLiteral("backup@exemplo.com.br;dono@exemplo.com.br");
+    ASSERT_EQ(run.Executar(t, false), TnResultadoExecucao::Sucesso) << run.FErro.toStdString();
+    const QList<tnt::TMensagemRecebida> recebidas = servidor.Mensagens();
+    ASSERT_FALSE(recebidas.isEmpty());
+    QStringList anexos;
+    for (const tnt::TMensagemRecebida& m : recebidas) {
+        anexos += m.Anexos.keys();
+        // The body tells the job's sources and destinations.
+        EXPECT_TRUE(QString::fromUtf8(m.Corpo).contains(destino)) << m.Corpo.toStdString();
+    }
+    EXPECT_EQ(anexos, QStringList{kNome});
+}
+
+} // namespace

@@ -1,0 +1,150 @@
+#include "tornivo/core/inicio/SemTela.h"
+
+#include "fixtures/TestEnv.h"
+#include "tornivo/core/trabalho/TnConfiguracao.h"
+#include "tornivo/core/execucao/TnExecucao.h"
+#include "tornivo/core/inicio/TnHostConsole.h"
+
+#include <QDir>
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using namespace tn;
+
+namespace {
+
+struct Registro {
+    QStringList linhas;
+    int esperas = 0;
+    TnHostConsole host{[this](const QString& l) { linhas << l; }, [this](int) { ++esperas; }};
+};
+
+} // namespace
+
+TEST(SemTela, ConsoleHostAnswersNoAndCountsDownOnItsOutput) {
+    Registro r;
+    r.host.Status(QStringLiteral("Arquivo: a"));
+    r.host.Status(QStringLiteral("Arquivo: a"));
+    r.host.Mensagem(QStringLiteral("Não Copiado: [1]/mnt/x.zip"));
+    EXPECT_FALSE(r.host.Pergunta(QStringLiteral("Tentar de novo?"), QStringLiteral("Mirvane")));
+    EXPECT_TRUE(r.host.ContagemRegressiva(30));
+    EXPECT_EQ(r.esperas, 30);
+    ASSERT_GE(r.linhas.size(), 5);
+    EXPECT_EQ(r.linhas.count(QStringLiteral("Arquivo: a")), 1);
+    EXPECT_TRUE(r.linhas.contains(QStringLiteral("Não Copiado: [1]/mnt/x.zip")));
+    EXPECT_TRUE(r.linhas.contains(QStringLiteral("Mirvane: Tentar de novo?")));
+    EXPECT_TRUE(r.linhas.contains(QStringLiteral("30")));
+    EXPECT_EQ(r.linhas.last(), QStringLiteral("1"));
+
+    // Thousands of packed files leave one line, not thousands.
+    r.linhas.clear();
+    for (int i = 0; i < 5000; ++i) {
+        r.host.StatusItem(QStringLiteral("Arquivo: f%1").arg(i));
+    }
+    EXPECT_EQ(r.linhas, QStringList{QStringLiteral("Arquivo: f0")});
+}
+
+TEST(SemTela, ExitCodeTellsTheOutcomeAndMessagesGoToTheOutput) {
+    tnt::PastaTemporaria pasta;
+    pasta.escrever(QStringLiteral("dados/a.txt"), "a");
+    struct Caso {
+        const char* nome;
+        const char* origem;
+        bool seteZip;
+        int codigo;
+        const char* texto;
+    };
+    const Caso casos[] = {
+        {"tudo bem", "/dados/", false, SaidaSucesso, "Backup Finalizado! Com "},
+        {"origem ausente", "/falta/", false, SaidaComErros, " Dir: "},
+        {"parou num erro", "/dados/", true, SaidaErro, "7-Zip\\7z.exe não encontrado."},
+    };
+    for (const Caso& c : casos) {
+        TnTrabalho t = TnTrabalho::Padrao();
+        t.MemoBackup = pasta.caminho() + QLatin1String(c.origem);
+        t.EditDestino = pasta.caminho() + QStringLiteral("/bk/");
+        t.CheckBoxUsar7Zip = c.seteZip;
+        TnInicio inicio;
+        inicio.NomeArquivo = pasta.arquivo(QStringLiteral("job.tnv"));
+        inicio.Automatico = true;
+        GravarConfiguracao(inicio.NomeArquivo, t);
+        Registro r;
+        // 7-Zip chosen where there is none: the run stops before packing.
+        const QByteArray path = qgetenv("PATH");
+        if (c.seteZip) {
+            qputenv("PATH", pasta.caminho().toUtf8());
+        }
+        EXPECT_EQ(ExecutarSemTela(inicio, r.host), c.codigo) << c.nome;
+        qputenv("PATH", path);
+        EXPECT_TRUE(r.linhas.join('\n').contains(QString::fromUtf8(c.texto)))
+            << c.nome << ": " << r.linhas.join('\n').toStdString();
+    }
+}
+
+TEST(SemTela, UnreadableSettingsFileStopsBeforeAnyRun) {
+    tnt::PastaTemporaria pasta;
+    const QString noLugar = pasta.caminho() + QStringLiteral("/job.tnv");
+    QDir().mkpath(noLugar);
+    Registro r;
+    TnInicio inicio;
+    inicio.NomeArquivo = noLugar;
+    inicio.Automatico = true;
+    EXPECT_EQ(ExecutarSemTela(inicio, r.host), SaidaErro);
+    ASSERT_EQ(r.linhas.size(), 1);
+    EXPECT_TRUE(r.linhas.at(0).contains(noLugar)) << r.linhas.at(0).toStdString();
+}
+
+// Nobody sees the built-in example job without a window: a job file that is
+// not there, or holds no job, runs nothing and says why.
+TEST(SemTela, MissingOrJoblessSettingsFileRunsNothing) {
+    struct Caso {
+        const char* nome;
+        QByteArray conteudo; // empty: no file
+        const char* texto;
+    };
+    QByteArray lixo;
+    for (int i = 0; i < 3000; ++i) {
+        lixo.append(static_cast<char>((i * 7919 + 13) % 256));
+    }
+    const Caso casos[] = {
+        {"file not there", QByteArray(), "Arquivo de configuração não encontrado: "},
+        {"garbage", lixo, " não contém um trabalho do Tornivo"},
+        {"another program's file", "[Outro]\r\nChave=1\r\n", " não contém um trabalho do Tornivo"},
+    };
+    for (const Caso& c : casos) {
+        tnt::PastaTemporaria pasta;
+        TnInicio inicio;
+        inicio.NomeArquivo = c.conteudo.isEmpty()
+                                 ? pasta.arquivo(QStringLiteral("sumiu.tnv"))
+                                 : pasta.escrever(QStringLiteral("job.tnv"), c.conteudo);
+        inicio.Automatico = true;
+        // The example job's folders would show up here if it ran.
+        const QString atual = QDir::currentPath();
+        QDir::setCurrent(pasta.caminho());
+        Registro r;
+        EXPECT_EQ(ExecutarSemTela(inicio, r.host), SaidaErro) << c.nome;
+        QDir::setCurrent(atual);
+        ASSERT_EQ(r.linhas.size(), 1) << c.nome << r.linhas.join('\n').toStdString();
+        EXPECT_TRUE(r.linhas.at(0).contains(QString::fromUtf8(c.texto))) << c.nome;
+        EXPECT_TRUE(r.linhas.at(0).contains(inicio.NomeArquivo)) << c.nome;
+        EXPECT_TRUE(r.linhas.at(0).endsWith(QStringLiteral("Nenhum backup foi feito."))) << c.nome;
+        if (!c.conteudo.isEmpty()) {
+            EXPECT_EQ(tnt::lerArquivo(inicio.NomeArquivo), c.conteudo) << c.nome;
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(inicio.NomeArquivo)) << c.nome;
+        }
+    }
+}
+
+TEST(SemTela, CancelMeansNothingWhenNoRunIsWorking) {
+    Registro r;
+    TnExecucao e(r.host);
+    EXPECT_FALSE(e.PodeCancelar());
+    e.Em7Zip = true;
+    e.Cancelar();
+    EXPECT_FALSE(e.Cancelado());
+    EXPECT_FALSE(e.Cancel7Zip);
+}

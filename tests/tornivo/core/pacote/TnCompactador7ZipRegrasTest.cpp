@@ -1,0 +1,249 @@
+// The 7-Zip packer's own rules, with the outside program replaced: the
+// script, where 7-Zip is looked for, the exit codes that are not 7-Zip's.
+#include "tornivo/core/pacote/Apoio7Zip.h"
+#include "fixtures/TestEnv.h"
+#include "shared/programa/TnErro.h"
+#include "tornivo/core/etapa/TnAbortoSilencioso.h"
+#include "tornivo/core/pacote/TnCompactador7Zip.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using namespace tn;
+using tnt::Grupo;
+
+namespace {
+
+struct TCasoScript {
+    const char* nome;
+    bool exclusoes;
+    bool senha;
+    QString stdbuf;
+    QString destino;
+    QString esperado;
+};
+
+class TextoScript7Zip : public ::testing::TestWithParam<TCasoScript> {};
+
+TEST_P(TextoScript7Zip, LinhasDoScript) {
+    TnCompactador7Zip z;
+    z.FFile7Zip = QStringLiteral("/usr/bin/7zz");
+    z.FDirDestino = GetParam().destino;
+    EXPECT_EQ(z.TextoScript(z.FDirDestino + QStringLiteral("X.7z"), GetParam().exclusoes,
+                            GetParam().senha, GetParam().stdbuf),
+              GetParam().esperado);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, TextoScript7Zip,
+    ::testing::Values(
+        TCasoScript{"exclusoes_e_senha", true, true, QString(), QStringLiteral("/d/bk/"),
+                    QStringLiteral("#!/bin/sh\ncd '/'\nexec '/usr/bin/7zz' a '/d/bk/X.7z' "
+                                   "-ir0@'/d/bk/fi.txt' -xr@'/d/bk/fe.txt' -p")},
+        TCasoScript{"sem_exclusoes_sem_senha", false, false, QString(), QStringLiteral("/d/bk/"),
+                    QStringLiteral("#!/bin/sh\ncd '/'\nexec '/usr/bin/7zz' a '/d/bk/X.7z' "
+                                   "-ir0@'/d/bk/fi.txt'")},
+        // Blanks, quotes and shell characters in a folder name stay text.
+        TCasoScript{"pasta_com_aspas", false, true, QString(), QStringLiteral("/d/it's $(x) `y`/"),
+                    QStringLiteral("#!/bin/sh\ncd '/'\nexec '/usr/bin/7zz' a "
+                                   "'/d/it'\\''s $(x) `y`/X.7z' "
+                                   "-ir0@'/d/it'\\''s $(x) `y`/fi.txt' -p")},
+        TCasoScript{"linha_a_linha", false, false, QStringLiteral("/usr/bin/stdbuf"),
+                    QStringLiteral("/d/bk/"),
+                    QStringLiteral("#!/bin/sh\ncd '/'\nexec '/usr/bin/stdbuf' -oL '/usr/bin/7zz' a "
+                                   "'/d/bk/X.7z' -ir0@'/d/bk/fi.txt'")}),
+    [](const auto& info) { return std::string(info.param.nome); });
+
+TEST(ListaInclusao7Zip, CortaARaizDeCadaFonte) {
+    const QString texto = TnCompactador7Zip::TextoListaInclusao(
+        Grupo({QStringLiteral("/bk/Firebird/x.FBK"), QStringLiteral("/Dados/"),
+               QStringLiteral("/dados/*.fdb"), QStringLiteral("relativo/a.txt")},
+              QStringLiteral("x.7z")));
+    EXPECT_EQ(texto,
+              QStringLiteral("bk/Firebird/x.FBK\r\nDados/\r\ndados/*.fdb\r\nrelativo/a.txt\r\n"));
+}
+
+// A folder on PATH holding fake programs of the given names.
+class PathFalso {
+public:
+    explicit PathFalso(const QStringList& nomes) : FAntigo(qgetenv("PATH")) {
+        for (const QString& n : nomes) {
+            const QString c = FPasta.escrever(n, "#!/bin/sh\n");
+            QFile::setPermissions(c, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        qputenv("PATH", FPasta.caminho().toLocal8Bit());
+    }
+    ~PathFalso() { qputenv("PATH", FAntigo); }
+    QString Em(const QString& nome) const { return FPasta.arquivo(nome); }
+
+private:
+    tnt::PastaTemporaria FPasta;
+    QByteArray FAntigo;
+};
+
+TEST(Localizar7Zip, OrdemDosNomes) {
+    TnCompactador7Zip z;
+    {
+        PathFalso p({QStringLiteral("7za"), QStringLiteral("7z"), QStringLiteral("7zz")});
+        EXPECT_TRUE(z.Localizar7Zip());
+        EXPECT_EQ(z.FFile7Zip, p.Em(QStringLiteral("7zz")));
+    }
+    {
+        PathFalso p({QStringLiteral("7za"), QStringLiteral("7z")});
+        EXPECT_TRUE(z.Localizar7Zip());
+        EXPECT_EQ(z.FFile7Zip, p.Em(QStringLiteral("7z")));
+    }
+    {
+        PathFalso p({QStringLiteral("7za")});
+        EXPECT_TRUE(z.Localizar7Zip());
+        EXPECT_EQ(z.FFile7Zip, p.Em(QStringLiteral("7za")));
+    }
+}
+
+TEST(Localizar7Zip, AusenteParaAntesDeEscreverQualquerCoisa) {
+    tnt::PastaTemporaria destino;
+    TnCompactador7Zip z;
+    z.FDirDestino = destino.caminho() + QStringLiteral("/");
+    {
+        PathFalso p({QStringLiteral("7zip-nao")});
+        EXPECT_FALSE(z.Localizar7Zip());
+    }
+    EXPECT_EQ(z.FFile7Zip, QString());
+    QString erro;
+    try {
+        z.Compactar7Zip({Grupo({QStringLiteral("/etc/hostname")}, QStringLiteral("x.7z"))}, erro);
+        FAIL() << "packed without 7-Zip";
+    } catch (const TnAbortoSilencioso&) {
+        FAIL() << "a missing 7-Zip must be shown";
+    } catch (const Erro& e) {
+        EXPECT_EQ(e.mensagem(), QStringLiteral("7-Zip\\7z.exe não encontrado."));
+    }
+    EXPECT_EQ(QDir(destino.caminho()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+              QStringList());
+}
+
+// The packer with a stand-in for the process runner.
+class Compactar7ZipExecutor : public ::testing::Test {
+protected:
+    void SetUp() override {
+        z.FFile7Zip = QStringLiteral("/usr/bin/7zz");
+        z.FDirDestino = destino.caminho() + QStringLiteral("/");
+        z.Em7Zip = &em7Zip;
+        z.Cancel7Zip = &cancel7Zip;
+    }
+    QString Arquivo(const QString& nome) const { return z.FDirDestino + nome; }
+    void Compactar() {
+        z.Compactar7Zip(
+            {Grupo({QStringLiteral("/a/"), QStringLiteral("/b/c.txt")}, QStringLiteral("g1.7z")),
+             Grupo({QStringLiteral("/d/")}, QStringLiteral("g2.7z"))},
+            erro);
+    }
+
+    tnt::PastaTemporaria destino;
+    TnCompactador7Zip z;
+    std::atomic<bool> em7Zip{false};
+    std::atomic<bool> cancel7Zip{true};
+    QString erro = QStringLiteral("FTP: antes");
+    QStringList chamadas;
+};
+
+TEST_F(Compactar7ZipExecutor, ChamaOShellComOScriptEmAndamento) {
+    z.Executor = [&](const TnComando& c, const TnManipuladorLinha& m,
+                     const std::atomic<bool>* can) {
+        EXPECT_EQ(c.programa, QStringLiteral("/bin/sh"));
+        EXPECT_EQ(c.argumentos, QStringList{Arquivo(QStringLiteral("7zcomand.sh"))});
+        EXPECT_TRUE(c.entrada.isEmpty());
+        EXPECT_TRUE(em7Zip.load());
+        EXPECT_FALSE(cancel7Zip.load());
+        EXPECT_EQ(can, &cancel7Zip);
+        EXPECT_TRUE(QFileInfo::exists(c.argumentos.value(0)));
+        chamadas << QString::fromUtf8(tnt::lerArquivo(Arquivo(QStringLiteral("fi.txt"))));
+        bool abortar = false;
+        m(QStringLiteral("linha 1"), abortar);
+        m(QString(), abortar);
+        m(QStringLiteral("linha 3"), abortar);
+        EXPECT_FALSE(abortar);
+        QFile f(Arquivo(chamadas.size() == 1 ? QStringLiteral("g1.7z") : QStringLiteral("g2.7z")));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        return 0;
+    };
+    Compactar();
+    EXPECT_EQ(erro, QStringLiteral("FTP: antes"));
+    EXPECT_EQ(chamadas,
+              QStringList({QStringLiteral("a/\r\nb/c.txt\r\n"), QStringLiteral("d/\r\n")}));
+    // An empty output line is kept as an empty line.
+    EXPECT_EQ(z.FLogCmd, QStringLiteral("linha 1\r\n\r\nlinha 3"));
+    EXPECT_FALSE(em7Zip.load());
+    EXPECT_FALSE(QFileInfo::exists(Arquivo(QStringLiteral("7zcomand.sh"))));
+    EXPECT_FALSE(QFileInfo::exists(Arquivo(QStringLiteral("fe.txt"))));
+}
+
+TEST_F(Compactar7ZipExecutor, CancelarNaLinhaSeguinte) {
+    z.Executor = [&](const TnComando&, const TnManipuladorLinha& m, const std::atomic<bool>*) {
+        bool abortar = false;
+        m(QStringLiteral("antes"), abortar);
+        EXPECT_FALSE(abortar);
+        cancel7Zip = true;
+        m(QStringLiteral("depois"), abortar);
+        EXPECT_TRUE(abortar);
+        // What 7-Zip had written when it was stopped is no archive.
+        QFile parcial(Arquivo(QStringLiteral("g1.7z")));
+        EXPECT_TRUE(parcial.open(QIODevice::WriteOnly));
+        return TnCodigoCancelado;
+    };
+    z.Compactar7Zip({Grupo({QStringLiteral("/a/")}, QStringLiteral("g1.7z"))}, erro);
+    EXPECT_EQ(erro, QStringLiteral("FTP: antes\r\nErro 1223 executando: ") +
+                        Arquivo(QStringLiteral("7zcomand.sh")) +
+                        QStringLiteral("\r\nantes\r\ndepois\r\nArquivo não foi criado: ") +
+                        Arquivo(QStringLiteral("g1.7z")));
+    EXPECT_FALSE(QFileInfo::exists(Arquivo(QStringLiteral("g1.7z"))));
+}
+
+TEST_F(Compactar7ZipExecutor, Codigo259EncerraEmSilencio) {
+    int vezes = 0;
+    z.Executor = [&](const TnComando&, const TnManipuladorLinha&, const std::atomic<bool>*) {
+        ++vezes;
+        return 259;
+    };
+    EXPECT_THROW(Compactar(), TnAbortoSilencioso);
+    EXPECT_EQ(vezes, 1);
+    EXPECT_EQ(erro, QStringLiteral("FTP: antes"));
+    EXPECT_FALSE(em7Zip.load());
+    EXPECT_FALSE(QFileInfo::exists(Arquivo(QStringLiteral("7zcomand.sh"))));
+}
+
+TEST_F(Compactar7ZipExecutor, ProgramaQueNaoIniciaViraLinhaDeErro) {
+    z.Executor = [&](const TnComando&, const TnManipuladorLinha&, const std::atomic<bool>*) {
+        return TnCodigoNaoIniciou;
+    };
+    Compactar();
+    const QString script = Arquivo(QStringLiteral("7zcomand.sh"));
+    EXPECT_EQ(erro, QStringLiteral("FTP: antes\r\nErro -2 executando: ") + script +
+                        QStringLiteral("\r\n\r\nArquivo não foi criado: ") +
+                        Arquivo(QStringLiteral("g1.7z")) +
+                        QStringLiteral("\r\nErro -2 executando: ") + script +
+                        QStringLiteral("\r\n\r\nArquivo não foi criado: ") +
+                        Arquivo(QStringLiteral("g2.7z")));
+}
+
+TEST(Compactar7Zip, DestinoQueNaoPodeSerCriadoEncerraAExecucao) {
+    tnt::PastaTemporaria pasta;
+    const QString arquivo = pasta.escrever(QStringLiteral("ocupado"), "x");
+    TnCompactador7Zip z;
+    z.FFile7Zip = QStringLiteral("/usr/bin/7zz");
+    z.FDirDestino = arquivo + QStringLiteral("/bk/");
+    int vezes = 0;
+    z.Executor = [&](const TnComando&, const TnManipuladorLinha&, const std::atomic<bool>*) {
+        ++vezes;
+        return 0;
+    };
+    QString erro;
+    EXPECT_THROW(z.Compactar7Zip({Grupo({QStringLiteral("/a/")}, QStringLiteral("x.7z"))}, erro),
+                 Erro);
+    EXPECT_EQ(vezes, 0);
+}
+
+} // namespace

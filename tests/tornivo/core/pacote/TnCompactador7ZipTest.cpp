@@ -1,0 +1,238 @@
+// The 7-Zip packer against the real 7zz: what goes into the archives, the
+// password, the lists it leaves, 7-Zip's own reports and the cancel.
+#include "tornivo/core/pacote/TnCompactador7Zip.h"
+
+#include "tornivo/core/pacote/Apoio7Zip.h"
+#include "tornivo/core/DadosTeste.h"
+#include "fixtures/TestEnv.h"
+#include "shared/texto/CodePage.h"
+#include "tornivo/core/pacote/LimparErros7Zip.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace tn;
+using tnt::ArquivosGuardados;
+using tnt::Grupo;
+using tnt::TestarArquivo;
+
+namespace {
+
+class Compactar7ZipReal : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TN_REQUIRE(z.Localizar7Zip(), "7-Zip (7zz) is not installed");
+        raiz = pasta.caminho();
+        rel = raiz.mid(1);
+        z.FDirDestino = raiz + QStringLiteral("/Backup/");
+        z.Em7Zip = &em7Zip;
+        z.Cancel7Zip = &cancel7Zip;
+        z.Status = [this](const QString& l) { status.append(l); };
+        dump = pasta.escrever(QStringLiteral("Backup/Firebird/BASE.FBK"), "dump da base");
+        pasta.escrever(QStringLiteral("Usuario/docs/a.txt"), "a");
+        pasta.escrever(QStringLiteral("Usuario/docs/b.tmp"), "b");
+        pasta.escrever(QStringLiteral("Usuario/docs/sub/c.txt"), "c");
+        pasta.escrever(QStringLiteral("Fotos/x.jpg"), "x");
+        pasta.escrever(QStringLiteral("Fotos/velhas/y.jpg"), "y");
+        pasta.escrever(QStringLiteral("Fotos/z.png"), "z");
+        pasta.escrever(QStringLiteral("Mídia/ação/é.txt"), "e");
+    }
+
+    // Dumps and the user's folder in one archive, the photos by mask and a
+    // folder with a non-ASCII name in the second.
+    TnPlanoBackup PlanoDoisGrupos() {
+        return {Grupo({dump, raiz + QStringLiteral("/Usuario/")}, QStringLiteral("2112311530.7z")),
+                Grupo({raiz + QStringLiteral("/Fotos/*.jpg"), raiz + QStringLiteral("/Mídia/")},
+                      QStringLiteral("2112311530_fotos.7z"))};
+    }
+
+    QString Arquivo(const QString& nome) const { return z.FDirDestino + nome; }
+
+    tnt::PastaTemporaria pasta;
+    QString raiz;
+    QString rel; // the folder as 7-Zip stores it, from "/"
+    QString dump;
+    TnCompactador7Zip z;
+    std::atomic<bool> em7Zip{false};
+    std::atomic<bool> cancel7Zip{false};
+    QStringList status;
+    QString erro;
+};
+
+TEST_F(Compactar7ZipReal, DoisGruposComExclusoesSemSenha) {
+    z.Exclusoes = {QStringLiteral("*.tmp")};
+    z.Compactar7Zip(PlanoDoisGrupos(), erro);
+
+    EXPECT_EQ(erro, QString());
+    EXPECT_EQ(ArquivosGuardados(z.FFile7Zip, Arquivo(QStringLiteral("2112311530.7z"))),
+              QStringList({rel + QStringLiteral("/Backup/Firebird/BASE.FBK"),
+                           rel + QStringLiteral("/Usuario/docs/a.txt"),
+                           rel + QStringLiteral("/Usuario/docs/sub/c.txt")}));
+    EXPECT_EQ(ArquivosGuardados(z.FFile7Zip, Arquivo(QStringLiteral("2112311530_fotos.7z"))),
+              QStringList({rel + QStringLiteral("/Fotos/velhas/y.jpg"),
+                           rel + QStringLiteral("/Fotos/x.jpg"),
+                           rel + QStringLiteral("/Mídia/ação/é.txt")}));
+    // Readable with no password at all (no input to answer a prompt).
+    EXPECT_EQ(TestarArquivo(z.FFile7Zip, Arquivo(QStringLiteral("2112311530.7z")), QString()), 0);
+
+    // The lists of the last archive stay, byte for byte; the script is gone.
+    EXPECT_EQ(
+        tnt::lerArquivo(Arquivo(QStringLiteral("fi.txt"))),
+        ParaAnsi(rel + QStringLiteral("/Fotos/*.jpg\r\n") + rel + QStringLiteral("/Mídia/\r\n")));
+    EXPECT_EQ(tnt::lerArquivo(Arquivo(QStringLiteral("fe.txt"))), QByteArray("*.tmp\r\n"));
+    EXPECT_FALSE(QFileInfo::exists(Arquivo(QStringLiteral("7zcomand.sh"))));
+
+    EXPECT_FALSE(em7Zip.load());
+    EXPECT_TRUE(z.FLogCmd.contains(QStringLiteral("Everything is Ok")));
+    EXPECT_TRUE(z.FLogCmd.contains(QStringLiteral("\r\n")));
+    EXPECT_TRUE(status.contains(QStringLiteral("Everything is Ok")));
+}
+
+TEST_F(Compactar7ZipReal, SenhaSoPelaEntradaPadrao) {
+    const QString senha = QStringLiteral("s3gr€do 'x\" $HOME");
+    z.FPassword = senha;
+    z.Exclusoes = {QStringLiteral("*.tmp")};
+    QStringList vistos;
+    z.Executor = [&](const TnComando& c, const TnManipuladorLinha& m,
+                     const std::atomic<bool>* cancelar) {
+        vistos << c.programa << c.argumentos;
+        for (const QString& f :
+             {QStringLiteral("7zcomand.sh"), QStringLiteral("fi.txt"), QStringLiteral("fe.txt")}) {
+            vistos << QString::fromUtf8(tnt::lerArquivo(Arquivo(f)));
+        }
+        EXPECT_EQ(c.entrada, ParaAnsi(senha + QLatin1Char('\n')));
+        return ExecutarComando(c, m, cancelar);
+    };
+    z.Compactar7Zip(PlanoDoisGrupos(), erro);
+
+    EXPECT_EQ(erro, QString());
+    for (const QString& v : vistos) {
+        EXPECT_FALSE(v.contains(QStringLiteral("s3gr"))) << v.toStdString();
+    }
+    EXPECT_FALSE(z.FLogCmd.contains(QStringLiteral("s3gr")));
+    for (const QString& nome :
+         {QStringLiteral("2112311530.7z"), QStringLiteral("2112311530_fotos.7z")}) {
+        EXPECT_EQ(TestarArquivo(z.FFile7Zip, Arquivo(nome), senha), 0) << nome.toStdString();
+        EXPECT_NE(TestarArquivo(z.FFile7Zip, Arquivo(nome), QStringLiteral("errada")), 0);
+        EXPECT_NE(TestarArquivo(z.FFile7Zip, Arquivo(nome), QString()), 0);
+    }
+}
+
+TEST_F(Compactar7ZipReal, FonteAusenteTrazORelatorioDo7Zip) {
+    const QString sumiu = raiz + QStringLiteral("/Sumiu/");
+    z.Compactar7Zip({Grupo({dump, sumiu}, QStringLiteral("2112311530.7z"))}, erro);
+
+    const QString inicio =
+        QStringLiteral("Erro 1 executando: ") + z.FDirDestino + QStringLiteral("7zcomand.sh\r\n");
+    ASSERT_TRUE(erro.startsWith(inicio)) << erro.toStdString();
+    EXPECT_EQ(erro.mid(inicio.size()), z.FLogCmd);
+    // What 7-Zip packed is there; only the missing source is reported.
+    EXPECT_FALSE(erro.contains(QStringLiteral("Arquivo não foi criado")));
+    EXPECT_EQ(ArquivosGuardados(z.FFile7Zip, Arquivo(QStringLiteral("2112311530.7z"))),
+              QStringList{rel + QStringLiteral("/Backup/Firebird/BASE.FBK")});
+
+    const QString limpo = LimparErros7Zip(erro);
+    EXPECT_TRUE(limpo.startsWith(QStringLiteral("Erro 1 executando: ")));
+    EXPECT_TRUE(limpo.contains(QStringLiteral("No such file or directory")));
+    EXPECT_TRUE(limpo.contains(rel + QStringLiteral("/Sumiu")));
+    EXPECT_FALSE(limpo.contains(QStringLiteral("Creating archive")));
+}
+
+TEST_F(Compactar7ZipReal, ArquivoNaoCriadoQuandoOCaminhoEUmaPasta) {
+    QDir().mkpath(Arquivo(QStringLiteral("2112311530.7z")));
+    z.Compactar7Zip({Grupo({dump}, QStringLiteral("2112311530.7z")),
+                     Grupo({raiz + QStringLiteral("/Fotos/")}, QStringLiteral("2112311530_b.7z"))},
+                    erro);
+
+    const QStringList linhas = erro.split(QStringLiteral("\r\n"));
+    EXPECT_TRUE(linhas.first().startsWith(QStringLiteral("Erro 2 executando: ")));
+    EXPECT_TRUE(erro.contains(QStringLiteral("There is a folder with the name of archive")));
+    EXPECT_EQ(linhas.last(), QStringLiteral("Arquivo não foi criado: ") +
+                                 Arquivo(QStringLiteral("2112311530.7z")));
+    // The folder is no archive, and the next group is packed all the same.
+    EXPECT_TRUE(QFileInfo(Arquivo(QStringLiteral("2112311530_b.7z"))).isFile());
+    EXPECT_EQ(TestarArquivo(z.FFile7Zip, Arquivo(QStringLiteral("2112311530_b.7z")), QString()), 0);
+}
+
+TEST_F(Compactar7ZipReal, ListasEScriptAntigosNaoValem) {
+    // Left behind by an earlier run, read-only: a stale script that would
+    // pack nothing, a stale include list, and exclusions the job no longer
+    // has. None of them may decide what this run packs.
+    const QString antigo = pasta.escrever(QStringLiteral("Backup/7zcomand.sh"), "exit 0");
+    pasta.escrever(QStringLiteral("Backup/fi.txt"), "nada/\r\n");
+    pasta.escrever(QStringLiteral("Backup/fe.txt"), "*.txt\r\n");
+    for (const QString& f : {antigo, Arquivo(QStringLiteral("fi.txt"))}) {
+        QFile::setPermissions(f, QFile::ReadOwner | QFile::ReadGroup);
+    }
+    z.Compactar7Zip({Grupo({raiz + QStringLiteral("/Usuario/docs/")}, QStringLiteral("x.7z"))},
+                    erro);
+
+    EXPECT_EQ(erro, QString());
+    EXPECT_EQ(ArquivosGuardados(z.FFile7Zip, Arquivo(QStringLiteral("x.7z"))),
+              QStringList({rel + QStringLiteral("/Usuario/docs/a.txt"),
+                           rel + QStringLiteral("/Usuario/docs/b.tmp"),
+                           rel + QStringLiteral("/Usuario/docs/sub/c.txt")}));
+    // Without exclusions this run writes no "fe.txt"; the old one stays.
+    EXPECT_EQ(tnt::lerArquivo(Arquivo(QStringLiteral("fe.txt"))), QByteArray("*.txt\r\n"));
+    EXPECT_FALSE(QFileInfo::exists(antigo));
+}
+
+// True while any process has texto in its command line.
+bool ProcessoVivoCom(const QString& texto) {
+    const QByteArray alvo = texto.toUtf8();
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QByteArray linha =
+            tnt::lerArquivo(QStringLiteral("/proc/") + pid + QStringLiteral("/cmdline"));
+        linha.replace('\0', ' ');
+        if (pid.front().isDigit() && linha.contains(alvo)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST_F(Compactar7ZipReal, CancelarParaOArquivoGrandeEFazOProximo) {
+    // Random bytes keep 7-Zip busy for many seconds, printing nothing.
+    pasta.escrever(QStringLiteral("Grande/base.bin"), tnt::DadosAleatorios(96 << 20));
+    const TnPlanoBackup plano{Grupo({raiz + QStringLiteral("/Grande/")}, QStringLiteral("g.7z")),
+                              Grupo({raiz + QStringLiteral("/Fotos/")}, QStringLiteral("p.7z"))};
+    const QString grande = Arquivo(QStringLiteral("g.7z"));
+    std::atomic<bool> terminou{false};
+    std::atomic<bool> compactando{false};
+    // 7-Zip's lines come as it prints them, so the status line tells when
+    // it has begun the long part.
+    z.Status = [&](const QString& l) {
+        if (l.startsWith(QStringLiteral("Add new data to archive"))) {
+            compactando = true;
+        }
+    };
+    std::thread execucao([&] {
+        z.Compactar7Zip(plano, erro);
+        terminou = true;
+    });
+    while (!compactando.load() && !terminou.load()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(em7Zip.load());
+    cancel7Zip = true;
+    execucao.join();
+
+    EXPECT_FALSE(ProcessoVivoCom(grande));
+    const QStringList linhas = erro.split(QStringLiteral("\r\n"));
+    EXPECT_EQ(linhas.first(), QStringLiteral("Erro 1223 executando: ") + z.FDirDestino +
+                                  QStringLiteral("7zcomand.sh"));
+    EXPECT_EQ(linhas.last(), QStringLiteral("Arquivo não foi criado: ") + grande);
+    EXPECT_FALSE(QFileInfo::exists(grande));
+    // The cancel belonged to the big archive only.
+    EXPECT_FALSE(cancel7Zip.load());
+    EXPECT_FALSE(em7Zip.load());
+    EXPECT_EQ(TestarArquivo(z.FFile7Zip, Arquivo(QStringLiteral("p.7z")), QString()), 0);
+    EXPECT_FALSE(QFileInfo::exists(Arquivo(QStringLiteral("7zcomand.sh"))));
+}
+
+} // namespace
