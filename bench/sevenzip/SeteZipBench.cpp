@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
     }
     try {
         z.Compactar7Zip({grupo}, erro);
-    } catch (const Erro& e) {
+    } catch (const TnErro& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.mensagem()));
         if (cancelador.joinable()) {
             cancelador.join();

@@ -30,7 +30,7 @@ extern char** environ;
 
 namespace {
 
-class EventosMudos : public tn::TnEventosBackupFirebird {
+class EventosMudos : public tn::tornivo::TnEventosBackupFirebird {
 public:
     void Status(const QString&) override {}
     void Progresso(qint64, qint64) override {}
@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
     const QString logPuro = dumpPuro + QStringLiteral(".log");
     const QString velho = base + QStringLiteral(".puro-velho");
 
-    tn::TnParametrosBackupFirebird p;
+    tn::tornivo::TnParametrosBackupFirebird p;
     p.Bases = {{{}, {}, base, QStringLiteral("SYSDBA"), {}}};
     p.FDirDestino = saida;
     p.CheckBoxRestore = comRestore;
@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
     p.Config = &config;
     EventosMudos eventos;
 
-    const QString dumpPasso = tn::ArquivosDump(p.Bases[0].AsText(true), saida).Dump;
+    const QString dumpPasso = tn::tornivo::ArquivosDump(p.Bases[0].AsText(true), saida).Dump;
     const auto puro = [&]() -> double {
         QFile::remove(dumpPuro);
         QFile::remove(logPuro);
@@ -133,8 +133,8 @@ int main(int argc, char** argv) {
         QElapsedTimer t;
         t.start();
         try {
-            tn::BackupFirebird(p, eventos);
-        } catch (const tn::Erro& e) {
+            tn::tornivo::BackupFirebird(p, eventos);
+        } catch (const tn::TnErro& e) {
             std::fprintf(stderr, "BackupFirebird: %s\n", qPrintable(e.mensagem()));
             return -1;
         }

@@ -110,13 +110,13 @@ int main(int argc, char** argv) {
             t.start();
             bool ok = false;
             if (nosso) {
-                tn::TConfigFTP c;
+                tn::tornivo::TnConfigFTP c;
                 c.Host = servidor.Host();
                 c.Usuario = servidor.Usuario();
                 c.Senha = servidor.Senha();
                 c.Diretorio = pastaRemota;
                 QString erro;
-                tn::EnviarFTP({nome}, pasta.path() + QLatin1Char('/'), c, erro);
+                tn::tornivo::EnviarFTP({nome}, pasta.path() + QLatin1Char('/'), c, erro);
                 ok = erro.isEmpty();
                 if (!ok) {
                     std::fprintf(stderr, "EnviarFTP: %s\n", qPrintable(erro));

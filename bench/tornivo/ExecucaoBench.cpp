@@ -28,7 +28,7 @@
 namespace {
 
 // Questions answered No, messages printed: nobody is at the screen.
-class DialogosBench : public tn::TnDialogos {
+class DialogosBench : public tn::tornivo::TnDialogos {
 public:
     bool Confirmar(QWidget*, const QString&, const QString& texto) override {
         std::printf("question: %s\n", qPrintable(texto.left(200)));
@@ -37,13 +37,13 @@ public:
     void Mensagem(QWidget*, const QString&, const QString& texto) override {
         std::printf("message: %s\n", qPrintable(texto.left(200)));
     }
-    void Erro(QWidget*, const QString& texto) override {
+    void TnErro(QWidget*, const QString& texto) override {
         std::printf("error: %s\n", qPrintable(texto.left(200)));
     }
     QString EscolherPasta(QWidget*, const QString&) override { return {}; }
     QString EscolherArquivoGravar(QWidget*, const QString&) override { return {}; }
-    tn::TnResposta PerguntarSimNaoCancelar(QWidget*, const QString&, const QString&) override {
-        return tn::TnResposta::Cancelar;
+    tn::tornivo::TnResposta PerguntarSimNaoCancelar(QWidget*, const QString&, const QString&) override {
+        return tn::tornivo::TnResposta::Cancelar;
     }
     bool EditarAgendamento(QWidget*, tn::TnTarefaAgendada&) override { return false; }
     bool ConfirmarHibernacao(QWidget*, int) override { return false; }
@@ -120,11 +120,11 @@ int main(int argc, char** argv) {
                 pequenos, qPrintable(fontes));
 
     DialogosBench dialogos;
-    tn::TnfrmBackup janela({QStringLiteral("tornivo"), pasta.filePath(QStringLiteral("job.tnv"))});
+    tn::tornivo::TnfrmBackup janela({QStringLiteral("tornivo"), pasta.filePath(QStringLiteral("job.tnv"))});
     janela.DefinirDialogos(&dialogos);
-    tn::TnEtapasExecucao etapas = tn::TnEtapasExecucao::Padrao();
-    etapas.BackupFirebird = [](tn::TnExecucao&) { return QStringList(); };
-    etapas.HibernarAoFinalizar = [](const tn::TnTrabalho&, tn::TnHostExecucao&) {};
+    tn::tornivo::TnEtapasExecucao etapas = tn::tornivo::TnEtapasExecucao::Padrao();
+    etapas.BackupFirebird = [](tn::tornivo::TnExecucao&) { return QStringList(); };
+    etapas.HibernarAoFinalizar = [](const tn::tornivo::TnTrabalho&, tn::tornivo::TnHostExecucao&) {};
     janela.DefinirEtapas(etapas);
     janela.show();
     janela.FormActivate();
@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
         intervalos.push_back(desde.restart());
         rssMaximo = std::max(rssMaximo, ValorStatus("VmRSS:"));
     });
-    QObject::connect(&janela, &tn::TnfrmBackup::ExecucaoTerminada, &app, &QApplication::quit);
+    QObject::connect(&janela, &tn::tornivo::TnfrmBackup::ExecucaoTerminada, &app, &QApplication::quit);
     relogio.start();
     desde.start();
     tique.start();

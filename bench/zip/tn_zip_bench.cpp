@@ -13,7 +13,7 @@
 #include <string>
 
 int main(int argc, char** argv) {
-    tn::EscritorZip zip;
+    tn::zip::TnEscritorZip zip;
     int i = 1;
     for (; i < argc && argv[i][0] == '-'; ++i) {
         const std::string opcao = argv[i];
@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
                          std::chrono::duration<double>(listado - inicio).count(),
                          std::chrono::duration<double>(fim - listado).count());
         }
-    } catch (const tn::ErroZip& erro) {
+    } catch (const tn::zip::TnErroZip& erro) {
         std::fprintf(stderr, "%s\n", erro.what());
         return 1;
     }

@@ -46,8 +46,8 @@ int main(int argc, char* argv[]) {
     });
 
     const QStringList argumentos = QApplication::arguments();
-    tn::TnFrmVisual1 janela(argumentos.size() > 1 ? argumentos.at(1) : QString(),
-                            tn::TnDependenciasFendral::Reais());
+    tn::fendral::TnFrmVisual1 janela(argumentos.size() > 1 ? argumentos.at(1) : QString(),
+                            tn::fendral::TnDependencias::Reais());
     janela.show();
     return QApplication::exec();
 }

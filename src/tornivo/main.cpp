@@ -41,7 +41,7 @@ QString CaminhoPrograma() {
 int main(int argc, char** argv) {
     tn::LimiteArquivoComoErro();
     const QStringList argumentos = Argumentos(argc, argv);
-    const tn::TnInicio inicio = tn::InterpretarArgumentos(argumentos, CaminhoPrograma());
+    const tn::tornivo::TnInicio inicio = tn::tornivo::InterpretarArgumentos(argumentos, CaminhoPrograma());
 
     if (!tn::HaTela()) {
         QCoreApplication app(argc, argv);
@@ -52,13 +52,13 @@ int main(int argc, char** argv) {
                                         "o backup sem tela use: tornivo <arquivo.tnv> /auto")
                              .toLocal8Bit()
                              .constData());
-            return tn::SaidaErro;
+            return tn::tornivo::SaidaErro;
         }
         // Started by the scheduled line, the run heads and closes its part
         // of the job's log and keeps that log bounded.
-        tn::TnRegistroAgendado registro(inicio.NomeArquivo, inicio.Restore);
-        tn::TnHostConsole host;
-        const int codigo = tn::ExecutarSemTela(inicio, host);
+        tn::tornivo::TnRegistroAgendado registro(inicio.NomeArquivo, inicio.Restore);
+        tn::tornivo::TnHostConsole host;
+        const int codigo = tn::tornivo::ExecutarSemTela(inicio, host);
         registro.Finalizar(codigo);
         return codigo;
     }
@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
     // failed backup offers answers in another language.
     tn::InstalarTraducoesQt(QLocale(QLocale::Portuguese, QLocale::Brazil));
 
-    tn::TnfrmBackup janela(argumentos, [] {
+    tn::tornivo::TnfrmBackup janela(argumentos, [] {
         tn::RegistrarExtensao(QStringLiteral("Tornivo"), QCoreApplication::applicationFilePath(),
                               QStringLiteral("tnv"));
     });

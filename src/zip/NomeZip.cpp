@@ -2,7 +2,7 @@
 
 #include "zip/SistemaZip.h"
 
-namespace tn {
+namespace tn::zip {
 
 std::string NomeGuardado(const std::string& caminho) {
     std::string nome;
@@ -109,7 +109,7 @@ std::string NomeUtf8(const std::string& nome, bool& utf8) {
 
 void DataHoraDos(int64_t segundos, uint16_t& hora, uint16_t& data) {
     int ano = 0, mes = 0, dia = 0, h = 0, m = 0, s = 0;
-    sistema_zip::HoraLocal(segundos, ano, mes, dia, h, m, s);
+    sistema::HoraLocal(segundos, ano, mes, dia, h, m, s);
     if (ano < 1980) {
         ano = 1980, mes = 1, dia = 1, h = 0, m = 0, s = 0;
     } else if (ano > 2107) {
@@ -119,4 +119,4 @@ void DataHoraDos(int64_t segundos, uint16_t& hora, uint16_t& data) {
     data = static_cast<uint16_t>(((ano - 1980) << 9) | (mes << 5) | dia);
 }
 
-} // namespace tn
+} // namespace tn::zip

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-namespace tn {
+namespace tn::zip {
 
 // The path without its root and without "." and ".." parts, with "/"
 // separators: "/Dados/./Empresa/../a.txt" gives "Dados/Empresa/a.txt". The
@@ -20,4 +20,4 @@ std::string NomeUtf8(const std::string& nome, bool& utf8);
 // MS-DOS time and date fields (local time), clamped to 1980..2107.
 void DataHoraDos(int64_t segundos, uint16_t& hora, uint16_t& data);
 
-} // namespace tn
+} // namespace tn::zip

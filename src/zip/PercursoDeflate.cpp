@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-namespace tn {
+namespace tn::zip {
 
 namespace {
 
@@ -15,9 +15,9 @@ constexpr uint8_t kExtraDistancia[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,
 constexpr uint8_t kOrdemComprimentos[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
                                             11, 4,  12, 3, 13, 2, 14, 1, 15};
 
-class LeitorBits {
+class TnLeitorBits {
 public:
-    LeitorBits(const uint8_t* d, size_t n) : FDados(d), FTotal(static_cast<uint64_t>(n) * 8) {}
+    TnLeitorBits(const uint8_t* d, size_t n) : FDados(d), FTotal(static_cast<uint64_t>(n) * 8) {}
 
     // The next k bits (k <= 32), zeros past the end; Consumir checks bounds.
     uint32_t Espiar(unsigned k) const {
@@ -55,7 +55,7 @@ private:
 
 // Canonical Huffman decoding through one flat table indexed by the next
 // maxBits bits: entry = symbol << 4 | code length (0 marks an unused code).
-class TabelaHuffman {
+class TnTabelaHuffman {
 public:
     bool Construir(const uint8_t* comprimentos, unsigned n) {
         unsigned contagem[16] = {};
@@ -104,7 +104,7 @@ public:
         }
         return true;
     }
-    bool Decodificar(LeitorBits& leitor, unsigned& simbolo) const {
+    bool Decodificar(TnLeitorBits& leitor, unsigned& simbolo) const {
         if (FBits == 0) {
             return false;
         }
@@ -121,7 +121,7 @@ private:
     std::vector<uint16_t> FEntradas;
 };
 
-bool LerTabelasDinamicas(LeitorBits& leitor, TabelaHuffman& literais, TabelaHuffman& distancias) {
+bool LerTabelasDinamicas(TnLeitorBits& leitor, TnTabelaHuffman& literais, TnTabelaHuffman& distancias) {
     uint32_t hlit = 0, hdist = 0, hclen = 0;
     if (!leitor.Ler(5, hlit) || !leitor.Ler(5, hdist) || !leitor.Ler(4, hclen)) {
         return false;
@@ -140,7 +140,7 @@ bool LerTabelasDinamicas(LeitorBits& leitor, TabelaHuffman& literais, TabelaHuff
         }
         cl[kOrdemComprimentos[i]] = static_cast<uint8_t>(v);
     }
-    TabelaHuffman tabelaCl;
+    TnTabelaHuffman tabelaCl;
     if (!tabelaCl.Construir(cl, 19)) {
         return false;
     }
@@ -188,8 +188,8 @@ bool LerTabelasDinamicas(LeitorBits& leitor, TabelaHuffman& literais, TabelaHuff
            distancias.Construir(comprimentos.data() + hlit, hdist);
 }
 
-bool PercorrerSimbolos(LeitorBits& leitor, const TabelaHuffman& literais,
-                       const TabelaHuffman& distancias) {
+bool PercorrerSimbolos(TnLeitorBits& leitor, const TnTabelaHuffman& literais,
+                       const TnTabelaHuffman& distancias) {
     for (;;) {
         unsigned s = 0;
         if (!literais.Decodificar(leitor, s)) {
@@ -212,7 +212,7 @@ bool PercorrerSimbolos(LeitorBits& leitor, const TabelaHuffman& literais,
     }
 }
 
-const TabelaHuffman& TabelaFixa(bool distancias) {
+const TnTabelaHuffman& TabelaFixa(bool distancias) {
     static const auto tabelas = [] {
         std::array<uint8_t, 288> l{};
         for (unsigned i = 0; i < 288; ++i) {
@@ -220,7 +220,7 @@ const TabelaHuffman& TabelaFixa(bool distancias) {
         }
         std::array<uint8_t, 32> d{};
         d.fill(5);
-        std::array<TabelaHuffman, 2> t;
+        std::array<TnTabelaHuffman, 2> t;
         t[0].Construir(l.data(), 288);
         t[1].Construir(d.data(), 32);
         return t;
@@ -230,9 +230,9 @@ const TabelaHuffman& TabelaFixa(bool distancias) {
 
 } // namespace
 
-bool LocalizarBlocoFinal(const uint8_t* dados, size_t n, BlocoFinalDeflate& bloco) {
-    LeitorBits leitor(dados, n);
-    TabelaHuffman literais, distancias;
+bool LocalizarBlocoFinal(const uint8_t* dados, size_t n, TnBlocoFinalDeflate& bloco) {
+    TnLeitorBits leitor(dados, n);
+    TnTabelaHuffman literais, distancias;
     for (;;) {
         const uint64_t inicio = leitor.Posicao();
         uint32_t final = 0, tipo = 0;
@@ -269,7 +269,7 @@ bool LocalizarBlocoFinal(const uint8_t* dados, size_t n, BlocoFinalDeflate& bloc
 }
 
 size_t TornarNaoFinal(uint8_t* dados, size_t n) {
-    BlocoFinalDeflate bloco;
+    TnBlocoFinalDeflate bloco;
     if (!LocalizarBlocoFinal(dados, n, bloco)) {
         return 0;
     }
@@ -291,4 +291,4 @@ size_t TornarNaoFinal(uint8_t* dados, size_t n) {
     return tamanho;
 }
 
-} // namespace tn
+} // namespace tn::zip

@@ -7,16 +7,16 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace tn {
+namespace tn::zip {
 
-struct BlocoFinalDeflate {
+struct TnBlocoFinalDeflate {
     uint64_t inicioBits = 0; // bit position of the final block's header
     uint64_t fimBits = 0;    // bit position just after its end-of-block code
 };
 
 // False when the bytes are not one complete, valid Deflate stream that ends
 // in its last byte; the caller then falls back to a safe path.
-bool LocalizarBlocoFinal(const uint8_t* dados, size_t n, BlocoFinalDeflate& bloco);
+bool LocalizarBlocoFinal(const uint8_t* dados, size_t n, TnBlocoFinalDeflate& bloco);
 
 // Rewrites a complete stream of n bytes in place so that it is not final and
 // ends on a byte boundary (an empty stored block, as a sync flush makes).
@@ -24,4 +24,4 @@ bool LocalizarBlocoFinal(const uint8_t* dados, size_t n, BlocoFinalDeflate& bloc
 // when the stream could not be walked.
 size_t TornarNaoFinal(uint8_t* dados, size_t n);
 
-} // namespace tn
+} // namespace tn::zip

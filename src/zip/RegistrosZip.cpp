@@ -1,6 +1,6 @@
 #include "zip/RegistrosZip.h"
 
-namespace tn::registros_zip {
+namespace tn::zip::registros {
 
 namespace {
 
@@ -26,7 +26,7 @@ bool TempoUnixCabe(int64_t t) {
 
 // "UT" extra field with the modification time, exact and in UTC, which the
 // MS-DOS fields (local time, two-second steps) cannot carry.
-void ExtraTempo(std::string& s, const EntradaZip& e) {
+void ExtraTempo(std::string& s, const TnEntradaZip& e) {
     if (!TempoUnixCabe(e.modificado)) {
         return;
     }
@@ -36,7 +36,7 @@ void ExtraTempo(std::string& s, const EntradaZip& e) {
     P32(s, static_cast<uint32_t>(static_cast<int32_t>(e.modificado)));
 }
 
-uint16_t VersaoNecessaria(const EntradaZip& e, bool zip64) {
+uint16_t VersaoNecessaria(const TnEntradaZip& e, bool zip64) {
     if (zip64) {
         return 45;
     }
@@ -45,7 +45,7 @@ uint16_t VersaoNecessaria(const EntradaZip& e, bool zip64) {
 
 } // namespace
 
-std::string CabecalhoLocal(const EntradaZip& e) {
+std::string CabecalhoLocal(const TnEntradaZip& e) {
     std::string extra;
     if (e.zip64Local) {
         P16(extra, 0x0001);
@@ -78,7 +78,7 @@ std::string CabecalhoLocal(const EntradaZip& e) {
     return s;
 }
 
-std::string Descritor(const EntradaZip& e) {
+std::string TnDescritor(const TnEntradaZip& e) {
     std::string s;
     P32(s, kAssinaturaDivisao);
     P32(s, e.crc);
@@ -92,7 +92,7 @@ std::string Descritor(const EntradaZip& e) {
     return s;
 }
 
-std::string CabecalhoCentral(const EntradaZip& e, uint64_t posicao) {
+std::string CabecalhoCentral(const TnEntradaZip& e, uint64_t posicao) {
     // An entry announced as Zip64 in its local header keeps both sizes in
     // Zip64 form here too, so the two headers agree.
     const bool originalGrande = e.zip64Local || e.original >= k32;
@@ -144,7 +144,7 @@ std::string CabecalhoCentral(const EntradaZip& e, uint64_t posicao) {
     return s;
 }
 
-std::string RegistrosFim(const FimDiretorio& f) {
+std::string RegistrosFim(const TnFimDiretorio& f) {
     const bool zip64 = f.discoAtual >= 0xFFFF || f.discoInicioCentral >= 0xFFFF ||
                        f.entradasNoDisco >= 0xFFFF || f.entradas >= 0xFFFF ||
                        f.tamanhoCentral >= k32 || f.posicaoCentral >= k32;
@@ -178,4 +178,4 @@ std::string RegistrosFim(const FimDiretorio& f) {
     return s;
 }
 
-} // namespace tn::registros_zip
+} // namespace tn::zip::registros

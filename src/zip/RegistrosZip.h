@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-namespace tn::registros_zip {
+namespace tn::zip::registros {
 
 constexpr uint32_t kAssinaturaDivisao = 0x08074b50u; // spanning marker = descriptor signature
 constexpr uint16_t kFlagCifrado = 1u << 0;
@@ -17,12 +17,12 @@ constexpr uint16_t kFlagUtf8 = 1u << 11;
 
 // Local header. With the descriptor flag the CRC and sizes come after the
 // data; zip64Local then announces 8-byte sizes there.
-std::string CabecalhoLocal(const EntradaZip& e);
-std::string Descritor(const EntradaZip& e);
+std::string CabecalhoLocal(const TnEntradaZip& e);
+std::string TnDescritor(const TnEntradaZip& e);
 // Central directory header; posicao is the final offset within its segment.
-std::string CabecalhoCentral(const EntradaZip& e, uint64_t posicao);
+std::string CabecalhoCentral(const TnEntradaZip& e, uint64_t posicao);
 
-struct FimDiretorio {
+struct TnFimDiretorio {
     uint32_t discoAtual = 0; // the last segment
     uint32_t discoInicioCentral = 0;
     uint64_t entradasNoDisco = 0; // central records on the last segment
@@ -33,6 +33,6 @@ struct FimDiretorio {
 };
 // The end records: Zip64 end record and locator when needed, then the end of
 // central directory record. Written together so they share one segment.
-std::string RegistrosFim(const FimDiretorio& f);
+std::string RegistrosFim(const TnFimDiretorio& f);
 
-} // namespace tn::registros_zip
+} // namespace tn::zip::registros

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <string>
 
-namespace tn::sistema_zip {
+namespace tn::zip::sistema {
 
-struct InfoArquivo {
+struct TnInfoArquivo {
     bool regular = false; // a plain file, after following links
     uint64_t tamanho = 0;
     int64_t modificado = 0; // seconds since 1970, UTC
@@ -19,7 +19,7 @@ struct InfoArquivo {
 
 // Facts of a path, following links. Returns 0 or an error code; a link that
 // points nowhere gives ENOENT with *linkQuebrado set.
-int Examinar(const std::string& caminho, InfoArquivo& info, bool* linkQuebrado = nullptr);
+int Examinar(const std::string& caminho, TnInfoArquivo& info, bool* linkQuebrado = nullptr);
 bool EhPasta(const std::string& caminho);
 
 // Opens a file for reading; fails with EISDIR/EINVAL-like codes unless it is
@@ -51,4 +51,4 @@ void HoraLocal(int64_t segundos, int& ano, int& mes, int& dia, int& hora, int& m
 // The system's text for an error code, in the form users know.
 std::string TextoErro(int codigo);
 
-} // namespace tn::sistema_zip
+} // namespace tn::zip::sistema

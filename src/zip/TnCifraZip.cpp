@@ -3,7 +3,7 @@
 #include <array>
 #include <random>
 
-namespace tn {
+namespace tn::zip {
 
 namespace {
 
@@ -25,7 +25,7 @@ inline uint32_t PassoCrc(uint32_t crc, uint8_t b) {
 
 } // namespace
 
-CifraZip::CifraZip(const std::string& senha) {
+TnCifraZip::TnCifraZip(const std::string& senha) {
     for (const char c : senha) {
         const auto b = static_cast<uint8_t>(c);
         FChave0 = PassoCrc(FChave0, b);
@@ -34,7 +34,7 @@ CifraZip::CifraZip(const std::string& senha) {
     }
 }
 
-void CifraZip::Cifrar(uint8_t* dados, size_t n) {
+void TnCifraZip::Cifrar(uint8_t* dados, size_t n) {
     uint32_t k0 = FChave0, k1 = FChave1, k2 = FChave2;
     for (size_t i = 0; i < n; ++i) {
         const uint8_t claro = dados[i];
@@ -49,7 +49,7 @@ void CifraZip::Cifrar(uint8_t* dados, size_t n) {
     FChave2 = k2;
 }
 
-void CifraZip::CabecalhoCifrado(uint8_t cabecalho[12], uint8_t byteVerificacao) {
+void TnCifraZip::CabecalhoCifrado(uint8_t cabecalho[12], uint8_t byteVerificacao) {
     // The header hides the keystream start; it needs unpredictability, not
     // a cryptographic generator (the cipher itself is the weak part).
     thread_local std::mt19937_64 gerador{std::random_device{}()};
@@ -60,4 +60,4 @@ void CifraZip::CabecalhoCifrado(uint8_t cabecalho[12], uint8_t byteVerificacao) 
     Cifrar(cabecalho, 12);
 }
 
-} // namespace tn
+} // namespace tn::zip

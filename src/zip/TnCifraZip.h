@@ -7,12 +7,12 @@
 #include <cstdint>
 #include <string>
 
-namespace tn {
+namespace tn::zip {
 
-class CifraZip {
+class TnCifraZip {
 public:
     // Keys after the password's bytes have been fed in.
-    explicit CifraZip(const std::string& senha);
+    explicit TnCifraZip(const std::string& senha);
     // Encrypts in place; the state carries on to the next call.
     void Cifrar(uint8_t* dados, size_t n);
     // The 12-byte header that starts an encrypted entry: 11 random bytes and
@@ -25,4 +25,4 @@ private:
     uint32_t FChave2 = 0x34567890u;
 };
 
-} // namespace tn
+} // namespace tn::zip

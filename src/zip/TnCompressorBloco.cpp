@@ -8,30 +8,30 @@
 #include <new>
 #include <stdexcept>
 
-namespace tn {
+namespace tn::zip {
 
 namespace {
 constexpr int kNivelNormal = 6;
 }
 
-CompressorBloco::CompressorBloco() : FCompressor(libdeflate_alloc_compressor(kNivelNormal)) {
+TnCompressorBloco::TnCompressorBloco() : FCompressor(libdeflate_alloc_compressor(kNivelNormal)) {
     if (!FCompressor) {
         throw std::bad_alloc();
     }
 }
 
-CompressorBloco::~CompressorBloco() {
+TnCompressorBloco::~TnCompressorBloco() {
     libdeflate_free_compressor(FCompressor);
 }
 
-size_t CompressorBloco::Limite(size_t n) const {
+size_t TnCompressorBloco::Limite(size_t n) const {
     // Room for the non-final tail and for zlib's worst case in the fallback.
     const size_t libdeflate = libdeflate_deflate_compress_bound(FCompressor, n);
     const size_t zlib = n + n / 1000 + (n >> 12) + (n >> 14) + (n >> 25) + 64;
     return (libdeflate > zlib ? libdeflate : zlib) + 16;
 }
 
-void CompressorBloco::Compactar(const uint8_t* dados, size_t n, bool final,
+void TnCompressorBloco::Compactar(const uint8_t* dados, size_t n, bool final,
                                 std::vector<uint8_t>& saida) {
     saida.resize(Limite(n));
     size_t tamanho = libdeflate_deflate_compress(FCompressor, dados, n, saida.data(), saida.size());
@@ -51,7 +51,7 @@ void CompressorBloco::Compactar(const uint8_t* dados, size_t n, bool final,
     saida.resize(tamanho);
 }
 
-void CompressorBloco::CompactarZlib(const uint8_t* dados, size_t n, bool final,
+void TnCompressorBloco::CompactarZlib(const uint8_t* dados, size_t n, bool final,
                                     std::vector<uint8_t>& saida) {
     z_stream z{};
     if (deflateInit2(&z, kNivelNormal, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
@@ -72,4 +72,4 @@ void CompressorBloco::CompactarZlib(const uint8_t* dados, size_t n, bool final,
     saida.resize(tamanho);
 }
 
-} // namespace tn
+} // namespace tn::zip

@@ -10,14 +10,14 @@
 
 struct libdeflate_compressor;
 
-namespace tn {
+namespace tn::zip {
 
-class CompressorBloco {
+class TnCompressorBloco {
 public:
-    CompressorBloco();
-    ~CompressorBloco();
-    CompressorBloco(const CompressorBloco&) = delete;
-    CompressorBloco& operator=(const CompressorBloco&) = delete;
+    TnCompressorBloco();
+    ~TnCompressorBloco();
+    TnCompressorBloco(const TnCompressorBloco&) = delete;
+    TnCompressorBloco& operator=(const TnCompressorBloco&) = delete;
 
     // Raw Deflate of n bytes into saida (resized to the result). With final
     // false the result ends with an empty stored block and no final flag.
@@ -30,4 +30,4 @@ private:
     libdeflate_compressor* FCompressor;
 };
 
-} // namespace tn
+} // namespace tn::zip

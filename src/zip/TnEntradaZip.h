@@ -8,12 +8,12 @@
 #include <memory>
 #include <string>
 
-namespace tn {
+namespace tn::zip {
 
-struct EntradaZip {
+struct TnEntradaZip {
     std::string nome;  // stored name, UTF-8, "/" separators
     bool utf8 = false; // not plain ASCII: language-encoding flag
-    std::shared_ptr<FonteZip> fonte;
+    std::shared_ptr<TnFonteZip> fonte;
     uint64_t tamanho = 0;    // declared size
     int64_t modificado = 0;  // seconds since 1970, UTC
     uint32_t modo = 0100644; // Unix type and permission bits
@@ -31,4 +31,4 @@ struct EntradaZip {
     bool zip64Local = false;
 };
 
-} // namespace tn
+} // namespace tn::zip

@@ -6,11 +6,11 @@
 #include <stdexcept>
 #include <string>
 
-namespace tn {
+namespace tn::zip {
 
-class ErroZip : public std::runtime_error {
+class TnErroZip : public std::runtime_error {
 public:
-    explicit ErroZip(const std::string& mensagem, int codigo = 0)
+    explicit TnErroZip(const std::string& mensagem, int codigo = 0)
         : std::runtime_error(mensagem), FCodigo(codigo) {}
     int codigo() const noexcept { return FCodigo; }
 
@@ -18,4 +18,4 @@ private:
     int FCodigo;
 };
 
-} // namespace tn
+} // namespace tn::zip

@@ -10,33 +10,33 @@
 #include <cerrno>
 #include <system_error>
 
-namespace tn {
+namespace tn::zip {
 
 namespace fs = std::filesystem;
 
-EscritorZip::EscritorZip() = default;
-EscritorZip::~EscritorZip() = default;
+TnEscritorZip::TnEscritorZip() = default;
+TnEscritorZip::~TnEscritorZip() = default;
 
-void EscritorZip::DefinirLimiteSegmento(uint64_t bytes) {
+void TnEscritorZip::DefinirLimiteSegmento(uint64_t bytes) {
     if (bytes != 0 && bytes < kLimiteMinimo) {
-        throw ErroZip("O tamanho dos volumes deve ser de pelo menos 72 KiB.");
+        throw TnErroZip("O tamanho dos volumes deve ser de pelo menos 72 KiB.");
     }
     FLimite = bytes;
 }
 
-void EscritorZip::DefinirNomeArquivo(const fs::path& arquivo) {
+void TnEscritorZip::DefinirNomeArquivo(const fs::path& arquivo) {
     Fechar();
     FArquivo = arquivo;
 }
 
-void EscritorZip::DefinirPastaBase(const fs::path& pasta) {
-    if (!sistema_zip::EhPasta(pasta.string())) {
-        throw ErroZip("A pasta " + pasta.string() + " não existe.", ENOENT);
+void TnEscritorZip::DefinirPastaBase(const fs::path& pasta) {
+    if (!sistema::EhPasta(pasta.string())) {
+        throw TnErroZip("A pasta " + pasta.string() + " não existe.", ENOENT);
     }
     FPastaBase = pasta;
 }
 
-void EscritorZip::Fechar() {
+void TnEscritorZip::Fechar() {
     FArquivo.clear();
     FEntradas.clear();
     FNomes.clear();
@@ -44,9 +44,9 @@ void EscritorZip::Fechar() {
     FAbortar = false;
 }
 
-EscritorZip::Resultado EscritorZip::Registrar(EntradaZip entrada) {
+TnEscritorZip::Resultado TnEscritorZip::Registrar(TnEntradaZip entrada) {
     if (entrada.nome.size() > kNomeMaximo) {
-        throw ErroZip("Nome longo demais para o arquivo ZIP: " + entrada.nome);
+        throw TnErroZip("Nome longo demais para o arquivo ZIP: " + entrada.nome);
     }
     if (entrada.nome.empty() || !FNomes.insert(entrada.nome).second) {
         return Resultado::Repetido;
@@ -56,26 +56,26 @@ EscritorZip::Resultado EscritorZip::Registrar(EntradaZip entrada) {
     return Resultado::Adicionado;
 }
 
-EscritorZip::Resultado EscritorZip::AdicionarArquivo(const fs::path& caminho) {
+TnEscritorZip::Resultado TnEscritorZip::AdicionarArquivo(const fs::path& caminho) {
     fs::path completo = caminho;
     if (completo.is_relative()) {
         completo = (FPastaBase.empty() ? fs::current_path() : FPastaBase) / completo;
     }
     const std::string texto = completo.string();
-    sistema_zip::InfoArquivo info;
+    sistema::TnInfoArquivo info;
     bool linkQuebrado = false;
-    if (const int codigo = sistema_zip::Examinar(texto, info, &linkQuebrado); codigo != 0) {
+    if (const int codigo = sistema::Examinar(texto, info, &linkQuebrado); codigo != 0) {
         if (linkQuebrado) {
             return Resultado::Ignorado;
         }
-        throw ErroZip("Não foi possível acessar o arquivo " + texto + ": " +
-                          sistema_zip::TextoErro(codigo),
+        throw TnErroZip("Não foi possível acessar o arquivo " + texto + ": " +
+                          sistema::TextoErro(codigo),
                       codigo);
     }
     if (!info.regular) {
         return Resultado::Ignorado;
     }
-    EntradaZip e;
+    TnEntradaZip e;
     e.nome = NomeUtf8(NomeGuardado(texto), e.utf8);
     if (e.nome.empty()) {
         return Resultado::Ignorado;
@@ -86,19 +86,19 @@ EscritorZip::Resultado EscritorZip::AdicionarArquivo(const fs::path& caminho) {
     e.tamanho = info.tamanho;
     e.modificado = info.modificado;
     e.modo = info.modo;
-    e.fonte = std::make_shared<FonteArquivo>(texto, info.tamanho);
+    e.fonte = std::make_shared<TnFonteArquivo>(texto, info.tamanho);
     return Registrar(std::move(e));
 }
 
-size_t EscritorZip::AdicionarPasta(const fs::path& pasta, const FiltroZip& filtro) {
+size_t TnEscritorZip::AdicionarPasta(const fs::path& pasta, const FiltroZip& filtro) {
     std::error_code erro;
     std::vector<fs::directory_entry> itens;
     for (fs::directory_iterator it(pasta, erro), fim; !erro && it != fim; it.increment(erro)) {
         itens.push_back(*it);
     }
     if (erro) {
-        throw ErroZip("Não foi possível ler a pasta " + pasta.string() + ": " +
-                          sistema_zip::TextoErro(erro.value()),
+        throw TnErroZip("Não foi possível ler a pasta " + pasta.string() + ": " +
+                          sistema::TextoErro(erro.value()),
                       erro.value());
     }
     std::sort(itens.begin(), itens.end());
@@ -123,10 +123,10 @@ size_t EscritorZip::AdicionarPasta(const fs::path& pasta, const FiltroZip& filtr
     return adicionados;
 }
 
-EscritorZip::Resultado EscritorZip::AdicionarFonte(const std::string& nomeGuardado,
-                                                   std::shared_ptr<FonteZip> fonte,
+TnEscritorZip::Resultado TnEscritorZip::AdicionarFonte(const std::string& nomeGuardado,
+                                                   std::shared_ptr<TnFonteZip> fonte,
                                                    int64_t modificado, uint32_t modo) {
-    EntradaZip e;
+    TnEntradaZip e;
     e.nome = NomeUtf8(NomeGuardado(nomeGuardado), e.utf8);
     e.tamanho = fonte->Tamanho();
     e.fonte = std::move(fonte);
@@ -135,22 +135,22 @@ EscritorZip::Resultado EscritorZip::AdicionarFonte(const std::string& nomeGuarda
     return Registrar(std::move(e));
 }
 
-void EscritorZip::Gravar() {
+void TnEscritorZip::Gravar() {
     if (FArquivo.empty()) {
-        throw ErroZip("Nenhum arquivo ZIP foi indicado.");
+        throw TnErroZip("Nenhum arquivo ZIP foi indicado.");
     }
     FGravados.clear();
-    OpcoesGravacao opcoes;
+    TnOpcoesGravacao opcoes;
     opcoes.arquivo = FArquivo.string();
     opcoes.limite = FLimite;
     opcoes.trabalhadores =
-        FTrabalhadores > 0 ? FTrabalhadores : sistema_zip::ProcessadoresDisponiveis();
+        FTrabalhadores > 0 ? FTrabalhadores : sistema::ProcessadoresDisponiveis();
     opcoes.sincronizar = FSincronizar;
     opcoes.senha = FSenha;
     opcoes.novoVolume = FNovoVolume;
     opcoes.progresso = FProgresso;
     opcoes.itemProgresso = FItemProgresso;
-    GravacaoZip gravacao(std::move(opcoes), FEntradas, FAbortar);
+    TnGravacaoZip gravacao(std::move(opcoes), FEntradas, FAbortar);
     try {
         FGravados = gravacao.Executar();
     } catch (...) {
@@ -161,4 +161,4 @@ void EscritorZip::Gravar() {
     FAbortar = false;
 }
 
-} // namespace tn
+} // namespace tn::zip

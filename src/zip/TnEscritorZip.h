@@ -25,7 +25,7 @@
 // - Zip64 records appear wherever a size, offset or count needs them.
 // - Handlers run on the thread that calls Gravar. Abortar may be called from
 //   any thread; the abort flags of the handlers do the same.
-// - Gravar throws ErroZip on any failure (unreadable source, full disk, no
+// - Gravar throws TnErroZip on any failure (unreadable source, full disk, no
 //   rights, abort) after removing everything it wrote, segments included;
 //   an archive is either complete under its name or absent.
 // - Memory stays bounded by the number of workers (a few MiB each) plus the
@@ -42,9 +42,9 @@
 #include <unordered_set>
 #include <vector>
 
-namespace tn {
+namespace tn::zip {
 
-class EscritorZip {
+class TnEscritorZip {
 public:
     // numero: 1 for name.z01; nome: proposed file name (may be changed).
     using NovoVolumeZip = std::function<void(int numero, std::string& nome, bool& abortar)>;
@@ -65,10 +65,10 @@ public:
     // fit, always holds the 64 KiB that APPNOTE asks of a segment.
     static constexpr uint64_t kLimiteMinimo = 72 * 1024;
 
-    EscritorZip();
-    ~EscritorZip();
-    EscritorZip(const EscritorZip&) = delete;
-    EscritorZip& operator=(const EscritorZip&) = delete;
+    TnEscritorZip();
+    ~TnEscritorZip();
+    TnEscritorZip(const TnEscritorZip&) = delete;
+    TnEscritorZip& operator=(const TnEscritorZip&) = delete;
 
     // Segment threshold in bytes; 0 never splits. Below 72 KiB is refused.
     void DefinirLimiteSegmento(uint64_t bytes);
@@ -85,22 +85,22 @@ public:
     const std::filesystem::path& NomeArquivo() const { return FArquivo; }
     // Empty: no encryption.
     void DefinirSenha(std::string senha) { FSenha = std::move(senha); }
-    // Folder that relative paths are taken from; throws ErroZip when it is
+    // Folder that relative paths are taken from; throws TnErroZip when it is
     // not an existing folder.
     void DefinirPastaBase(const std::filesystem::path& pasta);
 
-    // Throws ErroZip when the path cannot be examined (missing, no access).
+    // Throws TnErroZip when the path cannot be examined (missing, no access).
     Resultado AdicionarArquivo(const std::filesystem::path& caminho);
     // Every file below a folder, in name order, through the filter. Returns
     // how many were added.
     size_t AdicionarPasta(const std::filesystem::path& pasta, const FiltroZip& filtro = {});
     // An entry whose bytes come from a source instead of a file. Names
-    // longer than kNomeMaximo are refused with ErroZip.
-    Resultado AdicionarFonte(const std::string& nomeGuardado, std::shared_ptr<FonteZip> fonte,
+    // longer than kNomeMaximo are refused with TnErroZip.
+    Resultado AdicionarFonte(const std::string& nomeGuardado, std::shared_ptr<TnFonteZip> fonte,
                              int64_t modificado, uint32_t modo = 0100644);
     size_t Entradas() const { return FEntradas.size(); }
 
-    // Writes the archive. Throws ErroZip after cleaning up on failure.
+    // Writes the archive. Throws TnErroZip after cleaning up on failure.
     void Gravar();
     // Asks a running (or the next) Gravar to stop; it then fails with
     // "Compactação cancelada.".
@@ -111,7 +111,7 @@ public:
     const std::vector<std::string>& ArquivosGravados() const { return FGravados; }
 
 private:
-    Resultado Registrar(EntradaZip entrada);
+    Resultado Registrar(TnEntradaZip entrada);
 
     uint64_t FLimite = kLimitePadrao;
     unsigned FTrabalhadores = 0;
@@ -122,10 +122,10 @@ private:
     std::filesystem::path FArquivo;
     std::filesystem::path FPastaBase;
     std::string FSenha;
-    std::vector<EntradaZip> FEntradas;
+    std::vector<TnEntradaZip> FEntradas;
     std::unordered_set<std::string> FNomes;
     std::vector<std::string> FGravados;
     std::atomic<bool> FAbortar{false};
 };
 
-} // namespace tn
+} // namespace tn::zip

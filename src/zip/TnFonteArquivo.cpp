@@ -3,40 +3,40 @@
 #include "zip/TnErroZip.h"
 #include "zip/SistemaZip.h"
 
-namespace tn {
+namespace tn::zip {
 
-FonteArquivo::~FonteArquivo() {
+TnFonteArquivo::~TnFonteArquivo() {
     Fechar();
 }
 
-void FonteArquivo::Abrir() {
+void TnFonteArquivo::Abrir() {
     if (FArquivo >= 0) {
         return;
     }
-    if (const int codigo = sistema_zip::AbrirLeitura(FCaminho, FArquivo); codigo != 0) {
+    if (const int codigo = sistema::AbrirLeitura(FCaminho, FArquivo); codigo != 0) {
         FArquivo = -1;
-        throw ErroZip("Não foi possível abrir o arquivo " + FCaminho + ": " +
-                          sistema_zip::TextoErro(codigo),
+        throw TnErroZip("Não foi possível abrir o arquivo " + FCaminho + ": " +
+                          sistema::TextoErro(codigo),
                       codigo);
     }
 }
 
-size_t FonteArquivo::Ler(uint64_t posicao, void* destino, size_t n) {
+size_t TnFonteArquivo::Ler(uint64_t posicao, void* destino, size_t n) {
     int codigo = 0;
-    const long long r = sistema_zip::LerEm(FArquivo, posicao, destino, n, &codigo);
+    const long long r = sistema::LerEm(FArquivo, posicao, destino, n, &codigo);
     if (r < 0) {
-        throw ErroZip("Não foi possível ler o arquivo " + FCaminho + ": " +
-                          sistema_zip::TextoErro(codigo),
+        throw TnErroZip("Não foi possível ler o arquivo " + FCaminho + ": " +
+                          sistema::TextoErro(codigo),
                       codigo);
     }
     return static_cast<size_t>(r);
 }
 
-void FonteArquivo::Fechar() {
+void TnFonteArquivo::Fechar() {
     if (FArquivo >= 0) {
-        sistema_zip::FecharArquivo(FArquivo);
+        sistema::FecharArquivo(FArquivo);
         FArquivo = -1;
     }
 }
 
-} // namespace tn
+} // namespace tn::zip

@@ -7,13 +7,13 @@
 #include <string>
 #include <utility>
 
-namespace tn {
+namespace tn::zip {
 
-class FonteArquivo : public FonteZip {
+class TnFonteArquivo : public TnFonteZip {
 public:
-    FonteArquivo(std::string caminho, uint64_t tamanho)
+    TnFonteArquivo(std::string caminho, uint64_t tamanho)
         : FCaminho(std::move(caminho)), FTamanho(tamanho) {}
-    ~FonteArquivo() override;
+    ~TnFonteArquivo() override;
     uint64_t Tamanho() const override { return FTamanho; }
     void Abrir() override;
     size_t Ler(uint64_t posicao, void* destino, size_t n) override;
@@ -26,4 +26,4 @@ private:
     intptr_t FArquivo = -1;
 };
 
-} // namespace tn
+} // namespace tn::zip

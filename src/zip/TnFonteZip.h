@@ -8,19 +8,19 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace tn {
+namespace tn::zip {
 
-class FonteZip {
+class TnFonteZip {
 public:
-    virtual ~FonteZip() = default;
+    virtual ~TnFonteZip() = default;
     // Size in bytes, fixed when the entry is added.
     virtual uint64_t Tamanho() const = 0;
-    // Prepares reading; throws ErroZip with a message when it cannot.
+    // Prepares reading; throws TnErroZip with a message when it cannot.
     virtual void Abrir() {}
     // Up to n bytes from posicao; fewer only at the end. Thread-safe between
-    // Abrir and Fechar; throws ErroZip on a read failure.
+    // Abrir and Fechar; throws TnErroZip on a read failure.
     virtual size_t Ler(uint64_t posicao, void* destino, size_t n) = 0;
     virtual void Fechar() {}
 };
 
-} // namespace tn
+} // namespace tn::zip

@@ -12,9 +12,9 @@
 #include <chrono>
 #include <deque>
 
-namespace tn {
+namespace tn::zip {
 
-namespace rz = registros_zip;
+namespace rz = registros;
 
 namespace {
 
@@ -33,7 +33,7 @@ long long AgoraMs() {
 } // namespace
 
 // One piece of output: a whole small entry, or one block of a large one.
-struct PecaZip {
+struct TnPecaZip {
     size_t entrada = 0;
     std::vector<uint8_t> saida;
     uint32_t crc = 0;
@@ -43,8 +43,8 @@ struct PecaZip {
 
 // Small entries travel in groups (up to one block of data) so that thousands
 // of tiny files do not cost one hand-over between threads each.
-struct GravacaoZip::Tarefa {
-    std::vector<PecaZip> pecas;
+struct TnGravacaoZip::Tarefa {
+    std::vector<TnPecaZip> pecas;
     bool bloco = false; // one block of a large entry (pecas has one element)
     uint32_t parte = 0;
     bool ultima = false;
@@ -57,15 +57,15 @@ struct GravacaoZip::Tarefa {
     bool pronta = false; // guarded by FMutex
 };
 
-struct GravacaoZip::Trabalhador {
-    CompressorBloco compressor;
+struct TnGravacaoZip::Trabalhador {
+    TnCompressorBloco compressor;
     std::vector<uint8_t> entrada = std::vector<uint8_t>(kBloco);
     // Compressed into here at the worst-case size, then copied out at the
     // real size: finished pieces waiting for their turn hold only that.
     std::vector<uint8_t> rascunho;
 };
 
-GravacaoZip::GravacaoZip(OpcoesGravacao opcoes, std::vector<EntradaZip>& entradas,
+TnGravacaoZip::TnGravacaoZip(TnOpcoesGravacao opcoes, std::vector<TnEntradaZip>& entradas,
                          std::atomic<bool>& abortar)
     : FOpcoes(std::move(opcoes)), FEntradas(entradas), FAbortar(abortar) {
     if (!FOpcoes.senha.empty()) {
@@ -76,15 +76,15 @@ GravacaoZip::GravacaoZip(OpcoesGravacao opcoes, std::vector<EntradaZip>& entrada
     }
 }
 
-GravacaoZip::~GravacaoZip() = default;
+TnGravacaoZip::~TnGravacaoZip() = default;
 
-void GravacaoZip::VerificarAbortar() {
+void TnGravacaoZip::VerificarAbortar() {
     if (FAbortar) {
-        throw ErroZip(kCancelada);
+        throw TnErroZip(kCancelada);
     }
 }
 
-void GravacaoZip::Progredir(uint64_t bytes, bool forcar) {
+void TnGravacaoZip::Progredir(uint64_t bytes, bool forcar) {
     FFeito += bytes;
     VerificarAbortar();
     if (!FOpcoes.progresso) {
@@ -106,12 +106,12 @@ void GravacaoZip::Progredir(uint64_t bytes, bool forcar) {
     }
 }
 
-std::shared_ptr<GravacaoZip::Tarefa> GravacaoZip::ProximaTarefa(std::vector<FonteZip*>& abertas) {
+std::shared_ptr<TnGravacaoZip::Tarefa> TnGravacaoZip::ProximaTarefa(std::vector<TnFonteZip*>& abertas) {
     if (FProximaEntrada >= FEntradas.size()) {
         return nullptr;
     }
     auto t = std::make_shared<Tarefa>();
-    EntradaZip& e = FEntradas[FProximaEntrada];
+    TnEntradaZip& e = FEntradas[FProximaEntrada];
     if (e.tamanho <= kBloco) {
         constexpr size_t kMaximoGrupo = 256;
         while (FProximaEntrada < FEntradas.size() && t->pecas.size() < kMaximoGrupo) {
@@ -145,15 +145,15 @@ std::shared_ptr<GravacaoZip::Tarefa> GravacaoZip::ProximaTarefa(std::vector<Font
     return t;
 }
 
-void GravacaoZip::Processar(Tarefa& t, unsigned trabalhador) {
+void TnGravacaoZip::Processar(Tarefa& t, unsigned trabalhador) {
     try {
         Trabalhador& w = *FTrabalhadores[trabalhador];
         uint8_t* dados = w.entrada.data();
-        for (PecaZip& p : t.pecas) {
+        for (TnPecaZip& p : t.pecas) {
             if (FParar) {
-                throw ErroZip(kCancelada);
+                throw TnErroZip(kCancelada);
             }
-            FonteZip& fonte = *FEntradas[p.entrada].fonte;
+            TnFonteZip& fonte = *FEntradas[p.entrada].fonte;
             const size_t tamanho = t.bloco ? t.tamanho : static_cast<size_t>(fonte.Tamanho());
             if (!t.bloco) {
                 fonte.Abrir();
@@ -186,7 +186,7 @@ void GravacaoZip::Processar(Tarefa& t, unsigned trabalhador) {
             if (FCifraBase) {
                 // Sizes and CRC go in the local header, so the check byte
                 // is the CRC's high byte.
-                CifraZip cifra = *FCifraBase;
+                TnCifraZip cifra = *FCifraBase;
                 std::vector<uint8_t> cifrado(12 + p.saida.size());
                 cifra.CabecalhoCifrado(cifrado.data(), static_cast<uint8_t>(p.crc >> 24));
                 std::copy(p.saida.begin(), p.saida.end(), cifrado.begin() + 12);
@@ -195,7 +195,7 @@ void GravacaoZip::Processar(Tarefa& t, unsigned trabalhador) {
             }
             ++t.processadas;
         }
-    } catch (const ErroZip& erro) {
+    } catch (const TnErroZip& erro) {
         t.erro = erro.what();
         t.codigo = erro.codigo();
     } catch (const std::exception& erro) {
@@ -208,19 +208,19 @@ void GravacaoZip::Processar(Tarefa& t, unsigned trabalhador) {
     FPronta.notify_one();
 }
 
-void GravacaoZip::Consumir(Tarefa& t, SaidaSegmentada& saida) {
+void TnGravacaoZip::Consumir(Tarefa& t, TnSaidaSegmentada& saida) {
     // A group that failed part-way still delivers the entries before the
     // failure, then the error, which names the file that failed.
     for (size_t i = 0; i < t.processadas; ++i) {
         ConsumirPeca(t, t.pecas[i], saida);
     }
     if (!t.erro.empty()) {
-        throw ErroZip(t.erro, t.codigo);
+        throw TnErroZip(t.erro, t.codigo);
     }
 }
 
-void GravacaoZip::ConsumirPeca(const Tarefa& t, PecaZip& p, SaidaSegmentada& saida) {
-    EntradaZip& e = FEntradas[p.entrada];
+void TnGravacaoZip::ConsumirPeca(const Tarefa& t, TnPecaZip& p, TnSaidaSegmentada& saida) {
+    TnEntradaZip& e = FEntradas[p.entrada];
     if (t.parte == 0) {
         if (FOpcoes.itemProgresso) {
             bool abortar = false;
@@ -278,14 +278,14 @@ void GravacaoZip::ConsumirPeca(const Tarefa& t, PecaZip& p, SaidaSegmentada& sai
         e.fonte->Fechar();
         FCifraEntrada.reset();
         if (!e.zip64Local && (e.compactado >= 0xFFFFFFFFu || e.original >= 0xFFFFFFFFu)) {
-            throw ErroZip("O arquivo " + e.nome + " ficou grande demais durante a compactação.");
+            throw TnErroZip("O arquivo " + e.nome + " ficou grande demais durante a compactação.");
         }
-        saida.GravarRegistro(rz::Descritor(e));
+        saida.GravarRegistro(rz::TnDescritor(e));
     }
     Progredir(t.bloco ? t.tamanho : e.tamanho, false);
 }
 
-void GravacaoZip::GravarDiretorio(SaidaSegmentada& saida) {
+void TnGravacaoZip::GravarDiretorio(TnSaidaSegmentada& saida) {
     std::vector<std::string> registros;
     registros.reserve(FEntradas.size());
     uint64_t total = 0;
@@ -299,13 +299,13 @@ void GravacaoZip::GravarDiretorio(SaidaSegmentada& saida) {
         }
     };
     montar(saida.DeslocamentoPrimeiro());
-    rz::FimDiretorio fim;
+    rz::TnFimDiretorio fim;
     fim.entradas = FEntradas.size();
     if (!saida.Dividido()) {
         // Offsets on the first segment grow by 4 if it is split, so decide
         // now: the set splits exactly when the directory and the end
         // records do not fit behind the data.
-        rz::FimDiretorio inteiro = fim;
+        rz::TnFimDiretorio inteiro = fim;
         inteiro.entradasNoDisco = fim.entradas;
         inteiro.tamanhoCentral = total;
         inteiro.posicaoCentral = saida.Posicao();
@@ -329,7 +329,7 @@ void GravacaoZip::GravarDiretorio(SaidaSegmentada& saida) {
         saida.GravarRegistro(r);
     }
     auto montarFim = [&] {
-        rz::FimDiretorio f = fim;
+        rz::TnFimDiretorio f = fim;
         if (primeiro) {
             f.discoInicioCentral = saida.Disco();
             f.posicaoCentral = saida.Posicao();
@@ -353,9 +353,9 @@ void GravacaoZip::GravarDiretorio(SaidaSegmentada& saida) {
     saida.GravarRegistro(registroFim);
 }
 
-std::vector<std::string> GravacaoZip::Executar() {
-    SaidaSegmentada saida(FOpcoes.arquivo, FOpcoes.limite, FOpcoes.novoVolume, FOpcoes.sincronizar);
-    std::vector<FonteZip*> abertas;
+std::vector<std::string> TnGravacaoZip::Executar() {
+    TnSaidaSegmentada saida(FOpcoes.arquivo, FOpcoes.limite, FOpcoes.novoVolume, FOpcoes.sincronizar);
+    std::vector<TnFonteZip*> abertas;
     try {
         VerificarAbortar();
         Progredir(0, true);
@@ -365,7 +365,7 @@ std::vector<std::string> GravacaoZip::Executar() {
             FTrabalhadores.push_back(std::make_unique<Trabalhador>());
         }
         {
-            PoolTrabalho pool(n);
+            TnPoolTrabalho pool(n);
             // Destroyed before the pool: queued tasks then end at once.
             struct Parar {
                 std::atomic<bool>& f;
@@ -419,4 +419,4 @@ std::vector<std::string> GravacaoZip::Executar() {
     return saida.Arquivos();
 }
 
-} // namespace tn
+} // namespace tn::zip

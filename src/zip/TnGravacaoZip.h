@@ -1,5 +1,5 @@
 #pragma once
-// One run of EscritorZip::Gravar: the compression pipeline and the
+// One run of TnEscritorZip::Gravar: the compression pipeline and the
 // sequential writing of the records. Workers read and compress tasks (a
 // whole small entry, or one block of a large one) in any order; the calling
 // thread consumes them strictly in order, encrypts blocks of large entries
@@ -18,53 +18,53 @@
 #include <string>
 #include <vector>
 
-namespace tn {
+namespace tn::zip {
 
-class CompressorBloco;
-class SaidaSegmentada;
-struct PecaZip;
+class TnCompressorBloco;
+class TnSaidaSegmentada;
+struct TnPecaZip;
 
-struct OpcoesGravacao {
+struct TnOpcoesGravacao {
     std::string arquivo;
     uint64_t limite = 0;
     unsigned trabalhadores = 1;
     bool sincronizar = true;
     std::string senha;
-    EscritorZip::NovoVolumeZip novoVolume;
-    EscritorZip::ProgressoZip progresso;
-    EscritorZip::ItemProgressoZip itemProgresso;
+    TnEscritorZip::NovoVolumeZip novoVolume;
+    TnEscritorZip::ProgressoZip progresso;
+    TnEscritorZip::ItemProgressoZip itemProgresso;
 };
 
-class GravacaoZip {
+class TnGravacaoZip {
 public:
     // Entries up to this size are compressed whole (and may be Stored);
     // larger ones are cut into blocks of this size.
     static constexpr size_t kBloco = 1 << 20;
 
-    GravacaoZip(OpcoesGravacao opcoes, std::vector<EntradaZip>& entradas,
+    TnGravacaoZip(TnOpcoesGravacao opcoes, std::vector<TnEntradaZip>& entradas,
                 std::atomic<bool>& abortar);
-    ~GravacaoZip();
-    // Writes the archive and returns its files; throws ErroZip after cleanup.
+    ~TnGravacaoZip();
+    // Writes the archive and returns its files; throws TnErroZip after cleanup.
     std::vector<std::string> Executar();
 
 private:
     struct Tarefa;
     struct Trabalhador;
 
-    std::shared_ptr<Tarefa> ProximaTarefa(std::vector<FonteZip*>& abertas);
+    std::shared_ptr<Tarefa> ProximaTarefa(std::vector<TnFonteZip*>& abertas);
     void Processar(Tarefa& t, unsigned trabalhador);
-    void Consumir(Tarefa& t, SaidaSegmentada& saida);
-    void ConsumirPeca(const Tarefa& t, PecaZip& p, SaidaSegmentada& saida);
-    void GravarDiretorio(SaidaSegmentada& saida);
+    void Consumir(Tarefa& t, TnSaidaSegmentada& saida);
+    void ConsumirPeca(const Tarefa& t, TnPecaZip& p, TnSaidaSegmentada& saida);
+    void GravarDiretorio(TnSaidaSegmentada& saida);
     void Progredir(uint64_t bytes, bool forcar);
     void VerificarAbortar();
 
-    OpcoesGravacao FOpcoes;
-    std::vector<EntradaZip>& FEntradas;
+    TnOpcoesGravacao FOpcoes;
+    std::vector<TnEntradaZip>& FEntradas;
     std::atomic<bool>& FAbortar;
     std::atomic<bool> FParar{false};
-    std::optional<CifraZip> FCifraBase;
-    std::optional<CifraZip> FCifraEntrada;
+    std::optional<TnCifraZip> FCifraBase;
+    std::optional<TnCifraZip> FCifraEntrada;
     std::vector<std::unique_ptr<Trabalhador>> FTrabalhadores;
     std::mutex FMutex;
     std::condition_variable FPronta;
@@ -77,4 +77,4 @@ private:
     long long FUltimoAviso = 0;
 };
 
-} // namespace tn
+} // namespace tn::zip

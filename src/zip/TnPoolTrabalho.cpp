@@ -1,8 +1,8 @@
 #include "zip/TnPoolTrabalho.h"
 
-namespace tn {
+namespace tn::zip {
 
-PoolTrabalho::PoolTrabalho(unsigned trabalhadores) {
+TnPoolTrabalho::TnPoolTrabalho(unsigned trabalhadores) {
     if (trabalhadores == 0) {
         trabalhadores = 1;
     }
@@ -12,7 +12,7 @@ PoolTrabalho::PoolTrabalho(unsigned trabalhadores) {
     }
 }
 
-PoolTrabalho::~PoolTrabalho() {
+TnPoolTrabalho::~TnPoolTrabalho() {
     {
         std::lock_guard<std::mutex> trava(FMutex);
         FParar = true;
@@ -23,7 +23,7 @@ PoolTrabalho::~PoolTrabalho() {
     }
 }
 
-void PoolTrabalho::Submeter(Tarefa tarefa) {
+void TnPoolTrabalho::Submeter(Tarefa tarefa) {
     {
         std::lock_guard<std::mutex> trava(FMutex);
         FFila.push_back(std::move(tarefa));
@@ -31,7 +31,7 @@ void PoolTrabalho::Submeter(Tarefa tarefa) {
     FTem.notify_one();
 }
 
-void PoolTrabalho::Executar(unsigned indice) {
+void TnPoolTrabalho::Executar(unsigned indice) {
     for (;;) {
         Tarefa tarefa;
         {
@@ -47,4 +47,4 @@ void PoolTrabalho::Executar(unsigned indice) {
     }
 }
 
-} // namespace tn
+} // namespace tn::zip

@@ -11,16 +11,16 @@
 #include <thread>
 #include <vector>
 
-namespace tn {
+namespace tn::zip {
 
-class PoolTrabalho {
+class TnPoolTrabalho {
 public:
     using Tarefa = std::function<void(unsigned trabalhador)>;
 
-    explicit PoolTrabalho(unsigned trabalhadores);
-    ~PoolTrabalho();
-    PoolTrabalho(const PoolTrabalho&) = delete;
-    PoolTrabalho& operator=(const PoolTrabalho&) = delete;
+    explicit TnPoolTrabalho(unsigned trabalhadores);
+    ~TnPoolTrabalho();
+    TnPoolTrabalho(const TnPoolTrabalho&) = delete;
+    TnPoolTrabalho& operator=(const TnPoolTrabalho&) = delete;
 
     void Submeter(Tarefa tarefa);
     unsigned Trabalhadores() const { return static_cast<unsigned>(FThreads.size()); }
@@ -35,4 +35,4 @@ private:
     std::vector<std::thread> FThreads;
 };
 
-} // namespace tn
+} // namespace tn::zip

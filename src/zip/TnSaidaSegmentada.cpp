@@ -8,7 +8,7 @@
 #include <cstring>
 #include <limits>
 
-namespace tn {
+namespace tn::zip {
 
 namespace {
 constexpr size_t kBuffer = 1 << 20;
@@ -19,34 +19,34 @@ std::string PastaDe(const std::string& caminho) {
 }
 } // namespace
 
-SaidaSegmentada::SaidaSegmentada(std::string arquivo, uint64_t limite, NovoVolume novoVolume,
+TnSaidaSegmentada::TnSaidaSegmentada(std::string arquivo, uint64_t limite, NovoVolume novoVolume,
                                  bool sincronizar)
     : FArquivo(std::move(arquivo)), FTemporario(FArquivo + ".parcial"), FLimite(limite),
       FNovoVolume(std::move(novoVolume)), FSincronizar(sincronizar) {
     FBuffer.reserve(kBuffer);
 }
 
-SaidaSegmentada::~SaidaSegmentada() {
+TnSaidaSegmentada::~TnSaidaSegmentada() {
     if (FSaida >= 0) {
         Descartar();
     }
 }
 
-void SaidaSegmentada::Falhar(const std::string& arquivo, int codigo) const {
-    throw ErroZip("Erro ao gravar o arquivo " + arquivo + ": " + sistema_zip::TextoErro(codigo),
+void TnSaidaSegmentada::Falhar(const std::string& arquivo, int codigo) const {
+    throw TnErroZip("Erro ao gravar o arquivo " + arquivo + ": " + sistema::TextoErro(codigo),
                   codigo);
 }
 
-void SaidaSegmentada::Abrir() {
-    if (const int codigo = sistema_zip::CriarEscrita(FTemporario, FSaida); codigo != 0) {
+void TnSaidaSegmentada::Abrir() {
+    if (const int codigo = sistema::CriarEscrita(FTemporario, FSaida); codigo != 0) {
         FSaida = -1;
-        throw ErroZip("Não foi possível criar o arquivo " + FArquivo + ": " +
-                          sistema_zip::TextoErro(codigo),
+        throw TnErroZip("Não foi possível criar o arquivo " + FArquivo + ": " +
+                          sistema::TextoErro(codigo),
                       codigo);
     }
 }
 
-uint64_t SaidaSegmentada::Restante() const {
+uint64_t TnSaidaSegmentada::Restante() const {
     if (FLimite == 0) {
         return std::numeric_limits<uint64_t>::max();
     }
@@ -55,29 +55,29 @@ uint64_t SaidaSegmentada::Restante() const {
     return FPosicao >= capacidade ? 0 : capacidade - FPosicao;
 }
 
-void SaidaSegmentada::Esvaziar() {
+void TnSaidaSegmentada::Esvaziar() {
     if (FBuffer.empty()) {
         return;
     }
-    if (const int codigo = sistema_zip::GravarTudo(FSaida, FBuffer.data(), FBuffer.size());
+    if (const int codigo = sistema::GravarTudo(FSaida, FBuffer.data(), FBuffer.size());
         codigo != 0) {
         Falhar(FArquivo, codigo);
     }
     FBuffer.clear();
 }
 
-void SaidaSegmentada::Reservar(size_t n) {
+void TnSaidaSegmentada::Reservar(size_t n) {
     if (Restante() < n) {
         NovoSegmento();
     }
 }
 
-void SaidaSegmentada::GravarRegistro(const std::string& registro) {
+void TnSaidaSegmentada::GravarRegistro(const std::string& registro) {
     Reservar(registro.size());
     GravarDados(reinterpret_cast<const uint8_t*>(registro.data()), registro.size());
 }
 
-void SaidaSegmentada::GravarDados(const uint8_t* dados, size_t n) {
+void TnSaidaSegmentada::GravarDados(const uint8_t* dados, size_t n) {
     while (n > 0) {
         uint64_t cabe = Restante();
         if (cabe == 0) {
@@ -89,7 +89,7 @@ void SaidaSegmentada::GravarDados(const uint8_t* dados, size_t n) {
             Esvaziar();
         }
         if (parte >= kBuffer) {
-            if (const int codigo = sistema_zip::GravarTudo(FSaida, dados, parte); codigo != 0) {
+            if (const int codigo = sistema::GravarTudo(FSaida, dados, parte); codigo != 0) {
                 Falhar(FArquivo, codigo);
             }
         } else {
@@ -101,7 +101,7 @@ void SaidaSegmentada::GravarDados(const uint8_t* dados, size_t n) {
     }
 }
 
-std::string SaidaSegmentada::NomeProposto(int numero) const {
+std::string TnSaidaSegmentada::NomeProposto(int numero) const {
     std::string base = FArquivo;
     const auto barra = base.rfind('/');
     const auto ponto = base.rfind('.');
@@ -113,7 +113,7 @@ std::string SaidaSegmentada::NomeProposto(int numero) const {
     return base + sufixo;
 }
 
-void SaidaSegmentada::NovoSegmento() {
+void TnSaidaSegmentada::NovoSegmento() {
     Esvaziar();
     const int numero = static_cast<int>(FDisco) + 1;
     std::string nome = NomeProposto(numero);
@@ -122,31 +122,31 @@ void SaidaSegmentada::NovoSegmento() {
         FNovoVolume(numero, nome, abortar);
     }
     if (abortar) {
-        throw ErroZip("Compactação cancelada.");
+        throw TnErroZip("Compactação cancelada.");
     }
     if (FDisco == 0) {
         // The first segment, now known to be one, gets its spanning
         // signature: copy it behind the 4 bytes under its segment name.
         intptr_t segmento = -1;
-        if (const int codigo = sistema_zip::CriarEscrita(nome, segmento); codigo != 0) {
+        if (const int codigo = sistema::CriarEscrita(nome, segmento); codigo != 0) {
             Falhar(nome, codigo);
         }
         FArquivos.push_back(nome);
         uint8_t assinatura[4];
-        const uint32_t a = registros_zip::kAssinaturaDivisao;
+        const uint32_t a = registros::kAssinaturaDivisao;
         for (int i = 0; i < 4; ++i) {
             assinatura[i] = static_cast<uint8_t>(a >> (8 * i));
         }
-        int codigo = sistema_zip::GravarTudo(segmento, assinatura, 4);
+        int codigo = sistema::GravarTudo(segmento, assinatura, 4);
         if (codigo == 0) {
-            codigo = sistema_zip::CopiarConteudo(FSaida, FPosicao, segmento);
+            codigo = sistema::CopiarConteudo(FSaida, FPosicao, segmento);
         }
         if (codigo == 0 && FSincronizar) {
-            codigo = sistema_zip::Sincronizar(segmento);
+            codigo = sistema::Sincronizar(segmento);
         }
-        sistema_zip::FecharArquivo(segmento);
+        sistema::FecharArquivo(segmento);
         if (codigo == 0) {
-            codigo = sistema_zip::Esvaziar(FSaida);
+            codigo = sistema::Esvaziar(FSaida);
         }
         if (codigo != 0) {
             Falhar(nome, codigo);
@@ -154,17 +154,17 @@ void SaidaSegmentada::NovoSegmento() {
         FDividido = true;
     } else {
         if (FSincronizar) {
-            if (const int codigo = sistema_zip::Sincronizar(FSaida); codigo != 0) {
+            if (const int codigo = sistema::Sincronizar(FSaida); codigo != 0) {
                 Falhar(nome, codigo);
             }
         }
-        sistema_zip::FecharArquivo(FSaida);
+        sistema::FecharArquivo(FSaida);
         FSaida = -1;
-        if (const int codigo = sistema_zip::Renomear(FTemporario, nome); codigo != 0) {
+        if (const int codigo = sistema::Renomear(FTemporario, nome); codigo != 0) {
             Falhar(nome, codigo);
         }
         FArquivos.push_back(nome);
-        if (const int codigo = sistema_zip::CriarEscrita(FTemporario, FSaida); codigo != 0) {
+        if (const int codigo = sistema::CriarEscrita(FTemporario, FSaida); codigo != 0) {
             FSaida = -1;
             Falhar(FArquivo, codigo);
         }
@@ -173,35 +173,35 @@ void SaidaSegmentada::NovoSegmento() {
     FPosicao = 0;
 }
 
-void SaidaSegmentada::Concluir() {
+void TnSaidaSegmentada::Concluir() {
     Esvaziar();
     if (FSincronizar) {
-        if (const int codigo = sistema_zip::Sincronizar(FSaida); codigo != 0) {
+        if (const int codigo = sistema::Sincronizar(FSaida); codigo != 0) {
             Falhar(FArquivo, codigo);
         }
     }
-    sistema_zip::FecharArquivo(FSaida);
+    sistema::FecharArquivo(FSaida);
     FSaida = -1;
-    if (const int codigo = sistema_zip::Renomear(FTemporario, FArquivo); codigo != 0) {
+    if (const int codigo = sistema::Renomear(FTemporario, FArquivo); codigo != 0) {
         Falhar(FArquivo, codigo);
     }
     FArquivos.push_back(FArquivo);
     if (FSincronizar) {
-        sistema_zip::SincronizarPasta(PastaDe(FArquivo));
+        sistema::SincronizarPasta(PastaDe(FArquivo));
     }
 }
 
-void SaidaSegmentada::Descartar() noexcept {
+void TnSaidaSegmentada::Descartar() noexcept {
     if (FSaida >= 0) {
-        sistema_zip::FecharArquivo(FSaida);
+        sistema::FecharArquivo(FSaida);
         FSaida = -1;
     }
-    sistema_zip::Remover(FTemporario);
+    sistema::Remover(FTemporario);
     for (const auto& arquivo : FArquivos) {
-        sistema_zip::Remover(arquivo);
+        sistema::Remover(arquivo);
     }
     FArquivos.clear();
     FBuffer.clear();
 }
 
-} // namespace tn
+} // namespace tn::zip

@@ -17,17 +17,17 @@
 #include <string>
 #include <vector>
 
-namespace tn {
+namespace tn::zip {
 
-class SaidaSegmentada {
+class TnSaidaSegmentada {
 public:
     // numero (1 for .z01), the proposed name (may be changed), abort flag.
     using NovoVolume = std::function<void(int, std::string&, bool&)>;
 
-    SaidaSegmentada(std::string arquivo, uint64_t limite, NovoVolume novoVolume, bool sincronizar);
-    ~SaidaSegmentada();
-    SaidaSegmentada(const SaidaSegmentada&) = delete;
-    SaidaSegmentada& operator=(const SaidaSegmentada&) = delete;
+    TnSaidaSegmentada(std::string arquivo, uint64_t limite, NovoVolume novoVolume, bool sincronizar);
+    ~TnSaidaSegmentada();
+    TnSaidaSegmentada(const TnSaidaSegmentada&) = delete;
+    TnSaidaSegmentada& operator=(const TnSaidaSegmentada&) = delete;
 
     void Abrir();
     // Makes sure a record of n bytes fits whole in the current segment,
@@ -72,4 +72,4 @@ private:
     std::vector<std::string> FArquivos;
 };
 
-} // namespace tn
+} // namespace tn::zip

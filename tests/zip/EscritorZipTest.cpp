@@ -108,7 +108,7 @@ TEST_P(ArquivoCompleto, LeitoresIndependentesAceitamEExtraemTudo) {
     tnt::PastaTemporaria destino;
     const QString arquivo = destino.arquivo(QStringLiteral("backup.zip"));
 
-    tn::EscritorZip zip;
+    tn::zip::TnEscritorZip zip;
     std::vector<std::pair<int, std::string>> volumes;
     zip.DefinirNovoVolume(
         [&](int numero, std::string& nome, bool&) { volumes.emplace_back(numero, nome); });
@@ -205,7 +205,7 @@ TEST_P(MuitasEntradas, MaisDe65535Entradas) {
     const QString senha = QString::fromUtf8(GetParam().senha);
     tnt::PastaTemporaria destino;
     const QString arquivo = destino.arquivo(QStringLiteral("muitos.zip"));
-    tn::EscritorZip zip;
+    tn::zip::TnEscritorZip zip;
     zip.DefinirLimiteSegmento(GetParam().limite);
     zip.DefinirNomeArquivo(arquivo.toStdString());
     zip.DefinirSenha(senha.toStdString());
@@ -250,7 +250,7 @@ TEST_P(EntradaGigante, EntradaMaiorQue4GiB) {
     const QString senha = QString::fromUtf8(GetParam().senha);
     tnt::PastaTemporaria destino;
     const QString arquivo = destino.arquivo(QStringLiteral("gigante.zip"));
-    tn::EscritorZip zip;
+    tn::zip::TnEscritorZip zip;
     zip.DefinirLimiteSegmento(GetParam().limite);
     zip.DefinirNomeArquivo(arquivo.toStdString());
     zip.DefinirSenha(senha.toStdString());
@@ -295,12 +295,12 @@ TEST_P(EntradaGigante, EntradaMaiorQue4GiB) {
 INSTANTIATE_TEST_SUITE_P(SenhaEDivisao, EntradaGigante,
                          ::testing::Values(Caso{"", 0}, Caso{"senha", 1024 * 1024}), NomeCaso);
 
-TEST(EscritorZip, DiretorioMaiorQueOsDadosAtravessaSegmentosInteiros) {
+TEST(TnEscritorZip, DiretorioMaiorQueOsDadosAtravessaSegmentosInteiros) {
     TN_REQUIRE(tnt::Tem(QStringLiteral("7zz")), "7zz not installed");
     tnt::PastaTemporaria destino;
     const QString arquivo = destino.arquivo(QStringLiteral("d.zip"));
-    tn::EscritorZip zip;
-    zip.DefinirLimiteSegmento(tn::EscritorZip::kLimiteMinimo);
+    tn::zip::TnEscritorZip zip;
+    zip.DefinirLimiteSegmento(tn::zip::TnEscritorZip::kLimiteMinimo);
     zip.DefinirNomeArquivo(arquivo.toStdString());
     for (int i = 0; i < 5000; ++i) {
         zip.AdicionarFonte(
@@ -317,29 +317,29 @@ TEST(EscritorZip, DiretorioMaiorQueOsDadosAtravessaSegmentosInteiros) {
     for (int i = 0; i + 1 < segmentos.size(); ++i) {
         EXPECT_GE(QFileInfo(segmentos[i]).size(), 64 * 1024) << i;
         EXPECT_LE(static_cast<uint64_t>(QFileInfo(segmentos[i]).size()),
-                  tn::EscritorZip::kLimiteMinimo);
+                  tn::zip::TnEscritorZip::kLimiteMinimo);
     }
     EXPECT_EQ(tnt::VerificarSegmentos(segmentos), QString());
     const auto t = tnt::Testar7z(arquivo);
     EXPECT_EQ(t.codigo, 0) << t.texto.toStdString();
     EXPECT_TRUE(t.texto.contains(QStringLiteral("Files: 5000"))) << t.texto.toStdString();
     EXPECT_THROW(zip.AdicionarFonte(
-                     std::string(tn::EscritorZip::kNomeMaximo + 1, 'n'),
+                     std::string(tn::zip::TnEscritorZip::kNomeMaximo + 1, 'n'),
                      std::make_shared<tnt::FonteGerada>(1, [](uint64_t) { return uint8_t{0}; }), 0),
-                 tn::ErroZip);
+                 tn::zip::TnErroZip);
 }
 
-TEST(EscritorZip, NomesRepetidosGuardadosUmaVez) {
+TEST(TnEscritorZip, NomesRepetidosGuardadosUmaVez) {
     tnt::PastaTemporaria fontes, destino;
     const QString a = fontes.escrever(QStringLiteral("d/a.txt"), "um");
     fontes.escrever(QStringLiteral("a.txt"), "dois");
-    tn::EscritorZip zip;
+    tn::zip::TnEscritorZip zip;
     zip.DefinirNomeArquivo(destino.arquivo(QStringLiteral("r.zip")).toStdString());
-    EXPECT_EQ(zip.AdicionarArquivo(a.toStdString()), tn::EscritorZip::Resultado::Adicionado);
-    EXPECT_EQ(zip.AdicionarArquivo(a.toStdString()), tn::EscritorZip::Resultado::Repetido);
+    EXPECT_EQ(zip.AdicionarArquivo(a.toStdString()), tn::zip::TnEscritorZip::Resultado::Adicionado);
+    EXPECT_EQ(zip.AdicionarArquivo(a.toStdString()), tn::zip::TnEscritorZip::Resultado::Repetido);
     // "d/../a.txt" is another file, but its stored name drops the ".." part.
     EXPECT_EQ(zip.AdicionarArquivo((fontes.caminho() + "/d/../a.txt").toStdString()),
-              tn::EscritorZip::Resultado::Repetido);
+              tn::zip::TnEscritorZip::Resultado::Repetido);
     zip.Gravar();
     QJsonArray entradas;
     const auto p = tnt::TestarPython(destino.arquivo(QStringLiteral("r.zip")), {}, &entradas);
@@ -347,10 +347,10 @@ TEST(EscritorZip, NomesRepetidosGuardadosUmaVez) {
     ASSERT_EQ(entradas.size(), 1);
 }
 
-TEST(EscritorZip, SegundoArquivoSemSenhaNaoECifrado) {
+TEST(TnEscritorZip, SegundoArquivoSemSenhaNaoECifrado) {
     tnt::PastaTemporaria fontes, destino;
     const QString a = fontes.escrever(QStringLiteral("a.txt"), Texto(5000));
-    tn::EscritorZip zip;
+    tn::zip::TnEscritorZip zip;
     for (const char* senha : {"segredo", ""}) {
         zip.DefinirNomeArquivo(
             destino.arquivo(QStringLiteral("%1.zip").arg(*senha ? 1 : 2)).toStdString());
@@ -369,10 +369,10 @@ TEST(EscritorZip, SegundoArquivoSemSenhaNaoECifrado) {
     EXPECT_EQ(e2[0].toObject()[QStringLiteral("f")].toInt() & 1, 0);
 }
 
-TEST(EscritorZip, ProgressoEItensNaOrdem) {
+TEST(TnEscritorZip, ProgressoEItensNaOrdem) {
     tnt::PastaTemporaria fontes, destino;
     std::vector<std::string> nomes;
-    tn::EscritorZip zip;
+    tn::zip::TnEscritorZip zip;
     zip.DefinirNomeArquivo(destino.arquivo(QStringLiteral("p.zip")).toStdString());
     for (int i = 0; i < 50; ++i) {
         const QString f = fontes.escrever(QStringLiteral("f%1.txt").arg(i, 2, 10, QLatin1Char('0')),

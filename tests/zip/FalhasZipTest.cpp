@@ -27,11 +27,11 @@ std::shared_ptr<tnt::FonteGerada> Ruido(uint64_t tamanho) {
 }
 
 // Runs Gravar and returns its error message ("" when it succeeded).
-std::string Gravar(tn::EscritorZip& zip) {
+std::string Gravar(tn::zip::TnEscritorZip& zip) {
     try {
         zip.Gravar();
         return {};
-    } catch (const tn::ErroZip& e) {
+    } catch (const tn::zip::TnErroZip& e) {
         return e.what();
     }
 }
@@ -44,7 +44,7 @@ TEST(FalhasZip, ArquivoQueSumiuAntesDeGravar) {
     tnt::PastaTemporaria fontes, destino;
     const QString a = fontes.escrever(QStringLiteral("a.txt"), "a");
     const QString b = fontes.escrever(QStringLiteral("b.txt"), "b");
-    tn::EscritorZip zip;
+    tn::zip::TnEscritorZip zip;
     zip.DefinirNomeArquivo(destino.arquivo(QStringLiteral("f.zip")).toStdString());
     zip.AdicionarArquivo(a.toStdString());
     zip.AdicionarArquivo(b.toStdString());
@@ -57,13 +57,13 @@ TEST(FalhasZip, ArquivoQueSumiuAntesDeGravar) {
 
 TEST(FalhasZip, CaminhosQueNaoPodemSerExaminados) {
     tnt::PastaTemporaria fontes;
-    tn::EscritorZip zip;
+    tn::zip::TnEscritorZip zip;
     zip.DefinirNomeArquivo(fontes.arquivo(QStringLiteral("x.zip")).toStdString());
     EXPECT_THROW(zip.AdicionarArquivo(fontes.arquivo(QStringLiteral("nada.txt")).toStdString()),
-                 tn::ErroZip);
+                 tn::zip::TnErroZip);
     EXPECT_THROW(zip.DefinirPastaBase(fontes.arquivo(QStringLiteral("nada")).toStdString()),
-                 tn::ErroZip);
-    EXPECT_THROW(zip.DefinirLimiteSegmento(1000), tn::ErroZip);
+                 tn::zip::TnErroZip);
+    EXPECT_THROW(zip.DefinirLimiteSegmento(1000), tn::zip::TnErroZip);
 }
 
 TEST(FalhasZip, ArquivoIlegivel) {
@@ -75,7 +75,7 @@ TEST(FalhasZip, ArquivoIlegivel) {
     Permitir(b, 0);
     const std::string zip = destino.arquivo(QStringLiteral("f.zip")).toStdString();
     const std::string erro = tnt::RodarSemPrivilegios([&] {
-        tn::EscritorZip z;
+        tn::zip::TnEscritorZip z;
         z.DefinirNomeArquivo(zip);
         z.AdicionarArquivo(a.toStdString());
         z.AdicionarArquivo(b.toStdString());
@@ -95,7 +95,7 @@ TEST(FalhasZip, DestinoSemPermissaoOuInexistente) {
     for (const QString& zip : {destino.arquivo(QStringLiteral("f.zip")),
                                destino.arquivo(QStringLiteral("nada/f.zip"))}) {
         const std::string erro = tnt::RodarSemPrivilegios([&] {
-            tn::EscritorZip z;
+            tn::zip::TnEscritorZip z;
             z.DefinirNomeArquivo(zip.toStdString());
             z.AdicionarArquivo(a.toStdString());
             return Gravar(z);
@@ -114,7 +114,7 @@ TEST_P(DiscoCheio, ArquivoIncompletoERemovido) {
     const std::string zip = destino.arquivo(QStringLiteral("f.zip")).toStdString();
     const uint64_t limite = GetParam();
     const std::string erro = tnt::RodarComLimiteArquivo(limite ? 100 * 1024 : 300 * 1024, [&] {
-        tn::EscritorZip z;
+        tn::zip::TnEscritorZip z;
         z.DefinirLimiteSegmento(limite);
         z.DefinirNomeArquivo(zip);
         z.AdicionarFonte("ruido.bin", Ruido(2 << 20), 1700000000);
@@ -147,7 +147,7 @@ class Abortar : public ::testing::TestWithParam<CasoAbortar> {};
 
 TEST_P(Abortar, NadaFicaParaTras) {
     tnt::PastaTemporaria destino;
-    tn::EscritorZip zip;
+    tn::zip::TnEscritorZip zip;
     zip.DefinirLimiteSegmento(GetParam().limite);
     zip.DefinirTrabalhadores(2);
     zip.DefinirNomeArquivo(destino.arquivo(QStringLiteral("a.zip")).toStdString());

@@ -56,7 +56,7 @@ struct Caso {
 class JuncaoDeflate : public ::testing::TestWithParam<Caso> {};
 
 TEST_P(JuncaoDeflate, PecasJuntasInflamParaOOriginal) {
-    tn::CompressorBloco c;
+    tn::zip::TnCompressorBloco c;
     std::vector<uint8_t> original, junto, z;
     uint32_t semente = 1;
     for (size_t i = 0; i < GetParam().pecas.size(); ++i) {
@@ -80,24 +80,24 @@ INSTANTIATE_TEST_SUITE_P(Tipos, JuncaoDeflate,
                          });
 
 TEST(PercursoDeflate, RecusaFluxosInvalidosSemQuebrar) {
-    tn::CompressorBloco c;
+    tn::zip::TnCompressorBloco c;
     const auto d = Dados("misto", 200000, 9);
     std::vector<uint8_t> z;
     c.Compactar(d.data(), d.size(), true, z);
-    tn::BlocoFinalDeflate b;
-    ASSERT_TRUE(tn::LocalizarBlocoFinal(z.data(), z.size(), b));
+    tn::zip::TnBlocoFinalDeflate b;
+    ASSERT_TRUE(tn::zip::LocalizarBlocoFinal(z.data(), z.size(), b));
     // Cut short, with bytes after the end, or random noise: always refused.
-    EXPECT_FALSE(tn::LocalizarBlocoFinal(z.data(), z.size() / 2, b));
+    EXPECT_FALSE(tn::zip::LocalizarBlocoFinal(z.data(), z.size() / 2, b));
     auto longo = z;
     longo.push_back(0);
-    EXPECT_FALSE(tn::LocalizarBlocoFinal(longo.data(), longo.size(), b));
+    EXPECT_FALSE(tn::zip::LocalizarBlocoFinal(longo.data(), longo.size(), b));
     std::mt19937 r(3);
     for (int i = 0; i < 200; ++i) {
         std::vector<uint8_t> ruido(1 + r() % 2000);
         for (auto& x : ruido) {
             x = static_cast<uint8_t>(r());
         }
-        tn::LocalizarBlocoFinal(ruido.data(), ruido.size(), b); // must not crash
+        tn::zip::LocalizarBlocoFinal(ruido.data(), ruido.size(), b); // must not crash
     }
 }
 

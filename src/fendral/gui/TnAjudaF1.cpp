@@ -7,7 +7,7 @@
 #include <QKeyEvent>
 #include <QWidget>
 
-namespace tn {
+namespace tn::fendral {
 
 namespace {
 const QString kTopico = QStringLiteral("Fendral.htm");
@@ -23,7 +23,7 @@ TnAjudaF1::TnAjudaF1(QWidget* janela, std::function<void(const QString&)> mostra
 void TnAjudaF1::Mostrar() {
     try {
         MostrarAjuda(kTopico);
-    } catch (const Erro& e) {
+    } catch (const TnErro& e) {
         if (FMostrarErro) {
             FMostrarErro(e.mensagem());
         }
@@ -42,4 +42,4 @@ bool TnAjudaF1::eventFilter(QObject* objeto, QEvent* evento) {
     return QObject::eventFilter(objeto, evento);
 }
 
-} // namespace tn
+} // namespace tn::fendral

@@ -11,7 +11,7 @@
 
 class QWidget;
 
-namespace tn {
+namespace tn::fendral {
 
 class TnAjudaF1 : public QObject {
     Q_OBJECT
@@ -31,4 +31,4 @@ private:
     std::function<void(const QString&)> FMostrarErro;
 };
 
-} // namespace tn
+} // namespace tn::fendral

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 
-namespace tn {
+namespace tn::fendral {
 
 namespace {
 // Boxes use LF; the engine's texts keep the CR LF of its reports.
@@ -52,4 +52,4 @@ void TnCaixasQt::MostrarErro(QWidget* pai, const QString& texto) {
     Caixa(pai, QMessageBox::Critical, texto);
 }
 
-} // namespace tn
+} // namespace tn::fendral

@@ -6,22 +6,22 @@
 
 class QWidget;
 
-namespace tn {
+namespace tn::fendral {
 
-class TnCaixasFendral {
+class TnCaixas {
 public:
-    virtual ~TnCaixasFendral() = default;
+    virtual ~TnCaixas() = default;
     virtual void Informar(QWidget* pai, const QString& texto) = 0;
     virtual void Avisar(QWidget* pai, const QString& texto) = 0;
     virtual void MostrarErro(QWidget* pai, const QString& texto) = 0;
 };
 
 // Message boxes titled with the application's title.
-class TnCaixasQt : public TnCaixasFendral {
+class TnCaixasQt : public TnCaixas {
 public:
     void Informar(QWidget* pai, const QString& texto) override;
     void Avisar(QWidget* pai, const QString& texto) override;
     void MostrarErro(QWidget* pai, const QString& texto) override;
 };
 
-} // namespace tn
+} // namespace tn::fendral

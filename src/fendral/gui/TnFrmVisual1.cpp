@@ -28,7 +28,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace tn {
+namespace tn::fendral {
 
 namespace {
 const QString kHintBanco = QStringLiteral(
@@ -67,14 +67,14 @@ QPushButton* Botao(const QString& nome, const QString& legenda, const QString& h
 }
 } // namespace
 
-TnDependenciasFendral TnDependenciasFendral::Reais() {
-    TnDependenciasFendral d;
+TnDependencias TnDependencias::Reais() {
+    TnDependencias d;
     d.executor = std::make_shared<TnExecutorCapturando>();
     d.conexoes = std::make_shared<TnConexoesFirebird>();
     d.caixas = std::make_shared<TnCaixasQt>();
     d.escolherArquivo = EscolherComDialogo;
     d.abrirFirebirdConf = [](QWidget* pai) {
-        TnfrmFirebirdConf janela(SenhaPadraoFendral(), pai);
+        TnfrmFirebirdConf janela(SenhaPadrao(), pai);
         janela.exec();
     };
     d.copiarUDFs = [] {
@@ -84,11 +84,11 @@ TnDependenciasFendral TnDependenciasFendral::Reais() {
     return d;
 }
 
-TnFrmVisual1::TnFrmVisual1(const QString& argumento, TnDependenciasFendral dependencias,
+TnFrmVisual1::TnFrmVisual1(const QString& argumento, TnDependencias dependencias,
                            QWidget* pai)
     : QWidget(pai), FDep(std::move(dependencias)), FHost(std::make_unique<TnHostJanela>(*this)) {
     if (!FDep.executor || !FDep.conexoes || !FDep.caixas || !FDep.escolherArquivo) {
-        const TnDependenciasFendral reais = TnDependenciasFendral::Reais();
+        const TnDependencias reais = TnDependencias::Reais();
         if (!FDep.executor)
             FDep.executor = reais.executor;
         if (!FDep.conexoes)
@@ -161,7 +161,7 @@ QWidget* TnFrmVisual1::CriarPaginaArquivos() {
         EditUsuario->setText(t.toUpper());
         EditUsuario->setCursorPosition(pos);
     });
-    EditSenha = Campo(QStringLiteral("EditSenha"), SenhaPadraoFendral(), {});
+    EditSenha = Campo(QStringLiteral("EditSenha"), SenhaPadrao(), {});
     EditSenha->setEchoMode(QLineEdit::Password);
     cBoxPageSize = new QComboBox;
     cBoxPageSize->setObjectName(QStringLiteral("cBoxPageSize"));
@@ -313,4 +313,4 @@ void TnFrmVisual1::nEditGDBChange() {
     ButtonCopiaSegura->setEnabled(banco);
 }
 
-} // namespace tn
+} // namespace tn::fendral

@@ -31,15 +31,15 @@ class QTabWidget;
 class QThread;
 class QToolButton;
 
-namespace tn {
+namespace tn::fendral {
 
 class TnHostJanela;
 
 // Everything outside the window it works with; tests replace parts of it.
-struct TnDependenciasFendral {
+struct TnDependencias {
     std::shared_ptr<TnExecutorFerramentas> executor;
     std::shared_ptr<TnConexoesBanco> conexoes;
-    std::shared_ptr<TnCaixasFendral> caixas;
+    std::shared_ptr<TnCaixas> caixas;
     // The open-file dialog: title, preset file name, filter; empty when cancelled.
     std::function<QString(QWidget*, const QString&, const QString&, const QString&)>
         escolherArquivo;
@@ -48,7 +48,7 @@ struct TnDependenciasFendral {
     // The UDF copier.
     std::function<void()> copiarUDFs;
 
-    static TnDependenciasFendral Reais();
+    static TnDependencias Reais();
 };
 
 class TnFrmVisual1 : public QWidget {
@@ -56,20 +56,20 @@ class TnFrmVisual1 : public QWidget {
 
 public:
     // argumento: the program's first command-line argument (may be empty).
-    TnFrmVisual1(const QString& argumento, TnDependenciasFendral dependencias,
+    TnFrmVisual1(const QString& argumento, TnDependencias dependencias,
                  QWidget* pai = nullptr);
     ~TnFrmVisual1() override;
 
     // True while a validation, repair or rebuild runs.
     bool Ocupado() const { return FThread != nullptr; }
-    const TnEstadoFendral& Estado() const { return FEstado; }
+    const TnEstado& Estado() const { return FEstado; }
 
     // The host's side; called on the window's thread.
     void AdicionarAoMemo(const QString& linha);
     void DefinirTextoMemo(const QString& texto);
     void DefinirResposta(TnResposta resposta);
     TnResposta Resposta() const;
-    TnCaixasFendral& Caixas() { return *FDep.caixas; }
+    TnCaixas& Caixas() { return *FDep.caixas; }
 
     // ParametroPageSize: the page-size switch text, or empty.
     QString ParametroPageSize() const;
@@ -110,16 +110,16 @@ private:
     void MoverPedindoLicenca(int pagina);
     void AtualizarTitulo();
 
-    TnEntradasFendral Entradas() const;
+    TnEntradas Entradas() const;
     bool ConferirVersoes();
     // Runs trabalho on the work thread; raised errors go to the error box.
-    void Iniciar(std::function<void(TnHostFendral&, const TnEntradasFendral&)> trabalho,
+    void Iniciar(std::function<void(TnHost&, const TnEntradas&)> trabalho,
                  bool cursorOcupado);
     void Terminou();
 
-    TnDependenciasFendral FDep;
+    TnDependencias FDep;
     std::unique_ptr<TnHostJanela> FHost;
-    TnEstadoFendral FEstado;
+    TnEstado FEstado;
     QThread* FThread = nullptr;
     bool FCursorOcupado = false;
     QList<QPair<QWidget*, bool>> FTravados;
@@ -150,4 +150,4 @@ private:
     QPushButton* nButtonProximo = nullptr;
 };
 
-} // namespace tn
+} // namespace tn::fendral

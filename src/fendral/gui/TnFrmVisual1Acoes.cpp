@@ -21,7 +21,7 @@
 #include <QThread>
 #include <QToolButton>
 
-namespace tn {
+namespace tn::fendral {
 
 TnFrmVisual1::~TnFrmVisual1() {
     if (FThread != nullptr) {
@@ -79,12 +79,12 @@ TnResposta TnFrmVisual1::Resposta() const {
 }
 
 QString TnFrmVisual1::ParametroPageSize() const {
-    return tn::ParametroPageSize(cBoxPageSize->currentIndex() <= 0 ? QString()
+    return tn::fendral::ParametroPageSize(cBoxPageSize->currentIndex() <= 0 ? QString()
                                                                    : cBoxPageSize->currentText());
 }
 
-TnEntradasFendral TnFrmVisual1::Entradas() const {
-    TnEntradasFendral e;
+TnEntradas TnFrmVisual1::Entradas() const {
+    TnEntradas e;
     e.banco = nEditGDB->text();
     e.gfix = nEditgfix->text();
     e.gbak = nEditgbak->text();
@@ -97,7 +97,7 @@ TnEntradasFendral TnFrmVisual1::Entradas() const {
 bool TnFrmVisual1::ConferirVersoes() {
     try {
         return TnConferenciaVersoes(*FHost, nEditgfix->text(), nEditgbak->text()).Conferir();
-    } catch (const Erro& e) {
+    } catch (const TnErro& e) {
         Caixas().MostrarErro(this, e.mensagem());
         return false;
     }
@@ -140,7 +140,7 @@ void TnFrmVisual1::nPageControl1Change() {
         return;
     }
     Iniciar(
-        [this, pagina](TnHostFendral& host, const TnEntradasFendral& e) {
+        [this, pagina](TnHost& host, const TnEntradas& e) {
             TnReparo reparo(host, *FDep.executor, e, FEstado);
             if (pagina == 1) {
                 reparo.Validar();
@@ -220,7 +220,7 @@ void TnFrmVisual1::ButtonReconstruirClick() {
                                          : TnBotaoReconstrucao::BackupRestore;
     const QString legenda = botao->text();
     Iniciar(
-        [this, qual, legenda](TnHostFendral& host, const TnEntradasFendral& e) {
+        [this, qual, legenda](TnHost& host, const TnEntradas& e) {
             TnReconstrucao(host, *FDep.executor, e, FEstado, *FDep.conexoes)
                 .Executar(qual, legenda);
         },
@@ -233,7 +233,7 @@ void TnFrmVisual1::ButtonFirebirdConfClick() {
     }
     try {
         FDep.abrirFirebirdConf(this);
-    } catch (const Erro& e) {
+    } catch (const TnErro& e) {
         Caixas().MostrarErro(this, e.mensagem());
     }
 }
@@ -244,14 +244,14 @@ void TnFrmVisual1::ButtonCopiarUDFsClick() {
     }
     try {
         FDep.copiarUDFs();
-    } catch (const Erro& e) {
+    } catch (const TnErro& e) {
         Caixas().MostrarErro(this, e.mensagem());
     }
 }
 
-void TnFrmVisual1::Iniciar(std::function<void(TnHostFendral&, const TnEntradasFendral&)> trabalho,
+void TnFrmVisual1::Iniciar(std::function<void(TnHost&, const TnEntradas&)> trabalho,
                            bool cursorOcupado) {
-    const TnEntradasFendral entradas = Entradas();
+    const TnEntradas entradas = Entradas();
     FTravados.clear();
     for (QWidget* w : std::initializer_list<QWidget*>{
              ButtonReconstruir, ButtonArrumar, ButtonCopiaSegura, nSpeedButtonBancoDeDados,
@@ -265,11 +265,11 @@ void TnFrmVisual1::Iniciar(std::function<void(TnHostFendral&, const TnEntradasFe
     if (cursorOcupado) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
     }
-    TnHostFendral& host = *FHost;
+    TnHost& host = *FHost;
     FThread = QThread::create([&host, entradas, trabalho = std::move(trabalho)] {
         try {
             trabalho(host, entradas);
-        } catch (const Erro& e) {
+        } catch (const TnErro& e) {
             host.MostrarErro(e.mensagem());
         } catch (const std::exception& e) {
             host.MostrarErro(QString::fromLocal8Bit(e.what()));
@@ -293,4 +293,4 @@ void TnFrmVisual1::Terminou() {
     emit TrabalhoTerminado();
 }
 
-} // namespace tn
+} // namespace tn::fendral

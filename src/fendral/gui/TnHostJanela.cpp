@@ -3,7 +3,7 @@
 #include "fendral/gui/TnFrmVisual1.h"
 #include "shared/programa/NaThread.h"
 
-namespace tn {
+namespace tn::fendral {
 
 void TnHostJanela::NaJanela(const std::function<void()>& f) {
     ExecutarNaThreadDe(FJanela, f);
@@ -33,4 +33,4 @@ void TnHostJanela::DefinirResposta(TnResposta resposta) {
     NaJanela([&] { FJanela.DefinirResposta(resposta); });
 }
 
-} // namespace tn
+} // namespace tn::fendral

@@ -7,11 +7,11 @@
 
 #include <functional>
 
-namespace tn {
+namespace tn::fendral {
 
 class TnFrmVisual1;
 
-class TnHostJanela : public TnHostFendral {
+class TnHostJanela : public TnHost {
 public:
     explicit TnHostJanela(TnFrmVisual1& janela) : FJanela(janela) {}
 
@@ -28,4 +28,4 @@ private:
     TnFrmVisual1& FJanela;
 };
 
-} // namespace tn
+} // namespace tn::fendral

@@ -20,7 +20,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace tn {
+namespace tn::fendral {
 
 namespace {
 
@@ -226,4 +226,4 @@ void TnfrmFirebirdConf::DefinirMostrarErro(std::function<void(const QString&)> m
     FMostrarErro = std::move(mostrar);
 }
 
-} // namespace tn
+} // namespace tn::fendral

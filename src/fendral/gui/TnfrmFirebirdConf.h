@@ -27,7 +27,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QTimer;
 
-namespace tn {
+namespace tn::fendral {
 
 class TnfrmFirebirdConf : public QDialog {
     Q_OBJECT
@@ -129,4 +129,4 @@ private:
     TnValoresConf FValores;
 };
 
-} // namespace tn
+} // namespace tn::fendral

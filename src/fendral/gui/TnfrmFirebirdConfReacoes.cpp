@@ -23,7 +23,7 @@
 
 #include <mutex>
 
-namespace tn {
+namespace tn::fendral {
 
 namespace {
 
@@ -95,7 +95,7 @@ void TnfrmFirebirdConf::CalcularValores() {
     for (int i = 0; i < nCheckListBoxCPU->count(); ++i) {
         e.cpusMarcadas.append(nCheckListBoxCPU->item(i)->checkState() == Qt::Checked);
     }
-    const auto v = tn::CalcularValores(e);
+    const auto v = tn::fendral::CalcularValores(e);
     if (!v) {
         return;
     }
@@ -205,7 +205,7 @@ void TnfrmFirebirdConf::DetectarMaquina() {
 }
 
 void TnfrmFirebirdConf::LerConfAtual() {
-    const TnConfAtual c = tn::LerConfAtual(nEditArqFbConf->text(), nCheckBoxClassic->isChecked());
+    const TnConfAtual c = tn::fendral::LerConfAtual(nEditArqFbConf->text(), nCheckBoxClassic->isChecked());
     HabilitarSalvar(c.existe && c.erro.isEmpty());
     LabelCfgAtual->clear();
     if (!c.existe) {
@@ -256,7 +256,7 @@ void TnfrmFirebirdConf::ConsultarBase() {
         try {
             info = consultor(p);
             ok = true;
-        } catch (const Erro& e) {
+        } catch (const TnErro& e) {
             erro = e.mensagem();
         } catch (const std::exception& e) {
             erro = QString::fromLocal8Bit(e.what());
@@ -319,11 +319,11 @@ void TnfrmFirebirdConf::ButtonSalvarConfiguracoesClick() {
     }
     try {
         SalvarConfiguracoes(nEditArqFbConf->text(), FValores, QDateTime::currentDateTime());
-    } catch (const Erro& e) {
+    } catch (const TnErro& e) {
         FMostrarErro(e.mensagem());
         return;
     }
     LerConfAtual();
 }
 
-} // namespace tn
+} // namespace tn::fendral

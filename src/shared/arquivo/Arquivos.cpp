@@ -13,9 +13,9 @@ namespace {
 constexpr QChar kSeparador = QLatin1Char(';');
 
 // Masks upper-cased once per search, so each entry costs only its matching.
-class FiltroNomes {
+class TnFiltroNomes {
 public:
-    FiltroNomes(const QString& incluir, const QString& excluir)
+    TnFiltroNomes(const QString& incluir, const QString& excluir)
         : FIncluir(MaiusculasPorCaractere(incluir)), FExcluir(MaiusculasPorCaractere(excluir)) {}
 
     bool Ignorado(const QString& nomeMaiusculo) const {
@@ -38,7 +38,7 @@ private:
     QString FExcluir;
 };
 
-void Listar(const QString& pasta, const FiltroNomes& filtro, bool recursivo, QStringList& lista) {
+void Listar(const QString& pasta, const TnFiltroNomes& filtro, bool recursivo, QStringList& lista) {
     QDirIterator it(pasta.isEmpty() ? QStringLiteral(".") : pasta,
                     QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     while (it.hasNext()) {
@@ -68,7 +68,7 @@ void ListarArquivos(const QString& pasta, const QString& incluir, const QString&
     if (!base.isEmpty() && !base.endsWith(QLatin1Char('/'))) {
         base += QLatin1Char('/');
     }
-    Listar(base, FiltroNomes(incluir, excluir), recursivo, lista);
+    Listar(base, TnFiltroNomes(incluir, excluir), recursivo, lista);
 }
 
 std::int64_t TamanhoArquivo(const QString& nome) {

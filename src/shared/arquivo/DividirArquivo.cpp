@@ -30,7 +30,7 @@ QString NomeParte(const QString& base, int numero) {
 int DividirArquivo(const QString& arquivo, const QString& pastaDestino, TListaAnexos* lista,
                    qint64 tamanhoParte) {
     if (tamanhoParte <= 0) {
-        throw Erro(QStringLiteral("Tamanho de parte inválido: %1").arg(tamanhoParte));
+        throw TnErro(QStringLiteral("Tamanho de parte inválido: %1").arg(tamanhoParte));
     }
     const QFileInfo info(arquivo);
     QString pasta = pastaDestino.isEmpty() ? info.absolutePath() : pastaDestino;
@@ -42,7 +42,7 @@ int DividirArquivo(const QString& arquivo, const QString& pastaDestino, TListaAn
 
     QFile origem(arquivo);
     if (!origem.open(QIODevice::ReadOnly)) {
-        throw Erro(QStringLiteral("Não foi possível abrir o arquivo %1: %2")
+        throw TnErro(QStringLiteral("Não foi possível abrir o arquivo %1: %2")
                        .arg(QDir::toNativeSeparators(arquivo), Motivo(origem)));
     }
     const qint64 total = origem.size();
@@ -56,11 +56,11 @@ int DividirArquivo(const QString& arquivo, const QString& pastaDestino, TListaAn
         const qint64 tamanho = std::min(tamanhoParte, std::max<qint64>(total - lidos, 0));
         QFile parte(nomeParte);
         if (!parte.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            throw Erro(QStringLiteral("Não foi possível criar o arquivo %1: %2")
+            throw TnErro(QStringLiteral("Não foi possível criar o arquivo %1: %2")
                            .arg(QDir::toNativeSeparators(nomeParte), Motivo(parte)));
         }
         if (lista) {
-            lista->append(TAnexo{nomeParte, tamanho, true});
+            lista->append(TnAnexo{nomeParte, tamanho, true});
         }
         const qsizetype indiceLista = lista ? lista->size() - 1 : -1;
         qint64 copiados = 0;
@@ -69,21 +69,21 @@ int DividirArquivo(const QString& arquivo, const QString& pastaDestino, TListaAn
                 std::min<qint64>(tamanhoParte - copiados, static_cast<qint64>(bloco.size()));
             const qint64 n = origem.read(bloco.data(), pedir);
             if (n < 0) {
-                throw Erro(QStringLiteral("Não foi possível ler o arquivo %1: %2")
+                throw TnErro(QStringLiteral("Não foi possível ler o arquivo %1: %2")
                                .arg(QDir::toNativeSeparators(arquivo), Motivo(origem)));
             }
             if (n == 0) {
                 break;
             }
             if (parte.write(bloco.data(), n) != n) {
-                throw Erro(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
+                throw TnErro(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
                                .arg(QDir::toNativeSeparators(nomeParte), Motivo(parte)));
             }
             copiados += n;
         }
         // A full disk often shows only when the buffered tail is written.
         if (!parte.flush()) {
-            throw Erro(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
+            throw TnErro(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
                            .arg(QDir::toNativeSeparators(nomeParte), Motivo(parte)));
         }
         parte.close();

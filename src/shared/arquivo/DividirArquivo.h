@@ -10,20 +10,20 @@ namespace tn {
 
 // One file to attach to a message. Pieces made for one sending are marked so
 // that they, and only they, are deleted once every message went out.
-struct TAnexo {
+struct TnAnexo {
     QString Caminho;
     qint64 Tamanho = 0;
     bool Parte = false;
 };
 
-using TListaAnexos = QList<TAnexo>;
+using TListaAnexos = QList<TnAnexo>;
 
 // Writes arquivo.001, arquivo.002, ... (at least three digits) into pastaDestino,
 // or beside the file when pastaDestino is empty, each tamanhoParte bytes except
 // the last, replacing pieces of the same names. When lista is given each piece
 // is appended to it, marked as a piece. A size that is an exact multiple of
 // tamanhoParte gives no empty last piece. Returns the number of pieces.
-// Throws tn::Erro when the file cannot be read or a piece cannot be written;
+// Throws tn::TnErro when the file cannot be read or a piece cannot be written;
 // the pieces already written stay.
 int DividirArquivo(const QString& arquivo, const QString& pastaDestino, TListaAnexos* lista,
                    qint64 tamanhoParte);

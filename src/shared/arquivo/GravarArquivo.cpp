@@ -35,14 +35,14 @@ void GravarArquivo(const QString& texto, const QString& nome, bool sobrescrever)
     const QFileInfo info(arquivo);
     const QString pasta = info.path();
     if (arquivo.contains(QLatin1Char('/')) && !QDir().mkpath(pasta)) {
-        throw Erro(QStringLiteral("Não foi possível criar a pasta \"%1\".").arg(pasta));
+        throw TnErro(QStringLiteral("Não foi possível criar a pasta \"%1\".").arg(pasta));
     }
     if (info.exists() && (!sobrescrever || ArquivoSomenteLeitura(arquivo))) {
         return;
     }
     QString erro;
     if (!GravarArquivoAtomico(arquivo, ParaAnsi(texto), &erro)) {
-        throw Erro(erro);
+        throw TnErro(erro);
     }
 }
 

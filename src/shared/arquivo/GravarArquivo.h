@@ -11,7 +11,7 @@ namespace tn {
 // write silently when the file exists and sobrescrever is off, or when it is
 // read-only. Missing folders are created. The content is replaced at once,
 // so a failed write leaves the previous file as it was; the failure is raised
-// as tn::Erro with the system's text.
+// as tn::TnErro with the system's text.
 void GravarArquivo(const QString& texto, const QString& nome, bool sobrescrever);
 
 } // namespace tn

@@ -56,11 +56,11 @@ QString LerErrosLog(const QString& caminho) {
     errno = 0;
     if (!f.open(QIODevice::ReadOnly)) {
         const int e = errno != 0 ? errno : ENOENT;
-        throw Erro(TextoErroWindows(e));
+        throw TnErro(TextoErroWindows(e));
     }
     const QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError) {
-        throw Erro(TextoErroWindows(errno != 0 ? errno : EIO));
+        throw TnErro(TextoErroWindows(errno != 0 ? errno : EIO));
     }
     const QString texto = textoDoArquivo(bytes);
     QString erros;
@@ -103,7 +103,7 @@ void ApagarComEspera(const QString& caminho) {
             return;
         }
     }
-    throw Erro(TextoErroWindows(ultimo));
+    throw TnErro(TextoErroWindows(ultimo));
 }
 
 QString NomeLivre(const QString& base, const QString& extensao) {

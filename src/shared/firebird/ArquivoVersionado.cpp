@@ -75,7 +75,7 @@ void RenomearArqVerAproximada(const QString& alvoDado, const QString& origem, Tn
     const bool recuperacao = variante == TnVariante::Recuperacao;
     const QString alvo = recuperacao ? naPastaDoPrograma(alvoDado) : alvoDado;
     if (!QFileInfo(origem).isFile()) {
-        throw Erro(QStringLiteral("RenomearArqVerAproximada: Arquivo não existe: ") + origem);
+        throw TnErro(QStringLiteral("RenomearArqVerAproximada: Arquivo não existe: ") + origem);
     }
     const bool mensagem =
         ExtensaoVersionada(alvo).compare(QLatin1String(".msg"), Qt::CaseInsensitive) == 0;

@@ -30,7 +30,7 @@ QString LocalizarArqVerAproximada(const QString& versao, const QString& caminho,
                                   TnVariante variante = TnVariante::Backup);
 
 // Puts origem in the place of alvo, keeping alvo's old content as
-// alvo + "_" + its version. Raises tn::Erro when origem does not exist; a
+// alvo + "_" + its version. Raises tn::TnErro when origem does not exist; a
 // replacement that cannot be made is reported with ExibirMensagem.
 void RenomearArqVerAproximada(const QString& alvo, const QString& origem,
                               TnVariante variante = TnVariante::Backup);

@@ -26,9 +26,9 @@ const QString kSemCifra =
 
 // Triple DES on single blocks, keyed from the passphrase. The key material is
 // wiped when the object goes, so no copy outlives the call.
-class CifraBloco {
+class TnCifraBloco {
 public:
-    explicit CifraBloco(const QByteArray& frase) : FCtx(EVP_CIPHER_CTX_new()) {
+    explicit TnCifraBloco(const QByteArray& frase) : FCtx(EVP_CIPHER_CTX_new()) {
         unsigned char digest[EVP_MAX_MD_SIZE];
         unsigned int tamanho = 0;
         unsigned char chave[24] = {};
@@ -46,9 +46,9 @@ public:
         OPENSSL_cleanse(digest, sizeof digest);
         OPENSSL_cleanse(chave, sizeof chave);
     }
-    ~CifraBloco() { EVP_CIPHER_CTX_free(FCtx); }
-    CifraBloco(const CifraBloco&) = delete;
-    CifraBloco& operator=(const CifraBloco&) = delete;
+    ~TnCifraBloco() { EVP_CIPHER_CTX_free(FCtx); }
+    TnCifraBloco(const TnCifraBloco&) = delete;
+    TnCifraBloco& operator=(const TnCifraBloco&) = delete;
 
     bool ok() const { return FOk; }
 
@@ -68,10 +68,10 @@ private:
 
 // 8-bit cipher feedback; the register starts as the cipher of a zero block.
 QByteArray cfb8(const QByteArray& entrada, bool cifrando) {
-    CifraBloco cifra(FrasePasse());
+    TnCifraBloco cifra(FrasePasse());
     QByteArray saida(entrada.size(), '\0');
     if (!cifra.ok()) {
-        throw Erro(kSemCifra);
+        throw TnErro(kSemCifra);
     }
     Bloco registro = cifra.cifrar(Bloco{});
     for (qsizetype i = 0; i < entrada.size(); ++i) {
@@ -84,7 +84,7 @@ QByteArray cfb8(const QByteArray& entrada, bool cifrando) {
     }
     OPENSSL_cleanse(registro.data(), registro.size());
     if (!cifra.ok()) {
-        throw Erro(kSemCifra);
+        throw TnErro(kSemCifra);
     }
     return saida;
 }

@@ -23,7 +23,7 @@ QByteArray Criptografar(const QByteArray& texto);
 // The stored text back to the 8-bit text. Never fails: Base64 is read in whole
 // groups of four (a shorter rest is ignored, characters outside the alphabet
 // count as zero bits), and a text written with another passphrase gives
-// meaningless bytes. Both throw tn::Erro only when the cipher library
+// meaningless bytes. Both throw tn::TnErro only when the cipher library
 // cannot run at all.
 QByteArray Descriptografar(const QByteArray& armazenado);
 

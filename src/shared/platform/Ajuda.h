@@ -16,7 +16,7 @@ QString ArquivoAjuda();
 QString PaginaDoTopico(const QString& topico);
 
 // Opens the topic in the desktop's viewer without waiting for it. Raises
-// tn::Erro "Arquivo de ajuda não encontrado!" when the help is missing.
+// tn::TnErro "Arquivo de ajuda não encontrado!" when the help is missing.
 void MostrarAjuda(const QString& topico);
 
 } // namespace tn

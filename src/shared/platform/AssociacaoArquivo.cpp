@@ -8,13 +8,13 @@ void RegistrarExtensao(const QString& identificador, const QString& executavel,
                        const QString& extensao) {
     try {
         RegistrarExtensaoSistema(identificador, executavel, extensao);
-    } catch (const Erro& e) {
-        throw Erro(QStringLiteral("Não foi possível criar o registro da extensão ") + extensao +
+    } catch (const TnErro& e) {
+        throw TnErro(QStringLiteral("Não foi possível criar o registro da extensão ") + extensao +
                    QStringLiteral("! ") +
                    QStringLiteral("Verifique os direitos de usuário do Sistema Operacional.\r\n") +
                    QStringLiteral("Msg Original: ") + e.mensagem());
     } catch (const std::exception& e) {
-        throw Erro(QStringLiteral("Não foi possível criar o registro da extensão ") + extensao +
+        throw TnErro(QStringLiteral("Não foi possível criar o registro da extensão ") + extensao +
                    QStringLiteral("! ") +
                    QStringLiteral("Verifique os direitos de usuário do Sistema Operacional.\r\n") +
                    QStringLiteral("Msg Original: ") + QString::fromLocal8Bit(e.what()));

@@ -5,7 +5,7 @@
 // Windows Task Scheduler implementation can sit beside it.
 //
 // Every operation runs the scheduler's own tools and blocks until they end;
-// a scheduler that cannot be read or written raises tn::Erro with a
+// a scheduler that cannot be read or written raises tn::TnErro with a
 // Portuguese message that says why, and changes nothing.
 
 #include <QList>

@@ -8,9 +8,9 @@
 
 namespace tn {
 
-class Erro : public std::runtime_error {
+class TnErro : public std::runtime_error {
 public:
-    explicit Erro(const QString& mensagem)
+    explicit TnErro(const QString& mensagem)
         : std::runtime_error(mensagem.toStdString()), FMensagem(mensagem) {}
     const QString& mensagem() const noexcept { return FMensagem; }
 

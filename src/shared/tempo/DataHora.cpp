@@ -44,9 +44,9 @@ bool comeca(const QString& f, qsizetype i, QLatin1StringView palavra) {
     return true;
 }
 
-class Formatador {
+class TnFormatador {
 public:
-    explicit Formatador(const QDateTime& quando) : FData(quando.date()), FHora(quando.time()) {}
+    explicit TnFormatador(const QDateTime& quando) : FData(quando.date()), FHora(quando.time()) {}
 
     QString resultado() const { return FSaida; }
 
@@ -145,7 +145,7 @@ public:
                 const qsizetype fim = f.indexOf(QChar(inicial), i);
                 if (fim < 0) {
                     if (externo) {
-                        throw Erro(QStringLiteral("Aspas sem fechamento na máscara: %1").arg(f));
+                        throw TnErro(QStringLiteral("Aspas sem fechamento na máscara: %1").arg(f));
                     }
                     FSaida += QStringView(f).mid(i);
                     i = f.size();
@@ -229,15 +229,15 @@ private:
 
 QString FormatarDataHora(const QString& padrao, const QDateTime& quando) {
     if (!quando.isValid()) {
-        throw Erro(QStringLiteral("Data e hora inválida."));
+        throw TnErro(QStringLiteral("Data e hora inválida."));
     }
     if (padrao.isEmpty()) {
-        throw Erro(QStringLiteral("Máscara vazia."));
+        throw TnErro(QStringLiteral("Máscara vazia."));
     }
-    Formatador f(quando);
+    TnFormatador f(quando);
     f.formatar(padrao, true);
     if (f.resultado().isEmpty()) {
-        throw Erro(QStringLiteral("A máscara não gera nenhum texto: %1").arg(padrao));
+        throw TnErro(QStringLiteral("A máscara não gera nenhum texto: %1").arg(padrao));
     }
     return f.resultado();
 }

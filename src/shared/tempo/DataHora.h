@@ -25,7 +25,7 @@
 
 namespace tn {
 
-// Throws tn::Erro for a pattern that cannot give a name: an empty pattern, a
+// Throws tn::TnErro for a pattern that cannot give a name: an empty pattern, a
 // quote that is never closed (a typing slip that would swallow the rest of
 // the mask), a pattern whose result is empty, or an invalid date-time.
 QString FormatarDataHora(const QString& padrao, const QDateTime& quando);

@@ -38,11 +38,11 @@ bool Terminal(Saida s) {
     return s == Saida::Verdadeiro || s == Saida::Esgotado;
 }
 
-class Casador {
+class TnCasador {
     using Linha = QVarLengthArray<Saida, 256>;
 
 public:
-    Casador(QStringView nome, QStringView mascara, qsizetype inicio)
+    TnCasador(QStringView nome, QStringView mascara, qsizetype inicio)
         : FNome(nome), FMascara(mascara), FInicio(inicio) {}
 
     Saida Avaliar() {
@@ -134,7 +134,7 @@ bool XLikeView(QStringView nome, QStringView mascara) {
         return false;
     }
     const bool negada = mascara.front() == QLatin1Char('>');
-    Casador casador(nome, mascara, negada ? 1 : 0);
+    TnCasador casador(nome, mascara, negada ? 1 : 0);
     switch (casador.Avaliar()) {
     case Saida::Verdadeiro:
         return !negada;

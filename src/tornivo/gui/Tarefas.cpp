@@ -10,7 +10,7 @@
 
 #include <mutex>
 
-namespace tn {
+namespace tn::tornivo {
 
 namespace {
 
@@ -36,7 +36,7 @@ TnDiasSemana DiasDoGatilho(std::uint32_t tipo, const std::uint8_t* dados) {
     if (tipo == GatilhoSemanal && intervalo == 1 && (Palavra(dados, 2) & TodosOsDias) != 0) {
         return static_cast<TnDiasSemana>(Palavra(dados, 2) & TodosOsDias);
     }
-    throw Erro(QStringLiteral("O agendador do sistema só executa tarefas todos os dias ou em dias "
+    throw TnErro(QStringLiteral("O agendador do sistema só executa tarefas todos os dias ou em dias "
                               "da semana escolhidos, a cada semana."));
 }
 
@@ -50,7 +50,7 @@ bool PrepararLog(const QString& arquivoLog) {
     const bool novo = !QFileInfo::exists(arquivoLog);
     QFile f(arquivoLog);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        throw Erro(QStringLiteral("Não é possível gravar o registro da tarefa em \"%1\": %2. O "
+        throw TnErro(QStringLiteral("Não é possível gravar o registro da tarefa em \"%1\": %2. O "
                                   "agendamento não foi criado.")
                        .arg(arquivoLog, f.errorString()));
     }
@@ -105,10 +105,10 @@ void AgendarTarefa(const QString& nome, const QString& pasta, const QString& apl
 void EditarTarefa(const QString& nome, TnDialogos& dialogos, QWidget* pai) {
     std::optional<TnTarefaAgendada> tarefa = LocalizarTarefa(nome);
     if (!tarefa) {
-        throw Erro(QStringLiteral("O agendamento \"%1\" não foi encontrado.").arg(SemSufixo(nome)));
+        throw TnErro(QStringLiteral("O agendamento \"%1\" não foi encontrado.").arg(SemSufixo(nome)));
     }
     if (!tarefa->AgendaSimples) {
-        throw Erro(QStringLiteral("O horário do agendamento \"%1\" foi mudado fora do Tornivo de "
+        throw TnErro(QStringLiteral("O horário do agendamento \"%1\" foi mudado fora do Tornivo de "
                                   "um jeito que esta janela não sabe mostrar. Para refazê-lo, "
                                   "responda Não e depois Sim (recriar).")
                        .arg(tarefa->Nome));
@@ -135,9 +135,9 @@ bool TarefaExiste(const QString& nome) {
 void ExcluirTarefa(const QString& nome) {
     try {
         Agendador().Excluir(SemSufixo(nome));
-    } catch (const Erro&) {
+    } catch (const TnErro&) {
         // The creation that follows fails on the job still there and says so.
     }
 }
 
-} // namespace tn
+} // namespace tn::tornivo

@@ -16,7 +16,7 @@
 
 class QWidget;
 
-namespace tn {
+namespace tn::tornivo {
 
 class TnDialogos;
 
@@ -30,7 +30,7 @@ inline constexpr std::uint32_t GatilhoSemanal = 2;
 // Creates the job: it runs aplicativo with parametros (a command-line text)
 // in pasta, from inicio's time of day on the days of the trigger, keeping
 // its output in arquivoLog (appended). With mostrarPaginas the user edits
-// it at once (EditarTarefa). Raises tn::Erro on any failure; a job that
+// it at once (EditarTarefa). Raises tn::TnErro on any failure; a job that
 // fails before being stored leaves nothing behind.
 void AgendarTarefa(const QString& nome, const QString& pasta, const QString& aplicativo,
                    const QString& parametros, const QString& comentario, const QDateTime& inicio,
@@ -38,11 +38,11 @@ void AgendarTarefa(const QString& nome, const QString& pasta, const QString& apl
                    const QString& arquivoLog, TnDialogos& dialogos, QWidget* pai = nullptr);
 
 // Lets the user change the job's time, days and comment, and stores them
-// when confirmed. Raises tn::Erro when the job is not there, cannot be
+// when confirmed. Raises tn::TnErro when the job is not there, cannot be
 // edited here, or cannot be stored.
 void EditarTarefa(const QString& nome, TnDialogos& dialogos, QWidget* pai = nullptr);
 
-// The job of that name (ignoring case), or nothing. Raises tn::Erro when the
+// The job of that name (ignoring case), or nothing. Raises tn::TnErro when the
 // scheduler cannot be read.
 std::optional<TnTarefaAgendada> LocalizarTarefa(const QString& nome);
 
@@ -57,4 +57,4 @@ void ExcluirTarefa(const QString& nome);
 QString ProgramaAgendado();
 void DefinirProgramaAgendado(const QString& programa);
 
-} // namespace tn
+} // namespace tn::tornivo

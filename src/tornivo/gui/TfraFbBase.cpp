@@ -3,7 +3,7 @@
 #include <QLineEdit>
 #include <QResizeEvent>
 
-namespace tn {
+namespace tn::tornivo {
 
 namespace {
 // The row's own size; the database edit takes what the row gains beyond it,
@@ -105,4 +105,4 @@ void TfraFbBase::EditSenhaChange() {
     FSenha.clear();
 }
 
-} // namespace tn
+} // namespace tn::tornivo

@@ -12,7 +12,7 @@
 
 class QLineEdit;
 
-namespace tn {
+namespace tn::tornivo {
 
 class TfraFbBase : public QWidget {
     Q_OBJECT
@@ -61,4 +61,4 @@ private:
     QString FSenha;
 };
 
-} // namespace tn
+} // namespace tn::tornivo

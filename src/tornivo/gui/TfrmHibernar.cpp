@@ -4,7 +4,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-namespace tn {
+namespace tn::tornivo {
 
 TfrmHibernar::TfrmHibernar(QWidget* pai, int segundos) : QDialog(pai) {
     setObjectName(QStringLiteral("frmHibernar"));
@@ -58,4 +58,4 @@ void TfrmHibernar::done(int resultado) {
     QDialog::done(resultado);
 }
 
-} // namespace tn
+} // namespace tn::tornivo

@@ -11,7 +11,7 @@ class QLabel;
 class QPushButton;
 class QTimer;
 
-namespace tn {
+namespace tn::tornivo {
 
 class TfrmHibernar : public QDialog {
     Q_OBJECT
@@ -34,4 +34,4 @@ protected:
     void done(int resultado) override;
 };
 
-} // namespace tn
+} // namespace tn::tornivo

@@ -16,7 +16,7 @@
 
 #include <algorithm>
 
-namespace tn {
+namespace tn::tornivo {
 
 namespace {
 
@@ -99,7 +99,7 @@ public:
               QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok);
     }
 
-    void Erro(QWidget* pai, const QString& texto) override {
+    void TnErro(QWidget* pai, const QString& texto) override {
         Caixa(pai, QMessageBox::Critical, TituloAplicacao(), texto, QMessageBox::Ok,
               QMessageBox::Ok, QMessageBox::Ok);
     }
@@ -133,7 +133,7 @@ public:
     }
 
     bool EditarAgendamento(QWidget* pai, TnTarefaAgendada& tarefa) override {
-        TfrmTarefa dialogo(tarefa, pai);
+        TnfrmTarefa dialogo(tarefa, pai);
         if (dialogo.exec() != QDialog::Accepted) {
             return false;
         }
@@ -154,4 +154,4 @@ TnDialogos& DialogosPadrao() {
     return dialogos;
 }
 
-} // namespace tn
+} // namespace tn::tornivo

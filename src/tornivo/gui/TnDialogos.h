@@ -11,7 +11,7 @@
 
 class QWidget;
 
-namespace tn {
+namespace tn::tornivo {
 
 enum class TnResposta { Sim, Nao, Cancelar };
 
@@ -24,7 +24,7 @@ public:
     // Plain message with an OK button.
     virtual void Mensagem(QWidget* pai, const QString& titulo, const QString& texto) = 0;
     // An error that ended an operation; the window stays usable.
-    virtual void Erro(QWidget* pai, const QString& texto) = 0;
+    virtual void TnErro(QWidget* pai, const QString& texto) = 0;
     // A folder, or an empty text when the user cancelled.
     virtual QString EscolherPasta(QWidget* pai, const QString& titulo) = 0;
     // Where to save a settings file: preset to arquivo, asks before
@@ -44,4 +44,4 @@ public:
 // The real dialogs, titled with the application's name.
 TnDialogos& DialogosPadrao();
 
-} // namespace tn
+} // namespace tn::tornivo

@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-namespace tn {
+namespace tn::tornivo {
 
 void TnHostJanela::NaJanela(const std::function<void()>& f) {
     ExecutarNaThreadDe(FJanela, f);
@@ -86,4 +86,4 @@ void TnHostJanela::InicioExecucao() {
     FUltimoProgresso = -2;
 }
 
-} // namespace tn
+} // namespace tn::tornivo

@@ -10,7 +10,7 @@
 
 #include <functional>
 
-namespace tn {
+namespace tn::tornivo {
 
 class TnfrmBackup;
 
@@ -39,4 +39,4 @@ private:
     int FUltimoProgresso = -2;
 };
 
-} // namespace tn
+} // namespace tn::tornivo

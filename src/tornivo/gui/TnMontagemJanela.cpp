@@ -17,7 +17,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-namespace tn {
+namespace tn::tornivo {
 
 namespace {
 
@@ -326,4 +326,4 @@ TnPartesJanela MontarJanelaBackup(TnfrmBackup& j) {
     return partes;
 }
 
-} // namespace tn
+} // namespace tn::tornivo

@@ -7,7 +7,7 @@ class QLabel;
 class QSplitter;
 class QVBoxLayout;
 
-namespace tn {
+namespace tn::tornivo {
 
 class TnfrmBackup;
 
@@ -19,4 +19,4 @@ struct TnPartesJanela {
 
 TnPartesJanela MontarJanelaBackup(TnfrmBackup& janela);
 
-} // namespace tn
+} // namespace tn::tornivo

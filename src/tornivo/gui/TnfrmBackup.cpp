@@ -29,7 +29,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace tn {
+namespace tn::tornivo {
 
 TnfrmBackup::TnfrmBackup(const QStringList& argumentos, std::function<void()> registrarTipo,
                          QWidget* parent)
@@ -146,7 +146,7 @@ void TnfrmBackup::FormActivate() {
     bool lido = true;
     try {
         convertido = CarregarConfiguracao(FArquivo);
-    } catch (const Erro& e) {
+    } catch (const TnErro& e) {
         lido = false;
         if (FBases.isEmpty()) {
             AdicionarBase();
@@ -292,7 +292,7 @@ void TnfrmBackup::ButtonIniciarTornivoClick() {
             if (FExecucao->Executar(trabalho, automatico) == TnResultadoExecucao::Interrompida) {
                 FExecucaoFalhou = true;
             }
-        } catch (const Erro& e) {
+        } catch (const TnErro& e) {
             FExecucaoFalhou = true;
             FErroExecucao = e.mensagem();
         } catch (const std::exception& e) {
@@ -364,7 +364,7 @@ void TnfrmBackup::closeEvent(QCloseEvent* event) {
     if (FAlterado) {
         try {
             PerguntarGravacao();
-        } catch (const Erro& e) {
+        } catch (const TnErro& e) {
             // The job is not saved: keep the window, and the edits, open.
             event->ignore();
             MostrarErro(e.mensagem());
@@ -389,7 +389,7 @@ bool TnfrmBackup::eventFilter(QObject* objeto, QEvent* evento) {
 bool TnfrmBackup::CarregarConfiguracao(const QString& arquivo) {
     TnTrabalho trabalho = Trabalho();
     trabalho.Bases.clear();
-    const TnCargaConfiguracao carga = tn::CarregarConfiguracao(arquivo, trabalho);
+    const TnCargaConfiguracao carga = tn::tornivo::CarregarConfiguracao(arquivo, trabalho);
     AplicarCampos(trabalho);
     for (const TnDadosBase& dados : trabalho.Bases) {
         TfraFbBase* base = AdicionarBase();
@@ -417,7 +417,7 @@ void TnfrmBackup::GravarConfiguracao(const QString& arquivo) {
     }
     const TnTrabalho trabalho = Trabalho();
     try {
-        tn::GravarConfiguracao(arquivo, trabalho);
+        tn::tornivo::GravarConfiguracao(arquivo, trabalho);
     } catch (...) {
         for (TfraFbBase* base : FBases) {
             base->OcultarSenha();
@@ -455,13 +455,13 @@ void TnfrmBackup::MostrarAjudaF1() {
     DefinirArquivoAjuda(PastaPrograma() + QStringLiteral("ajuda/"));
     try {
         MostrarAjuda(QStringLiteral("Tornivo.htm"));
-    } catch (const Erro& e) {
+    } catch (const TnErro& e) {
         MostrarErro(e.mensagem());
     }
 }
 
 void TnfrmBackup::MostrarErro(const QString& texto) {
-    Dialogos().Erro(this, texto);
+    Dialogos().TnErro(this, texto);
 }
 
-} // namespace tn
+} // namespace tn::tornivo

@@ -28,7 +28,7 @@ class QTabWidget;
 class QThread;
 class QVBoxLayout;
 
-namespace tn {
+namespace tn::tornivo {
 
 class TfraFbBase;
 class TnDialogos;
@@ -64,13 +64,13 @@ public:
     QString BasesComoTexto() const;
 
     // Loads the job from arquivo into the window; true when rows of the
-    // earlier format were converted. Throws tn::Erro when the file exists but
+    // earlier format were converted. Throws tn::TnErro when the file exists but
     // cannot be read.
     bool CarregarConfiguracao(const QString& arquivo);
-    // Saves the job; throws tn::Erro (the old file untouched) on failure.
+    // Saves the job; throws tn::TnErro (the old file untouched) on failure.
     void GravarConfiguracao(const QString& arquivo);
     // Offers to save a changed job (nothing in an unattended run). Throws
-    // tn::Erro when the save fails.
+    // tn::TnErro when the save fails.
     void PerguntarGravacao();
 
     const QString& FNomeArquivo() const { return FArquivo; }
@@ -180,4 +180,4 @@ private:
     QThread* FThread = nullptr;
 };
 
-} // namespace tn
+} // namespace tn::tornivo

@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-namespace tn {
+namespace tn::tornivo {
 
 namespace {
 
@@ -66,9 +66,9 @@ void TnfrmBackup::ButtonAgendarClick() {
                       QStringLiteral("backup mirvane"),
                       QDateTime(QDate::currentDate(), QTime(12, 10)), GatilhoDiario, todoDia, true,
                       ArquivoLogTarefa(FNomeArquivo()), Dialogos(), this);
-    } catch (const Erro& e) {
+    } catch (const TnErro& e) {
         MostrarErro(e.mensagem());
     }
 }
 
-} // namespace tn
+} // namespace tn::tornivo

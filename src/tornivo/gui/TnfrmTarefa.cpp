@@ -11,13 +11,13 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
-namespace tn {
+namespace tn::tornivo {
 
 namespace {
 const char* const NomesDias[] = {"Dom", "Seg", "Ter", "Qua", "Qui", "Sex", "Sáb"};
 }
 
-TfrmTarefa::TfrmTarefa(const TnTarefaAgendada& tarefa, QWidget* pai)
+TnfrmTarefa::TnfrmTarefa(const TnTarefaAgendada& tarefa, QWidget* pai)
     : QDialog(pai), FTarefa(tarefa) {
     setObjectName(QStringLiteral("frmTarefa"));
     setWindowTitle(QStringLiteral("Agendamento: %1").arg(tarefa.Nome));
@@ -37,7 +37,7 @@ TfrmTarefa::TfrmTarefa(const TnTarefaAgendada& tarefa, QWidget* pai)
         QCheckBox* c = new QCheckBox(QString::fromUtf8(NomesDias[d]), this);
         c->setObjectName(QStringLiteral("CheckBoxDia%1").arg(d));
         c->setChecked((tarefa.Dias & (1u << d)) != 0);
-        connect(c, &QCheckBox::toggled, this, &TfrmTarefa::DiasAlterados);
+        connect(c, &QCheckBox::toggled, this, &TnfrmTarefa::DiasAlterados);
         dias->addWidget(c);
         CheckBoxDias[static_cast<size_t>(d)] = c;
     }
@@ -82,7 +82,7 @@ TfrmTarefa::TfrmTarefa(const TnTarefaAgendada& tarefa, QWidget* pai)
     DiasAlterados();
 }
 
-void TfrmTarefa::DiasAlterados() {
+void TnfrmTarefa::DiasAlterados() {
     // A job that runs on no day at all is not a schedule.
     bool algum = false;
     for (const QCheckBox* c : CheckBoxDias) {
@@ -91,7 +91,7 @@ void TfrmTarefa::DiasAlterados() {
     ButtonOk->setEnabled(algum);
 }
 
-TnTarefaAgendada TfrmTarefa::Tarefa() const {
+TnTarefaAgendada TnfrmTarefa::Tarefa() const {
     TnTarefaAgendada t = FTarefa;
     t.Hora = TimeEditHorario->time().hour();
     t.Minuto = TimeEditHorario->time().minute();
@@ -105,4 +105,4 @@ TnTarefaAgendada TfrmTarefa::Tarefa() const {
     return t;
 }
 
-} // namespace tn
+} // namespace tn::tornivo

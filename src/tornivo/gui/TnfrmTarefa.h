@@ -16,12 +16,12 @@ class QPlainTextEdit;
 class QPushButton;
 class QTimeEdit;
 
-namespace tn {
+namespace tn::tornivo {
 
-class TfrmTarefa : public QDialog {
+class TnfrmTarefa : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmTarefa(const TnTarefaAgendada& tarefa, QWidget* pai = nullptr);
+    explicit TnfrmTarefa(const TnTarefaAgendada& tarefa, QWidget* pai = nullptr);
 
     // The job with the time, days and comment as they are in the dialog.
     TnTarefaAgendada Tarefa() const;
@@ -41,4 +41,4 @@ private:
     TnTarefaAgendada FTarefa;
 };
 
-} // namespace tn
+} // namespace tn::tornivo

@@ -15,7 +15,7 @@
 
 #include <vector>
 
-namespace tn {
+namespace tn::tornivo {
 
 // The control of a field inside container, or nullptr.
 inline QWidget* ControleDoCampo(QWidget* container, const char* nome) {
@@ -98,4 +98,4 @@ void AplicarControles(QWidget* container, const T& r, const std::vector<TnCampo<
     }
 }
 
-} // namespace tn
+} // namespace tn::tornivo

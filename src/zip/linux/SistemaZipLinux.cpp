@@ -10,7 +10,7 @@
 #include <ctime>
 #include <thread>
 
-namespace tn::sistema_zip {
+namespace tn::zip::sistema {
 
 namespace {
 int Fd(intptr_t arquivo) {
@@ -18,7 +18,7 @@ int Fd(intptr_t arquivo) {
 }
 } // namespace
 
-int Examinar(const std::string& caminho, InfoArquivo& info, bool* linkQuebrado) {
+int Examinar(const std::string& caminho, TnInfoArquivo& info, bool* linkQuebrado) {
     if (linkQuebrado) {
         *linkQuebrado = false;
     }
@@ -212,4 +212,4 @@ std::string TextoErro(int codigo) {
     return "Windows Erro " + std::to_string(codigo) + " - " + texto;
 }
 
-} // namespace tn::sistema_zip
+} // namespace tn::zip::sistema

@@ -13,7 +13,7 @@
 
 namespace tnt {
 
-tn::TnSaidaFerramenta ExecutorRoteiro::Executar(const tn::TnComando& c) {
+tn::fendral::TnSaidaFerramenta ExecutorRoteiro::Executar(const tn::TnComando& c) {
     if (antes) {
         antes(c);
     }
@@ -73,8 +73,8 @@ QString GbakLimitado(const QString& pasta, int kib) {
     return caminho;
 }
 
-tn::TnEntradasFendral Entradas(const QString& banco, const QString& pageSize) {
-    tn::TnEntradasFendral e;
+tn::fendral::TnEntradas Entradas(const QString& banco, const QString& pageSize) {
+    tn::fendral::TnEntradas e;
     e.banco = banco;
     e.gbak = Gbak();
     e.gfix = Gfix();

@@ -13,19 +13,19 @@
 
 namespace tnt {
 
-struct HostGravador : tn::TnHostFendral {
+struct HostGravador : tn::fendral::TnHost {
     QStringList memo;
     QStringList informacoes;
     QStringList avisos;
     QStringList erros;
-    tn::TnResposta resposta = tn::TnResposta::Nenhuma;
+    tn::fendral::TnResposta resposta = tn::fendral::TnResposta::Nenhuma;
 
     void AdicionarLinha(const QString& linha) override { memo << linha; }
     void DefinirTexto(const QString& texto) override { memo = QStringList{texto}; }
     void Informar(const QString& texto) override { informacoes << texto; }
     void Avisar(const QString& texto) override { avisos << texto; }
     void MostrarErro(const QString& texto) override { erros << texto; }
-    void DefinirResposta(tn::TnResposta r) override { resposta = r; }
+    void DefinirResposta(tn::fendral::TnResposta r) override { resposta = r; }
 
     QString tudo() const { return (memo + informacoes + avisos + erros).join(QLatin1Char('\n')); }
 };
@@ -41,10 +41,10 @@ struct PassoRoteiro {
 // Answers each run with the next step of its script, writes the report file
 // named after "-y" and, for a gbak run that succeeds, the output file, as the
 // real tools do. Runs past the script succeed silently.
-class ExecutorRoteiro : public tn::TnExecutorFerramentas {
+class ExecutorRoteiro : public tn::fendral::TnExecutorFerramentas {
 public:
     explicit ExecutorRoteiro(QList<PassoRoteiro> roteiro = {}) : FRoteiro(std::move(roteiro)) {}
-    tn::TnSaidaFerramenta Executar(const tn::TnComando& c) override;
+    tn::fendral::TnSaidaFerramenta Executar(const tn::TnComando& c) override;
 
     QList<tn::TnComando> comandos;
     // Called before each run, to look at the files at that moment.
@@ -59,7 +59,7 @@ QString Gbak();
 QString Gfix();
 bool FirebirdDisponivel();
 
-tn::TnEntradasFendral Entradas(const QString& banco,
+tn::fendral::TnEntradas Entradas(const QString& banco,
                                const QString& pageSize = QStringLiteral("8192"));
 
 // A gbak that runs the real one under a file-size limit of kib KiB, as a

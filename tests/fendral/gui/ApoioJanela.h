@@ -24,7 +24,7 @@ inline QApplication& App() {
     return *app;
 }
 
-struct CaixasGravador : tn::TnCaixasFendral {
+struct CaixasGravador : tn::fendral::TnCaixas {
     QStringList informacoes;
     QStringList avisos;
     QStringList erros;
@@ -39,7 +39,7 @@ struct CaixasGravador : tn::TnCaixasFendral {
 };
 
 // Waits until the work started by the last click has ended.
-inline bool Esperar(tn::TnFrmVisual1& janela, int ms = 120000) {
+inline bool Esperar(tn::fendral::TnFrmVisual1& janela, int ms = 120000) {
     QElapsedTimer t;
     t.start();
     while (janela.Ocupado() && t.elapsed() < ms) {

@@ -15,6 +15,7 @@
 #include <memory>
 
 using namespace tn;
+using namespace tn::fendral;
 using namespace tnt;
 
 namespace {
@@ -43,7 +44,7 @@ protected:
         return FPasta.escrever(QStringLiteral("ajuda/Fendral.html"), "<html></html>");
     }
     std::unique_ptr<TnFrmVisual1> Assistente() {
-        TnDependenciasFendral d;
+        TnDependencias d;
         d.caixas = FCaixas;
         auto j = std::make_unique<TnFrmVisual1>(QString(), d);
         j->show();

@@ -23,6 +23,7 @@
 #include <memory>
 
 using namespace tn;
+using namespace tn::fendral;
 using namespace tnt;
 
 namespace {
@@ -34,7 +35,7 @@ protected:
         TN_REQUIRE(FirebirdDisponivel(), "gbak and gfix are needed for the version check");
     }
     std::unique_ptr<TnFrmVisual1> Abrir(const QString& argumento = {}) {
-        TnDependenciasFendral d;
+        TnDependencias d;
         d.executor = FExecutor;
         d.caixas = FCaixas;
         d.conexoes = std::make_shared<TnConexoesFirebird>();
@@ -311,7 +312,7 @@ TEST_F(Janela, AjusteEUDFs) {
     FAbrirConf = [&](QWidget* pai) { dono = pai; };
     FCopiarUDFs = [&] {
         ++copias;
-        throw Erro(QStringLiteral("sem pasta de UDF"));
+        throw TnErro(QStringLiteral("sem pasta de UDF"));
     };
     auto j = Abrir();
     Clicar(*j, "ButtonFirebirdConf");
@@ -328,7 +329,7 @@ TEST_F(Janela, ReconstrucaoDeVerdade) {
     const QString banco = FPasta.arquivo(QStringLiteral("x.fdb"));
     QString erro;
     ASSERT_TRUE(CriarBancoClientes(banco, 100, &erro)) << erro.toStdString();
-    TnDependenciasFendral d;
+    TnDependencias d;
     d.caixas = FCaixas;
     TnFrmVisual1 j(banco, d);
     j.show();
@@ -356,7 +357,7 @@ TEST_F(Janela, ReconstrucaoDeVerdade) {
 // step's lines and the buttons that would start or move something are off.
 class ExecutorPreso : public ExecutorRoteiro {
 public:
-    tn::TnSaidaFerramenta Executar(const tn::TnComando& c) override {
+    tn::fendral::TnSaidaFerramenta Executar(const tn::TnComando& c) override {
         comecou.release();
         solta.acquire();
         return ExecutorRoteiro::Executar(c);

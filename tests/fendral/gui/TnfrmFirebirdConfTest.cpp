@@ -27,6 +27,7 @@
 #include <mutex>
 
 using namespace tn;
+using namespace tn::fendral;
 
 namespace {
 
@@ -46,7 +47,7 @@ struct ConsultorFalso {
                 pedidos->append(p);
             }
             if (!erro.isEmpty()) {
-                throw Erro(erro);
+                throw TnErro(erro);
             }
             TnInfoBase i;
             i.tamanhoPagina = pagina;
@@ -248,7 +249,7 @@ TEST_F(JanelaConf, OnlyTheLatestAnswerIsShown) {
             if (p.conexao.startsWith(QStringLiteral("lento:"))) {
                 liberado.wait(); // the first server answers late
                 antigaRespondeu->store(true);
-                throw Erro(QStringLiteral("resposta antiga de ") + p.conexao);
+                throw TnErro(QStringLiteral("resposta antiga de ") + p.conexao);
             }
             TnInfoBase i;
             i.tamanhoPagina = 8192;

@@ -100,7 +100,7 @@ TEST(DividirArquivo, FalhasLevantamErroEmPortugues) {
     try {
         tn::DividirArquivo(pasta.arquivo(QStringLiteral("nao-existe.zip")), QString(), nullptr, 10);
         FAIL() << "a missing file must raise";
-    } catch (const tn::Erro& e) {
+    } catch (const tn::TnErro& e) {
         EXPECT_TRUE(e.mensagem().startsWith(QStringLiteral("Não foi possível abrir o arquivo")));
     }
 
@@ -108,9 +108,9 @@ TEST(DividirArquivo, FalhasLevantamErroEmPortugues) {
     tn::TListaAnexos lista;
     EXPECT_THROW(
         tn::DividirArquivo(arquivo, pasta.arquivo(QStringLiteral("sem-pasta")), &lista, 10),
-        tn::Erro);
+        tn::TnErro);
     EXPECT_TRUE(lista.isEmpty());
-    EXPECT_THROW(tn::DividirArquivo(arquivo, QString(), nullptr, 0), tn::Erro);
+    EXPECT_THROW(tn::DividirArquivo(arquivo, QString(), nullptr, 0), tn::TnErro);
 }
 
 } // namespace

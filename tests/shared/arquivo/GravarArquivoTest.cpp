@@ -47,12 +47,12 @@ TEST(GravarArquivo, FailuresAreRaisedAndLeaveThePreviousContent) {
     PastaTemporaria p;
     const QString arquivo = p.escrever(QStringLiteral("arquivo"), "conteudo");
     EXPECT_THROW(GravarArquivo(QStringLiteral("x"), arquivo + QStringLiteral("/dentro.txt"), true),
-                 Erro);
+                 TnErro);
     p.escrever(QStringLiteral("pasta/f"), "x");
     try {
         GravarArquivo(QStringLiteral("x"), p.arquivo(QStringLiteral("pasta")), true);
         ADD_FAILURE() << "a folder cannot be written as a file";
-    } catch (const Erro& e) {
+    } catch (const TnErro& e) {
         EXPECT_TRUE(e.mensagem().contains(p.arquivo(QStringLiteral("pasta")))) << e.what();
     }
     EXPECT_EQ(tnt::lerArquivo(arquivo), QByteArray("conteudo"));

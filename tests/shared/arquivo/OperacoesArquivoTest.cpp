@@ -62,7 +62,7 @@ TEST(LerErrosLog, ArquivoAusenteFalhaComOErroDoSistema) {
     try {
         LerErrosLog(t.arquivo(QStringLiteral("falta.log")));
         FAIL() << "no error";
-    } catch (const Erro& e) {
+    } catch (const TnErro& e) {
         EXPECT_TRUE(e.mensagem().startsWith(QStringLiteral("Windows Erro 2 - ")))
             << e.mensagem().toStdString();
     }
@@ -99,7 +99,7 @@ TEST(ApagarComEspera, QueNuncaSeLiberaFalhaComOErroDoSistema) {
     try {
         ApagarComEspera(t.arquivo(QStringLiteral("preso")));
         FAIL() << "no error";
-    } catch (const Erro& e) {
+    } catch (const TnErro& e) {
         EXPECT_TRUE(e.mensagem().startsWith(QStringLiteral("Windows Erro 21 - ")))
             << e.mensagem().toStdString();
     }
@@ -136,7 +136,7 @@ TEST(MoverArquivo, RenomeiaSemSubstituirNada) {
         try {
             mover(base, velho);
             ADD_FAILURE() << "an existing target must fail the move";
-        } catch (const Erro& e) {
+        } catch (const TnErro& e) {
             EXPECT_TRUE(e.mensagem().startsWith(QStringLiteral("Não foi possível mover \"") + base +
                                                 QStringLiteral("\" para \"") + velho))
                 << e.mensagem().toStdString();
@@ -147,8 +147,8 @@ TEST(MoverArquivo, RenomeiaSemSubstituirNada) {
     EXPECT_EQ(tnt::lerArquivo(velho), QByteArray("base"));
 
     const QString ausente = t.arquivo(QStringLiteral("ausente.fdb"));
-    EXPECT_THROW(ConferirMoverArquivo(ausente, t.arquivo(QStringLiteral("x"))), Erro);
-    EXPECT_THROW(MoverArquivo(ausente, t.arquivo(QStringLiteral("x"))), Erro);
+    EXPECT_THROW(ConferirMoverArquivo(ausente, t.arquivo(QStringLiteral("x"))), TnErro);
+    EXPECT_THROW(MoverArquivo(ausente, t.arquivo(QStringLiteral("x"))), TnErro);
     EXPECT_FALSE(QFileInfo::exists(t.arquivo(QStringLiteral("x"))));
 }
 

@@ -107,7 +107,7 @@ TEST(RenomearArqVerAproximada, OrigemAusenteLevanta) {
     try {
         RenomearArqVerAproximada(alvo, t.arquivo(QStringLiteral("gbak_9")));
         FAIL() << "no error";
-    } catch (const Erro& e) {
+    } catch (const TnErro& e) {
         EXPECT_EQ(e.mensagem(), QStringLiteral("RenomearArqVerAproximada: Arquivo não existe: ") +
                                     t.arquivo(QStringLiteral("gbak_9")));
     }

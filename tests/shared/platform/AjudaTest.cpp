@@ -65,7 +65,7 @@ TEST_F(AjudaTeste, MissingHelpRaisesItsMessage) {
         try {
             MostrarAjuda(QStringLiteral("Tornivo.htm"));
             ADD_FAILURE() << "no error raised";
-        } catch (const Erro& e) {
+        } catch (const TnErro& e) {
             EXPECT_EQ(e.mensagem(), QStringLiteral("Arquivo de ajuda não encontrado!"));
         }
     }
@@ -75,5 +75,5 @@ TEST_F(AjudaTeste, MissingHelpRaisesItsMessage) {
 TEST_F(AjudaTeste, ABrowserThatCannotStartIsReported) {
     FPasta.escrever(QStringLiteral("ajuda/Tornivo.html"), "x");
     FIniciaOk = false;
-    EXPECT_THROW(MostrarAjuda(QStringLiteral("Tornivo.htm")), Erro);
+    EXPECT_THROW(MostrarAjuda(QStringLiteral("Tornivo.htm")), TnErro);
 }

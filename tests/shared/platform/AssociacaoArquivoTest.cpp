@@ -110,7 +110,7 @@ TEST_F(AssociacaoTeste, FailuresCarryTheRegistrationMessage) {
         RegistrarExtensao(QStringLiteral("Tornivo"), QStringLiteral("/opt/tornivo/tornivo"),
                           QStringLiteral("tnv"));
         ADD_FAILURE() << "no error raised";
-    } catch (const Erro& e) {
+    } catch (const TnErro& e) {
         EXPECT_TRUE(e.mensagem().startsWith(QStringLiteral(
             "Não foi possível criar o registro da extensão tnv! Verifique os direitos de usuário "
             "do Sistema Operacional.\r\nMsg Original: ")))
@@ -118,8 +118,8 @@ TEST_F(AssociacaoTeste, FailuresCarryTheRegistrationMessage) {
     }
     EXPECT_THROW(RegistrarExtensao(QStringLiteral("Tornivo"), QStringLiteral("/x/tornivo"),
                                    QStringLiteral("t/../nv")),
-                 Erro);
+                 TnErro);
     EXPECT_THROW(RegistrarExtensao(QStringLiteral("Tornivo"), QStringLiteral("/x/tor\nnivo"),
                                    QStringLiteral("tnv")),
-                 Erro);
+                 TnErro);
 }

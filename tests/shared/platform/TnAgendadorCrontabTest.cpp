@@ -105,7 +105,7 @@ TEST_F(CrontabTeste, SecondJobOfTheSameNameIsRefusedAndNothingChanges) {
     try {
         FAgendador->Criar(Tarefa(QStringLiteral("Diario")));
         FAIL() << "a second job of the same name was stored";
-    } catch (const Erro& e) {
+    } catch (const TnErro& e) {
         EXPECT_EQ(e.mensagem(), QStringLiteral("O agendamento \"Diario\" já existe."));
     }
     EXPECT_EQ(FUsuario.crontab(), antes);
@@ -124,7 +124,7 @@ TEST_F(CrontabTeste, DeletingTheOnlyJobLeavesNoCrontabAndMissingJobsAreNoError) 
     FAgendador->Excluir(QStringLiteral("diario"));
     FUsuario.crontab(&existe);
     EXPECT_FALSE(existe);
-    EXPECT_THROW(FAgendador->Alterar(Tarefa(QStringLiteral("diario"))), Erro);
+    EXPECT_THROW(FAgendador->Alterar(Tarefa(QStringLiteral("diario"))), TnErro);
 }
 
 TEST_F(CrontabTeste, HandEditedScheduleIsListedAndDeletedButNotEdited) {
@@ -144,7 +144,7 @@ TEST_F(CrontabTeste, CommandTooLongForCronIsRefusedBeforeAnythingIsWritten) {
     try {
         FAgendador->Criar(t);
         FAIL() << "an over-long line was accepted";
-    } catch (const Erro& e) {
+    } catch (const TnErro& e) {
         EXPECT_TRUE(e.mensagem().contains(QStringLiteral("no máximo 999"))) << e.what();
     }
     EXPECT_EQ(FUsuario.crontab(), Alheias);
@@ -219,7 +219,7 @@ TEST(CrontabFalho, UnreadableOrUnwritableCrontabIsAClearErrorAndNothingIsWritten
         try {
             agendador.Criar(Tarefa(QStringLiteral("diario")));
             ADD_FAILURE() << c.nome << ": no error";
-        } catch (const Erro& e) {
+        } catch (const TnErro& e) {
             EXPECT_EQ(e.mensagem(), QString::fromUtf8(c.mensagem)) << c.nome;
         }
     }
@@ -228,7 +228,7 @@ TEST(CrontabFalho, UnreadableOrUnwritableCrontabIsAClearErrorAndNothingIsWritten
     try {
         ausente.Listar();
         ADD_FAILURE() << "a missing crontab command gave no error";
-    } catch (const Erro& e) {
+    } catch (const TnErro& e) {
         EXPECT_TRUE(e.mensagem().startsWith(QStringLiteral("Não foi possível ler o agendamento")));
         EXPECT_TRUE(e.mensagem().contains(QLatin1String("pacote cron")));
     }
@@ -279,7 +279,7 @@ TEST(LinhaCrontab, OnlyOurTaggedLinesAreReadWithTheirSchedule) {
 TEST(LinhaCrontab, BadNamesAndSchedulesAreRefused) {
     TnTarefaAgendada t = Tarefa(QStringLiteral("diario"));
     const auto recusa = [&](const TnTarefaAgendada& x) {
-        EXPECT_THROW(MontarLinhaCrontab(x, QStringLiteral("/t")), Erro) << x.Nome.toStdString();
+        EXPECT_THROW(MontarLinhaCrontab(x, QStringLiteral("/t")), TnErro) << x.Nome.toStdString();
     };
     for (const char* nome : {"", "  ", "a/b", "a\nb", "a\rb"}) {
         TnTarefaAgendada x = t;
@@ -295,7 +295,7 @@ TEST(LinhaCrontab, BadNamesAndSchedulesAreRefused) {
     x = t;
     x.Minuto = -1;
     recusa(x);
-    EXPECT_THROW(MontarLinhaCrontab(t, QStringLiteral("/t\n* * * * * /mal")), Erro);
+    EXPECT_THROW(MontarLinhaCrontab(t, QStringLiteral("/t\n* * * * * /mal")), TnErro);
     // A line break in the comment must not start a line of its own.
     x = t;
     x.Comentario = QStringLiteral("a\n* * * * * /mal");

@@ -108,13 +108,13 @@ TEST(FormatarDataHora, TwelveHourClockAndZeroPadding) {
 TEST(FormatarDataHora, PatternsThatGiveNoNameRaise) {
     const QDateTime t = quando(2021, 12, 31, 15, 30);
     for (const char* padrao : {"", "'abc", "yy\"mm", "''", "\"\""}) {
-        EXPECT_THROW(FormatarDataHora(QString::fromUtf8(padrao), t), Erro) << padrao;
+        EXPECT_THROW(FormatarDataHora(QString::fromUtf8(padrao), t), TnErro) << padrao;
     }
-    EXPECT_THROW(FormatarDataHora(QStringLiteral("yy"), QDateTime()), Erro);
+    EXPECT_THROW(FormatarDataHora(QStringLiteral("yy"), QDateTime()), TnErro);
     try {
         FormatarDataHora(QStringLiteral("yy'mm"), t);
         FAIL();
-    } catch (const Erro& e) {
+    } catch (const TnErro& e) {
         EXPECT_TRUE(e.mensagem().contains(QStringLiteral("yy'mm")));
     }
 }

@@ -60,14 +60,14 @@ quint64 Inode(const QString& caminho) {
     return ::stat(QFile::encodeName(caminho).constData(), &st) == 0 ? st.st_ino : 0;
 }
 
-tn::TnDadosBase BaseLocal(const QString& caminho) {
+tn::tornivo::TnDadosBase BaseLocal(const QString& caminho) {
     return {{}, {}, caminho, QStringLiteral("SYSDBA"), QStringLiteral("qualquer")};
 }
 
 void EventosGravados::GravarAviso(const QString& titulo, const QString& mensagem) {
     avisos.append({titulo, mensagem});
     if (baseAvisos != nullptr) {
-        tn::TTornivoAviso::GravarErro(baseAvisos->EditServidor, baseAvisos->EditPorta,
+        tn::tornivo::TTornivoAviso::GravarErro(baseAvisos->EditServidor, baseAvisos->EditPorta,
                                       baseAvisos->EditBase, baseAvisos->EditUser,
                                       baseAvisos->EditSenha, titulo, mensagem);
     }
@@ -129,9 +129,9 @@ QString TesteDump::local(const QString& nome, int linhas) {
     return c;
 }
 
-tn::TnParametrosBackupFirebird TesteDump::parametros(const QList<tn::TnDadosBase>& bases,
+tn::tornivo::TnParametrosBackupFirebird TesteDump::parametros(const QList<tn::tornivo::TnDadosBase>& bases,
                                                      bool automatico) const {
-    tn::TnParametrosBackupFirebird p;
+    tn::tornivo::TnParametrosBackupFirebird p;
     p.Bases = bases;
     p.FDirDestino = FDestino;
     p.FModoAutomatico = automatico;
@@ -141,11 +141,11 @@ tn::TnParametrosBackupFirebird TesteDump::parametros(const QList<tn::TnDadosBase
     return p;
 }
 
-tn::TnResultadoBackupFirebird TesteDump::rodar(const QList<tn::TnDadosBase>& bases, bool automatico,
+tn::tornivo::TnResultadoBackupFirebird TesteDump::rodar(const QList<tn::tornivo::TnDadosBase>& bases, bool automatico,
                                                bool restore) {
-    tn::TnParametrosBackupFirebird p = parametros(bases, automatico);
+    tn::tornivo::TnParametrosBackupFirebird p = parametros(bases, automatico);
     p.CheckBoxRestore = restore;
-    return tn::BackupFirebird(p, FEventos);
+    return tn::tornivo::BackupFirebird(p, FEventos);
 }
 
 VariavelAmbiente::VariavelAmbiente(const char* nome, const QString& valor)

@@ -35,9 +35,9 @@ QString AtributosBase(const QString& conexao, const QString& senha = {});
 quint64 Inode(const QString& caminho);
 
 // A row reaching a database file directly (embedded engine).
-tn::TnDadosBase BaseLocal(const QString& caminho);
+tn::tornivo::TnDadosBase BaseLocal(const QString& caminho);
 
-class EventosGravados : public tn::TnEventosBackupFirebird {
+class EventosGravados : public tn::tornivo::TnEventosBackupFirebird {
 public:
     void Status(const QString& texto) override { status << texto; }
     void Progresso(qint64 posicao, qint64 maximo) override {
@@ -56,7 +56,7 @@ public:
 
     // When set, notices are written for real into this row's database, as
     // the run does with its first row.
-    tn::TnDadosBase* baseAvisos = nullptr;
+    tn::tornivo::TnDadosBase* baseAvisos = nullptr;
     std::function<void(const QString&)> aoMostrar;
 
     QStringList status, progresso, mensagens, linhas;
@@ -86,9 +86,9 @@ protected:
     static ServidorFirebird* servidor();
     // A database with linhas customers at that name inside the folder.
     QString local(const QString& nome, int linhas = 25);
-    tn::TnParametrosBackupFirebird parametros(const QList<tn::TnDadosBase>& bases,
+    tn::tornivo::TnParametrosBackupFirebird parametros(const QList<tn::tornivo::TnDadosBase>& bases,
                                               bool automatico) const;
-    tn::TnResultadoBackupFirebird rodar(const QList<tn::TnDadosBase>& bases, bool automatico,
+    tn::tornivo::TnResultadoBackupFirebird rodar(const QList<tn::tornivo::TnDadosBase>& bases, bool automatico,
                                         bool restore = false);
 
     PastaTemporaria FPasta;

@@ -20,7 +20,7 @@
 
 namespace tnt {
 
-class HostTeste : public tn::TnHostExecucao {
+class HostTeste : public tn::tornivo::TnHostExecucao {
 public:
     QStringList Estados;
     QStringList Mensagens;
@@ -79,11 +79,11 @@ inline QDateTime MomentoFixo() {
 
 // A run whose clock is fixed, whose hibernation only counts, and whose
 // other outside steps are the program's own.
-inline tn::TnEtapasExecucao EtapasTeste(int* hibernacoes = nullptr) {
-    tn::TnEtapasExecucao e = tn::TnEtapasExecucao::Padrao();
+inline tn::tornivo::TnEtapasExecucao EtapasTeste(int* hibernacoes = nullptr) {
+    tn::tornivo::TnEtapasExecucao e = tn::tornivo::TnEtapasExecucao::Padrao();
     e.Agora = MomentoFixo;
     // As the program's own step does, without putting the machine to sleep.
-    e.HibernarAoFinalizar = [hibernacoes](const tn::TnTrabalho& t, tn::TnHostExecucao& host) {
+    e.HibernarAoFinalizar = [hibernacoes](const tn::tornivo::TnTrabalho& t, tn::tornivo::TnHostExecucao& host) {
         if (t.CheckBoxHibernar && host.ContagemRegressiva(30) && hibernacoes != nullptr) {
             ++*hibernacoes;
         }
@@ -92,9 +92,9 @@ inline tn::TnEtapasExecucao EtapasTeste(int* hibernacoes = nullptr) {
 }
 
 // A job of no databases over the given lines (joined by "\n").
-inline tn::TnTrabalho TrabalhoTeste(const QStringList& origem, const QStringList& destino,
+inline tn::tornivo::TnTrabalho TrabalhoTeste(const QStringList& origem, const QStringList& destino,
                                     const QStringList& exclusao = {}) {
-    tn::TnTrabalho t = tn::TnTrabalho::Padrao();
+    tn::tornivo::TnTrabalho t = tn::tornivo::TnTrabalho::Padrao();
     t.MemoBackup = origem.join(QLatin1Char('\n'));
     t.EditDestino = destino.join(QLatin1Char('\n'));
     t.MemoExclusao = exclusao.join(QLatin1Char('\n'));

@@ -45,7 +45,7 @@ void DialogosRoteiro::Mensagem(QWidget*, const QString&, const QString& texto) {
     Vistos << QStringLiteral("mensagem: ") + texto;
 }
 
-void DialogosRoteiro::Erro(QWidget*, const QString& texto) {
+void DialogosRoteiro::TnErro(QWidget*, const QString& texto) {
     Vistos << QStringLiteral("erro: ") + texto;
 }
 
@@ -59,13 +59,13 @@ QString DialogosRoteiro::EscolherArquivoGravar(QWidget*, const QString& arquivo)
     return Arquivo;
 }
 
-tn::TnResposta DialogosRoteiro::PerguntarSimNaoCancelar(QWidget*, const QString&,
+tn::tornivo::TnResposta DialogosRoteiro::PerguntarSimNaoCancelar(QWidget*, const QString&,
                                                         const QString& texto) {
     Vistos << QStringLiteral("pergunta3: ") + texto;
     if (Respostas3.empty()) {
-        return tn::TnResposta::Cancelar;
+        return tn::tornivo::TnResposta::Cancelar;
     }
-    const tn::TnResposta r = Respostas3.front();
+    const tn::tornivo::TnResposta r = Respostas3.front();
     Respostas3.pop_front();
     return r;
 }
@@ -90,10 +90,10 @@ QStringList DialogosRoteiro::Erros() const {
     return e;
 }
 
-std::unique_ptr<tn::TnfrmBackup>
+std::unique_ptr<tn::tornivo::TnfrmBackup>
 AbrirJanela(const QStringList& argumentos, DialogosRoteiro& dialogos,
-            const std::function<void(tn::TnfrmBackup&)>& preparar) {
-    auto janela = std::make_unique<tn::TnfrmBackup>(
+            const std::function<void(tn::tornivo::TnfrmBackup&)>& preparar) {
+    auto janela = std::make_unique<tn::tornivo::TnfrmBackup>(
         QStringList{QCoreApplication::applicationFilePath()} + argumentos);
     janela->DefinirDialogos(&dialogos);
     // Runs of the built-in job would write into its folders at the root of
@@ -107,9 +107,9 @@ AbrirJanela(const QStringList& argumentos, DialogosRoteiro& dialogos,
     return janela;
 }
 
-tn::TnEtapasExecucao EtapasInofensivas() {
-    tn::TnEtapasExecucao e = tn::TnEtapasExecucao::Padrao();
-    e.BackupFirebird = [](tn::TnExecucao& execucao) {
+tn::tornivo::TnEtapasExecucao EtapasInofensivas() {
+    tn::tornivo::TnEtapasExecucao e = tn::tornivo::TnEtapasExecucao::Padrao();
+    e.BackupFirebird = [](tn::tornivo::TnExecucao& execucao) {
         // The dump step makes the destination's folders; here only below
         // the temporary folder, where a test's jobs write.
         if (execucao.FDirDestino.startsWith(QDir::tempPath() + QLatin1Char('/'))) {
@@ -117,7 +117,7 @@ tn::TnEtapasExecucao EtapasInofensivas() {
         }
         return QStringList();
     };
-    e.HibernarAoFinalizar = [](const tn::TnTrabalho& t, tn::TnHostExecucao& host) {
+    e.HibernarAoFinalizar = [](const tn::tornivo::TnTrabalho& t, tn::tornivo::TnHostExecucao& host) {
         if (t.CheckBoxHibernar) {
             host.ContagemRegressiva(30);
         }

@@ -18,7 +18,7 @@ namespace tnt {
 
 // Answers questions from a queue (No when it runs dry) and records every
 // dialog as "kind: text".
-class DialogosRoteiro : public tn::TnDialogos {
+class DialogosRoteiro : public tn::tornivo::TnDialogos {
 public:
     std::deque<bool> Respostas;
     QString Pasta;   // what the folder chooser returns
@@ -27,14 +27,14 @@ public:
 
     bool Confirmar(QWidget*, const QString& titulo, const QString& texto) override;
     void Mensagem(QWidget*, const QString& titulo, const QString& texto) override;
-    void Erro(QWidget*, const QString& texto) override;
+    void TnErro(QWidget*, const QString& texto) override;
     QString EscolherPasta(QWidget*, const QString& titulo) override;
     QString EscolherArquivoGravar(QWidget*, const QString& arquivo) override;
 
     // Yes/No/Cancel questions take their answers from here (Cancel when it
     // runs dry).
-    std::deque<tn::TnResposta> Respostas3;
-    tn::TnResposta PerguntarSimNaoCancelar(QWidget*, const QString& titulo,
+    std::deque<tn::tornivo::TnResposta> Respostas3;
+    tn::tornivo::TnResposta PerguntarSimNaoCancelar(QWidget*, const QString& titulo,
                                            const QString& texto) override;
     // Edits the scheduled run in place of the user; none: cancelled.
     std::function<bool(tn::TnTarefaAgendada&)> Agendamento;
@@ -50,14 +50,14 @@ public:
 // dialogs answered by dialogos, shown and started (the start-up has run when
 // this returns). preparar runs on the window before it is shown, so an
 // unattended start already runs with what it set.
-std::unique_ptr<tn::TnfrmBackup>
+std::unique_ptr<tn::tornivo::TnfrmBackup>
 AbrirJanela(const QStringList& argumentos, DialogosRoteiro& dialogos,
-            const std::function<void(tn::TnfrmBackup&)>& preparar = {});
+            const std::function<void(tn::tornivo::TnfrmBackup&)>& preparar = {});
 
 // The outside steps of a run that touch nothing outside the temporary
 // folder: no dumps (their folder only below it), no sleep, a fixed clock
 // (2021-12-31 15:30, archives named 2112311530*.zip).
-tn::TnEtapasExecucao EtapasInofensivas();
+tn::tornivo::TnEtapasExecucao EtapasInofensivas();
 
 // Calls f with the modal dialog of type D once it is open (the caller then
 // enters the dialog's modal loop).

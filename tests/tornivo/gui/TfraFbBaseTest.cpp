@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 using namespace tn;
+using namespace tn::tornivo;
 
 TEST(FbBase, DefaultsSizesAndHints) {
     TfraFbBase row;

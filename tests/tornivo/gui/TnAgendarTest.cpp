@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 using namespace tn;
+using namespace tn::tornivo;
 
 namespace {
 
@@ -218,7 +219,7 @@ TEST_F(Agendar, EditorDialogShowsTheJobAndGivesBackTimeAndDays) {
     for (const bool confirmar : {true, false}) {
         QString comando, usuarioVisto;
         bool okSemDias = true;
-        tnt::QuandoAbrir<TfrmTarefa>([&](TfrmTarefa* d) {
+        tnt::QuandoAbrir<TnfrmTarefa>([&](TnfrmTarefa* d) {
             comando = d->MemoComando->toPlainText();
             usuarioVisto = d->LabelUsuario->text();
             EXPECT_EQ(d->TimeEditHorario->time(), QTime(12, 10));

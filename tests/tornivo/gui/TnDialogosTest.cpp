@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 using namespace tn;
+using namespace tn::tornivo;
 
 using tnt::QuandoAbrir;
 
@@ -66,7 +67,7 @@ TEST(Dialogos, ALongTextScrollsInABoxThatFitsTheScreenWithTheSameAnswers) {
                       .arg(i);
     }
     const QString longo = linhas.join(QStringLiteral("\r\n"));
-    enum Chamada { Confirmar, SimNaoCancelar, Mensagem, Erro };
+    enum Chamada { Confirmar, SimNaoCancelar, Mensagem, TnErro };
     struct Caso {
         const char* nome;
         Chamada chamada;
@@ -85,7 +86,7 @@ TEST(Dialogos, ALongTextScrollsInABoxThatFitsTheScreenWithTheSameAnswers) {
         {"three answers closed", SimNaoCancelar, QDialogButtonBox::NoButton,
          static_cast<int>(TnResposta::Cancelar)},
         {"end-of-run message", Mensagem, QDialogButtonBox::Ok, 0},
-        {"error", Erro, QDialogButtonBox::Ok, 0},
+        {"error", TnErro, QDialogButtonBox::Ok, 0},
     };
     for (const Caso& c : casos) {
         QString texto, titulo, nomeCaixa;
@@ -124,8 +125,8 @@ TEST(Dialogos, ALongTextScrollsInABoxThatFitsTheScreenWithTheSameAnswers) {
         case Mensagem:
             DialogosPadrao().Mensagem(nullptr, QString(), longo);
             break;
-        case Erro:
-            DialogosPadrao().Erro(nullptr, longo);
+        case TnErro:
+            DialogosPadrao().TnErro(nullptr, longo);
             break;
         }
         EXPECT_EQ(r, c.esperado) << c.nome;

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 using namespace tn;
+using namespace tn::tornivo;
 
 namespace {
 
@@ -233,7 +234,7 @@ TEST_F(JanelaArquivo, ThousandsOfRowsOpenAndSave) {
               QStringLiteral("Servidor/3050:b1999 -USER SYSDBA -PAS p1999"));
     j->GravarConfiguracao(arquivo);
     TnTrabalho t = TnTrabalho::Padrao();
-    tn::CarregarConfiguracao(arquivo, t);
+    tn::tornivo::CarregarConfiguracao(arquivo, t);
     EXPECT_EQ(t.Bases.size(), n);
 }
 

@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 using namespace tn;
+using namespace tn::tornivo;
 
 namespace {
 
@@ -331,7 +332,7 @@ TEST(JanelaCriacao, FileTypeRegistrationFailureIsIgnored) {
     int chamadas = 0;
     TnfrmBackup j({QStringLiteral("x")}, [&] {
         ++chamadas;
-        throw Erro(QStringLiteral("Não foi possível criar o registro da extensão tnv!"));
+        throw TnErro(QStringLiteral("Não foi possível criar o registro da extensão tnv!"));
     });
     EXPECT_EQ(chamadas, 1);
 }

@@ -9,7 +9,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 
-namespace tn {
+namespace tn::fendral {
 
 namespace {
 
@@ -21,10 +21,10 @@ QString TextoErro(const QSqlError& e) {
 QVariant Valor(QSqlDatabase& db, const QString& sql) {
     QSqlQuery q(db);
     if (!q.exec(sql)) {
-        throw Erro(TextoErro(q.lastError()));
+        throw TnErro(TextoErro(q.lastError()));
     }
     if (!q.next()) {
-        throw Erro(QStringLiteral("Consulta sem resultado: ") + sql);
+        throw TnErro(QStringLiteral("Consulta sem resultado: ") + sql);
     }
     return q.value(0);
 }
@@ -41,7 +41,7 @@ TnInfoBase Consultar(QSqlDatabase& db, const TnParametrosConexao& p) {
     db.setUserName(p.usuario);
     db.setPassword(p.senha);
     if (!db.open()) {
-        throw Erro(TextoErro(db.lastError()));
+        throw TnErro(TextoErro(db.lastError()));
     }
     TnInfoBase info;
     info.tamanhoPagina =
@@ -51,7 +51,7 @@ TnInfoBase Consultar(QSqlDatabase& db, const TnParametrosConexao& p) {
         info.usuarios = Valor(db, QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS "
                                                  "WHERE MON$SYSTEM_FLAG = 0"))
                             .toLongLong();
-    } catch (const Erro&) {
+    } catch (const TnErro&) {
         // Servers before 3.0 list no system attachments and have no flag.
         info.usuarios =
             Valor(db, QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS")).toLongLong();
@@ -73,7 +73,7 @@ QString MontarConexao(const QString& servidor, const QString& porta, const QStri
 
 TnInfoBase ConsultarBaseFirebird(const TnParametrosConexao& p) {
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QIBASE"))) {
-        throw Erro(QStringLiteral("O driver Firebird do Qt (QIBASE) não está instalado."));
+        throw TnErro(QStringLiteral("O driver Firebird do Qt (QIBASE) não está instalado."));
     }
     const QString nome = NomeConexao();
     TnInfoBase info;
@@ -82,16 +82,16 @@ TnInfoBase ConsultarBaseFirebird(const TnParametrosConexao& p) {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), nome);
         try {
             info = Consultar(db, p);
-        } catch (const Erro& e) {
+        } catch (const TnErro& e) {
             erro = e.mensagem();
         }
         db.close();
     }
     QSqlDatabase::removeDatabase(nome);
     if (!erro.isEmpty()) {
-        throw Erro(erro);
+        throw TnErro(erro);
     }
     return info;
 }
 
-} // namespace tn
+} // namespace tn::fendral

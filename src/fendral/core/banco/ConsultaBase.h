@@ -7,7 +7,7 @@
 
 #include <functional>
 
-namespace tn {
+namespace tn::fendral {
 
 struct TnParametrosConexao {
     QString conexao; // server/port:path, Firebird's own syntax
@@ -25,10 +25,10 @@ struct TnInfoBase {
 // the path: LocalHost/3050:/vovevuzi/mirvane.fdb.
 QString MontarConexao(const QString& servidor, const QString& porta, const QString& arquivo);
 
-// Through Qt SQL's Firebird driver. Throws tn::Erro with the server's own
+// Through Qt SQL's Firebird driver. Throws tn::TnErro with the server's own
 // message when the connection or a query fails.
 TnInfoBase ConsultarBaseFirebird(const TnParametrosConexao& p);
 
 using TnConsultor = std::function<TnInfoBase(const TnParametrosConexao&)>;
 
-} // namespace tn
+} // namespace tn::fendral

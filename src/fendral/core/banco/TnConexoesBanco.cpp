@@ -2,7 +2,7 @@
 
 #include "fendral/core/banco/ConsultaBase.h"
 
-namespace tn {
+namespace tn::fendral {
 
 int TnConexoesFirebird::OutrasConexoes(const QString& banco, const QString& usuario,
                                        const QString& senha) {
@@ -11,4 +11,4 @@ int TnConexoesFirebird::OutrasConexoes(const QString& banco, const QString& usua
     return static_cast<int>(info.usuarios > 0 ? info.usuarios - 1 : 0);
 }
 
-} // namespace tn
+} // namespace tn::fendral

@@ -6,13 +6,13 @@
 
 #include <QString>
 
-namespace tn {
+namespace tn::fendral {
 
 class TnConexoesBanco {
 public:
     virtual ~TnConexoesBanco() = default;
     // How many user attachments other than this question's own; raises
-    // tn::Erro with the reason when it cannot tell.
+    // tn::TnErro with the reason when it cannot tell.
     virtual int OutrasConexoes(const QString& banco, const QString& usuario,
                                const QString& senha) = 0;
 };
@@ -23,4 +23,4 @@ public:
     int OutrasConexoes(const QString& banco, const QString& usuario, const QString& senha) override;
 };
 
-} // namespace tn
+} // namespace tn::fendral

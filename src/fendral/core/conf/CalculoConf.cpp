@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-namespace tn {
+namespace tn::fendral {
 
 namespace {
 
@@ -174,4 +174,4 @@ QString ListaCPUs(qint64 mascara) {
     return texto;
 }
 
-} // namespace tn
+} // namespace tn::fendral

@@ -10,7 +10,7 @@
 
 #include <optional>
 
-namespace tn {
+namespace tn::fendral {
 
 // The temp-space keys are built from one prefix (older servers used another).
 QString PrefixoTemp();
@@ -52,4 +52,4 @@ QString ListaCPUs(qint64 mascara);
 // decimal digits. Nothing for anything else.
 std::optional<qint64> InteiroDeTexto(const QString& texto);
 
-} // namespace tn
+} // namespace tn::fendral

@@ -8,7 +8,7 @@
 
 #include <cerrno>
 
-namespace tn {
+namespace tn::fendral {
 
 namespace {
 
@@ -75,11 +75,11 @@ TnArquivoConf TnArquivoConf::Ler(const QString& caminho) {
     QFile f(caminho);
     if (!f.open(QIODevice::ReadOnly)) {
         const int codigo = errno != 0 ? errno : ENOENT;
-        throw Erro(TextoErroWindows(codigo) + QStringLiteral("\r\nArquivo: ") + caminho);
+        throw TnErro(TextoErroWindows(codigo) + QStringLiteral("\r\nArquivo: ") + caminho);
     }
     const QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError) {
-        throw Erro(TextoUltimoErroWindows() + QStringLiteral("\r\nArquivo: ") + caminho);
+        throw TnErro(TextoUltimoErroWindows() + QStringLiteral("\r\nArquivo: ") + caminho);
     }
     return DeBytes(bytes);
 }
@@ -229,4 +229,4 @@ QByteArray TnArquivoConf::Bytes() const {
     return r + FResto;
 }
 
-} // namespace tn
+} // namespace tn::fendral

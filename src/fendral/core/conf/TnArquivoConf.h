@@ -9,7 +9,7 @@
 
 #include <optional>
 
-namespace tn {
+namespace tn::fendral {
 
 // What the file says of one key: the number, the index of its line (-1 when
 // no usable line holds it) and the text shown to the user.
@@ -21,7 +21,7 @@ struct TnValorConf {
 
 class TnArquivoConf {
 public:
-    // Reads the file; throws tn::Erro with the system's text when it cannot.
+    // Reads the file; throws tn::TnErro with the system's text when it cannot.
     static TnArquivoConf Ler(const QString& caminho);
     static TnArquivoConf DeBytes(const QByteArray& bytes);
 
@@ -62,4 +62,4 @@ private:
 // and an optional K, M or G multiplier, an end-of-line "#" comment allowed.
 std::optional<qint64> NumeroConf(const QString& texto);
 
-} // namespace tn
+} // namespace tn::fendral

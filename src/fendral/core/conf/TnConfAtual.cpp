@@ -11,7 +11,7 @@
 
 #include <cerrno>
 
-namespace tn {
+namespace tn::fendral {
 
 namespace {
 
@@ -30,7 +30,7 @@ TnConfAtual LerConfAtual(const QString& caminho, bool classic) {
     TnArquivoConf arq;
     try {
         arq = TnArquivoConf::Ler(caminho);
-    } catch (const Erro& e) {
+    } catch (const TnErro& e) {
         c.erro = e.mensagem();
     }
     c.DefaultDbCachePages = arq.LerValorConf(QStringLiteral("DefaultDbCachePages"),
@@ -68,7 +68,7 @@ std::optional<bool> ServidorClassic(const QString& caminho) {
         }
         return modo->compare(QLatin1String("Classic"), Qt::CaseInsensitive) == 0 ||
                modo->compare(QLatin1String("MultiProcess"), Qt::CaseInsensitive) == 0;
-    } catch (const Erro&) {
+    } catch (const TnErro&) {
         return std::nullopt;
     }
 }
@@ -94,7 +94,7 @@ QString SalvarConfiguracoes(const QString& caminho, const TnValoresConf& v,
     errno = 0;
     if (!CopiarArquivo(caminho, copia, true)) {
         const int codigo = errno != 0 ? errno : EIO;
-        throw Erro(TextoErroWindows(codigo) + QStringLiteral("\r\nDe: ") + caminho +
+        throw TnErro(TextoErroWindows(codigo) + QStringLiteral("\r\nDe: ") + caminho +
                    QStringLiteral("\r\nPara: ") + copia);
     }
     TnArquivoConf arq = TnArquivoConf::Ler(caminho);
@@ -107,9 +107,9 @@ QString SalvarConfiguracoes(const QString& caminho, const TnValoresConf& v,
     gravar(QStringLiteral("LockMemSize"), v.LockMemSize);
     QString erro;
     if (!GravarArquivoAtomico(caminho, arq.Bytes(), &erro)) {
-        throw Erro(erro);
+        throw TnErro(erro);
     }
     return copia;
 }
 
-} // namespace tn
+} // namespace tn::fendral

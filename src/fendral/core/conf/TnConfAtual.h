@@ -11,7 +11,7 @@
 
 #include <optional>
 
-namespace tn {
+namespace tn::fendral {
 
 struct TnConfAtual {
     bool existe = false; // the file is there: saving is possible
@@ -45,9 +45,9 @@ QString NomeCopiaDatada(const QString& caminho, const QDateTime& quando);
 // are looked up in the file as it is now, so a file edited since it was
 // shown is not written at stale lines. A link is written through and stays
 // a link; the dated copy lies beside the file it points to. Returns the
-// copy's path; throws tn::Erro with the system's text, leaving the file
+// copy's path; throws tn::TnErro with the system's text, leaving the file
 // unchanged, when the copy or the write fails.
 QString SalvarConfiguracoes(const QString& caminho, const TnValoresConf& valores,
                             const QDateTime& quando);
 
-} // namespace tn
+} // namespace tn::fendral

@@ -2,7 +2,7 @@
 
 #include "shared/firebird/TnFerramentaFirebird.h"
 
-namespace tn {
+namespace tn::fendral {
 
 QString ParametroPageSize(const QString& pageSize) {
     if (pageSize.isEmpty()) {
@@ -12,11 +12,11 @@ QString ParametroPageSize(const QString& pageSize) {
 }
 
 namespace {
-TnComando Base(const QString& programa, const TnEntradasFendral& e, const QStringList& args) {
+TnComando Base(const QString& programa, const TnEntradas& e, const QStringList& args) {
     return TnFerramentaFirebird(programa).comando(args, e.usuario, e.senha);
 }
 
-TnComando Gfix(const TnEntradasFendral& e, const QStringList& chaves, const QString& banco) {
+TnComando Gfix(const TnEntradas& e, const QStringList& chaves, const QString& banco) {
     TnComando c = Base(e.gfix, e, QStringList(chaves) << banco);
     c.exibicao = e.gfix + QLatin1Char(' ') + chaves.join(QLatin1Char(' ')) + QLatin1Char(' ') +
                  banco + QStringLiteral(" -user ") + e.usuario + QStringLiteral(" -password ") +
@@ -24,21 +24,21 @@ TnComando Gfix(const TnEntradasFendral& e, const QStringList& chaves, const QStr
     return c;
 }
 
-QString Login(const TnEntradasFendral& e) {
+QString Login(const TnEntradas& e) {
     return QStringLiteral(" -USER ") + e.usuario + QStringLiteral(" -PAS ") + MascaraSenha();
 }
 } // namespace
 
-TnComando ComandoValidacao(const TnEntradasFendral& e, const QString& banco) {
+TnComando ComandoValidacao(const TnEntradas& e, const QString& banco) {
     return Gfix(e, {QStringLiteral("-v"), QStringLiteral("-full")}, banco);
 }
 
-TnComando ComandoMend(const TnEntradasFendral& e, const QString& banco) {
+TnComando ComandoMend(const TnEntradas& e, const QString& banco) {
     return Gfix(e, {QStringLiteral("-mend"), QStringLiteral("-full"), QStringLiteral("-ignore")},
                 banco);
 }
 
-TnComando ComandoBackup(const TnEntradasFendral& e, const QString& chaves, const QString& banco,
+TnComando ComandoBackup(const TnEntradas& e, const QString& chaves, const QString& banco,
                         const QString& backup) {
     const QString log = backup + QStringLiteral(".log");
     QStringList args{QStringLiteral("-backup")};
@@ -51,7 +51,7 @@ TnComando ComandoBackup(const TnEntradasFendral& e, const QString& chaves, const
     return c;
 }
 
-TnComando ComandoRestauracao(const TnEntradasFendral& e, const QString& backup, const QString& novo,
+TnComando ComandoRestauracao(const TnEntradas& e, const QString& backup, const QString& novo,
                              bool semIndices) {
     const QString log = novo + QStringLiteral(".log");
     QStringList args{QStringLiteral("-c")};
@@ -70,4 +70,4 @@ TnComando ComandoRestauracao(const TnEntradasFendral& e, const QString& backup, 
     return c;
 }
 
-} // namespace tn
+} // namespace tn::fendral

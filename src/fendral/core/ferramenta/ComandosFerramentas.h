@@ -7,19 +7,19 @@
 #include "fendral/core/operacao/TnEntradas.h"
 #include "shared/processo/TnComando.h"
 
-namespace tn {
+namespace tn::fendral {
 
-TnComando ComandoValidacao(const TnEntradasFendral& e, const QString& banco);
-TnComando ComandoMend(const TnEntradasFendral& e, const QString& banco);
+TnComando ComandoValidacao(const TnEntradas& e, const QString& banco);
+TnComando ComandoMend(const TnEntradas& e, const QString& banco);
 
 // One backup; chaves is "" (plain) or the tolerance switches ("-ignore -garbage").
 // A plain backup is shown without the extra blank the tolerant form carries.
-TnComando ComandoBackup(const TnEntradasFendral& e, const QString& chaves, const QString& banco,
+TnComando ComandoBackup(const TnEntradas& e, const QString& chaves, const QString& banco,
                         const QString& backup);
 
 // A restore into novo with the page size chosen in the wizard; semIndices
 // adds -I so that indexes that cannot be rebuilt stay deactivated.
-TnComando ComandoRestauracao(const TnEntradasFendral& e, const QString& backup, const QString& novo,
+TnComando ComandoRestauracao(const TnEntradas& e, const QString& backup, const QString& novo,
                              bool semIndices);
 
-} // namespace tn
+} // namespace tn::fendral

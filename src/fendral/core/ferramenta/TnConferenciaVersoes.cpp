@@ -5,7 +5,7 @@
 #include "shared/firebird/InstalacaoFirebird.h"
 #include "shared/firebird/VersaoArquivo.h"
 
-namespace tn {
+namespace tn::fendral {
 
 namespace {
 bool Diferem(const QString& a, const QString& b) {
@@ -20,7 +20,7 @@ QString Esperava(const QString& referencia, const QString& gbak) {
 
 } // namespace
 
-TnConferenciaVersoes::TnConferenciaVersoes(TnHostFendral& host, const QString& gfix,
+TnConferenciaVersoes::TnConferenciaVersoes(TnHost& host, const QString& gfix,
                                            const QString& gbak)
     : FHost(host), FGfix(gfix), FGbak(gbak) {}
 
@@ -66,4 +66,4 @@ bool TnConferenciaVersoes::Conferir() {
     return gfixOk && clienteOk;
 }
 
-} // namespace tn
+} // namespace tn::fendral

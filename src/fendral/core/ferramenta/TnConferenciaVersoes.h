@@ -8,11 +8,11 @@
 
 #include <QString>
 
-namespace tn {
+namespace tn::fendral {
 
 class TnConferenciaVersoes {
 public:
-    TnConferenciaVersoes(TnHostFendral& host, const QString& gfix, const QString& gbak);
+    TnConferenciaVersoes(TnHost& host, const QString& gfix, const QString& gbak);
 
     // True when the versions match, after repairing what could be repaired.
     bool Conferir();
@@ -21,9 +21,9 @@ private:
     bool ConferirGfix(const QString& referencia);
     bool ConferirCliente(const QString& referencia);
 
-    TnHostFendral& FHost;
+    TnHost& FHost;
     QString FGfix;
     QString FGbak;
 };
 
-} // namespace tn
+} // namespace tn::fendral

@@ -2,11 +2,11 @@
 
 #include "shared/processo/ExecutarCapturando.h"
 
-namespace tn {
+namespace tn::fendral {
 
 TnSaidaFerramenta TnExecutorCapturando::Executar(const TnComando& comando) {
     const TnCaptura captura = ExecutarCapturando(comando);
     return {captura.codigo, captura.texto};
 }
 
-} // namespace tn
+} // namespace tn::fendral

@@ -3,11 +3,11 @@
 
 #include "fendral/core/ferramenta/TnExecutorFerramentas.h"
 
-namespace tn {
+namespace tn::fendral {
 
 class TnExecutorCapturando : public TnExecutorFerramentas {
 public:
     TnSaidaFerramenta Executar(const TnComando& comando) override;
 };
 
-} // namespace tn
+} // namespace tn::fendral

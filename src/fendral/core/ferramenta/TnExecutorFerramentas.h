@@ -7,7 +7,7 @@
 
 #include <QString>
 
-namespace tn {
+namespace tn::fendral {
 
 struct TnSaidaFerramenta {
     int codigo = 0;
@@ -20,4 +20,4 @@ public:
     virtual TnSaidaFerramenta Executar(const TnComando& comando) = 0;
 };
 
-} // namespace tn
+} // namespace tn::fendral

@@ -1,6 +1,6 @@
 #include "fendral/core/operacao/NomesArquivos.h"
 
-namespace tn {
+namespace tn::fendral {
 
 namespace {
 qsizetype PosicaoDoPonto(const QString& caminho) {
@@ -59,7 +59,7 @@ QString NomeSemIndicesReparo(const QString& novo) {
                                     : QStringLiteral("SemIndices_nao_utilizar.gdb"));
 }
 
-} // namespace tn
+} // namespace tn::fendral
 
 #include "shared/arquivo/OperacoesArquivo.h"
 #include "shared/programa/Programa.h"
@@ -67,7 +67,7 @@ QString NomeSemIndicesReparo(const QString& novo) {
 
 #include <QFileInfo>
 
-namespace tn {
+namespace tn::fendral {
 
 TnLocal DecidirLocal(const QString& campo, QString* prefixo) {
     if (!campo.isEmpty() && QFileInfo(campo).isFile()) {
@@ -103,4 +103,4 @@ QString NomeLivreDe(const QString& caminho) {
     return NomeLivre(SemExtensao(caminho), ext.mid(1));
 }
 
-} // namespace tn
+} // namespace tn::fendral

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-namespace tn {
+namespace tn::fendral {
 
 // The last extension of the file name, dot included, or empty. A dot in a
 // folder name (or before a server prefix) is not an extension.
@@ -28,9 +28,9 @@ QString NomeBackupReparo(const QString& banco);
 QString NomeNovoReparo(const QString& banco);
 QString NomeSemIndicesReparo(const QString& novo);
 
-} // namespace tn
+} // namespace tn::fendral
 
-namespace tn {
+namespace tn::fendral {
 
 // Where the database field points.
 enum class TnLocal { Local, Remoto, Ausente };
@@ -49,4 +49,4 @@ QString NaPastaPrograma(const QString& remoto, const QString& prefixo);
 // last extension: x.fbk gives x_1.fbk, x.fbk.log gives x.fbk_1.log.
 QString NomeLivreDe(const QString& caminho);
 
-} // namespace tn
+} // namespace tn::fendral

@@ -2,10 +2,10 @@
 
 #include "shared/firebird/SenhaPadraoFirebird.h"
 
-namespace tn {
+namespace tn::fendral {
 
-QString SenhaPadraoFendral() {
+QString SenhaPadrao() {
     return SenhaPadraoFirebird();
 }
 
-} // namespace tn
+} // namespace tn::fendral

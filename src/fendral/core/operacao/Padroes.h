@@ -3,11 +3,11 @@
 
 #include <QString>
 
-namespace tn {
+namespace tn::fendral {
 
 // The password EditSenha starts with: the installation's Firebird
 // administrator password setting (TORNIVO_SENHA_FIREBIRD in the environment,
 // the one setting both programs read), else the factory password.
-QString SenhaPadraoFendral();
+QString SenhaPadrao();
 
-} // namespace tn
+} // namespace tn::fendral

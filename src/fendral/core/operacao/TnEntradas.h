@@ -5,9 +5,9 @@
 
 #include <QString>
 
-namespace tn {
+namespace tn::fendral {
 
-struct TnEntradasFendral {
+struct TnEntradas {
     QString banco;    // nEditGDB: local path or server/port:path, database or backup
     QString gfix;     // nEditgfix
     QString gbak;     // nEditgbak
@@ -17,7 +17,7 @@ struct TnEntradasFendral {
 };
 
 // The window fields that outlive one operation.
-struct TnEstadoFendral {
+struct TnEstado {
     QString FGDBcp; // working database of the current operation
     QString FGDBnw; // database being produced (during a rebuild also the old file's new name)
     QString FGBK;   // backup file of the current operation
@@ -27,4 +27,4 @@ struct TnEstadoFendral {
 // " -PAGE_SIZE " + size + " ".
 QString ParametroPageSize(const QString& pageSize);
 
-} // namespace tn
+} // namespace tn::fendral

@@ -6,13 +6,13 @@
 
 #include <QString>
 
-namespace tn {
+namespace tn::fendral {
 
 enum class TnResposta { Nenhuma, Sim, Nao };
 
-class TnHostFendral {
+class TnHost {
 public:
-    virtual ~TnHostFendral() = default;
+    virtual ~TnHost() = default;
 
     // MemoResultado: one more line (a text with CR LF becomes several lines).
     virtual void AdicionarLinha(const QString& linha) = 0;
@@ -23,11 +23,11 @@ public:
     virtual void Informar(const QString& texto) = 0;
     // A warning box (warning icon).
     virtual void Avisar(const QString& texto) = 0;
-    // An error box (error icon); also the standard box for a raised Erro.
+    // An error box (error icon); also the standard box for a raised TnErro.
     virtual void MostrarErro(const QString& texto) = 0;
 
     // RadioGroupTemErro: the answer the validation proposes.
     virtual void DefinirResposta(TnResposta resposta) = 0;
 };
 
-} // namespace tn
+} // namespace tn::fendral

@@ -11,39 +11,39 @@
 
 #include <cstdio>
 
-namespace tn {
+namespace tn::fendral {
 
-TnOperacaoFendral::TnOperacaoFendral(TnHostFendral& host, TnExecutorFerramentas& executor,
-                                     const TnEntradasFendral& entradas, TnEstadoFendral& estado)
+TnOperacao::TnOperacao(TnHost& host, TnExecutorFerramentas& executor,
+                                     const TnEntradas& entradas, TnEstado& estado)
     : FHost(host), FExecutor(executor), FEntradas(entradas), FEstado(estado) {}
 
-void TnOperacaoFendral::Linha(const QString& texto) {
+void TnOperacao::Linha(const QString& texto) {
     FHost.AdicionarLinha(texto);
 }
 
-void TnOperacaoFendral::LinhaAposVazia(const QString& texto) {
+void TnOperacao::LinhaAposVazia(const QString& texto) {
     FHost.AdicionarLinha(QString());
     FHost.AdicionarLinha(texto);
 }
 
-QString TnOperacaoFendral::RodarGfix(const QString& progresso, const TnComando& comando) {
+QString TnOperacao::RodarGfix(const QString& progresso, const TnComando& comando) {
     if (!progresso.isEmpty()) {
         Linha(progresso);
     }
     Linha(comando.exibicao);
     const TnSaidaFerramenta saida = FExecutor.Executar(comando);
     if (saida.codigo == -1 && saida.texto.isEmpty()) {
-        throw Erro(QStringLiteral("Não foi possível executar ") + comando.programa +
+        throw TnErro(QStringLiteral("Não foi possível executar ") + comando.programa +
                    QLatin1Char('.'));
     }
     // Silence is the answer "no error" only from a gfix that ended well.
     if (saida.texto.isEmpty() && saida.codigo != 0) {
-        throw Erro(FimAnormal(comando, saida.codigo));
+        throw TnErro(FimAnormal(comando, saida.codigo));
     }
     return saida.texto;
 }
 
-QString TnOperacaoFendral::RodarGbak(const QString& progresso, const TnComando& comando,
+QString TnOperacao::RodarGbak(const QString& progresso, const TnComando& comando,
                                      const QString& log) {
     Linha(progresso);
     Linha(comando.exibicao);
@@ -52,7 +52,7 @@ QString TnOperacaoFendral::RodarGbak(const QString& progresso, const TnComando& 
     return erro.isEmpty() ? FimAnormal(comando, saida.codigo) : erro;
 }
 
-QString TnOperacaoFendral::FimAnormal(const TnComando& comando, int codigo) {
+QString TnOperacao::FimAnormal(const TnComando& comando, int codigo) {
     if (codigo == 0) {
         return {};
     }
@@ -67,7 +67,7 @@ QString TnOperacaoFendral::FimAnormal(const TnComando& comando, int codigo) {
                           "relatório coube); o arquivo que ele gravava pode estar incompleto.");
 }
 
-QString TnOperacaoFendral::MoverParaNomeLivre(const QString& caminho) {
+QString TnOperacao::MoverParaNomeLivre(const QString& caminho) {
     const QString livre = NomeLivreDe(caminho);
     if (std::rename(QFile::encodeName(caminho).constData(), QFile::encodeName(livre).constData()) !=
         0) {
@@ -76,16 +76,16 @@ QString TnOperacaoFendral::MoverParaNomeLivre(const QString& caminho) {
     return livre;
 }
 
-void TnOperacaoFendral::Mover(const QString& de, const QString& para) {
+void TnOperacao::Mover(const QString& de, const QString& para) {
     if (std::rename(QFile::encodeName(de).constData(), QFile::encodeName(para).constData()) != 0) {
-        throw Erro(TextoUltimoErroWindows());
+        throw TnErro(TextoUltimoErroWindows());
     }
 }
 
-QString TnOperacaoFendral::Agora() {
+QString TnOperacao::Agora() {
     const QDateTime agora = QDateTime::currentDateTime();
     return QLocale::system().toString(agora.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
            agora.time().toString(QStringLiteral("HH:mm:ss"));
 }
 
-} // namespace tn
+} // namespace tn::fendral

@@ -6,12 +6,12 @@
 #include "fendral/core/ferramenta/TnExecutorFerramentas.h"
 #include "fendral/core/operacao/TnHost.h"
 
-namespace tn {
+namespace tn::fendral {
 
-class TnOperacaoFendral {
+class TnOperacao {
 public:
-    TnOperacaoFendral(TnHostFendral& host, TnExecutorFerramentas& executor,
-                      const TnEntradasFendral& entradas, TnEstadoFendral& estado);
+    TnOperacao(TnHost& host, TnExecutorFerramentas& executor,
+                      const TnEntradas& entradas, TnEstado& estado);
 
 protected:
     void Linha(const QString& texto);
@@ -42,10 +42,10 @@ protected:
     // empty when it ended with code 0.
     static QString FimAnormal(const TnComando& comando, int codigo);
 
-    TnHostFendral& FHost;
+    TnHost& FHost;
     TnExecutorFerramentas& FExecutor;
-    const TnEntradasFendral FEntradas;
-    TnEstadoFendral& FEstado;
+    const TnEntradas FEntradas;
+    TnEstado& FEstado;
 };
 
-} // namespace tn
+} // namespace tn::fendral

@@ -10,12 +10,12 @@
 
 #include <QFileInfo>
 
-namespace tn {
+namespace tn::fendral {
 
-TnReconstrucao::TnReconstrucao(TnHostFendral& host, TnExecutorFerramentas& executor,
-                               const TnEntradasFendral& entradas, TnEstadoFendral& estado,
+TnReconstrucao::TnReconstrucao(TnHost& host, TnExecutorFerramentas& executor,
+                               const TnEntradas& entradas, TnEstado& estado,
                                TnConexoesBanco& conexoes)
-    : TnOperacaoFendral(host, executor, entradas, estado), FConexoes(conexoes) {}
+    : TnOperacao(host, executor, entradas, estado), FConexoes(conexoes) {}
 
 void TnReconstrucao::Executar(TnBotaoReconstrucao botao, const QString& legenda) {
     LinhaAposVazia(legenda + QLatin1Char(' ') + Agora());
@@ -49,7 +49,7 @@ void TnReconstrucao::Executar(TnBotaoReconstrucao botao, const QString& legenda)
     }
 
     if (!banco && local == TnLocal::Remoto) {
-        throw Erro(QStringLiteral("não é possível restaurar um backup remoto"));
+        throw TnErro(QStringLiteral("não é possível restaurar um backup remoto"));
     }
     const bool copiaSegura = botao == TnBotaoReconstrucao::CopiaSegura;
     const bool moveOriginal = banco && local == TnLocal::Local && !copiaSegura;
@@ -85,7 +85,7 @@ bool TnReconstrucao::EmUso(const QString& banco) {
         }
         texto = QStringLiteral("O banco de dados ") + banco +
                 QStringLiteral(" está em uso por %1 conexão(ões). ").arg(outras);
-    } catch (const Erro& e) {
+    } catch (const TnErro& e) {
         texto = QStringLiteral("Não foi possível conferir se o banco de dados ") + banco +
                 QStringLiteral(" está em uso:\r\n") + e.mensagem() + QStringLiteral("\r\n");
     }
@@ -137,7 +137,7 @@ void TnReconstrucao::PrepararAlvo(TnLocal local, bool banco, bool copiaSegura) {
                                                    : QStringLiteral("VELHO.gdb"));
     }
     if (QFileInfo::exists(FEstado.FGDBnw) && MoverParaNomeLivre(FEstado.FGDBnw).isEmpty()) {
-        throw Erro(TextoUltimoErroWindows());
+        throw TnErro(TextoUltimoErroWindows());
     }
 }
 
@@ -158,7 +158,7 @@ QString TnReconstrucao::DevolverOriginal() {
     QString texto;
     try {
         texto = AfastarFalha(campo);
-    } catch (const Erro& e) {
+    } catch (const TnErro& e) {
         return QStringLiteral("\r\n\r\nO banco original continua em: ") + FVelho +
                QStringLiteral("\r\nNão foi possível tirar do lugar o arquivo restaurado com "
                               "falha: ") +
@@ -166,7 +166,7 @@ QString TnReconstrucao::DevolverOriginal() {
     }
     try {
         Mover(FVelho, campo);
-    } catch (const Erro& e) {
+    } catch (const TnErro& e) {
         return texto + QStringLiteral("\r\n\r\nO banco original continua em: ") + FVelho +
                QStringLiteral("\r\nNão foi possível devolvê-lo ao nome ") + campo +
                QStringLiteral(": ") + e.mensagem();
@@ -184,11 +184,11 @@ void TnReconstrucao::Restaurar(bool moveuOriginal) {
     try {
         erro = RodarGbak(QStringLiteral("Gbak restaurar. Aguarde..."),
                          ComandoRestauracao(FEntradas, FEstado.FGBK, FEstado.FGDBnw, false), log);
-    } catch (const Erro& e) {
+    } catch (const TnErro& e) {
         // gbak did not even start: the database must not stay under its
         // …VELHO name, where the business software cannot find it.
         if (moveuOriginal) {
-            throw Erro(e.mensagem() + DevolverOriginal());
+            throw TnErro(e.mensagem() + DevolverOriginal());
         }
         throw;
     }
@@ -199,7 +199,7 @@ void TnReconstrucao::Restaurar(bool moveuOriginal) {
         } else {
             try {
                 texto += AfastarFalha(FEstado.FGDBnw);
-            } catch (const Erro& e) {
+            } catch (const TnErro& e) {
                 texto += QStringLiteral("\r\n\r\nNão foi possível tirar do lugar o arquivo "
                                         "restaurado com falha ") +
                          FEstado.FGDBnw + QStringLiteral(": ") + e.mensagem();
@@ -221,4 +221,4 @@ void TnReconstrucao::Restaurar(bool moveuOriginal) {
     FHost.Informar(texto);
 }
 
-} // namespace tn
+} // namespace tn::fendral

@@ -14,14 +14,14 @@
 #include "fendral/core/operacao/NomesArquivos.h"
 #include "fendral/core/operacao/TnOperacao.h"
 
-namespace tn {
+namespace tn::fendral {
 
 enum class TnBotaoReconstrucao { Reconstruir, CopiaSegura, BackupRestore };
 
-class TnReconstrucao : public TnOperacaoFendral {
+class TnReconstrucao : public TnOperacao {
 public:
-    TnReconstrucao(TnHostFendral& host, TnExecutorFerramentas& executor,
-                   const TnEntradasFendral& entradas, TnEstadoFendral& estado,
+    TnReconstrucao(TnHost& host, TnExecutorFerramentas& executor,
+                   const TnEntradas& entradas, TnEstado& estado,
                    TnConexoesBanco& conexoes);
 
     // legenda: the pressed button's caption as stored (with its "&").
@@ -41,4 +41,4 @@ private:
     QString FModelo;
 };
 
-} // namespace tn
+} // namespace tn::fendral

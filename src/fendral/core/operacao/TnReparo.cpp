@@ -10,11 +10,11 @@
 #include <QFile>
 #include <QFileInfo>
 
-namespace tn {
+namespace tn::fendral {
 
 void TnReparo::RecusarBackup() const {
     if (EhBackup(FEntradas.banco)) {
-        throw Erro(QStringLiteral("Este recurso só funciona para base de dados, não bakcups"));
+        throw TnErro(QStringLiteral("Este recurso só funciona para base de dados, não bakcups"));
     }
 }
 
@@ -57,7 +57,7 @@ void TnReparo::LiberarNome(const QString& caminho) {
     }
     const QString livre = MoverParaNomeLivre(caminho);
     if (livre.isEmpty()) {
-        throw Erro(TextoUltimoErroWindows());
+        throw TnErro(TextoUltimoErroWindows());
     }
     Linha(QStringLiteral("Arquivo anterior movido para: ") + livre);
 }
@@ -75,7 +75,7 @@ void TnReparo::CopiarOriginal() {
     if (!QFile::copy(FEstado.FGDBcp, copia)) {
         const QString erro = TextoUltimoErroWindows();
         QFile::remove(copia);
-        throw Erro(QStringLiteral("Impossível copiar o banco original para ") + copia +
+        throw TnErro(QStringLiteral("Impossível copiar o banco original para ") + copia +
                    QStringLiteral(": ") + erro +
                    QStringLiteral("\r\nNada foi alterado no banco de dados."));
     }
@@ -156,4 +156,4 @@ void TnReparo::Reparar() {
     ApagarComEspera(FEstado.FGDBnw);
 }
 
-} // namespace tn
+} // namespace tn::fendral

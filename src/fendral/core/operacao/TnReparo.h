@@ -10,11 +10,11 @@
 
 #include "fendral/core/operacao/TnOperacao.h"
 
-namespace tn {
+namespace tn::fendral {
 
-class TnReparo : public TnOperacaoFendral {
+class TnReparo : public TnOperacao {
 public:
-    using TnOperacaoFendral::TnOperacaoFendral;
+    using TnOperacao::TnOperacao;
 
     // Page "Verificar": proposes "Sim" when gfix printed anything.
     void Validar();
@@ -33,4 +33,4 @@ private:
     QString FErroPasso;
 };
 
-} // namespace tn
+} // namespace tn::fendral

@@ -17,7 +17,7 @@
 
 #include <cerrno>
 
-namespace tn {
+namespace tn::fendral {
 
 namespace {
 
@@ -159,7 +159,7 @@ QString TnCopiarUDFs::AvisoUdfAccess(const QString& dirFirebird, const QString& 
     std::optional<QString> valor;
     try {
         valor = TnArquivoConf::Ler(conf).TextoValor(QStringLiteral("UdfAccess"));
-    } catch (const Erro&) {
+    } catch (const TnErro&) {
         // No readable file: the server runs on its defaults.
     }
     const QString depois =
@@ -200,4 +200,4 @@ QString TnCopiarUDFs::AvisoUdfAccess(const QString& dirFirebird, const QString& 
            depois;
 }
 
-} // namespace tn
+} // namespace tn::fendral

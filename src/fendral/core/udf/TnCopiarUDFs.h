@@ -11,7 +11,7 @@
 
 #include <functional>
 
-namespace tn {
+namespace tn::fendral {
 
 class TnCopiarUDFs {
 public:
@@ -58,4 +58,4 @@ private:
     QStringList FArquivosDestino;
 };
 
-} // namespace tn
+} // namespace tn::fendral

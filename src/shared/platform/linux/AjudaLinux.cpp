@@ -19,11 +19,11 @@ void MostrarAjuda(const QString& topico) {
     // A missing page would only show the browser's own error page.
     const QString pagina = pasta + PaginaDoTopico(topico);
     if (!QFileInfo(pasta).isDir() || !QFileInfo(pagina).isFile()) {
-        throw Erro(QStringLiteral("Arquivo de ajuda não encontrado!"));
+        throw TnErro(QStringLiteral("Arquivo de ajuda não encontrado!"));
     }
     if (!IniciarDesacoplado(QStringLiteral("xdg-open"),
                             {QUrl::fromLocalFile(pagina).toString(QUrl::FullyEncoded)})) {
-        throw Erro(QStringLiteral("Não foi possível abrir o navegador para mostrar a ajuda."));
+        throw TnErro(QStringLiteral("Não foi possível abrir o navegador para mostrar a ajuda."));
     }
 }
 

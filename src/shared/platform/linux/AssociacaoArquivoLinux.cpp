@@ -24,11 +24,11 @@ namespace {
 void Gravar(const QString& caminho, const QByteArray& dados) {
     const QString pasta = QFileInfo(caminho).path();
     if (!QDir().mkpath(pasta)) {
-        throw Erro(QStringLiteral("Não foi possível criar a pasta \"%1\".").arg(pasta));
+        throw TnErro(QStringLiteral("Não foi possível criar a pasta \"%1\".").arg(pasta));
     }
     QString erro;
     if (!GravarArquivoAtomico(caminho, dados, &erro)) {
-        throw Erro(erro);
+        throw TnErro(erro);
     }
 }
 
@@ -73,7 +73,7 @@ void ValidarNome(const QString& texto) {
                c == QLatin1Char('.');
     });
     if (!valido || texto.startsWith(QLatin1Char('.'))) {
-        throw Erro(QStringLiteral("nome inválido: ") + texto);
+        throw TnErro(QStringLiteral("nome inválido: ") + texto);
     }
 }
 
@@ -115,7 +115,7 @@ QByteArray ComPadrao(const QByteArray& atual, const QString& tipo, const QString
 QString Local(QStandardPaths::StandardLocation onde) {
     const QString pasta = QStandardPaths::writableLocation(onde);
     if (pasta.isEmpty()) {
-        throw Erro(QStringLiteral("pasta do usuário desconhecida"));
+        throw TnErro(QStringLiteral("pasta do usuário desconhecida"));
     }
     return pasta + QLatin1Char('/');
 }
@@ -135,7 +135,7 @@ void RegistrarExtensaoSistema(const QString& identificador, const QString& execu
     ValidarNome(extensao);
     if (executavel.isEmpty() || std::any_of(executavel.begin(), executavel.end(),
                                             [](QChar c) { return c.unicode() < 0x20; })) {
-        throw Erro(QStringLiteral("programa inválido: ") + executavel);
+        throw TnErro(QStringLiteral("programa inválido: ") + executavel);
     }
     const QString nome = identificador.toLower();
     const QString tipo = QStringLiteral("application/x-") + nome;
@@ -169,7 +169,7 @@ void RegistrarExtensaoSistema(const QString& identificador, const QString& execu
     QByteArray conteudo;
     if (atual.exists()) {
         if (!atual.open(QIODevice::ReadOnly)) {
-            throw Erro(lista + QStringLiteral(": ") + atual.errorString());
+            throw TnErro(lista + QStringLiteral(": ") + atual.errorString());
         }
         conteudo = atual.readAll();
     }

@@ -26,12 +26,12 @@ namespace tn {
 namespace {
 
 // Closes on every exit; errno of the failure that made us leave is kept.
-class Descritor {
+class TnDescritor {
 public:
-    explicit Descritor(int fd = -1) : FFd(fd) {}
-    ~Descritor() { Fechar(); }
-    Descritor(const Descritor&) = delete;
-    Descritor& operator=(const Descritor&) = delete;
+    explicit TnDescritor(int fd = -1) : FFd(fd) {}
+    ~TnDescritor() { Fechar(); }
+    TnDescritor(const TnDescritor&) = delete;
+    TnDescritor& operator=(const TnDescritor&) = delete;
     int fd() const { return FFd; }
     bool Fechar() {
         if (FFd < 0) {
@@ -122,7 +122,7 @@ bool RenomearSemSubstituir(const QByteArray& de, const QByteArray& para) {
 // Where the target's folder does not let us create the file beside it, an
 // existing target we may write is overwritten in place, as before.
 bool CopiarNoLugar(int entrada, const QByteArray& destino, const struct stat& origem) {
-    Descritor saida(::open(destino.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+    TnDescritor saida(::open(destino.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC));
     if (saida.fd() < 0 || !CopiarConteudo(entrada, saida.fd())) {
         return false;
     }
@@ -146,7 +146,7 @@ bool CopiarArquivo(const QString& origem, const QString& destino, bool falharSeE
     const QByteArray o = QFile::encodeName(origem);
     const QByteArray d = QFile::encodeName(alvo);
 
-    Descritor entrada(::open(o.constData(), O_RDONLY | O_CLOEXEC));
+    TnDescritor entrada(::open(o.constData(), O_RDONLY | O_CLOEXEC));
     struct stat st;
     if (entrada.fd() < 0 || ::fstat(entrada.fd(), &st) != 0) {
         return false;
@@ -164,7 +164,7 @@ bool CopiarArquivo(const QString& origem, const QString& destino, bool falharSeE
     const QFileInfo info(alvo);
     QByteArray temporario = QFile::encodeName(info.path() + QLatin1String("/.") + info.fileName() +
                                               QLatin1String(".XXXXXX"));
-    Descritor saida(::mkostemp(temporario.data(), O_CLOEXEC));
+    TnDescritor saida(::mkostemp(temporario.data(), O_CLOEXEC));
     if (saida.fd() < 0) {
         if (!falharSeExistir && (errno == EACCES || errno == EPERM) &&
             ::access(d.constData(), W_OK) == 0) {
@@ -186,7 +186,7 @@ bool CopiarArquivo(const QString& origem, const QString& destino, bool falharSeE
 
 namespace {
 [[noreturn]] void falhaMover(const QString& origem, const QString& destino, int erro) {
-    throw Erro(QStringLiteral("Não foi possível mover \"%1\" para \"%2\": %3")
+    throw TnErro(QStringLiteral("Não foi possível mover \"%1\" para \"%2\": %3")
                    .arg(origem, destino, TextoErroWindows(erro)));
 }
 } // namespace

@@ -107,7 +107,7 @@ QByteArray TnAgendadorCrontab::Ler() {
     if (s.terminou && s.codigo != 0 && s.erro.startsWith("no crontab for")) {
         return {};
     }
-    throw Erro(QStringLiteral("Não foi possível ler o agendamento do cron: %1").arg(Descrever(s)));
+    throw TnErro(QStringLiteral("Não foi possível ler o agendamento do cron: %1").arg(Descrever(s)));
 }
 
 void TnAgendadorCrontab::Gravar(const QList<QByteArray>& linhas) {
@@ -117,7 +117,7 @@ void TnAgendadorCrontab::Gravar(const QList<QByteArray>& linhas) {
         if (s.terminou && (s.codigo == 0 || s.erro.startsWith("no crontab for"))) {
             return;
         }
-        throw Erro(
+        throw TnErro(
             QStringLiteral("Não foi possível gravar o agendamento no cron: %1").arg(Descrever(s)));
     }
     QByteArray conteudo = linhas.join('\n');
@@ -126,7 +126,7 @@ void TnAgendadorCrontab::Gravar(const QList<QByteArray>& linhas) {
     if (s.terminou && s.codigo == 0) {
         return;
     }
-    throw Erro(
+    throw TnErro(
         QStringLiteral("Não foi possível gravar o agendamento no cron: %1").arg(Descrever(s)));
 }
 
@@ -152,7 +152,7 @@ QList<TnTarefaAgendada> TnAgendadorCrontab::Listar() {
 
 void TnAgendadorCrontab::Criar(const TnTarefaAgendada& tarefa) {
     if (tarefa.Aplicativo.isEmpty()) {
-        throw Erro(
+        throw TnErro(
             QStringLiteral("O agendamento \"%1\" não tem programa a executar.").arg(tarefa.Nome));
     }
     // The line is built before the crontab is read: a job that cannot be
@@ -160,7 +160,7 @@ void TnAgendadorCrontab::Criar(const TnTarefaAgendada& tarefa) {
     const QString linha = MontarLinhaCrontab(tarefa, EscaparCron(ComandoShell(tarefa)));
     QList<QByteArray> linhas = Linhas(Ler());
     if (LinhaDaTarefa(linhas, tarefa.Nome) >= 0) {
-        throw Erro(QStringLiteral("O agendamento \"%1\" já existe.").arg(tarefa.Nome));
+        throw TnErro(QStringLiteral("O agendamento \"%1\" já existe.").arg(tarefa.Nome));
     }
     linhas.append(linha.toUtf8());
     Gravar(linhas);
@@ -170,7 +170,7 @@ void TnAgendadorCrontab::Alterar(const TnTarefaAgendada& tarefa) {
     QList<QByteArray> linhas = Linhas(Ler());
     const qsizetype i = LinhaDaTarefa(linhas, tarefa.Nome);
     if (i < 0) {
-        throw Erro(QStringLiteral("O agendamento \"%1\" não foi encontrado.").arg(tarefa.Nome));
+        throw TnErro(QStringLiteral("O agendamento \"%1\" não foi encontrado.").arg(tarefa.Nome));
     }
     const TnLinhaCrontab atual = *NossaLinha(linhas[i]);
     TnTarefaAgendada nova = tarefa;

@@ -225,21 +225,21 @@ QString MontarLinhaCrontab(const TnTarefaAgendada& tarefa, const QString& comand
     const QString& nome = tarefa.Nome;
     if (nome.trimmed().isEmpty() || nome.contains(QLatin1Char('/')) ||
         std::any_of(nome.begin(), nome.end(), Controle)) {
-        throw Erro(QStringLiteral("O nome \"%1\" não serve para um agendamento: ele deve ter "
+        throw TnErro(QStringLiteral("O nome \"%1\" não serve para um agendamento: ele deve ter "
                                   "algum texto e não pode conter \"/\" nem quebras de linha.")
                        .arg(nome));
     }
     if (tarefa.Hora < 0 || tarefa.Hora > 23 || tarefa.Minuto < 0 || tarefa.Minuto > 59) {
-        throw Erro(QStringLiteral("Horário inválido para o agendamento: %1:%2.")
+        throw TnErro(QStringLiteral("Horário inválido para o agendamento: %1:%2.")
                        .arg(tarefa.Hora)
                        .arg(tarefa.Minuto, 2, 10, QLatin1Char('0')));
     }
     if ((tarefa.Dias & TodosOsDias) == 0) {
-        throw Erro(QStringLiteral("Escolha ao menos um dia da semana para o agendamento."));
+        throw TnErro(QStringLiteral("Escolha ao menos um dia da semana para o agendamento."));
     }
     if (std::any_of(comandoBruto.begin(), comandoBruto.end(),
                     [](QChar c) { return c == QLatin1Char('\n') || c == QLatin1Char('\r'); })) {
-        throw Erro(QStringLiteral("O comando do agendamento não pode conter quebras de linha: "
+        throw TnErro(QStringLiteral("O comando do agendamento não pode conter quebras de linha: "
                                   "o cron leria cada linha como outra tarefa."));
     }
     QString comentario = tarefa.Comentario;
@@ -254,7 +254,7 @@ QString MontarLinhaCrontab(const TnTarefaAgendada& tarefa, const QString& comand
     const QString comando = comandoBruto + QLatin1Char(' ') + EscaparCron(marca);
     const qsizetype bytes = comando.toUtf8().size();
     if (bytes > LimiteComandoCron) {
-        throw Erro(QStringLiteral("O comando do agendamento ficou com %1 bytes e o cron aceita "
+        throw TnErro(QStringLiteral("O comando do agendamento ficou com %1 bytes e o cron aceita "
                                   "no máximo %2. Use pastas e nomes mais curtos para o programa "
                                   "e para o arquivo de configuração.")
                        .arg(bytes)

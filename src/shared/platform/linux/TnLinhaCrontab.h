@@ -39,7 +39,7 @@ QString ComandoShell(const TnTarefaAgendada& tarefa);
 
 // The crontab line of tarefa with its schedule, comandoBruto as the command
 // text as it stands in the crontab (cron's escapes applied), and the tag.
-// Raises tn::Erro for a name or a schedule that cannot be written, or a
+// Raises tn::TnErro for a name or a schedule that cannot be written, or a
 // command longer than cron reads.
 QString MontarLinhaCrontab(const TnTarefaAgendada& tarefa, const QString& comandoBruto);
 

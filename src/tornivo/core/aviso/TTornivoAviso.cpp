@@ -10,7 +10,7 @@
 
 #include <atomic>
 
-namespace tn {
+namespace tn::tornivo {
 
 namespace {
 
@@ -43,7 +43,7 @@ QString textoErro(const QSqlError& e) {
 }
 
 [[noreturn]] void falhar(const QString& contexto, const QSqlError& e) {
-    throw Erro(contexto + QStringLiteral("\r\n") + textoErro(e));
+    throw TnErro(contexto + QStringLiteral("\r\n") + textoErro(e));
 }
 
 // The date-time value zero of the business software: 1899-12-30 00:00.
@@ -100,7 +100,7 @@ void gravar(const QString& nomeConexao, const QString& servidor, const QString& 
             const QString& titulo, const QString& mensagem) {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), nomeConexao);
     if (!db.isValid()) {
-        throw Erro(QStringLiteral("Aviso: o driver de Firebird do Qt SQL (QIBASE) não está "
+        throw TnErro(QStringLiteral("Aviso: o driver de Firebird do Qt SQL (QIBASE) não está "
                                   "instalado."));
     }
     db.setHostName(servidor);
@@ -108,7 +108,7 @@ void gravar(const QString& nomeConexao, const QString& servidor, const QString& 
         bool ok = false;
         const int p = porta.trimmed().toInt(&ok);
         if (!ok || p <= 0 || p > 65535) {
-            throw Erro(QStringLiteral("Aviso: porta inválida: ") + porta);
+            throw TnErro(QStringLiteral("Aviso: porta inválida: ") + porta);
         }
         db.setPort(p);
     }
@@ -148,4 +148,4 @@ void TTornivoAviso::GravarErro(const QString& _AServidor, const QString& _APorta
     gravar(nome, _AServidor, _APorta, _ADataBase, _AUsername, _APassword, _ATitulo, _AMensagem);
 }
 
-} // namespace tn
+} // namespace tn::tornivo

@@ -11,11 +11,11 @@
 
 #include <QString>
 
-namespace tn {
+namespace tn::tornivo {
 
 class TTornivoAviso {
 public:
-    // Raises tn::Erro with the database's message when the connection or a
+    // Raises tn::TnErro with the database's message when the connection or a
     // statement fails (server down, wrong password, missing table). Another
     // writer taking the same notice number at the same moment is answered by
     // taking the number again, a few times. _APorta may be empty (the
@@ -26,4 +26,4 @@ public:
                            const QString& _AMensagem);
 };
 
-} // namespace tn
+} // namespace tn::tornivo

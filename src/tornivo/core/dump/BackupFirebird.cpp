@@ -13,7 +13,7 @@
 
 #include <optional>
 
-namespace tn {
+namespace tn::tornivo {
 
 TnResultadoBackupFirebird BackupFirebird(const TnParametrosBackupFirebird& p,
                                          TnEventosBackupFirebird& eventos) {
@@ -51,7 +51,7 @@ TnResultadoBackupFirebird BackupFirebird(const TnParametrosBackupFirebird& p,
             if (restore) {
                 try {
                     restore->Desistir();
-                } catch (const Erro& e) {
+                } catch (const TnErro& e) {
                     aviso = QStringLiteral("\r\n") + e.mensagem();
                 }
             }
@@ -63,7 +63,7 @@ TnResultadoBackupFirebird BackupFirebird(const TnParametrosBackupFirebird& p,
                                   base.AsText(false) + QStringLiteral("\r\n") +
                                   execucao.TextoSaida(codigo, arquivos.Log);
             if (!p.FModoAutomatico || !aviso.isEmpty()) {
-                throw Erro(texto + aviso);
+                throw TnErro(texto + aviso);
             }
             eventos.GravarAviso(QStringLiteral("Falha ao realizar o backup Automático"),
                                 QStringLiteral("Ocorreu uma falha ao realizar o backup Automático "
@@ -86,4 +86,4 @@ TnResultadoBackupFirebird BackupFirebird(const TnParametrosBackupFirebird& p,
     return r;
 }
 
-} // namespace tn
+} // namespace tn::tornivo

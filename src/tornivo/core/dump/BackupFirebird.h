@@ -3,7 +3,7 @@
 // into FDirDestino + "Firebird/", in row order; with "Restore ao Finalizar"
 // each fresh dump is restored over its live database at once.
 //
-// In an interactive run the first failure raises tn::Erro and the rows after
+// In an interactive run the first failure raises tn::TnErro and the rows after
 // it are not dumped. In an unattended run every outcome becomes a notice
 // (through the events) and the step goes on; the failures are also given
 // back, so the run can tell that it did not wholly succeed.
@@ -23,8 +23,10 @@
 #include <atomic>
 
 namespace tn {
-
 class TnConfig;
+} // namespace tn
+
+namespace tn::tornivo {
 
 struct TnParametrosBackupFirebird {
     QList<TnDadosBase> Bases;
@@ -52,4 +54,4 @@ struct TnResultadoBackupFirebird {
 TnResultadoBackupFirebird BackupFirebird(const TnParametrosBackupFirebird& parametros,
                                          TnEventosBackupFirebird& eventos);
 
-} // namespace tn
+} // namespace tn::tornivo

@@ -2,7 +2,7 @@
 
 #include "shared/firebird/TnFerramentaFirebird.h"
 
-namespace tn {
+namespace tn::tornivo {
 
 TnComando ComandoBackup(const TnDadosBase& base, const TnArquivosDump& arquivos,
                         const TnLoginFirebird& login) {
@@ -22,4 +22,4 @@ TnComando ComandoRestore(const TnDadosBase& base, const QString& dump, const QSt
                  login.Usuario, login.Senha);
 }
 
-} // namespace tn
+} // namespace tn::tornivo

@@ -8,7 +8,7 @@
 #include "tornivo/core/dump/TnLoginFirebird.h"
 #include "tornivo/core/dump/TnArquivosDump.h"
 
-namespace tn {
+namespace tn::tornivo {
 
 // gbak -Backup -z <database> <dump> -v -y <dump>.log
 TnComando ComandoBackup(const TnDadosBase& base, const TnArquivosDump& arquivos,
@@ -18,4 +18,4 @@ TnComando ComandoBackup(const TnDadosBase& base, const TnArquivosDump& arquivos,
 TnComando ComandoRestore(const TnDadosBase& base, const QString& dump, const QString& log,
                          const TnLoginFirebird& login);
 
-} // namespace tn
+} // namespace tn::tornivo

@@ -1,6 +1,6 @@
 #include "tornivo/core/dump/TnArquivosDump.h"
 
-namespace tn {
+namespace tn::tornivo {
 
 namespace {
 
@@ -56,4 +56,4 @@ QString CaminhoLogRestore(const QString& base) {
     return base + QStringLiteral(".log");
 }
 
-} // namespace tn
+} // namespace tn::tornivo

@@ -5,7 +5,7 @@
 
 #include <QString>
 
-namespace tn {
+namespace tn::tornivo {
 
 struct TnArquivosDump {
     QString Dump; // dirDestino + "Firebird/" + name + ".FBK" or ".GBK"
@@ -25,4 +25,4 @@ QString CaminhoBaseVelha(const QString& base);
 // The restore's report, beside the database.
 QString CaminhoLogRestore(const QString& base);
 
-} // namespace tn
+} // namespace tn::tornivo

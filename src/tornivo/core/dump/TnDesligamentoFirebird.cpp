@@ -3,7 +3,7 @@
 #include "shared/firebird/TnFerramentaFirebird.h"
 #include "tornivo/core/dump/TnExecucaoGbak.h"
 
-namespace tn {
+namespace tn::tornivo {
 
 TnDesligamentoFirebird::TnDesligamentoFirebird(QString especificacao, TnLoginFirebird login)
     : FEspecificacao(std::move(especificacao)), FLogin(std::move(login)) {}
@@ -53,4 +53,4 @@ bool TnDesligamentoFirebird::Religar(QString& saida) {
     return true;
 }
 
-} // namespace tn
+} // namespace tn::tornivo

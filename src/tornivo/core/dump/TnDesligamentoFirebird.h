@@ -10,7 +10,7 @@
 
 #include <QString>
 
-namespace tn {
+namespace tn::tornivo {
 
 class TnDesligamentoFirebird {
 public:
@@ -42,4 +42,4 @@ private:
     bool FDesligado = false;
 };
 
-} // namespace tn
+} // namespace tn::tornivo

@@ -5,7 +5,7 @@
 
 #include <QString>
 
-namespace tn {
+namespace tn::tornivo {
 
 class TnEventosBackupFirebird {
 public:
@@ -24,4 +24,4 @@ public:
     virtual void GravarAviso(const QString& titulo, const QString& mensagem) = 0;
 };
 
-} // namespace tn
+} // namespace tn::tornivo

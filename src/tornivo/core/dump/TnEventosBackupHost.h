@@ -8,7 +8,7 @@
 
 #include <functional>
 
-namespace tn {
+namespace tn::tornivo {
 
 class TnEventosBackupHost : public TnEventosBackupFirebird {
 public:
@@ -36,4 +36,4 @@ private:
     TnLinhaGbak FLinha;
 };
 
-} // namespace tn
+} // namespace tn::tornivo

@@ -7,7 +7,7 @@
 
 #include <QFileInfo>
 
-namespace tn {
+namespace tn::tornivo {
 
 namespace {
 const QString kSeparador = QStringLiteral("\r\n");
@@ -45,7 +45,7 @@ QString TnExecucaoGbak::TextoSaida(int codigo, const QString& log) const {
             if (!erros.isEmpty()) {
                 return erros;
             }
-        } catch (const Erro&) {
+        } catch (const TnErro&) {
             // An unreadable report leaves only the fixed text.
         }
     }
@@ -53,7 +53,7 @@ QString TnExecucaoGbak::TextoSaida(int codigo, const QString& log) const {
 }
 
 void TnExecucaoGbak::FalhaCancelado(const QString& aviso) {
-    throw Erro(QStringLiteral("Backup do Firebird cancelado pelo usuário.") + aviso);
+    throw TnErro(QStringLiteral("Backup do Firebird cancelado pelo usuário.") + aviso);
 }
 
-} // namespace tn
+} // namespace tn::tornivo

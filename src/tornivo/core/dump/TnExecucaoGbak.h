@@ -10,7 +10,7 @@
 
 #include <atomic>
 
-namespace tn {
+namespace tn::tornivo {
 
 class TnExecucaoGbak {
 public:
@@ -47,4 +47,4 @@ private:
     QString FLog;
 };
 
-} // namespace tn
+} // namespace tn::tornivo

@@ -1,6 +1,6 @@
 #include "tornivo/core/dump/TnLoginFirebird.h"
 
-namespace tn {
+namespace tn::tornivo {
 
 QString EspecificacaoBase(const TnDadosBase& base) {
     TnDadosBase semLogin = base;
@@ -14,4 +14,4 @@ TnLoginFirebird TnLoginFirebird::DaBase(const TnDadosBase& base,
             base.EditSenha.isEmpty() ? senhaAdministrador : base.EditSenha};
 }
 
-} // namespace tn
+} // namespace tn::tornivo

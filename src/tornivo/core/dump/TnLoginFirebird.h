@@ -6,7 +6,7 @@
 
 #include <QString>
 
-namespace tn {
+namespace tn::tornivo {
 
 // The database as the tools name it: the row's connection text without its
 // login (server/port:path, server:path, a path or an alias), one argument
@@ -21,4 +21,4 @@ struct TnLoginFirebird {
     static TnLoginFirebird DaBase(const TnDadosBase& base, const QString& senhaAdministrador);
 };
 
-} // namespace tn
+} // namespace tn::tornivo

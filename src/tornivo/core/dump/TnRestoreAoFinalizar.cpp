@@ -10,7 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-namespace tn {
+namespace tn::tornivo {
 
 namespace {
 const QString kSeparador = QStringLiteral("\r\n");
@@ -52,7 +52,7 @@ void TnRestoreAoFinalizar::Preparar() {
     // dump with that reason; the users keep their database meanwhile.
     try {
         ConferirMoverArquivo(FBase.EditBase, CaminhoBaseVelha(FBase.EditBase));
-    } catch (const Erro&) {
+    } catch (const TnErro&) {
         return;
     }
     FPreparado = FDesligamento.Desligar(TnDesligamentoFirebird::TnModo::Exclusivo, FSaidaPreparo);
@@ -61,13 +61,13 @@ void TnRestoreAoFinalizar::Preparar() {
 void TnRestoreAoFinalizar::Desistir() {
     const QString aviso = religar();
     if (!aviso.isEmpty()) {
-        throw Erro(aviso.mid(kSeparador.size()));
+        throw TnErro(aviso.mid(kSeparador.size()));
     }
 }
 
 void TnRestoreAoFinalizar::recusar(const QString& saidaGfix) {
     const QString aviso = religar();
-    throw Erro(QStringLiteral("Restore:") + kSeparador +
+    throw TnErro(QStringLiteral("Restore:") + kSeparador +
                QStringLiteral("A base não pode ser substituída enquanto houver outra conexão "
                               "com ela (ou o usuário não tem o direito de fechá-la): nada foi "
                               "alterado.") +
@@ -81,8 +81,8 @@ QString TnRestoreAoFinalizar::desfazer(const QString& velho) {
             ApagarComEspera(base);
         }
         MoverArquivo(velho, base);
-    } catch (const Erro& e) {
-        throw Erro(QStringLiteral("Restore:") + kSeparador + e.mensagem() + kSeparador +
+    } catch (const TnErro& e) {
+        throw TnErro(QStringLiteral("Restore:") + kSeparador + e.mensagem() + kSeparador +
                    QStringLiteral("A base como era antes do restore está em ") + velho +
                    QStringLiteral("."));
     }
@@ -97,8 +97,8 @@ QString TnRestoreAoFinalizar::Restaurar(const QString& dump) {
     }
     try {
         ConferirMoverArquivo(base, velho);
-    } catch (const Erro& e) {
-        throw Erro(e.mensagem() + religar());
+    } catch (const TnErro& e) {
+        throw TnErro(e.mensagem() + religar());
     }
     if (!FPreparado) {
         recusar(FSaidaPreparo);
@@ -111,8 +111,8 @@ QString TnRestoreAoFinalizar::Restaurar(const QString& dump) {
     }
     try {
         MoverArquivo(base, velho);
-    } catch (const Erro& e) {
-        throw Erro(e.mensagem() + religar());
+    } catch (const TnErro& e) {
+        throw TnErro(e.mensagem() + religar());
     }
 
     int codigo = 0;
@@ -140,7 +140,7 @@ QString TnRestoreAoFinalizar::Restaurar(const QString& dump) {
                               kSeparador + textoBase() + kSeparador +
                               FExecucao.TextoSaida(codigo, log);
         if (!FExecucao.ModoAutomatico() || !aviso.isEmpty()) {
-            throw Erro(texto + aviso);
+            throw TnErro(texto + aviso);
         }
         FExecucao.Eventos().GravarAviso(
             QStringLiteral("Falha ao realizar o Restore Automático"),
@@ -156,7 +156,7 @@ QString TnRestoreAoFinalizar::Restaurar(const QString& dump) {
     CopiarDonoEModo(velho, base);
     QFile antiga(velho);
     if (existe(velho) && !antiga.remove()) {
-        throw Erro(QStringLiteral("Restore: a base foi restaurada, mas não foi possível apagar ") +
+        throw TnErro(QStringLiteral("Restore: a base foi restaurada, mas não foi possível apagar ") +
                    velho + QStringLiteral(": ") + antiga.errorString());
     }
     if (FExecucao.ModoAutomatico()) {
@@ -168,4 +168,4 @@ QString TnRestoreAoFinalizar::Restaurar(const QString& dump) {
     return {};
 }
 
-} // namespace tn
+} // namespace tn::tornivo

@@ -19,8 +19,10 @@
 #include <QString>
 
 namespace tn {
-
 class TnConfig;
+} // namespace tn
+
+namespace tn::tornivo {
 
 class TnRestoreAoFinalizar {
 public:
@@ -37,7 +39,7 @@ public:
     // that fails (the database then stays in maintenance).
     void Desistir();
 
-    // After a successful dump into dump. Raises tn::Erro, in both run modes,
+    // After a successful dump into dump. Raises tn::TnErro, in both run modes,
     // when the database cannot be replaced (in use, the old name taken, no
     // ".fdb" in its path, missing file); the database is then where and as
     // it was. A failed gbak puts the old file back and raises the "Restore:"
@@ -64,4 +66,4 @@ private:
     QString FSaidaPreparo;
 };
 
-} // namespace tn
+} // namespace tn::tornivo

@@ -7,7 +7,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
-namespace tn {
+namespace tn::tornivo {
 
 namespace {
 
@@ -21,7 +21,7 @@ QString LinhasMemo(const QStringList& linhas) {
     return texto;
 }
 
-QString NomeDoPrograma(const TConfigEmail& config) {
+QString NomeDoPrograma(const TnConfigEmail& config) {
     if (!config.NomePrograma.isEmpty()) {
         return config.NomePrograma;
     }
@@ -33,7 +33,7 @@ QString NomeDoPrograma(const TConfigEmail& config) {
 
 } // namespace
 
-QString MontarCorpoEmail(const TCorpoEmail& corpo) {
+QString MontarCorpoEmail(const TnCorpoEmail& corpo) {
     return corpo.BasesComoTexto + QStringLiteral("\r\n\r\n") + LinhasMemo(corpo.Fontes) +
            QStringLiteral("\r\n\r\n") + LinhasMemo(corpo.Exclusoes) + QStringLiteral("\r\n\r\n") +
            LinhasMemo(corpo.Destinos);
@@ -45,14 +45,14 @@ qint32 ValorDividirAnexo(const QString& texto) {
     return ok ? valor : 0;
 }
 
-void EnviarEmail(const QStringList& nomes, const QString& dirDestino, const TConfigEmail& config,
-                 const TCorpoEmail& corpo, QString& FErro, const TEventosEntrega& eventos) {
+void EnviarEmail(const QStringList& nomes, const QString& dirDestino, const TnConfigEmail& config,
+                 const TnCorpoEmail& corpo, QString& FErro, const TnEventosEntrega& eventos) {
     eventos.MostrarStatus(QStringLiteral("Email"));
     const QString remetente = PrimeiroToken(config.Emails, QStringLiteral(";"));
     const QString textoCorpo = MontarCorpoEmail(corpo);
     const QString programa = NomeDoPrograma(config);
     const qint32 dividir = ValorDividirAnexo(config.DividirAnexo);
-    TOpcoesSMTP opcoes;
+    TnOpcoesSMTP opcoes;
     opcoes.UsarTLS = config.UsarTLS;
     opcoes.CaminhoCA = config.CaminhoCA;
     opcoes.Eventos = &eventos;
@@ -69,7 +69,7 @@ void EnviarEmail(const QStringList& nomes, const QString& dirDestino, const TCon
                               QString(), QString(), QString(), programa + QLatin1Char(' ') + nome,
                               textoCorpo, QStringList{dirDestino + nome},
                               QStringLiteral("text/plain"), dividir, opcoes);
-        } catch (const ErroCurl& e) {
+        } catch (const TnErroCurl& e) {
             if (e.codigo() == CURLE_ABORTED_BY_CALLBACK) {
                 AdicionarTexto(FErro,
                                QStringLiteral("Email: ") + nome +
@@ -80,7 +80,7 @@ void EnviarEmail(const QStringList& nomes, const QString& dirDestino, const TCon
             AdicionarTexto(FErro,
                            QStringLiteral("Email: ") + nome + QLatin1Char(' ') + e.mensagem(),
                            Separador);
-        } catch (const Erro& e) {
+        } catch (const TnErro& e) {
             AdicionarTexto(FErro,
                            QStringLiteral("Email: ") + nome + QLatin1Char(' ') + e.mensagem(),
                            Separador);
@@ -93,4 +93,4 @@ void EnviarEmail(const QStringList& nomes, const QString& dirDestino, const TCon
     }
 }
 
-} // namespace tn
+} // namespace tn::tornivo

@@ -8,10 +8,10 @@
 #include <QString>
 #include <QStringList>
 
-namespace tn {
+namespace tn::tornivo {
 
 // The job's e-mail page, as typed.
-struct TConfigEmail {
+struct TnConfigEmail {
     QString Host;         // EditEmailHost: name or address, optionally ":" + port (25)
     QString Usuario;      // EditEmailUsuario; empty: no authentication
     QString Senha;        // EditEmailSenha
@@ -25,7 +25,7 @@ struct TConfigEmail {
 };
 
 // What the body tells about the job. Memo texts are their lines as typed.
-struct TCorpoEmail {
+struct TnCorpoEmail {
     QString BasesComoTexto; // every database row without password, each + CR LF
     QStringList Fontes;     // MemoBackup
     QStringList Exclusoes;  // exclusion memo
@@ -33,14 +33,14 @@ struct TCorpoEmail {
 };
 
 // Rows, then "\r\n\r\n" before each memo; each memo line ending in CR LF.
-QString MontarCorpoEmail(const TCorpoEmail& corpo);
+QString MontarCorpoEmail(const TnCorpoEmail& corpo);
 
 // The split size field as a number; 0 when it is not a 32-bit integer.
 qint32 ValorDividirAnexo(const QString& texto);
 
 // Mails dirDestino + name for every name, in order, to every address of
 // config.Emails, the first one being the sender. Raises nothing.
-void EnviarEmail(const QStringList& nomes, const QString& dirDestino, const TConfigEmail& config,
-                 const TCorpoEmail& corpo, QString& FErro, const TEventosEntrega& eventos = {});
+void EnviarEmail(const QStringList& nomes, const QString& dirDestino, const TnConfigEmail& config,
+                 const TnCorpoEmail& corpo, QString& FErro, const TnEventosEntrega& eventos = {});
 
-} // namespace tn
+} // namespace tn::tornivo

@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-namespace tn {
+namespace tn::tornivo {
 
 namespace {
 
@@ -29,9 +29,9 @@ QString LinhasDoCorpo(const QString& corpo) {
     return texto;
 }
 
-class TProgressoMensagem {
+class TnProgressoMensagem {
 public:
-    TProgressoMensagem(const TEventosEntrega* eventos, qint64 bytesAnexos)
+    TnProgressoMensagem(const TnEventosEntrega* eventos, qint64 bytesAnexos)
         : FEventos(eventos), FBytes(bytesAnexos) {
         if (FEventos && FEventos->InicioProgresso) {
             FEventos->InicioProgresso(FBytes);
@@ -59,7 +59,7 @@ public:
     }
 
 private:
-    const TEventosEntrega* FEventos;
+    const TnEventosEntrega* FEventos;
     qint64 FBytes;
     qint64 FUltimo = -1;
 };
@@ -85,7 +85,7 @@ QList<QList<qsizetype>> AgruparAnexos(const TListaAnexos& anexos, qint64 limite)
 
 QString CorpoComTotalAnexos(const QString& corpo, const TListaAnexos& anexos) {
     qint64 total = 0;
-    for (const TAnexo& a : anexos) {
+    for (const TnAnexo& a : anexos) {
         total += a.Tamanho;
     }
     // "#,##0": grouped always, even where the locale's default omits it.
@@ -101,8 +101,8 @@ void EnviarEmailDireto(const QString& host, const QString& usuario, const QStrin
                        const QString& copiaOculta, const QString& copia,
                        const QString& responderPara, const QString& assunto, const QString& corpo,
                        const QStringList& anexos, const QString& tipoConteudo, qint32 dividirAnexo,
-                       const TOpcoesSMTP& opcoes) {
-    TMensagemSMTP mensagem;
+                       const TnOpcoesSMTP& opcoes) {
+    TnMensagemSMTP mensagem;
     QString para = destinatarios;
     QString oculta = copiaOculta;
     QString comCopia = copia;
@@ -124,9 +124,9 @@ void EnviarEmailDireto(const QString& host, const QString& usuario, const QStrin
     if (mensagem.Para.isEmpty()) {
         return;
     }
-    const QList<TEnderecoEmail> remetentes = LerEnderecos(remetente);
+    const QList<TnEnderecoEmail> remetentes = LerEnderecos(remetente);
     if (remetentes.isEmpty()) {
-        throw ErroCurl(QStringLiteral("Remetente não informado"), CURLE_URL_MALFORMAT);
+        throw TnErroCurl(QStringLiteral("Remetente não informado"), CURLE_URL_MALFORMAT);
     }
     mensagem.Remetente = remetentes.first();
     mensagem.Assunto = assunto;
@@ -140,13 +140,13 @@ void EnviarEmailDireto(const QString& host, const QString& usuario, const QStrin
             if (dividirAnexo > 0 && tamanho > dividirAnexo) {
                 DividirArquivo(caminho, QString(), &lista, dividirAnexo);
             } else {
-                lista.append(TAnexo{caminho, tamanho, false});
+                lista.append(TnAnexo{caminho, tamanho, false});
             }
         }
         mensagem.Corpo = CorpoComTotalAnexos(corpo, lista);
     }
 
-    TConexaoSMTP conexao;
+    TnConexaoSMTP conexao;
     conexao.Endereco = SepararHostPorta(host, 25);
     if (!usuario.isEmpty()) {
         conexao.Usuario = usuario;
@@ -155,18 +155,18 @@ void EnviarEmailDireto(const QString& host, const QString& usuario, const QStrin
     conexao.UsarTLS = opcoes.UsarTLS;
     conexao.CaminhoCA = opcoes.CaminhoCA;
     conexao.Dominio = opcoes.Dominio;
-    TClienteSMTP cliente(conexao);
+    TnClienteSMTP cliente(conexao);
 
     if (lista.isEmpty()) {
         if (opcoes.Eventos && opcoes.Eventos->Cancelado()) {
-            throw ErroCurl(QStringLiteral("Envio cancelado pelo usuário"),
+            throw TnErroCurl(QStringLiteral("Envio cancelado pelo usuário"),
                            CURLE_ABORTED_BY_CALLBACK);
         }
-        cliente.Enviar(mensagem, TProgressoMensagem(opcoes.Eventos, 0));
+        cliente.Enviar(mensagem, TnProgressoMensagem(opcoes.Eventos, 0));
     }
     for (const QList<qsizetype>& grupo : AgruparAnexos(lista, dividirAnexo)) {
         if (opcoes.Eventos && opcoes.Eventos->Cancelado()) {
-            throw ErroCurl(QStringLiteral("Envio cancelado pelo usuário"),
+            throw TnErroCurl(QStringLiteral("Envio cancelado pelo usuário"),
                            CURLE_ABORTED_BY_CALLBACK);
         }
         mensagem.Anexos.clear();
@@ -175,11 +175,11 @@ void EnviarEmailDireto(const QString& host, const QString& usuario, const QStrin
             mensagem.Anexos.append(lista[i].Caminho);
             bytes += lista[i].Tamanho;
         }
-        cliente.Enviar(mensagem, TProgressoMensagem(opcoes.Eventos, bytes));
+        cliente.Enviar(mensagem, TnProgressoMensagem(opcoes.Eventos, bytes));
     }
     cliente.Desconectar();
 
-    for (const TAnexo& a : lista) {
+    for (const TnAnexo& a : lista) {
         if (a.Parte) {
             QFile::remove(a.Caminho);
         }
@@ -191,11 +191,11 @@ void EnviarEmailDireto(const QString& host, const QString& usuario, const QStrin
                        const QString& copiaOculta, const QString& copia,
                        const QString& responderPara, const QString& assunto, const QString& corpo,
                        const QString& anexos, const QString& tipoConteudo, qint32 dividirAnexo,
-                       const TOpcoesSMTP& opcoes) {
+                       const TnOpcoesSMTP& opcoes) {
     EnviarEmailDireto(host, usuario, senha, remetente, destinatarios, copiaOculta, copia,
                       responderPara, assunto, corpo,
                       anexos.isEmpty() ? QStringList() : DividirTexto(anexos, QStringLiteral(";")),
                       tipoConteudo, dividirAnexo, opcoes);
 }
 
-} // namespace tn
+} // namespace tn::tornivo

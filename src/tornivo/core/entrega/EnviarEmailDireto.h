@@ -9,14 +9,14 @@
 #include <QString>
 #include <QStringList>
 
-namespace tn {
+namespace tn::tornivo {
 
-struct TOpcoesSMTP {
+struct TnOpcoesSMTP {
     bool UsarTLS = false; // STARTTLS required, certificate verified
     QString CaminhoCA;    // trusted certificates; empty: the system's store
     QString Dominio;      // EHLO name; empty: this machine's name
     // Progress of each message and the cancel flag; may be absent.
-    const TEventosEntrega* Eventos = nullptr;
+    const TnEventosEntrega* Eventos = nullptr;
 };
 
 // Sends the message to the recipients (or, when empty, the blind copies, or
@@ -27,14 +27,14 @@ struct TOpcoesSMTP {
 // overflow), each message carrying the same subject and a body that ends
 // with the count and total size of the attachments. Pieces are deleted once
 // the last message went out. host is a name or address with an optional
-// ":" + port (25). Raises ErroCurl or tn::Erro on the first failure; messages
+// ":" + port (25). Raises TnErroCurl or tn::TnErro on the first failure; messages
 // already sent stay sent and pieces already made stay.
 void EnviarEmailDireto(const QString& host, const QString& usuario, const QString& senha,
                        const QString& remetente, const QString& destinatarios,
                        const QString& copiaOculta, const QString& copia,
                        const QString& responderPara, const QString& assunto, const QString& corpo,
                        const QStringList& anexos, const QString& tipoConteudo, qint32 dividirAnexo,
-                       const TOpcoesSMTP& opcoes = {});
+                       const TnOpcoesSMTP& opcoes = {});
 
 // The same with the attachment paths as one text separated by ";".
 void EnviarEmailDireto(const QString& host, const QString& usuario, const QString& senha,
@@ -42,7 +42,7 @@ void EnviarEmailDireto(const QString& host, const QString& usuario, const QStrin
                        const QString& copiaOculta, const QString& copia,
                        const QString& responderPara, const QString& assunto, const QString& corpo,
                        const QString& anexos, const QString& tipoConteudo, qint32 dividirAnexo,
-                       const TOpcoesSMTP& opcoes = {});
+                       const TnOpcoesSMTP& opcoes = {});
 
 // Indexes of the entries of each message, in order: an entry joins the
 // message while the sizes already in it plus its own stay within limite (or
@@ -53,4 +53,4 @@ QList<QList<qsizetype>> AgruparAnexos(const TListaAnexos& anexos, qint64 limite)
 // count " Tamanho Total: " total with the locale's thousands separators " b".
 QString CorpoComTotalAnexos(const QString& corpo, const TListaAnexos& anexos);
 
-} // namespace tn
+} // namespace tn::tornivo

@@ -6,7 +6,7 @@
 
 #include <QFileInfo>
 
-namespace tn {
+namespace tn::tornivo {
 
 namespace {
 
@@ -17,12 +17,12 @@ const QString TextoCancelado = QStringLiteral("Envio cancelado pelo usuário.");
 // a cancel: the user is waiting for the run to stop.
 constexpr long TempoConexaoLimpeza = 10;
 
-struct TCancelado {};
+struct TnCancelado {};
 
-class TEnvioFTP {
+class TnEnvioFTP {
 public:
-    TEnvioFTP(TClienteFTP& cliente, const QStringList& pasta, bool doRaiz, QString& erro,
-              const TEventosEntrega& eventos)
+    TnEnvioFTP(TnClienteFTP& cliente, const QStringList& pasta, bool doRaiz, QString& erro,
+              const TnEventosEntrega& eventos)
         : FCliente(cliente), FPasta(pasta), FDoRaiz(doRaiz), FErro(erro), FEventos(eventos) {}
 
     void EntrarPasta() { FCliente.EntrarPastas(FPasta, FDoRaiz); }
@@ -33,8 +33,8 @@ public:
         EntrarPasta();
     }
 
-    // Sends one archive; a failure of the reconnect leaves as ErroCurl, a
-    // cancel as TCancelado.
+    // Sends one archive; a failure of the reconnect leaves as TnErroCurl, a
+    // cancel as TnCancelado.
     void EnviarArquivo(const QString& local, const QString& nome) {
         const qint64 tamanhoLocal = QFileInfo(local).size();
         for (int tentativa = 1;; ++tentativa) {
@@ -46,7 +46,7 @@ public:
                                 [this](qint64 enviados) { return Progredir(enviados); });
                 const qint64 remoto = FCliente.TamanhoRemoto(nome);
                 if (remoto != tamanhoLocal) {
-                    throw ErroCurl(remoto < 0
+                    throw TnErroCurl(remoto < 0
                                        ? QStringLiteral("O servidor não informou o tamanho do "
                                                         "arquivo enviado; envio não confirmado")
                                        : QStringLiteral("Tamanho no servidor (%1 b) difere do "
@@ -59,15 +59,15 @@ public:
                     Linha(nome + QStringLiteral(" enviado na segunda tentativa."));
                 }
                 return;
-            } catch (const ErroArquivoLocal& e) {
+            } catch (const TnErroArquivoLocal& e) {
                 // Nothing reached the server: the session is still good.
                 Linha(nome + QLatin1Char(' ') + e.mensagem());
                 return;
-            } catch (const ErroCurl& e) {
+            } catch (const TnErroCurl& e) {
                 if (FEventos.Cancelado()) {
                     Linha(nome + QLatin1Char(' ') + TextoCancelado);
                     RemoverParcial(nome);
-                    throw TCancelado{};
+                    throw TnCancelado{};
                 }
                 Linha(nome + QLatin1Char(' ') + e.mensagem());
                 Reconectar();
@@ -76,7 +76,7 @@ public:
                     // not the archive; it must not pass for one.
                     try {
                         FCliente.Apagar(nome);
-                    } catch (const ErroCurl&) {
+                    } catch (const TnErroCurl&) {
                     }
                     return;
                 }
@@ -107,15 +107,15 @@ private:
             FCliente.Conectar();
             EntrarPasta();
             FCliente.Apagar(nome);
-        } catch (const ErroCurl&) {
+        } catch (const TnErroCurl&) {
         }
     }
 
-    TClienteFTP& FCliente;
+    TnClienteFTP& FCliente;
     const QStringList& FPasta;
     bool FDoRaiz;
     QString& FErro;
-    const TEventosEntrega& FEventos;
+    const TnEventosEntrega& FEventos;
     qint64 FUltimoProgresso = -1;
 };
 
@@ -138,17 +138,17 @@ QStringList ElementosPastaFTP(const QString& diretorio, bool* doRaiz) {
     return elementos;
 }
 
-void EnviarFTP(const QStringList& nomes, const QString& dirDestino, TConfigFTP& config,
-               QString& FErro, const TEventosEntrega& eventos) {
+void EnviarFTP(const QStringList& nomes, const QString& dirDestino, TnConfigFTP& config,
+               QString& FErro, const TnEventosEntrega& eventos) {
     try {
-        TConexaoFTP conexao;
+        TnConexaoFTP conexao;
         conexao.Endereco = SepararHostPorta(config.Host, 21);
         conexao.Usuario = config.Usuario;
         conexao.Senha = config.Senha;
         conexao.ModoPassivo = config.ModoPassivo;
         conexao.UsarTLS = config.UsarTLS;
         conexao.CaminhoCA = config.CaminhoCA;
-        TClienteFTP cliente(conexao);
+        TnClienteFTP cliente(conexao);
 
         cliente.Conectar();
         if (!cliente.Conectado()) {
@@ -159,10 +159,10 @@ void EnviarFTP(const QStringList& nomes, const QString& dirDestino, TConfigFTP& 
         config.Diretorio.replace(QLatin1Char('\\'), QLatin1Char('/'));
         bool doRaiz = false;
         const QStringList pasta = ElementosPastaFTP(config.Diretorio, &doRaiz);
-        TEnvioFTP envio(cliente, pasta, doRaiz, FErro, eventos);
+        TnEnvioFTP envio(cliente, pasta, doRaiz, FErro, eventos);
         envio.EntrarPasta();
 
-        const TFlagAndamento emFTP(eventos.EmAndamento);
+        const TnFlagAndamento emFTP(eventos.EmAndamento);
         try {
             for (const QString& nome : nomes) {
                 if (eventos.Cancelado()) {
@@ -172,10 +172,10 @@ void EnviarFTP(const QStringList& nomes, const QString& dirDestino, TConfigFTP& 
                 eventos.MostrarStatus(QStringLiteral("FTP: ") + dirDestino + nome);
                 envio.EnviarArquivo(dirDestino + nome, nome);
             }
-        } catch (const TCancelado&) {
+        } catch (const TnCancelado&) {
         }
         cliente.Desconectar();
-    } catch (const Erro& e) {
+    } catch (const TnErro& e) {
         AdicionarTexto(FErro, QStringLiteral("FTP: ") + e.mensagem(), Separador);
     } catch (const std::exception& e) {
         AdicionarTexto(FErro, QStringLiteral("FTP: ") + QString::fromLocal8Bit(e.what()),
@@ -183,4 +183,4 @@ void EnviarFTP(const QStringList& nomes, const QString& dirDestino, TConfigFTP& 
     }
 }
 
-} // namespace tn
+} // namespace tn::tornivo

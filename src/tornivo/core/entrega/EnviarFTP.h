@@ -7,10 +7,10 @@
 #include <QString>
 #include <QStringList>
 
-namespace tn {
+namespace tn::tornivo {
 
 // The job's FTP page, as typed.
-struct TConfigFTP {
+struct TnConfigFTP {
     QString Host;            // EditHost: name or address, optionally ":" + port (21)
     QString Diretorio;       // EditDiretorio: "/" or "\" separated; leading "/" is the root
     QString Usuario;         // EditUsuario
@@ -28,11 +28,11 @@ struct TConfigFTP {
 // Errors of the connection, the login or the folder add "FTP: " + message and
 // end the operation. config.Diretorio gets forward slashes, as the window
 // shows it afterwards. Raises nothing.
-void EnviarFTP(const QStringList& nomes, const QString& dirDestino, TConfigFTP& config,
-               QString& FErro, const TEventosEntrega& eventos = {});
+void EnviarFTP(const QStringList& nomes, const QString& dirDestino, TnConfigFTP& config,
+               QString& FErro, const TnEventosEntrega& eventos = {});
 
 // The folder field as the walk uses it: "\" becomes "/", empty elements are
 // dropped; doRaiz tells whether it began with "/".
 QStringList ElementosPastaFTP(const QString& diretorio, bool* doRaiz);
 
-} // namespace tn
+} // namespace tn::tornivo

@@ -3,21 +3,21 @@
 #include <QDir>
 #include <QFile>
 
-namespace tn {
+namespace tn::tornivo {
 
 namespace {
 
 // Big reads keep the per-call overhead of the library small on fast links.
 constexpr long TamanhoBufferEnvio = 2 * 1024 * 1024;
 
-struct TLeitura {
+struct TnLeitura {
     QFile* Arquivo = nullptr;
     bool Falhou = false;
     QString Motivo;
 };
 
 size_t Ler(char* destino, size_t tamanho, size_t quantos, void* dados) {
-    auto* leitura = static_cast<TLeitura*>(dados);
+    auto* leitura = static_cast<TnLeitura*>(dados);
     const qint64 n = leitura->Arquivo->read(destino, static_cast<qint64>(tamanho * quantos));
     if (n < 0) {
         leitura->Falhou = true;
@@ -33,19 +33,19 @@ size_t Descartar(char*, size_t tamanho, size_t quantos, void*) {
 
 } // namespace
 
-TClienteFTP::TClienteFTP(TConexaoFTP conexao) : FConexao(std::move(conexao)), FPasta("/") {}
+TnClienteFTP::TnClienteFTP(TnConexaoFTP conexao) : FConexao(std::move(conexao)), FPasta("/") {}
 
-TClienteFTP::~TClienteFTP() = default;
+TnClienteFTP::~TnClienteFTP() = default;
 
-TCurl& TClienteFTP::Sessao() {
+TnCurl& TnClienteFTP::Sessao() {
     if (!FCurl) {
-        throw ErroCurl(QStringLiteral("Não conectado ao servidor FTP"), CURLE_FAILED_INIT);
+        throw TnErroCurl(QStringLiteral("Não conectado ao servidor FTP"), CURLE_FAILED_INIT);
     }
     return *FCurl;
 }
 
-void TClienteFTP::Preparar(const QByteArray& caminhoUrl) {
-    TCurl& curl = Sessao();
+void TnClienteFTP::Preparar(const QByteArray& caminhoUrl) {
+    TnCurl& curl = Sessao();
     curl.Reiniciar();
     CURL* h = curl.handle();
     const QByteArray url = FConexao.Endereco.Url("ftp") + caminhoUrl;
@@ -77,8 +77,8 @@ void TClienteFTP::Preparar(const QByteArray& caminhoUrl) {
     }
 }
 
-void TClienteFTP::Conectar() {
-    FCurl = std::make_unique<TCurl>();
+void TnClienteFTP::Conectar() {
+    FCurl = std::make_unique<TnCurl>();
     FCurl->OcultarNasMensagens(FConexao.Senha);
     FPasta = "/";
     try {
@@ -91,12 +91,12 @@ void TClienteFTP::Conectar() {
     }
 }
 
-void TClienteFTP::Desconectar() {
+void TnClienteFTP::Desconectar() {
     FCurl.reset();
     FPasta = "/";
 }
 
-void TClienteFTP::EntrarPastas(const QStringList& elementos, bool doRaiz) {
+void TnClienteFTP::EntrarPastas(const QStringList& elementos, bool doRaiz) {
     // The library walks a URL path one CWD per element and, with missing
     // folders to be created, answers a failed CWD with MKD and a second CWD.
     // A leading "%2F" is its spelling of the server's root.
@@ -110,15 +110,15 @@ void TClienteFTP::EntrarPastas(const QStringList& elementos, bool doRaiz) {
     FPasta = pasta;
 }
 
-void TClienteFTP::Enviar(const QString& arquivoLocal, const QString& nomeRemoto,
+void TnClienteFTP::Enviar(const QString& arquivoLocal, const QString& nomeRemoto,
                          const Progresso& progresso) {
     QFile arquivo(arquivoLocal);
     if (!arquivo.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        throw ErroArquivoLocal(
+        throw TnErroArquivoLocal(
             QStringLiteral("Não foi possível abrir o arquivo %1: %2")
                 .arg(QDir::toNativeSeparators(arquivoLocal), arquivo.errorString()));
     }
-    TLeitura leitura{&arquivo, false, {}};
+    TnLeitura leitura{&arquivo, false, {}};
     Preparar(FPasta + CodificarElementoUrl(nomeRemoto));
     CURL* h = Sessao().handle();
     curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
@@ -132,10 +132,10 @@ void TClienteFTP::Enviar(const QString& arquivoLocal, const QString& nomeRemoto,
     }
     try {
         Sessao().Executar();
-    } catch (const ErroCurl& e) {
+    } catch (const TnErroCurl& e) {
         Sessao().DefinirProgresso({});
         if (leitura.Falhou) {
-            throw ErroCurl(QStringLiteral("Não foi possível ler o arquivo %1: %2")
+            throw TnErroCurl(QStringLiteral("Não foi possível ler o arquivo %1: %2")
                                .arg(QDir::toNativeSeparators(arquivoLocal), leitura.Motivo),
                            CURLE_READ_ERROR);
         }
@@ -144,7 +144,7 @@ void TClienteFTP::Enviar(const QString& arquivoLocal, const QString& nomeRemoto,
     Sessao().DefinirProgresso({});
 }
 
-qint64 TClienteFTP::TamanhoRemoto(const QString& nomeRemoto) {
+qint64 TnClienteFTP::TamanhoRemoto(const QString& nomeRemoto) {
     Preparar(FPasta + CodificarElementoUrl(nomeRemoto));
     CURL* h = Sessao().handle();
     curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
@@ -156,10 +156,10 @@ qint64 TClienteFTP::TamanhoRemoto(const QString& nomeRemoto) {
     return static_cast<qint64>(tamanho);
 }
 
-void TClienteFTP::Apagar(const QString& nomeRemoto) {
+void TnClienteFTP::Apagar(const QString& nomeRemoto) {
     const QString comando = QStringLiteral("DELE ") + nomeRemoto;
     if (comando.contains(QLatin1Char('\r')) || comando.contains(QLatin1Char('\n'))) {
-        throw ErroCurl(QStringLiteral("Nome de arquivo inválido"), CURLE_URL_MALFORMAT);
+        throw TnErroCurl(QStringLiteral("Nome de arquivo inválido"), CURLE_URL_MALFORMAT);
     }
     Preparar(FPasta);
     CURL* h = Sessao().handle();
@@ -178,4 +178,4 @@ void TClienteFTP::Apagar(const QString& nomeRemoto) {
     curl_slist_free_all(lista);
 }
 
-} // namespace tn
+} // namespace tn::tornivo

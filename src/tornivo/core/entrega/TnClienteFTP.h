@@ -3,8 +3,8 @@
 // step: IPv4, binary transfers, no proxy, no read time-out. With UsarTLS the
 // session requires explicit TLS (AUTH TLS, protected data connections) and a
 // certificate that verifies; a server that refuses is an error, never a
-// fall-back to plain text. Errors are ErroCurl; a local file that cannot be
-// opened is ErroArquivoLocal, before anything is sent.
+// fall-back to plain text. Errors are TnErroCurl; a local file that cannot be
+// opened is TnErroArquivoLocal, before anything is sent.
 
 #include "shared/programa/TnErro.h"
 #include "tornivo/core/entrega/TnCurl.h"
@@ -16,15 +16,15 @@
 #include <functional>
 #include <memory>
 
-namespace tn {
+namespace tn::tornivo {
 
-class ErroArquivoLocal : public Erro {
+class TnErroArquivoLocal : public TnErro {
 public:
-    using Erro::Erro;
+    using TnErro::TnErro;
 };
 
-struct TConexaoFTP {
-    TEnderecoServidor Endereco;
+struct TnConexaoFTP {
+    TnEnderecoServidor Endereco;
     QString Usuario;
     QString Senha;
     bool ModoPassivo = true;
@@ -33,10 +33,10 @@ struct TConexaoFTP {
     QString CaminhoCA;
 };
 
-class TClienteFTP {
+class TnClienteFTP {
 public:
-    explicit TClienteFTP(TConexaoFTP conexao);
-    ~TClienteFTP();
+    explicit TnClienteFTP(TnConexaoFTP conexao);
+    ~TnClienteFTP();
 
     // Connects and logs in.
     void Conectar();
@@ -64,13 +64,13 @@ public:
     void DefinirTempoConexao(long segundos) { FTempoConexao = segundos; }
 
 private:
-    TCurl& Sessao();
+    TnCurl& Sessao();
     void Preparar(const QByteArray& caminhoUrl);
 
-    TConexaoFTP FConexao;
-    std::unique_ptr<TCurl> FCurl;
+    TnConexaoFTP FConexao;
+    std::unique_ptr<TnCurl> FCurl;
     QByteArray FPasta; // URL path of the current folder, ending in "/"
     long FTempoConexao = 0;
 };
 
-} // namespace tn
+} // namespace tn::tornivo

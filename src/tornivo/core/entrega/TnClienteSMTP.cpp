@@ -10,21 +10,21 @@
 
 #include <vector>
 
-namespace tn {
+namespace tn::tornivo {
 
 namespace {
 
 // Owns what one message hands to the library for the length of its transfer.
-class TPartesMensagem {
+class TnPartesMensagem {
 public:
-    explicit TPartesMensagem(CURL* h) : FMime(curl_mime_init(h)) {}
-    ~TPartesMensagem() {
+    explicit TnPartesMensagem(CURL* h) : FMime(curl_mime_init(h)) {}
+    ~TnPartesMensagem() {
         curl_mime_free(FMime);
         curl_slist_free_all(FCabecalhos);
         curl_slist_free_all(FDestinatarios);
     }
-    TPartesMensagem(const TPartesMensagem&) = delete;
-    TPartesMensagem& operator=(const TPartesMensagem&) = delete;
+    TnPartesMensagem(const TnPartesMensagem&) = delete;
+    TnPartesMensagem& operator=(const TnPartesMensagem&) = delete;
 
     void Cabecalho(const QByteArray& nome, const QByteArray& valor) {
         FCabecalhos = curl_slist_append(FCabecalhos, (nome + ": " + valor).constData());
@@ -43,9 +43,9 @@ private:
     curl_slist* FDestinatarios = nullptr;
 };
 
-QByteArray ListaCabecalho(const QList<TEnderecoEmail>& lista) {
+QByteArray ListaCabecalho(const QList<TnEnderecoEmail>& lista) {
     QByteArray texto;
-    for (const TEnderecoEmail& e : lista) {
+    for (const TnEnderecoEmail& e : lista) {
         if (!texto.isEmpty()) {
             texto += ",\r\n ";
         }
@@ -68,35 +68,35 @@ QString DominioLocal() {
     return valido ? nome : QStringLiteral("localhost");
 }
 
-TClienteSMTP::TClienteSMTP(TConexaoSMTP conexao) : FConexao(std::move(conexao)) {
+TnClienteSMTP::TnClienteSMTP(TnConexaoSMTP conexao) : FConexao(std::move(conexao)) {
     if (FConexao.Dominio.isEmpty()) {
         FConexao.Dominio = DominioLocal();
     }
 }
 
-TClienteSMTP::~TClienteSMTP() = default;
+TnClienteSMTP::~TnClienteSMTP() = default;
 
-void TClienteSMTP::Desconectar() {
+void TnClienteSMTP::Desconectar() {
     FCurl.reset();
 }
 
-void TClienteSMTP::Enviar(const TMensagemSMTP& mensagem, const TCurl::Progresso& progresso) {
+void TnClienteSMTP::Enviar(const TnMensagemSMTP& mensagem, const TnCurl::Progresso& progresso) {
     // An attachment that is missing or unreadable must fail before the
     // message starts, with a message that names it.
     for (const QString& anexo : mensagem.Anexos) {
         QFile f(anexo);
         if (!f.open(QIODevice::ReadOnly)) {
-            throw ErroCurl(QStringLiteral("Não foi possível abrir o arquivo %1: %2")
+            throw TnErroCurl(QStringLiteral("Não foi possível abrir o arquivo %1: %2")
                                .arg(QDir::toNativeSeparators(anexo), f.errorString()),
                            CURLE_READ_ERROR);
         }
     }
 
     if (!FCurl) {
-        FCurl = std::make_unique<TCurl>();
+        FCurl = std::make_unique<TnCurl>();
         FCurl->OcultarNasMensagens(FConexao.Senha);
     }
-    TCurl& curl = *FCurl;
+    TnCurl& curl = *FCurl;
     curl.Reiniciar();
     CURL* h = curl.handle();
 
@@ -114,11 +114,11 @@ void TClienteSMTP::Enviar(const TMensagemSMTP& mensagem, const TCurl::Progresso&
         curl.ExigirTLS(FConexao.CaminhoCA);
     }
 
-    TPartesMensagem partes(h);
+    TnPartesMensagem partes(h);
     const QByteArray remetente = '<' + mensagem.Remetente.Endereco.toLatin1() + '>';
     curl_easy_setopt(h, CURLOPT_MAIL_FROM, remetente.constData());
     for (const auto* lista : {&mensagem.Para, &mensagem.Copia, &mensagem.CopiaOculta}) {
-        for (const TEnderecoEmail& e : *lista) {
+        for (const TnEnderecoEmail& e : *lista) {
             partes.Destinatario(e.Endereco);
         }
     }
@@ -155,7 +155,7 @@ void TClienteSMTP::Enviar(const TMensagemSMTP& mensagem, const TCurl::Progresso&
         const QByteArray caminho = QFile::encodeName(anexo);
         const QByteArray nome = QFileInfo(anexo).fileName().toUtf8();
         if (curl_mime_filedata(parte, caminho.constData()) != CURLE_OK) {
-            throw ErroCurl(QStringLiteral("Não foi possível abrir o arquivo %1")
+            throw TnErroCurl(QStringLiteral("Não foi possível abrir o arquivo %1")
                                .arg(QDir::toNativeSeparators(anexo)),
                            CURLE_READ_ERROR);
         }
@@ -177,4 +177,4 @@ void TClienteSMTP::Enviar(const TMensagemSMTP& mensagem, const TCurl::Progresso&
     curl.DefinirProgresso({});
 }
 
-} // namespace tn
+} // namespace tn::tornivo

@@ -4,7 +4,7 @@
 // 2049) per call over the same connection. No read time-out. With UsarTLS
 // the session requires STARTTLS and a certificate that verifies; a server
 // that refuses is an error, never a fall-back to plain text. Errors are
-// ErroCurl; an attachment that cannot be opened is ErroCurl too, raised
+// TnErroCurl; an attachment that cannot be opened is TnErroCurl too, raised
 // before the message is started.
 
 #include "tornivo/core/entrega/TnCurl.h"
@@ -17,10 +17,10 @@
 
 #include <memory>
 
-namespace tn {
+namespace tn::tornivo {
 
-struct TConexaoSMTP {
-    TEnderecoServidor Endereco;
+struct TnConexaoSMTP {
+    TnEnderecoServidor Endereco;
     QString Usuario; // empty: no authentication
     QString Senha;
     bool UsarTLS = false;
@@ -28,36 +28,36 @@ struct TConexaoSMTP {
     QString Dominio; // name given in EHLO; empty: this machine's name
 };
 
-struct TMensagemSMTP {
-    TEnderecoEmail Remetente;
-    QList<TEnderecoEmail> Para;
-    QList<TEnderecoEmail> Copia;
-    QList<TEnderecoEmail> CopiaOculta; // envelope only, never a header
-    QList<TEnderecoEmail> ResponderPara;
+struct TnMensagemSMTP {
+    TnEnderecoEmail Remetente;
+    QList<TnEnderecoEmail> Para;
+    QList<TnEnderecoEmail> Copia;
+    QList<TnEnderecoEmail> CopiaOculta; // envelope only, never a header
+    QList<TnEnderecoEmail> ResponderPara;
     QString Assunto;
     QString Corpo;        // lines ending in CR LF
     QString TipoConteudo; // of the text part, "text/plain" when empty
     QStringList Anexos;   // files, sent as application/octet-stream
 };
 
-class TClienteSMTP {
+class TnClienteSMTP {
 public:
-    explicit TClienteSMTP(TConexaoSMTP conexao);
-    ~TClienteSMTP();
+    explicit TnClienteSMTP(TnConexaoSMTP conexao);
+    ~TnClienteSMTP();
 
     // Sends one message; the first call opens the session.
-    void Enviar(const TMensagemSMTP& mensagem, const TCurl::Progresso& progresso = {});
+    void Enviar(const TnMensagemSMTP& mensagem, const TnCurl::Progresso& progresso = {});
 
     // Closes the session (QUIT); harmless when none is open.
     void Desconectar();
 
 private:
-    TConexaoSMTP FConexao;
-    std::unique_ptr<TCurl> FCurl;
+    TnConexaoSMTP FConexao;
+    std::unique_ptr<TnCurl> FCurl;
 };
 
 // This machine's name as EHLO may carry it ("localhost" when it has none
 // that fits).
 QString DominioLocal();
 
-} // namespace tn
+} // namespace tn::tornivo

@@ -6,7 +6,7 @@
 
 #include <mutex>
 
-namespace tn {
+namespace tn::tornivo {
 
 namespace {
 
@@ -73,21 +73,21 @@ QString TextoDoCodigo(CURLcode codigo) {
 
 } // namespace
 
-TCurl::TCurl() {
+TnCurl::TnCurl() {
     IniciarBiblioteca();
     FHandle = curl_easy_init();
     if (!FHandle) {
-        throw ErroCurl(QStringLiteral("Não foi possível iniciar a biblioteca de transferência"),
+        throw TnErroCurl(QStringLiteral("Não foi possível iniciar a biblioteca de transferência"),
                        CURLE_FAILED_INIT);
     }
     Reiniciar();
 }
 
-TCurl::~TCurl() {
+TnCurl::~TnCurl() {
     curl_easy_cleanup(FHandle);
 }
 
-void TCurl::Reiniciar() {
+void TnCurl::Reiniciar() {
     curl_easy_reset(FHandle);
     FBufferErro[0] = '\0';
     curl_easy_setopt(FHandle, CURLOPT_ERRORBUFFER, FBufferErro);
@@ -99,12 +99,12 @@ void TCurl::Reiniciar() {
     // longer to answer, and the cancel button covers one that never does.
     curl_easy_setopt(FHandle, CURLOPT_SERVER_RESPONSE_TIMEOUT, TempoRespostaServidor);
     curl_easy_setopt(FHandle, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(FHandle, CURLOPT_XFERINFOFUNCTION, &TCurl::AoProgredir);
+    curl_easy_setopt(FHandle, CURLOPT_XFERINFOFUNCTION, &TnCurl::AoProgredir);
     curl_easy_setopt(FHandle, CURLOPT_XFERINFODATA, this);
 }
 
-int TCurl::AoProgredir(void* eu, curl_off_t, curl_off_t, curl_off_t ultotal, curl_off_t ulnow) {
-    auto* self = static_cast<TCurl*>(eu);
+int TnCurl::AoProgredir(void* eu, curl_off_t, curl_off_t, curl_off_t ultotal, curl_off_t ulnow) {
+    auto* self = static_cast<TnCurl*>(eu);
     if (self->FProgresso &&
         !self->FProgresso(static_cast<qint64>(ulnow), static_cast<qint64>(ultotal))) {
         return 1;
@@ -112,7 +112,7 @@ int TCurl::AoProgredir(void* eu, curl_off_t, curl_off_t, curl_off_t ultotal, cur
     return 0;
 }
 
-void TCurl::ExigirTLS(const QString& caminhoCA, bool ateTLS12) {
+void TnCurl::ExigirTLS(const QString& caminhoCA, bool ateTLS12) {
     curl_easy_setopt(FHandle, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
     curl_easy_setopt(FHandle, CURLOPT_SSLVERSION,
                      static_cast<long>(CURL_SSLVERSION_TLSv1_2) |
@@ -126,15 +126,15 @@ void TCurl::ExigirTLS(const QString& caminhoCA, bool ateTLS12) {
     }
 }
 
-void TCurl::Executar() {
+void TnCurl::Executar() {
     FBufferErro[0] = '\0';
     const CURLcode codigo = curl_easy_perform(FHandle);
     if (codigo != CURLE_OK) {
-        throw ErroCurl(MensagemErro(codigo), codigo);
+        throw TnErroCurl(MensagemErro(codigo), codigo);
     }
 }
 
-QString TCurl::MensagemErro(CURLcode codigo) const {
+QString TnCurl::MensagemErro(CURLcode codigo) const {
     QString detalhe = QString::fromUtf8(FBufferErro).trimmed();
     if (detalhe.isEmpty()) {
         detalhe = QString::fromUtf8(curl_easy_strerror(codigo));
@@ -142,7 +142,7 @@ QString TCurl::MensagemErro(CURLcode codigo) const {
     return SemSegredo(TextoDoCodigo(codigo) + QStringLiteral(" (") + detalhe + QLatin1Char(')'));
 }
 
-QString TCurl::SemSegredo(QString texto) const {
+QString TnCurl::SemSegredo(QString texto) const {
     // Very short secrets would turn every message into asterisks; the library
     // never quotes the password, this only guards against servers echoing it.
     if (FSegredo.size() >= 3) {
@@ -155,4 +155,4 @@ QByteArray CodificarElementoUrl(const QString& elemento) {
     return QUrl::toPercentEncoding(elemento);
 }
 
-} // namespace tn
+} // namespace tn::tornivo

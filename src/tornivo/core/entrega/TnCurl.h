@@ -12,25 +12,25 @@
 
 #include <functional>
 
-namespace tn {
+namespace tn::tornivo {
 
 // The error family of the transfer library: server replies, sockets, logins,
 // TLS. The delivery steps catch exactly this family for their per-file lines.
-class ErroCurl : public Erro {
+class TnErroCurl : public TnErro {
 public:
-    ErroCurl(const QString& mensagem, int codigo) : Erro(mensagem), FCodigo(codigo) {}
+    TnErroCurl(const QString& mensagem, int codigo) : TnErro(mensagem), FCodigo(codigo) {}
     int codigo() const noexcept { return FCodigo; }
 
 private:
     int FCodigo;
 };
 
-class TCurl {
+class TnCurl {
 public:
-    TCurl();
-    ~TCurl();
-    TCurl(const TCurl&) = delete;
-    TCurl& operator=(const TCurl&) = delete;
+    TnCurl();
+    ~TnCurl();
+    TnCurl(const TnCurl&) = delete;
+    TnCurl& operator=(const TnCurl&) = delete;
 
     CURL* handle() const { return FHandle; }
 
@@ -45,7 +45,7 @@ public:
     // TLS 1.2 at least; ateTLS12 also caps it at 1.2 (see the FTP client).
     void ExigirTLS(const QString& caminhoCA, bool ateTLS12 = false);
 
-    // Runs the transfer; a failure throws ErroCurl with a Portuguese text
+    // Runs the transfer; a failure throws TnErroCurl with a Portuguese text
     // followed by the library's detail.
     void Executar();
 
@@ -75,4 +75,4 @@ private:
 // "/" and "%" in a folder or file name reach the server as they are.
 QByteArray CodificarElementoUrl(const QString& elemento);
 
-} // namespace tn
+} // namespace tn::tornivo

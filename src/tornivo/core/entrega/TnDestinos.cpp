@@ -6,7 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-namespace tn {
+namespace tn::tornivo {
 
 namespace {
 
@@ -96,4 +96,4 @@ bool TnDestinos::Entregue(const QString& nome) const {
     return true;
 }
 
-} // namespace tn
+} // namespace tn::tornivo

@@ -13,7 +13,7 @@
 
 #include <atomic>
 
-namespace tn {
+namespace tn::tornivo {
 
 class TnDestinos {
 public:
@@ -54,4 +54,4 @@ private:
 // Every archive name of the plan, group by group, in order.
 QStringList NomesDoPlano(const TnPlanoBackup& plano);
 
-} // namespace tn
+} // namespace tn::tornivo

@@ -4,7 +4,7 @@
 
 #include <QRegularExpression>
 
-namespace tn {
+namespace tn::tornivo {
 
 namespace {
 
@@ -68,7 +68,7 @@ QByteArray CodificarCabecalho(const QString& texto) {
     return resultado;
 }
 
-QByteArray TEnderecoEmail::ParaCabecalho() const {
+QByteArray TnEnderecoEmail::ParaCabecalho() const {
     if (Nome.isEmpty()) {
         return Endereco.toLatin1();
     }
@@ -82,15 +82,15 @@ QByteArray TEnderecoEmail::ParaCabecalho() const {
     return nome + " <" + Endereco.toLatin1() + '>';
 }
 
-QList<TEnderecoEmail> LerEnderecos(const QString& texto) {
-    QList<TEnderecoEmail> lista;
+QList<TnEnderecoEmail> LerEnderecos(const QString& texto) {
+    QList<TnEnderecoEmail> lista;
     static const QRegularExpression separadores(QStringLiteral("[;,]"));
     for (QString elemento : texto.split(separadores)) {
         elemento = elemento.trimmed();
         if (elemento.isEmpty()) {
             continue;
         }
-        TEnderecoEmail e;
+        TnEnderecoEmail e;
         const qsizetype abre = elemento.lastIndexOf(QLatin1Char('<'));
         if (abre >= 0 && elemento.endsWith(QLatin1Char('>'))) {
             e.Endereco = elemento.mid(abre + 1, elemento.size() - abre - 2).trimmed();
@@ -104,7 +104,7 @@ QList<TEnderecoEmail> LerEnderecos(const QString& texto) {
         }
         if (!EnderecoValido(e.Endereco) || e.Nome.contains(QLatin1Char('\r')) ||
             e.Nome.contains(QLatin1Char('\n'))) {
-            throw ErroCurl(QStringLiteral("Endereço de email inválido: %1").arg(elemento),
+            throw TnErroCurl(QStringLiteral("Endereço de email inválido: %1").arg(elemento),
                            CURLE_URL_MALFORMAT);
         }
         lista.append(e);
@@ -112,4 +112,4 @@ QList<TEnderecoEmail> LerEnderecos(const QString& texto) {
     return lista;
 }
 
-} // namespace tn
+} // namespace tn::tornivo

@@ -7,9 +7,9 @@
 #include <QList>
 #include <QString>
 
-namespace tn {
+namespace tn::tornivo {
 
-struct TEnderecoEmail {
+struct TnEnderecoEmail {
     QString Nome;     // display name, may be empty
     QString Endereco; // local@domain
 
@@ -17,12 +17,12 @@ struct TEnderecoEmail {
     QByteArray ParaCabecalho() const;
 };
 
-// Parses a list; empty elements are skipped. Throws ErroCurl naming the
+// Parses a list; empty elements are skipped. Throws TnErroCurl naming the
 // element that is not a usable address.
-QList<TEnderecoEmail> LerEnderecos(const QString& texto);
+QList<TnEnderecoEmail> LerEnderecos(const QString& texto);
 
 // A header value: line breaks removed, RFC 2047 encoded words when the text
 // is not plain ASCII.
 QByteArray CodificarCabecalho(const QString& texto);
 
-} // namespace tn
+} // namespace tn::tornivo

@@ -5,18 +5,18 @@
 
 #include <QUrl>
 
-namespace tn {
+namespace tn::tornivo {
 
-TEnderecoServidor SepararHostPorta(const QString& texto, int portaPadrao) {
+TnEnderecoServidor SepararHostPorta(const QString& texto, int portaPadrao) {
     QString resto = texto;
-    TEnderecoServidor endereco;
+    TnEnderecoServidor endereco;
     endereco.Host = CortarToken(resto, QStringLiteral(":")).trimmed();
     bool ok = false;
     const int porta = resto.trimmed().toInt(&ok);
     endereco.Porta = ok ? porta : portaPadrao;
 
     if (endereco.Host.isEmpty()) {
-        throw ErroCurl(QStringLiteral("Host não informado"), CURLE_URL_MALFORMAT);
+        throw TnErroCurl(QStringLiteral("Host não informado"), CURLE_URL_MALFORMAT);
     }
     // Only what a host name or IPv4 address can hold reaches the URL: "/",
     // "@", "?" or blanks would point the transfer somewhere else.
@@ -29,18 +29,18 @@ TEnderecoServidor SepararHostPorta(const QString& texto, int portaPadrao) {
         }
     }
     if (!valido) {
-        throw ErroCurl(QStringLiteral("Host inválido: %1").arg(endereco.Host), CURLE_URL_MALFORMAT);
+        throw TnErroCurl(QStringLiteral("Host inválido: %1").arg(endereco.Host), CURLE_URL_MALFORMAT);
     }
     endereco.Host = ace;
     if (endereco.Porta < 1 || endereco.Porta > 65535) {
-        throw ErroCurl(QStringLiteral("Porta inválida: %1").arg(endereco.Porta),
+        throw TnErroCurl(QStringLiteral("Porta inválida: %1").arg(endereco.Porta),
                        CURLE_URL_MALFORMAT);
     }
     return endereco;
 }
 
-QByteArray TEnderecoServidor::Url(const char* esquema) const {
+QByteArray TnEnderecoServidor::Url(const char* esquema) const {
     return QByteArray(esquema) + "://" + Host.toLatin1() + ':' + QByteArray::number(Porta);
 }
 
-} // namespace tn
+} // namespace tn::tornivo

@@ -4,9 +4,9 @@
 
 #include <QString>
 
-namespace tn {
+namespace tn::tornivo {
 
-struct TEnderecoServidor {
+struct TnEnderecoServidor {
     QString Host;
     int Porta = 0;
 
@@ -15,8 +15,8 @@ struct TEnderecoServidor {
 };
 
 // Splits at the first ":"; the port is portaPadrao when the rest is empty or
-// not a number. Throws ErroCurl for an empty host, a host with characters
+// not a number. Throws TnErroCurl for an empty host, a host with characters
 // that could change what the URL means, or a port outside 1 to 65535.
-TEnderecoServidor SepararHostPorta(const QString& texto, int portaPadrao);
+TnEnderecoServidor SepararHostPorta(const QString& texto, int portaPadrao);
 
-} // namespace tn
+} // namespace tn::tornivo

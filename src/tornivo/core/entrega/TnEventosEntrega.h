@@ -8,9 +8,9 @@
 #include <atomic>
 #include <functional>
 
-namespace tn {
+namespace tn::tornivo {
 
-struct TEventosEntrega {
+struct TnEventosEntrega {
     // Text for the status line (never holds a password).
     std::function<void(const QString&)> Status;
     // Start of a transfer: the byte count expected (the progress maximum).
@@ -31,4 +31,4 @@ struct TEventosEntrega {
     }
 };
 
-} // namespace tn
+} // namespace tn::tornivo

@@ -4,7 +4,7 @@
 #include "shared/programa/TnErro.h"
 
 
-namespace tn {
+namespace tn::tornivo {
 
 namespace {
 const QString kMascaraPadrao = QStringLiteral("YYMMDDHHNN");
@@ -25,7 +25,7 @@ TBackupItem TBackupItem::DoTexto(const QString& texto) {
 QString NomePelaMascara(QString& mascara, const QDateTime& agora) {
     try {
         return FormatarDataHora(mascara, agora);
-    } catch (const Erro&) {
+    } catch (const TnErro&) {
         mascara = QStringLiteral("Mascara inválida: ") + mascara;
         return FormatarDataHora(kMascaraPadrao, agora);
     }
@@ -69,4 +69,4 @@ void RemoverGruposVazios(TnPlanoBackup& grupos) {
     grupos.removeIf([](const TBackupFile& g) { return g.BackupItems.isEmpty(); });
 }
 
-} // namespace tn
+} // namespace tn::tornivo

@@ -9,7 +9,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace tn {
+namespace tn::tornivo {
 
 // One source to pack.
 struct TBackupItem {
@@ -55,4 +55,4 @@ void MontarArquivosBackup(TnPlanoBackup& grupos, const QStringList& linhas, cons
 // Drops every group with no sources, such as the one after a final "_" line.
 void RemoverGruposVazios(TnPlanoBackup& grupos);
 
-} // namespace tn
+} // namespace tn::tornivo

@@ -5,25 +5,25 @@
 
 #include <atomic>
 
-namespace tn {
+namespace tn::tornivo {
 
-class TFlagAndamento {
+class TnFlagAndamento {
 public:
-    explicit TFlagAndamento(std::atomic<bool>* flag) : FFlag(flag) {
+    explicit TnFlagAndamento(std::atomic<bool>* flag) : FFlag(flag) {
         if (FFlag) {
             FFlag->store(true);
         }
     }
-    ~TFlagAndamento() {
+    ~TnFlagAndamento() {
         if (FFlag) {
             FFlag->store(false);
         }
     }
-    TFlagAndamento(const TFlagAndamento&) = delete;
-    TFlagAndamento& operator=(const TFlagAndamento&) = delete;
+    TnFlagAndamento(const TnFlagAndamento&) = delete;
+    TnFlagAndamento& operator=(const TnFlagAndamento&) = delete;
 
 private:
     std::atomic<bool>* FFlag;
 };
 
-} // namespace tn
+} // namespace tn::tornivo

@@ -7,7 +7,7 @@
 
 #include <QString>
 
-namespace tn {
+namespace tn::tornivo {
 
 class TnHostExecucao {
 public:
@@ -33,4 +33,4 @@ public:
     virtual void CampoAlterado(const QString& campo, const QString& valor) = 0;
 };
 
-} // namespace tn
+} // namespace tn::tornivo

@@ -2,7 +2,7 @@
 
 #include "shared/platform/Energia.h"
 
-namespace tn {
+namespace tn::tornivo {
 
 void HibernarAoFinalizar(const TnTrabalho& trabalho, TnHostExecucao& host) {
     if (trabalho.CheckBoxHibernar && host.ContagemRegressiva(SegundosHibernar)) {
@@ -10,4 +10,4 @@ void HibernarAoFinalizar(const TnTrabalho& trabalho, TnHostExecucao& host) {
     }
 }
 
-} // namespace tn
+} // namespace tn::tornivo

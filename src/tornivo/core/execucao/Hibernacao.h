@@ -7,7 +7,7 @@
 #include "tornivo/core/etapa/TnHostExecucao.h"
 #include "tornivo/core/trabalho/TnTrabalho.h"
 
-namespace tn {
+namespace tn::tornivo {
 
 // Seconds the countdown gives the person at the machine.
 inline constexpr int SegundosHibernar = 30;
@@ -16,4 +16,4 @@ inline constexpr int SegundosHibernar = 30;
 // silent; the call returns when the machine is back (or at once).
 void HibernarAoFinalizar(const TnTrabalho& trabalho, TnHostExecucao& host);
 
-} // namespace tn
+} // namespace tn::tornivo

@@ -5,7 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-namespace tn {
+namespace tn::tornivo {
 
 namespace {
 
@@ -153,4 +153,4 @@ void ExecutarLinhasComando(const QStringList& linhas, const std::atomic<bool>* c
     }
 }
 
-} // namespace tn
+} // namespace tn::tornivo

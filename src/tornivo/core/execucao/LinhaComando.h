@@ -19,7 +19,7 @@
 #include <atomic>
 #include <functional>
 
-namespace tn {
+namespace tn::tornivo {
 
 // The program text of a line: after an opening double quote, up to the
 // next one (or the end); otherwise up to the first blank (or the end).
@@ -43,4 +43,4 @@ void ExecutarLinha(const QString& linha, const std::atomic<bool>* cancelar = nul
 void ExecutarLinhasComando(const QStringList& linhas, const std::atomic<bool>* cancelar = nullptr,
                            const std::function<void(int feitas, int total)>& progresso = {});
 
-} // namespace tn
+} // namespace tn::tornivo

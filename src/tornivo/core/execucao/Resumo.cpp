@@ -2,7 +2,7 @@
 
 #include "shared/arquivo/Arquivos.h"
 
-namespace tn {
+namespace tn::tornivo {
 
 double KbDoPlano(const TnPlanoBackup& plano, const QString& dirDestino) {
     double total = 0;
@@ -22,4 +22,4 @@ QString TextoResumo(double kb, const QString& tempo, const QLocale& local) {
         .arg(semGrupos.toString(kb, 'f', 2), tempo);
 }
 
-} // namespace tn
+} // namespace tn::tornivo

@@ -7,7 +7,7 @@
 #include <QLocale>
 #include <QString>
 
-namespace tn {
+namespace tn::tornivo {
 
 // Whole kilobytes of every archive of the plan in dirDestino: each file's
 // size divided by 1024 with the remainder dropped (a missing file counts
@@ -18,4 +18,4 @@ double KbDoPlano(const TnPlanoBackup& plano, const QString& dirDestino);
 // locale's decimal separator, then the elapsed-time text.
 QString TextoResumo(double kb, const QString& tempo, const QLocale& local = QLocale());
 
-} // namespace tn
+} // namespace tn::tornivo

@@ -4,7 +4,7 @@
 #include <QFileInfo>
 #include <QSet>
 
-namespace tn {
+namespace tn::tornivo {
 
 namespace {
 
@@ -86,4 +86,4 @@ void TnArquivosAnteriores::Restaurar() {
     FAfastados.clear();
 }
 
-} // namespace tn
+} // namespace tn::tornivo

@@ -11,7 +11,7 @@
 #include <QList>
 #include <QString>
 
-namespace tn {
+namespace tn::tornivo {
 
 class TnArquivosAnteriores {
 public:
@@ -41,4 +41,4 @@ private:
     QList<TAfastado> FAfastados;
 };
 
-} // namespace tn
+} // namespace tn::tornivo

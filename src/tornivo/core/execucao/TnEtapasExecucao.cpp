@@ -12,7 +12,7 @@
 #include "tornivo/core/execucao/TnExecucao.h"
 #include "tornivo/core/execucao/Hibernacao.h"
 
-namespace tn {
+namespace tn::tornivo {
 
 namespace {
 
@@ -71,8 +71,8 @@ void Compactar7ZipDoTrabalho(TnExecucao& execucao, TnPlanoBackup& plano) {
     // fault.
 }
 
-TEventosEntrega EventosDaExecucao(TnExecucao& execucao, qint64& maximo) {
-    TEventosEntrega eventos;
+TnEventosEntrega EventosDaExecucao(TnExecucao& execucao, qint64& maximo) {
+    TnEventosEntrega eventos;
     eventos.Status = [&execucao](const QString& texto) { execucao.Host().Status(texto); };
     eventos.InicioProgresso = [&execucao, &maximo](qint64 m) {
         maximo = m;
@@ -85,14 +85,14 @@ TEventosEntrega EventosDaExecucao(TnExecucao& execucao, qint64& maximo) {
 
 void EnviarEmailDoTrabalho(TnExecucao& execucao, const TnPlanoBackup& plano) {
     const TnTrabalho& t = execucao.Trabalho();
-    TConfigEmail config;
+    TnConfigEmail config;
     config.Host = t.EditEmailHost;
     config.Usuario = t.EditEmailUsuario;
     config.Senha = t.EditEmailSenha;
     config.Emails = t.EditEmails;
     config.DividirAnexo = t.EditDivdirAnexo;
     config.UsarTLS = t.CheckBoxEmailTls;
-    TCorpoEmail corpo;
+    TnCorpoEmail corpo;
     for (const TnDadosBase& base : t.Bases) {
         corpo.BasesComoTexto += base.AsText(false) + kSeparador;
     }
@@ -106,7 +106,7 @@ void EnviarEmailDoTrabalho(TnExecucao& execucao, const TnPlanoBackup& plano) {
 
 void EnviarFTPDoTrabalho(TnExecucao& execucao, const TnPlanoBackup& plano) {
     const TnTrabalho& t = execucao.Trabalho();
-    TConfigFTP config;
+    TnConfigFTP config;
     config.Host = t.EditHost;
     config.Diretorio = t.EditDiretorio;
     config.Usuario = t.EditUsuario;
@@ -114,7 +114,7 @@ void EnviarFTPDoTrabalho(TnExecucao& execucao, const TnPlanoBackup& plano) {
     config.ModoPassivo = t.CheckBoxModoPassivo;
     config.UsarTLS = t.CheckBoxFtpTls;
     qint64 maximo = 0;
-    TEventosEntrega eventos = EventosDaExecucao(execucao, maximo);
+    TnEventosEntrega eventos = EventosDaExecucao(execucao, maximo);
     eventos.EmAndamento = &execucao.EmFTP;
     EnviarFTP(NomesDoPlano(plano), execucao.FDirDestino, config, execucao.FErro, eventos);
     if (config.Diretorio != t.EditDiretorio) {
@@ -129,13 +129,13 @@ TnEtapasExecucao TnEtapasExecucao::Padrao() {
     e.BackupFirebird = BackupFirebirdDoTrabalho;
     e.Localizar7Zip = Localizar7ZipDoSistema;
     e.Compactar7Zip = Compactar7ZipDoTrabalho;
-    e.LimparErros7Zip = tn::LimparErros7Zip;
+    e.LimparErros7Zip = tn::tornivo::LimparErros7Zip;
     e.EnviarFTP = EnviarFTPDoTrabalho;
     e.EnviarEmail = EnviarEmailDoTrabalho;
     e.GravarErro = TTornivoAviso::GravarErro;
-    e.HibernarAoFinalizar = tn::HibernarAoFinalizar;
+    e.HibernarAoFinalizar = tn::tornivo::HibernarAoFinalizar;
     e.Agora = [] { return QDateTime::currentDateTime(); };
     return e;
 }
 
-} // namespace tn
+} // namespace tn::tornivo

@@ -14,7 +14,7 @@
 
 #include <functional>
 
-namespace tn {
+namespace tn::tornivo {
 
 class TnExecucao;
 
@@ -31,7 +31,7 @@ struct TnEtapasExecucao {
     std::function<void(TnExecucao&, const TnPlanoBackup&)> EnviarFTP;
     std::function<void(TnExecucao&, const TnPlanoBackup&)> EnviarEmail;
     // One notice in the business database (server, port, base, user,
-    // password, title, text); raises tn::Erro when it cannot be written.
+    // password, title, text); raises tn::TnErro when it cannot be written.
     std::function<void(const QString&, const QString&, const QString&, const QString&,
                        const QString&, const QString&, const QString&)>
         GravarErro;
@@ -44,4 +44,4 @@ struct TnEtapasExecucao {
     static TnEtapasExecucao Padrao();
 };
 
-} // namespace tn
+} // namespace tn::tornivo

@@ -15,7 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-namespace tn {
+namespace tn::tornivo {
 
 namespace {
 
@@ -232,7 +232,7 @@ TnResultadoExecucao TnExecucao::Executar(const TnTrabalho& trabalho, bool automa
         }
         RemoverLinhasVaziasOrigem();
         if (FTrabalho.CheckBoxUsar7Zip && !FEtapas.Localizar7Zip(*this)) {
-            throw Erro(Texto7ZipNaoEncontrado());
+            throw TnErro(Texto7ZipNaoEncontrado());
         }
         // A cancelled run plans nothing: planning replaces archives of the
         // same name, which a run that packs nothing must not do.
@@ -282,4 +282,4 @@ TnResultadoExecucao TnExecucao::Executar(const TnTrabalho& trabalho, bool automa
     return comErros ? TnResultadoExecucao::ComErros : TnResultadoExecucao::Sucesso;
 }
 
-} // namespace tn
+} // namespace tn::tornivo

@@ -10,7 +10,7 @@
 // another thread while a run goes on.
 //
 // Per-file failures never end a run: each step appends one line to FErro
-// and the run shows the collected text at its end. Executar raises tn::Erro
+// and the run shows the collected text at its end. Executar raises tn::TnErro
 // only when the run cannot go on (7-Zip missing, a dump failure of an
 // interactive run); the work of the run is then ended the same way
 // (progress bar hidden, working folder restored) and nothing is deleted. A
@@ -28,7 +28,7 @@
 #include <atomic>
 #include <memory>
 
-namespace tn {
+namespace tn::tornivo {
 
 class TnArquivosAnteriores;
 class TnDestinos;
@@ -123,4 +123,4 @@ private:
     bool FCancelamentoRegistrado = false;
 };
 
-} // namespace tn
+} // namespace tn::tornivo

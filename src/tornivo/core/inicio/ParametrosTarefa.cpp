@@ -2,7 +2,7 @@
 
 #include <QFileInfo>
 
-namespace tn {
+namespace tn::tornivo {
 
 QString NomeTarefa(const QString& arquivoConfiguracao) {
     return QFileInfo(arquivoConfiguracao).completeBaseName();
@@ -92,4 +92,4 @@ QStringList DividirParametros(const QString& texto) {
     return r;
 }
 
-} // namespace tn
+} // namespace tn::tornivo

@@ -9,7 +9,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace tn {
+namespace tn::tornivo {
 
 // The settings file's name without folder and extension: /b/diario.tnv
 // gives "diario". Two files of the same name in different folders share it.
@@ -33,4 +33,4 @@ QString CitarParametro(const QString& argumento);
 // quote give n and the quote groups; 2n+1 give n and a literal quote).
 QStringList DividirParametros(const QString& texto);
 
-} // namespace tn
+} // namespace tn::tornivo

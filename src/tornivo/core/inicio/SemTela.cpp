@@ -6,7 +6,7 @@
 
 #include <QFileInfo>
 
-namespace tn {
+namespace tn::tornivo {
 
 int ExecutarSemTela(const TnInicio& inicio, TnHostExecucao& host) {
     try {
@@ -38,7 +38,7 @@ int ExecutarSemTela(const TnInicio& inicio, TnHostExecucao& host) {
             // Stopped without a message: the code alone tells it.
             return SaidaErro;
         }
-    } catch (const Erro& e) {
+    } catch (const TnErro& e) {
         host.Mensagem(e.mensagem());
     } catch (const std::exception& e) {
         host.Mensagem(QString::fromLocal8Bit(e.what()));
@@ -46,4 +46,4 @@ int ExecutarSemTela(const TnInicio& inicio, TnHostExecucao& host) {
     return SaidaErro;
 }
 
-} // namespace tn
+} // namespace tn::tornivo

@@ -6,7 +6,7 @@
 #include "tornivo/core/etapa/TnHostExecucao.h"
 #include "tornivo/core/inicio/TnInicio.h"
 
-namespace tn {
+namespace tn::tornivo {
 
 enum TnCodigoSaida {
     SaidaSucesso = 0,  // all went well
@@ -16,4 +16,4 @@ enum TnCodigoSaida {
 
 int ExecutarSemTela(const TnInicio& inicio, TnHostExecucao& host);
 
-} // namespace tn
+} // namespace tn::tornivo

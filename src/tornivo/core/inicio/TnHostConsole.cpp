@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-namespace tn {
+namespace tn::tornivo {
 
 TnHostConsole::TnHostConsole(Escritor escrever, Espera esperar)
     : FEscrever(std::move(escrever)), FEsperar(std::move(esperar)) {
@@ -67,4 +67,4 @@ void TnHostConsole::CampoAlterado(const QString&, const QString&) {
     // Nothing is saved in an unattended run, so there is no field to update.
 }
 
-} // namespace tn
+} // namespace tn::tornivo

@@ -11,7 +11,7 @@
 
 #include <functional>
 
-namespace tn {
+namespace tn::tornivo {
 
 class TnHostConsole : public TnHostExecucao {
 public:
@@ -38,4 +38,4 @@ private:
     QElapsedTimer FDesdeItem;
 };
 
-} // namespace tn
+} // namespace tn::tornivo

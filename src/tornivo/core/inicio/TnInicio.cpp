@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace tn {
+namespace tn::tornivo {
 
 QString PalavraChave(const QString& argumento) {
     qsizetype ultimo = -1;
@@ -44,4 +44,4 @@ TnInicio InterpretarArgumentos(const QStringList& argumentos, const QString& pro
     return inicio;
 }
 
-} // namespace tn
+} // namespace tn::tornivo

@@ -13,7 +13,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace tn {
+namespace tn::tornivo {
 
 struct TnInicio {
     QString NomeArquivo;     // the settings file in use
@@ -37,4 +37,4 @@ QString ArquivoConfiguracaoPadrao(const QString& programa);
 // absent or empty the default settings file beside the program is used.
 TnInicio InterpretarArgumentos(const QStringList& argumentos, const QString& programa);
 
-} // namespace tn
+} // namespace tn::tornivo

@@ -12,7 +12,7 @@
 
 #include <cerrno>
 
-namespace tn {
+namespace tn::tornivo {
 
 namespace {
 
@@ -106,4 +106,4 @@ void TnRegistroAgendado::Escrever(const QString& texto) {
     GravarTudo(FDescritor, texto.toUtf8() + '\n');
 }
 
-} // namespace tn
+} // namespace tn::tornivo

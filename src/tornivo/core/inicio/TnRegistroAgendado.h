@@ -11,7 +11,7 @@
 
 #include <QString>
 
-namespace tn {
+namespace tn::tornivo {
 
 class TnRegistroAgendado {
 public:
@@ -36,4 +36,4 @@ private:
     bool FAtivo = false;
 };
 
-} // namespace tn
+} // namespace tn::tornivo

@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-namespace tn {
+namespace tn::tornivo {
 
 namespace {
 
@@ -104,4 +104,4 @@ QString LimparErros7Zip(const QString& texto) {
     return Aparar(resultado);
 }
 
-} // namespace tn
+} // namespace tn::tornivo

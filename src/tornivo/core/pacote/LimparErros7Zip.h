@@ -8,8 +8,8 @@
 
 #include <QString>
 
-namespace tn {
+namespace tn::tornivo {
 
 QString LimparErros7Zip(const QString& texto);
 
-} // namespace tn
+} // namespace tn::tornivo

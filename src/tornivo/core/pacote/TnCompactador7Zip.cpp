@@ -13,7 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-namespace tn {
+namespace tn::tornivo {
 
 namespace {
 
@@ -43,12 +43,12 @@ QString ComFimDeLinha(const QStringList& linhas) {
 void GravarLista(const QString& caminho, const QString& texto) {
     const QString pasta = QFileInfo(caminho).path();
     if (!QDir().mkpath(pasta)) {
-        throw Erro(QStringLiteral("Não foi possível criar a pasta \"%1\".").arg(pasta));
+        throw TnErro(QStringLiteral("Não foi possível criar a pasta \"%1\".").arg(pasta));
     }
     QFile::remove(caminho);
     QString erro;
     if (!GravarArquivoAtomico(caminho, ParaAnsi(texto), &erro)) {
-        throw Erro(erro);
+        throw TnErro(erro);
     }
 }
 
@@ -59,16 +59,16 @@ void GravarScript(const QString& caminho, const QString& texto) {
     GravarArquivo(texto, caminho, true);
     QFile lido(caminho);
     if (!lido.open(QIODevice::ReadOnly) || lido.readAll() != ParaAnsi(texto)) {
-        throw Erro(QStringLiteral("Não foi possível gravar o arquivo \"%1\".").arg(caminho));
+        throw TnErro(QStringLiteral("Não foi possível gravar o arquivo \"%1\".").arg(caminho));
     }
 }
 
-class TRemoverAoSair {
+class TnRemoverAoSair {
 public:
-    explicit TRemoverAoSair(QString caminho) : FCaminho(std::move(caminho)) {}
-    ~TRemoverAoSair() { QFile::remove(FCaminho); }
-    TRemoverAoSair(const TRemoverAoSair&) = delete;
-    TRemoverAoSair& operator=(const TRemoverAoSair&) = delete;
+    explicit TnRemoverAoSair(QString caminho) : FCaminho(std::move(caminho)) {}
+    ~TnRemoverAoSair() { QFile::remove(FCaminho); }
+    TnRemoverAoSair(const TnRemoverAoSair&) = delete;
+    TnRemoverAoSair& operator=(const TnRemoverAoSair&) = delete;
 
 private:
     QString FCaminho;
@@ -134,7 +134,7 @@ void TnCompactador7Zip::LinhaSaida7Zip(const QString& linha, bool& abortar) {
 
 void TnCompactador7Zip::Compactar7Zip(const TnPlanoBackup& plano, QString& FErro) {
     if (FFile7Zip.isEmpty()) {
-        throw Erro(Texto7ZipNaoEncontrado());
+        throw TnErro(Texto7ZipNaoEncontrado());
     }
     for (const TBackupFile& grupo : plano) {
         // Names that appear while packing are not this packer's to make.
@@ -160,10 +160,10 @@ void TnCompactador7Zip::CompactarArquivo(const TBackupFile& grupo, const QString
 
     int codigo = 0;
     {
-        TRemoverAoSair removerScript(script);
+        TnRemoverAoSair removerScript(script);
         FLogCmd.clear();
         FlagCancel7Zip() = false;
-        TFlagAndamento emAndamento(&FlagEm7Zip());
+        TnFlagAndamento emAndamento(&FlagEm7Zip());
 
         TnComando comando;
         comando.programa = QStringLiteral("/bin/sh");
@@ -197,4 +197,4 @@ void TnCompactador7Zip::CompactarArquivo(const TBackupFile& grupo, const QString
     }
 }
 
-} // namespace tn
+} // namespace tn::tornivo

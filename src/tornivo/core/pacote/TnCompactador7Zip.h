@@ -13,7 +13,7 @@
 // Failures of one archive never stop the run: 7-Zip's exit code and its whole
 // console output become an "Erro " line of the run's error text, a missing
 // archive an "Arquivo não foi criado: " line. A list or script that cannot be
-// written raises tn::Erro; exit code 259 raises TnAbortoSilencioso.
+// written raises tn::TnErro; exit code 259 raises TnAbortoSilencioso.
 //
 // Runs on the run's thread and blocks while 7-Zip works. Cancel7Zip may be
 // set from any thread; 7-Zip is then ended with all it started (exit code
@@ -29,7 +29,7 @@
 #include <atomic>
 #include <functional>
 
-namespace tn {
+namespace tn::tornivo {
 
 // The run's error when 7-Zip is chosen and none is installed.
 QString Texto7ZipNaoEncontrado();
@@ -89,4 +89,4 @@ private:
     std::atomic<bool> FCancelProprio{false};
 };
 
-} // namespace tn
+} // namespace tn::tornivo

@@ -13,7 +13,7 @@
 
 #include <filesystem>
 
-namespace tn {
+namespace tn::tornivo {
 
 namespace {
 
@@ -87,7 +87,7 @@ void TnZipBackup::NovoVolumeZip(TnExecucao& execucao, const std::string& nome) {
 
 void TnZipBackup::PreencherArquivo(TnExecucao& execucao, const TBackupFile& grupo,
                                    const QString& nome, const QString& exclusao) {
-    EscritorZip& zip = *FAbZipperBackup;
+    zip::TnEscritorZip& zip = *FAbZipperBackup;
     // The working list of the archive: what the searches of its sources
     // found, in order, kept for the whole archive. Each path is handed over
     // once (a path offered again would only be skipped as a stored name
@@ -114,7 +114,7 @@ void TnZipBackup::PreencherArquivo(TnExecucao& execucao, const TBackupFile& grup
         }
         try {
             zip.DefinirPastaBase(Caminho(item.Dir));
-        } catch (const ErroZip& e) {
+        } catch (const zip::TnErroZip& e) {
             AdicionarTexto(execucao.FErro,
                            QStringLiteral("CompactarZip: ") + nome + QStringLiteral(" Dir: ") +
                                item.Dir + QLatin1Char(' ') + QString::fromUtf8(e.what()),
@@ -133,12 +133,12 @@ void TnZipBackup::PreencherArquivo(TnExecucao& execucao, const TBackupFile& grup
 
 void TnZipBackup::CompactarZip(TnExecucao& execucao, TnPlanoBackup& plano) {
     execucao.Host().Progresso(0, 100);
-    TFlagAndamento fase(&execucao.EmZip);
+    TnFlagAndamento fase(&execucao.EmZip);
     const QString exclusao = TextoExclusao(execucao.Trabalho().MemoExclusao);
     if (!FAbZipperBackup) {
-        FAbZipperBackup = std::make_unique<EscritorZip>();
+        FAbZipperBackup = std::make_unique<zip::TnEscritorZip>();
     }
-    EscritorZip& zip = *FAbZipperBackup;
+    zip::TnEscritorZip& zip = *FAbZipperBackup;
     zip.DefinirProgresso(
         [this, &execucao](int p, bool& abortar) { ProgressoZip(execucao, p, abortar); });
     zip.DefinirItemProgresso([this, &execucao](const std::string& n, bool& abortar) {
@@ -194,4 +194,4 @@ void TnZipBackup::CompactarZip(TnExecucao& execucao, TnPlanoBackup& plano) {
     zip.Fechar();
 }
 
-} // namespace tn
+} // namespace tn::tornivo

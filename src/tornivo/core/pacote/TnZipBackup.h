@@ -15,9 +15,12 @@
 #include <memory>
 #include <string>
 
-namespace tn {
+namespace tn::zip {
+class TnEscritorZip;
+} // namespace tn::zip
 
-class EscritorZip;
+namespace tn::tornivo {
+
 class TnExecucao;
 
 class TnZipBackup {
@@ -45,9 +48,9 @@ private:
     void PreencherArquivo(TnExecucao& execucao, const TBackupFile& grupo, const QString& nome,
                           const QString& exclusao);
 
-    std::unique_ptr<EscritorZip> FAbZipperBackup;
+    std::unique_ptr<zip::TnEscritorZip> FAbZipperBackup;
     quint64 FLimite = kLimiteSegmento;
     qint64 FUltimoItemMs = -1;
 };
 
-} // namespace tn
+} // namespace tn::tornivo

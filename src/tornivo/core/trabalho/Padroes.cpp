@@ -1,6 +1,6 @@
 #include "tornivo/core/trabalho/Padroes.h"
 
-namespace tn {
+namespace tn::tornivo {
 
 QString OrigemPadrao() {
     return QStringLiteral("/vOvevuzi/Usuario/");
@@ -10,4 +10,4 @@ QString DestinoPadrao() {
     return QStringLiteral("/vOvevuzi/Backup/");
 }
 
-} // namespace tn
+} // namespace tn::tornivo

@@ -8,11 +8,11 @@
 
 #include <QString>
 
-namespace tn {
+namespace tn::tornivo {
 
 // The folder the business software keeps its users' data in.
 QString OrigemPadrao();
 // The folder a new job writes its archives to.
 QString DestinoPadrao();
 
-} // namespace tn
+} // namespace tn::tornivo

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-namespace tn {
+namespace tn::tornivo {
 
 enum class TnTipoCampo {
     Texto, // one line or several, stored as it stands
@@ -38,4 +38,4 @@ template <class T> TnCampo<T> CampoPagina(const char* nome, int T::*m) {
     return {nome, TnTipoCampo::Pagina, nullptr, nullptr, m};
 }
 
-} // namespace tn
+} // namespace tn::tornivo

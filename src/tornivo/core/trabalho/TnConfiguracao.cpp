@@ -7,7 +7,7 @@
 
 #include <QSet>
 
-namespace tn {
+namespace tn::tornivo {
 
 namespace {
 
@@ -168,7 +168,7 @@ TnCargaConfiguracao CarregarConfiguracao(const QString& arquivo, TnTrabalho& tra
     TnIniFile ini;
     QString erro;
     if (!ini.carregar(arquivo, &erro)) {
-        throw Erro(erro);
+        throw TnErro(erro);
     }
     TnCargaConfiguracao carga;
     LerEstado(ini, SecaoJanela(), trabalho);
@@ -208,7 +208,7 @@ void GravarConfiguracao(const QString& arquivo, const TnTrabalho& trabalho) {
     // Foreign sections and keys must survive: a file that cannot be read is
     // not overwritten with only what this program knows.
     if (!ini.carregar(arquivo, &erro)) {
-        throw Erro(erro);
+        throw TnErro(erro);
     }
     GravarEstado(ini, SecaoJanela(), trabalho);
     for (const QString& secao : ini.secoes()) {
@@ -221,8 +221,8 @@ void GravarConfiguracao(const QString& arquivo, const TnTrabalho& trabalho) {
     }
     ini.apagarChave(SecaoJanela(), kMemoFirebird);
     if (!ini.salvar(arquivo, &erro)) {
-        throw Erro(erro);
+        throw TnErro(erro);
     }
 }
 
-} // namespace tn
+} // namespace tn::tornivo

@@ -10,8 +10,10 @@
 #include <QString>
 
 namespace tn {
-
 class TnIniFile;
+} // namespace tn
+
+namespace tn::tornivo {
 
 // The section of the main window.
 QString SecaoJanela();
@@ -39,14 +41,14 @@ void GravarEstado(TnIniFile& ini, const QString& secao, const TnDadosBase& base)
 // Loads the job over trabalho (its current values are the defaults) and
 // appends the stored database rows to trabalho.Bases: first every "fb_"
 // section in file order, then one row per line of the earlier format. A
-// missing file is a new job. Throws tn::Erro when the file exists but cannot
+// missing file is a new job. Throws tn::TnErro when the file exists but cannot
 // be read, so that nobody runs or saves a job that was never seen.
 TnCargaConfiguracao CarregarConfiguracao(const QString& arquivo, TnTrabalho& trabalho);
 
 // Saves the job: the window's section, one "fb_" section per row numbered
 // from 0 (the old ones are erased), and no "MemoFirebird" key. The file is
 // replaced in one atomic step, so it never holds half a job; on failure it is
-// left as it was and tn::Erro carries the reason.
+// left as it was and tn::TnErro carries the reason.
 void GravarConfiguracao(const QString& arquivo, const TnTrabalho& trabalho);
 
 // One database line of the earlier format, such as
@@ -54,4 +56,4 @@ void GravarConfiguracao(const QString& arquivo, const TnTrabalho& trabalho);
 // holds the defaults.
 void ConverterLinhaAntiga(const QString& linha, TnDadosBase& base);
 
-} // namespace tn
+} // namespace tn::tornivo

@@ -2,7 +2,7 @@
 
 #include "tornivo/core/trabalho/Padroes.h"
 
-namespace tn {
+namespace tn::tornivo {
 
 TnDadosBase TnDadosBase::Padrao() {
     TnDadosBase b;
@@ -34,4 +34,4 @@ QString TnDadosBase::AsText(bool AComSenha) const {
     return texto;
 }
 
-} // namespace tn
+} // namespace tn::tornivo

@@ -5,7 +5,7 @@
 
 #include <QString>
 
-namespace tn {
+namespace tn::tornivo {
 
 struct TnDadosBase {
     QString EditServidor;
@@ -26,4 +26,4 @@ struct TnDadosBase {
     bool operator==(const TnDadosBase&) const = default;
 };
 
-} // namespace tn
+} // namespace tn::tornivo

@@ -2,7 +2,7 @@
 
 #include "tornivo/core/trabalho/Padroes.h"
 
-namespace tn {
+namespace tn::tornivo {
 
 TnTrabalho TnTrabalho::Padrao() {
     TnTrabalho t;
@@ -65,4 +65,4 @@ QStringList LinhasDoTexto(const QString& texto) {
     return linhas;
 }
 
-} // namespace tn
+} // namespace tn::tornivo

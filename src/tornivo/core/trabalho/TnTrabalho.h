@@ -15,7 +15,7 @@
 
 #include <vector>
 
-namespace tn {
+namespace tn::tornivo {
 
 struct TnTrabalho {
     // In the order the window declares its controls: the settings file is
@@ -66,4 +66,4 @@ const std::vector<TnCampo<TnDadosBase>>& CamposBase();
 // break ends the last line rather than starting an empty one.
 QStringList LinhasDoTexto(const QString& texto);
 
-} // namespace tn
+} // namespace tn::tornivo

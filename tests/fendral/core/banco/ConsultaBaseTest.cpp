@@ -15,6 +15,7 @@
 #include <clocale>
 
 using namespace tn;
+using namespace tn::fendral;
 
 TEST(MontarConexao, PortAndColonOnlyWhenGiven) {
     struct Caso {
@@ -71,14 +72,14 @@ TEST(ConsultarBaseFirebird, PageSizeUsersAndVersionThroughTheServer) {
     try {
         ConsultarBaseFirebird({p.conexao, p.usuario, QStringLiteral("senha-errada-42")});
         FAIL() << "a wrong password connected";
-    } catch (const Erro& e) {
+    } catch (const TnErro& e) {
         EXPECT_FALSE(e.mensagem().isEmpty());
         EXPECT_FALSE(e.mensagem().contains(QStringLiteral("senha-errada-42")));
     }
     EXPECT_THROW(
         ConsultarBaseFirebird({servidor.conexao(servidor.pastaDados() + QStringLiteral("nada.fdb")),
                                p.usuario, p.senha}),
-        Erro);
+        TnErro);
 }
 
 TEST(ConsultarBaseFirebird, NoServerGivesTheClientsMessage) {
@@ -89,7 +90,7 @@ TEST(ConsultarBaseFirebird, NoServerGivesTheClientsMessage) {
         ConsultarBaseFirebird({QStringLiteral("127.0.0.1/1:/tmp/x.fdb"), QStringLiteral("SYSDBA"),
                                QStringLiteral("x")});
         FAIL() << "connected to nothing";
-    } catch (const Erro& e) {
+    } catch (const TnErro& e) {
         EXPECT_TRUE(e.mensagem().contains(QStringLiteral("127.0.0.1"))) << e.what();
     }
 }
@@ -113,7 +114,7 @@ TEST(ConsultarBaseFirebird, CaminhoComAcentosSobLocaleC) {
         EXPECT_EQ(
             ConsultarBaseFirebird({acentuado, QStringLiteral("SYSDBA"), QString()}).tamanhoPagina,
             8192);
-    } catch (const Erro& e) {
+    } catch (const TnErro& e) {
         ADD_FAILURE() << e.mensagem().toStdString();
     }
 }

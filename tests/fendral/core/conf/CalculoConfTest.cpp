@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 using namespace tn;
+using namespace tn::fendral;
 
 namespace {
 

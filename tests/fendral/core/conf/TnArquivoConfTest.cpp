@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 using namespace tn;
+using namespace tn::fendral;
 
 namespace {
 
@@ -208,7 +209,7 @@ TEST(SalvarConfiguracoes, RefusesWhenTheCopyCannotBeMade) {
     try {
         SalvarConfiguracoes(conf, Valores(), Quando);
         FAIL() << "saved over an existing dated copy";
-    } catch (const Erro& e) {
+    } catch (const TnErro& e) {
         EXPECT_TRUE(e.mensagem().startsWith(QStringLiteral("Windows Erro 17 - "))) << e.what();
     }
     EXPECT_EQ(tnt::lerArquivo(conf), original);
@@ -216,7 +217,7 @@ TEST(SalvarConfiguracoes, RefusesWhenTheCopyCannotBeMade) {
               antiga);
 
     const QString ausente = pasta.arquivo(QStringLiteral("sub/firebird.conf"));
-    EXPECT_THROW(SalvarConfiguracoes(ausente, Valores(), Quando), Erro);
+    EXPECT_THROW(SalvarConfiguracoes(ausente, Valores(), Quando), TnErro);
     EXPECT_FALSE(QFileInfo::exists(pasta.arquivo(QStringLiteral("sub"))));
 }
 

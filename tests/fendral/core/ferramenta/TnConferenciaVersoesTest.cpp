@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 using namespace tn;
+using namespace tn::fendral;
 using namespace tnt;
 
 namespace {

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 using namespace tn;
+using namespace tn::fendral;
 using namespace tnt;
 
 namespace {
@@ -45,11 +46,11 @@ protected:
     ServidorFirebird FServidor;
     PastaTemporaria FPrograma;
     QString FArquivo;
-    TnEntradasFendral FEntradas;
+    TnEntradas FEntradas;
     HostGravador FHost;
     TnExecutorCapturando FExecutor;
     NinguemConectado FConexoes;
-    TnEstadoFendral FEstado;
+    TnEstado FEstado;
 };
 
 TEST_F(Remoto, ReconstruirRestauraNaPastaDoPrograma) {

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 using namespace tn;
+using namespace tn::fendral;
 using namespace tnt;
 
 namespace {
@@ -63,7 +64,7 @@ protected:
     HostGravador FHost;
     TnExecutorCapturando FExecutor;
     ConexoesFixas FConexoes;
-    TnEstadoFendral FEstado;
+    TnEstado FEstado;
 };
 
 TEST_F(Reconstrucao, ReconstruirGuardaOVelhoERestauraNoNome) {
@@ -164,7 +165,7 @@ TEST_F(Reconstrucao, RestauracaoFalhaDevolveOOriginal) {
 // no "ERROR:" line: the truncated database must not pass for a rebuilt one,
 // and the old database goes back under its own name.
 TEST_F(Reconstrucao, GbakInterrompidoNaoPassaPorSucesso) {
-    TnEntradasFendral e = Entradas(FBanco, QStringLiteral("16384"));
+    TnEntradas e = Entradas(FBanco, QStringLiteral("16384"));
     e.gbak = GbakLimitado(FPasta.caminho(), 2048);
     ASSERT_FALSE(e.gbak.isEmpty());
     const quint64 original = Inode(FBanco);
@@ -266,7 +267,7 @@ TEST_F(Reconstrucao, ConexoesFirebirdContaOsOutros) {
     }
     QSqlDatabase::removeDatabase(QStringLiteral("outro"));
     EXPECT_THROW(conexoes.OutrasConexoes(Em("nao-existe.fdb"), QStringLiteral("SYSDBA"), QString()),
-                 Erro);
+                 TnErro);
 }
 
 TEST(ReconstrucaoSemFerramenta, ArquivoAusenteEBackupRemoto) {
@@ -274,7 +275,7 @@ TEST(ReconstrucaoSemFerramenta, ArquivoAusenteEBackupRemoto) {
     HostGravador host;
     ExecutorRoteiro executor;
     ConexoesFixas conexoes;
-    TnEstadoFendral estado;
+    TnEstado estado;
     TnReconstrucao(host, executor, Entradas(QStringLiteral("/d/y.fdb")), estado, conexoes)
         .Executar(TnBotaoReconstrucao::Reconstruir, kReconstruir);
     EXPECT_EQ(host.memo.last(), QStringLiteral("Arquivo não existe: /d/y.fdb"));
@@ -284,7 +285,7 @@ TEST(ReconstrucaoSemFerramenta, ArquivoAusenteEBackupRemoto) {
         TnReconstrucao(host, executor, Entradas(QStringLiteral("srv:/d/x.fbk")), estado, conexoes)
             .Executar(TnBotaoReconstrucao::Reconstruir, kReconstruir);
         ADD_FAILURE() << "a remote backup was accepted";
-    } catch (const Erro& e) {
+    } catch (const TnErro& e) {
         EXPECT_EQ(e.mensagem(), QStringLiteral("não é possível restaurar um backup remoto"));
     }
     EXPECT_TRUE(executor.comandos.isEmpty());
@@ -299,12 +300,12 @@ TEST(ReconstrucaoSemFerramenta, GbakQueNaoIniciaDevolveOOriginal) {
     HostGravador host;
     ExecutorRoteiro executor({PassoRoteiro{}, PassoRoteiro{{}, {}, true}});
     ConexoesFixas conexoes;
-    TnEstadoFendral estado;
+    TnEstado estado;
     try {
         TnReconstrucao(host, executor, Entradas(banco), estado, conexoes)
             .Executar(TnBotaoReconstrucao::Reconstruir, kReconstruir);
         ADD_FAILURE() << "a missing report went unnoticed";
-    } catch (const Erro& e) {
+    } catch (const TnErro& e) {
         EXPECT_TRUE(e.mensagem().contains(QStringLiteral("O banco original voltou para: ") + banco))
             << e.mensagem().toStdString();
     }
@@ -323,7 +324,7 @@ TEST(ReconstrucaoSemFerramenta, BancoRemotoVaiParaAPastaDoPrograma) {
     ExecutorRoteiro executor;
     ConexoesFixas conexoes;
     conexoes.outras = 5;
-    TnEstadoFendral estado;
+    TnEstado estado;
     TnReconstrucao(host, executor, Entradas(QStringLiteral("srv/3050:/d/x.fdb")), estado, conexoes)
         .Executar(TnBotaoReconstrucao::Reconstruir, kReconstruir);
     DefinirPastaPrograma(QString());

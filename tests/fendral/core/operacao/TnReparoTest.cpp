@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 
 using namespace tn;
+using namespace tn::fendral;
 using namespace tnt;
 
 namespace {
@@ -39,7 +40,7 @@ protected:
     QString FBanco = FPasta.arquivo(QStringLiteral("x.fdb"));
     HostGravador FHost;
     TnExecutorCapturando FExecutor;
-    TnEstadoFendral FEstado;
+    TnEstado FEstado;
 };
 
 TEST_F(ReparoReal, BancoSadioNaoTemErro) {
@@ -69,12 +70,12 @@ TEST_F(ReparoReal, BancoDanificadoTemErroEPedeRecuperacao) {
 
 // A gfix that cannot run prints nothing; that must not pass for "no errors".
 TEST_F(ReparoReal, GfixQueNaoIniciaNaoDizQueEstaTudoBem) {
-    TnEntradasFendral e = Entradas(FBanco);
+    TnEntradas e = Entradas(FBanco);
     e.gfix = FPasta.escrever(QStringLiteral("gfix"), "LI-V3.0.11.33637 Firebird 3.0");
     try {
         TnReparo(FHost, FExecutor, e, FEstado).Validar();
         ADD_FAILURE() << "validated without gfix";
-    } catch (const Erro& erro) {
+    } catch (const TnErro& erro) {
         EXPECT_EQ(erro.mensagem(), QStringLiteral("Não foi possível executar ") + e.gfix + ".");
     }
     EXPECT_EQ(FHost.resposta, TnResposta::Nenhuma);
@@ -85,7 +86,7 @@ TEST_F(ReparoReal, GfixQueNaoIniciaNaoDizQueEstaTudoBem) {
 // no "ERROR:" line; it must not pass for a restored database.
 TEST_F(ReparoReal, RestauracaoInterrompidaNaoPassaPorSucesso) {
     ASSERT_EQ(DanificarRegistros(FBanco), 3);
-    TnEntradasFendral e = Entradas(FBanco, QStringLiteral("16384"));
+    TnEntradas e = Entradas(FBanco, QStringLiteral("16384"));
     e.gbak = GbakLimitado(FPasta.caminho(), 4096);
     ASSERT_FALSE(e.gbak.isEmpty());
     TnReparo(FHost, FExecutor, e, FEstado).Reparar();
@@ -210,7 +211,7 @@ TEST_P(ReparoRoteiro, SegueOsPassos) {
     const QString banco = pasta.escrever(QStringLiteral("x.gdb"), "banco");
     HostGravador host;
     ExecutorRoteiro executor(caso.roteiro);
-    TnEstadoFendral estado;
+    TnEstado estado;
     TnReparo(host, executor, Entradas(banco), estado).Reparar();
 
     QStringList chaves;
@@ -268,13 +269,13 @@ TEST(Reparo, RecusaBackupsSemRodarNada) {
     for (const char* campo : {"/d/x.gbk", "/d/x.FBK"}) {
         HostGravador host;
         ExecutorRoteiro executor;
-        TnEstadoFendral estado;
+        TnEstado estado;
         TnReparo reparo(host, executor, Entradas(QString::fromLatin1(campo)), estado);
         for (auto passo : {&TnReparo::Validar, &TnReparo::Reparar}) {
             try {
                 (reparo.*passo)();
                 ADD_FAILURE() << "no error for " << campo;
-            } catch (const Erro& e) {
+            } catch (const TnErro& e) {
                 EXPECT_EQ(
                     e.mensagem(),
                     QStringLiteral("Este recurso só funciona para base de dados, não bakcups"));
@@ -289,11 +290,11 @@ TEST(Reparo, RecusaBackupsSemRodarNada) {
 TEST(Reparo, GfixMudoQueFalhaNaoDizQueEstaTudoBem) {
     HostGravador host;
     ExecutorRoteiro executor({PassoRoteiro{QString(), QString(), false, 3}});
-    TnEstadoFendral estado;
+    TnEstado estado;
     try {
         TnReparo(host, executor, Entradas(QStringLiteral("/d/x.fdb")), estado).Validar();
         ADD_FAILURE() << "a failed gfix passed for a sound database";
-    } catch (const Erro& e) {
+    } catch (const TnErro& e) {
         EXPECT_TRUE(e.mensagem().contains(QStringLiteral(" terminou com o código 3")))
             << e.mensagem().toStdString();
     }
@@ -306,7 +307,7 @@ TEST(Reparo, ManterOMesmoNaoPassaPageSize) {
     const QString banco = pasta.escrever(QStringLiteral("x"), "banco");
     HostGravador host;
     ExecutorRoteiro executor({kOk, kOk, kFalhaLog, kOk});
-    TnEstadoFendral estado;
+    TnEstado estado;
     TnReparo(host, executor, Entradas(banco, QString()), estado).Reparar();
     ASSERT_EQ(executor.comandos.size(), 4);
     for (const TnComando& c : executor.comandos.mid(2)) {
@@ -327,7 +328,7 @@ TEST(Reparo, BancoRemotoTrabalhaNaPastaDoPrograma) {
     DefinirPastaPrograma(programa.caminho());
     HostGravador host;
     ExecutorRoteiro executor;
-    TnEstadoFendral estado;
+    TnEstado estado;
     TnReparo(host, executor, Entradas(QStringLiteral("srv/3050:/dados/x.fdb")), estado).Reparar();
     DefinirPastaPrograma(QString());
     ASSERT_EQ(executor.comandos.size(), 3);

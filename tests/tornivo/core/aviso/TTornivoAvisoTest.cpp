@@ -16,7 +16,7 @@
 #include <chrono>
 #include <thread>
 
-using tn::TTornivoAviso;
+using tn::tornivo::TTornivoAviso;
 
 namespace {
 
@@ -114,7 +114,7 @@ TEST_F(AvisoLocal, AvisoFicaQuandoDestinatariosFalham) {
     try {
         gravar(kTitulo, QStringLiteral("sem destinatários"));
         FAIL() << "a missing table must raise";
-    } catch (const tn::Erro& e) {
+    } catch (const tn::TnErro& e) {
         EXPECT_TRUE(e.mensagem().contains(QStringLiteral("KVTAVISODESTIN"), Qt::CaseInsensitive))
             << e.mensagem().toStdString();
     }
@@ -122,13 +122,13 @@ TEST_F(AvisoLocal, AvisoFicaQuandoDestinatariosFalham) {
 }
 
 TEST_F(AvisoLocal, BaseAusenteOuSemTabelaLevantaErro) {
-    EXPECT_THROW(gravar(kTitulo, QStringLiteral("x")), tn::Erro);
+    EXPECT_THROW(gravar(kTitulo, QStringLiteral("x")), tn::TnErro);
     EXPECT_FALSE(QFileInfo::exists(FBase));
     ASSERT_TRUE(tnt::BancoFirebird::Criar(FBase, QStringLiteral("CREATE TABLE T (I INTEGER);")));
-    EXPECT_THROW(gravar(kTitulo, QStringLiteral("x")), tn::Erro);
+    EXPECT_THROW(gravar(kTitulo, QStringLiteral("x")), tn::TnErro);
     EXPECT_THROW(TTornivoAviso::GravarErro(QStringLiteral("127.0.0.1"), QStringLiteral("porta"),
                                            FBase, QStringLiteral("SYSDBA"), {}, kTitulo, {}),
-                 tn::Erro);
+                 tn::TnErro);
 }
 
 // Through a real server: the login is checked, and two writers taking the
@@ -157,7 +157,7 @@ TEST_F(AvisoServidor, SenhaErradaLevantaSemMostrarASenha) {
     try {
         gravar(errada, kTitulo);
         FAIL() << "a wrong password must raise";
-    } catch (const tn::Erro& e) {
+    } catch (const tn::TnErro& e) {
         EXPECT_FALSE(e.mensagem().contains(errada));
     }
     gravar(FServidor.senha(), kTitulo);

@@ -48,16 +48,16 @@ TEST_F(BackupFirebirdTeste, VariasFormasDeBase) {
     // "server:path" uses the client's default port: this server's, here.
     const tnt::VariavelAmbiente raiz("FIREBIRD", s->raiz());
 
-    const QList<tn::TnDadosBase> bases{
+    const QList<tn::tornivo::TnDadosBase> bases{
         tnt::BaseLocal(loja),
         {QStringLiteral("127.0.0.1"), porta, matriz, s->usuario(), s->senha()},
         {QStringLiteral("127.0.0.1"), {}, filial, {}, {}},
         {QStringLiteral("127.0.0.1"), porta, QStringLiteral("tnt_deposito"), s->usuario(),
          s->senha()},
     };
-    tn::TnParametrosBackupFirebird p = parametros(bases, false);
+    tn::tornivo::TnParametrosBackupFirebird p = parametros(bases, false);
     p.SenhaAdministrador = s->senha();
-    const tn::TnResultadoBackupFirebird r = tn::BackupFirebird(p, FEventos);
+    const tn::tornivo::TnResultadoBackupFirebird r = tn::tornivo::BackupFirebird(p, FEventos);
 
     const QString pasta = FDestino + QStringLiteral("Firebird/");
     QString l = loja;
@@ -100,7 +100,7 @@ TEST_F(BackupFirebirdTeste, VariasFormasDeBase) {
 }
 
 TEST_F(BackupFirebirdTeste, SemBasesSoCriaAPasta) {
-    const tn::TnResultadoBackupFirebird r = rodar({}, true);
+    const tn::tornivo::TnResultadoBackupFirebird r = rodar({}, true);
     EXPECT_TRUE(r.Dumps.isEmpty());
     EXPECT_TRUE(QFileInfo(FDestino + QStringLiteral("Firebird")).isDir());
     EXPECT_TRUE(FEventos.avisos.isEmpty());
@@ -112,11 +112,11 @@ TEST_F(BackupFirebirdTeste, SemBasesSoCriaAPasta) {
 TEST_F(BackupFirebirdTeste, FalhaInterativaParaNaLinhaQueFalhou) {
     const QString a = local(QStringLiteral("A.FDB"));
     const QString c = local(QStringLiteral("C.FDB"));
-    const tn::TnDadosBase ausente = tnt::BaseLocal(FPasta.arquivo(QStringLiteral("NAOEXISTE.FDB")));
+    const tn::tornivo::TnDadosBase ausente = tnt::BaseLocal(FPasta.arquivo(QStringLiteral("NAOEXISTE.FDB")));
     try {
         rodar({tnt::BaseLocal(a), ausente, tnt::BaseLocal(c)}, false);
         FAIL() << "a failed dump must raise in an interactive run";
-    } catch (const tn::Erro& e) {
+    } catch (const tn::TnErro& e) {
         const QString m = e.mensagem();
         EXPECT_TRUE(m.startsWith(QStringLiteral("Backup:\r\nError cod: 1\r\n") +
                                  ausente.AsText(false) + QStringLiteral("\r\n")))
@@ -136,10 +136,10 @@ TEST_F(BackupFirebirdTeste, FalhaInterativaParaNaLinhaQueFalhou) {
 TEST_F(BackupFirebirdTeste, FalhaAutomaticaViraAvisoESegue) {
     const QString a = local(QStringLiteral("A.FDB"));
     const QString c = local(QStringLiteral("C.FDB"));
-    tn::TnDadosBase primeira = tnt::BaseLocal(a);
-    const tn::TnDadosBase ausente = tnt::BaseLocal(FPasta.arquivo(QStringLiteral("NAOEXISTE.FDB")));
+    tn::tornivo::TnDadosBase primeira = tnt::BaseLocal(a);
+    const tn::tornivo::TnDadosBase ausente = tnt::BaseLocal(FPasta.arquivo(QStringLiteral("NAOEXISTE.FDB")));
     FEventos.baseAvisos = &primeira;
-    const tn::TnResultadoBackupFirebird r = rodar({primeira, ausente, tnt::BaseLocal(c)}, true);
+    const tn::tornivo::TnResultadoBackupFirebird r = rodar({primeira, ausente, tnt::BaseLocal(c)}, true);
 
     ASSERT_EQ(r.Dumps.size(), 3);
     EXPECT_TRUE(QFileInfo::exists(r.Dumps[0]));
@@ -176,7 +176,7 @@ TEST_F(BackupFirebirdTeste, SenhaErradaNoServidor) {
                 errada}},
               false);
         FAIL() << "a wrong password must fail the dump";
-    } catch (const tn::Erro& e) {
+    } catch (const tn::TnErro& e) {
         EXPECT_TRUE(e.mensagem().contains(QStringLiteral("user name and password")))
             << e.mensagem().toStdString();
         EXPECT_FALSE(e.mensagem().contains(errada));
@@ -194,21 +194,21 @@ TEST_F(BackupFirebirdTeste, ServidorInalcancavel) {
                 {}}},
               false);
         FAIL() << "an unreachable server must fail the dump";
-    } catch (const tn::Erro& e) {
+    } catch (const tn::TnErro& e) {
         EXPECT_TRUE(e.mensagem().startsWith(QStringLiteral("Backup:\r\nError cod: 1\r\n")));
         EXPECT_FALSE(e.mensagem().contains(kSenhaPadrao));
     }
 }
 
 TEST_F(BackupFirebirdTeste, GbakAusente) {
-    const tn::TnDadosBase b = tnt::BaseLocal(local(QStringLiteral("A.FDB")));
+    const tn::tornivo::TnDadosBase b = tnt::BaseLocal(local(QStringLiteral("A.FDB")));
     tnt::PastaTemporaria vazia;
     const tnt::VariavelAmbiente path("PATH", vazia.caminho());
     tn::DefinirDiretorioBinFirebird(vazia.caminho() + QLatin1Char('/'));
     try {
         rodar({b}, false);
         ADD_FAILURE() << "a missing gbak must fail the dump";
-    } catch (const tn::Erro& e) {
+    } catch (const tn::TnErro& e) {
         EXPECT_EQ(e.mensagem(), QStringLiteral("Backup:\r\nError cod: -2\r\n") + b.AsText(false) +
                                     QStringLiteral("\r\ngbak.exe não Encontrado."));
     }
@@ -220,7 +220,7 @@ TEST_F(BackupFirebirdTeste, GbakAusente) {
 TEST_F(BackupFirebirdTeste, DestinoImpossivel) {
     const QString a = local(QStringLiteral("A.FDB"));
     FDestino = FPasta.escrever(QStringLiteral("um arquivo"), "x") + QLatin1Char('/');
-    EXPECT_THROW(rodar({tnt::BaseLocal(a)}, false), tn::Erro);
+    EXPECT_THROW(rodar({tnt::BaseLocal(a)}, false), tn::TnErro);
     EXPECT_EQ(tnt::ContarClientes(a), 25);
 }
 
@@ -238,9 +238,9 @@ TEST_F(BackupFirebirdTeste, BaseDaDemonstracao) {
                                       {}, &saida),
               0)
         << saida.toStdString();
-    tn::TnDadosBase linha{{}, {}, base, QStringLiteral("SYSDBA"), {}};
+    tn::tornivo::TnDadosBase linha{{}, {}, base, QStringLiteral("SYSDBA"), {}};
     FEventos.baseAvisos = &linha;
-    const tn::TnResultadoBackupFirebird r = rodar({linha}, true);
+    const tn::tornivo::TnResultadoBackupFirebird r = rodar({linha}, true);
     ASSERT_EQ(r.Dumps.size(), 1);
     EXPECT_TRUE(QFileInfo::exists(r.Dumps[0]));
     const auto avisos = tnt::LerAvisos(base);

@@ -21,8 +21,8 @@ struct CasoDump {
 class NomeDump : public ::testing::TestWithParam<CasoDump> {};
 
 TEST_P(NomeDump, SegueOTextoDeConexao) {
-    const tn::TnArquivosDump a =
-        tn::ArquivosDump(QString::fromUtf8(GetParam().conexao), QStringLiteral("/bk/"));
+    const tn::tornivo::TnArquivosDump a =
+        tn::tornivo::ArquivosDump(QString::fromUtf8(GetParam().conexao), QStringLiteral("/bk/"));
     EXPECT_EQ(a.Dump, QString::fromUtf8(GetParam().dump));
     EXPECT_EQ(a.Log, a.Dump + QStringLiteral(".log"));
 }
@@ -48,20 +48,20 @@ INSTANTIATE_TEST_SUITE_P(
         CasoDump{"", "/bk/Firebird/.FBK"}));
 
 TEST(CaminhosRestore, VelhoTrocaOPrimeiroFdb) {
-    EXPECT_EQ(tn::CaminhoBaseVelha(QStringLiteral("/dados/BASE.FDB")),
+    EXPECT_EQ(tn::tornivo::CaminhoBaseVelha(QStringLiteral("/dados/BASE.FDB")),
               QStringLiteral("/dados/BASEvelho.fdb"));
-    EXPECT_EQ(tn::CaminhoBaseVelha(QStringLiteral("/d/Base.Fdb")),
+    EXPECT_EQ(tn::tornivo::CaminhoBaseVelha(QStringLiteral("/d/Base.Fdb")),
               QStringLiteral("/d/Basevelho.fdb"));
-    EXPECT_EQ(tn::CaminhoBaseVelha(QStringLiteral("/d/x.fdb.fdb")),
+    EXPECT_EQ(tn::tornivo::CaminhoBaseVelha(QStringLiteral("/d/x.fdb.fdb")),
               QStringLiteral("/d/xvelho.fdb.fdb"));
     // Without ".fdb" the old path is the path itself: the move must fail.
-    EXPECT_EQ(tn::CaminhoBaseVelha(QStringLiteral("/d/BASE.GDB")), QStringLiteral("/d/BASE.GDB"));
-    EXPECT_EQ(tn::CaminhoLogRestore(QStringLiteral("/d/BASE.FDB")),
+    EXPECT_EQ(tn::tornivo::CaminhoBaseVelha(QStringLiteral("/d/BASE.GDB")), QStringLiteral("/d/BASE.GDB"));
+    EXPECT_EQ(tn::tornivo::CaminhoLogRestore(QStringLiteral("/d/BASE.FDB")),
               QStringLiteral("/d/BASE.FDB.log"));
 }
 
 struct CasoEspecificacao {
-    tn::TnDadosBase base;
+    tn::tornivo::TnDadosBase base;
     const char* especificacao;
 };
 
@@ -69,7 +69,7 @@ class EspecificacaoBase : public ::testing::TestWithParam<CasoEspecificacao> {};
 
 // The connection text without the login, whatever the login holds.
 TEST_P(EspecificacaoBase, SemLogin) {
-    EXPECT_EQ(tn::EspecificacaoBase(GetParam().base), QString::fromUtf8(GetParam().especificacao));
+    EXPECT_EQ(tn::tornivo::EspecificacaoBase(GetParam().base), QString::fromUtf8(GetParam().especificacao));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -90,13 +90,13 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoEspecificacao{{}, ""}));
 
 TEST(LoginFirebird, CamposVaziosUsamSYSDBAEASenhaPadrao) {
-    tn::TnDadosBase b;
-    auto l = tn::TnLoginFirebird::DaBase(b, QStringLiteral("padrao"));
+    tn::tornivo::TnDadosBase b;
+    auto l = tn::tornivo::TnLoginFirebird::DaBase(b, QStringLiteral("padrao"));
     EXPECT_EQ(l.Usuario, QStringLiteral("SYSDBA"));
     EXPECT_EQ(l.Senha, QStringLiteral("padrao"));
     b.EditUser = QStringLiteral("VENDAS");
     b.EditSenha = QStringLiteral("minha");
-    l = tn::TnLoginFirebird::DaBase(b, QStringLiteral("padrao"));
+    l = tn::tornivo::TnLoginFirebird::DaBase(b, QStringLiteral("padrao"));
     EXPECT_EQ(l.Usuario, QStringLiteral("VENDAS"));
     EXPECT_EQ(l.Senha, QStringLiteral("minha"));
 }
@@ -104,16 +104,16 @@ TEST(LoginFirebird, CamposVaziosUsamSYSDBAEASenhaPadrao) {
 // Any local user can read an argument vector: the password goes to gbak in
 // its environment, and what the user is shown masks it.
 TEST(ComandosGbak, BaseInteiraESenhaSoNoAmbiente) {
-    const tn::TnDadosBase b{QStringLiteral("srv"),
+    const tn::tornivo::TnDadosBase b{QStringLiteral("srv"),
                             QStringLiteral("3050"),
                             QStringLiteral("/Meus Dados/BASE.FDB"),
                             {},
                             {}};
-    const tn::TnLoginFirebird login{QStringLiteral("SYSDBA"), QStringLiteral("s3gr3do")};
-    const tn::TnArquivosDump a{QStringLiteral("/bk x/Firebird/srv.FBK"),
+    const tn::tornivo::TnLoginFirebird login{QStringLiteral("SYSDBA"), QStringLiteral("s3gr3do")};
+    const tn::tornivo::TnArquivosDump a{QStringLiteral("/bk x/Firebird/srv.FBK"),
                                QStringLiteral("/bk x/Firebird/srv.FBK.log")};
 
-    const tn::TnComando backup = tn::ComandoBackup(b, a, login);
+    const tn::TnComando backup = tn::tornivo::ComandoBackup(b, a, login);
     EXPECT_EQ(backup.argumentos,
               QStringList({QStringLiteral("-Backup"), QStringLiteral("-z"),
                            QStringLiteral("srv/3050:/Meus Dados/BASE.FDB"), a.Dump,
@@ -122,7 +122,7 @@ TEST(ComandosGbak, BaseInteiraESenhaSoNoAmbiente) {
     EXPECT_THAT(backup.ambiente, Contains(Pair(QStringLiteral("ISC_USER"), login.Usuario)));
 
     const tn::TnComando restore =
-        tn::ComandoRestore(b, a.Dump, QStringLiteral("/Meus Dados/BASE.FDB.log"), login);
+        tn::tornivo::ComandoRestore(b, a.Dump, QStringLiteral("/Meus Dados/BASE.FDB.log"), login);
     EXPECT_EQ(restore.argumentos,
               QStringList({QStringLiteral("-c"), QStringLiteral("-v"), a.Dump,
                            QStringLiteral("srv/3050:/Meus Dados/BASE.FDB"), QStringLiteral("-y"),

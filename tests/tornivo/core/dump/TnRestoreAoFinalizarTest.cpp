@@ -39,7 +39,7 @@ bool emUso(const QString& atributos) {
 
 class RestoreTeste : public tnt::TesteDump {
 protected:
-    tn::TnResultadoBackupFirebird rodar(const QList<tn::TnDadosBase>& bases, bool automatico) {
+    tn::tornivo::TnResultadoBackupFirebird rodar(const QList<tn::tornivo::TnDadosBase>& bases, bool automatico) {
         return TesteDump::rodar(bases, automatico, true);
     }
 
@@ -65,7 +65,7 @@ TEST_F(RestoreTeste, SucessoSubstituiABasePelaRestaurada) {
         const QString base =
             local(automatico ? QStringLiteral("auto/BASE.FDB") : QStringLiteral("inter/BASE.FDB"));
         const quint64 antes = tnt::Inode(base);
-        const tn::TnResultadoBackupFirebird r = rodar({tnt::BaseLocal(base)}, automatico);
+        const tn::tornivo::TnResultadoBackupFirebird r = rodar({tnt::BaseLocal(base)}, automatico);
 
         EXPECT_TRUE(r.Falhas.isEmpty());
         ASSERT_EQ(r.Dumps.size(), 1);
@@ -98,7 +98,7 @@ TEST_F(RestoreTeste, SucessoDevolveDonoEPermissoesDaBaseAntiga) {
     ASSERT_EQ(::chmod(nativo.constData(), 0640), 0);
     const quint64 antes = tnt::Inode(base);
 
-    const tn::TnResultadoBackupFirebird r = rodar({tnt::BaseLocal(base)}, false);
+    const tn::tornivo::TnResultadoBackupFirebird r = rodar({tnt::BaseLocal(base)}, false);
 
     EXPECT_TRUE(r.Falhas.isEmpty());
     ASSERT_NE(tnt::Inode(base), antes) << "the database was not replaced";
@@ -129,11 +129,11 @@ TEST_F(RestoreTeste, FalhaInterativaDevolveABaseAntiga) {
     const QString base = local(QStringLiteral("FALHA.FDB"));
     const QString depois = local(QStringLiteral("DEPOIS.FDB"));
     const quint64 antes = tnt::Inode(base);
-    const tn::TnDadosBase linha = tnt::BaseLocal(base);
+    const tn::tornivo::TnDadosBase linha = tnt::BaseLocal(base);
     try {
         rodar({linha, tnt::BaseLocal(depois)}, false);
         FAIL() << "a failed restore must raise in an interactive run";
-    } catch (const tn::Erro& e) {
+    } catch (const tn::TnErro& e) {
         EXPECT_TRUE(e.mensagem().startsWith(QStringLiteral("Restore:\r\nError cod: 1\r\n") +
                                             linha.AsText(false) + QStringLiteral("\r\n")))
             << e.mensagem().toStdString();
@@ -154,7 +154,7 @@ TEST_F(RestoreTeste, FalhaAutomaticaViraAvisoESegue) {
     const QString boa = local(QStringLiteral("BOA.FDB"), 12);
     const quint64 antesFalha = tnt::Inode(falha);
     const quint64 antesBoa = tnt::Inode(boa);
-    const tn::TnResultadoBackupFirebird r =
+    const tn::tornivo::TnResultadoBackupFirebird r =
         rodar({tnt::BaseLocal(falha), tnt::BaseLocal(boa)}, true);
 
     EXPECT_EQ(FEventos.titulos(), QStringList({kFalha, kSucesso}));
@@ -213,7 +213,7 @@ TEST_F(RestoreTeste, RecusadoComOutraConexao) {
                     s->senha()}},
                   automatico);
             ADD_FAILURE() << "a database in use must not be replaced";
-        } catch (const tn::Erro& e) {
+        } catch (const tn::TnErro& e) {
             EXPECT_TRUE(e.mensagem().startsWith(QStringLiteral("Restore:\r\n")))
                 << e.mensagem().toStdString();
             EXPECT_FALSE(e.mensagem().contains(s->senha()));
@@ -252,7 +252,7 @@ TEST_F(RestoreTeste, MovimentoImpossivelDeixaTudoComoEstava) {
         try {
             rodar({tnt::BaseLocal(c.base)}, true);
             ADD_FAILURE() << "the move must fail";
-        } catch (const tn::Erro& e) {
+        } catch (const tn::TnErro& e) {
             EXPECT_TRUE(e.mensagem().startsWith(QStringLiteral("Não foi possível mover")))
                 << e.mensagem().toStdString();
         }
@@ -275,12 +275,12 @@ TEST_F(RestoreTeste, DumpQueFalhaDevolveABase) {
         SCOPED_TRACE(automatico ? "unattended" : "interactive");
         FEventos = {};
         try {
-            const tn::TnResultadoBackupFirebird r = rodar({tnt::BaseLocal(base)}, automatico);
+            const tn::tornivo::TnResultadoBackupFirebird r = rodar({tnt::BaseLocal(base)}, automatico);
             EXPECT_TRUE(automatico);
             EXPECT_EQ(FEventos.titulos(),
                       QStringList({QStringLiteral("Falha ao realizar o backup Automático")}));
             EXPECT_EQ(r.Falhas.size(), 1);
-        } catch (const tn::Erro& e) {
+        } catch (const tn::TnErro& e) {
             EXPECT_FALSE(automatico);
             EXPECT_TRUE(e.mensagem().startsWith(QStringLiteral("Backup:\r\nError cod: 1\r\n")))
                 << e.mensagem().toStdString();
@@ -295,9 +295,9 @@ TEST_F(RestoreTeste, DumpQueFalhaDevolveABase) {
 TEST_F(RestoreTeste, PausaMostraDuasMensagens) {
     const QString base = local(QStringLiteral("PAUSA.FDB"));
     QFile(FPrograma.caminho() + QStringLiteral("MirvaneBakcup.pausado")).open(QIODevice::WriteOnly);
-    tn::TnDadosBase semSenha = tnt::BaseLocal(base);
+    tn::tornivo::TnDadosBase semSenha = tnt::BaseLocal(base);
     semSenha.EditSenha.clear();
-    const tn::TnResultadoBackupFirebird r = rodar({tnt::BaseLocal(base), semSenha}, false);
+    const tn::tornivo::TnResultadoBackupFirebird r = rodar({tnt::BaseLocal(base), semSenha}, false);
 
     ASSERT_EQ(FEventos.mensagens.size(), 4);
     const QString velho = FPasta.arquivo(QStringLiteral("PAUSAvelho.fdb"));
@@ -327,7 +327,7 @@ TEST_F(RestoreTeste, CancelarDuranteORestoreDevolveABase) {
     try {
         rodar({tnt::BaseLocal(base)}, true);
         FAIL() << "a cancel must raise";
-    } catch (const tn::Erro& e) {
+    } catch (const tn::TnErro& e) {
         EXPECT_EQ(e.mensagem(), QStringLiteral("Backup do Firebird cancelado pelo usuário."));
     }
     EXPECT_EQ(tnt::Inode(base), antes);

@@ -44,23 +44,23 @@ TEST(AgruparAnexos, MensagensPeloTamanhoDeDivisao) {
     auto lista = [](std::initializer_list<qint64> tamanhos) {
         tn::TListaAnexos l;
         for (qint64 t : tamanhos) {
-            l.append(tn::TAnexo{QStringLiteral("x"), t, false});
+            l.append(tn::TnAnexo{QStringLiteral("x"), t, false});
         }
         return l;
     };
     using G = QList<QList<qsizetype>>;
-    EXPECT_EQ(tn::AgruparAnexos(lista({10'000'000, 10'000'000, 5'000'000}), 10'000'000),
+    EXPECT_EQ(tn::tornivo::AgruparAnexos(lista({10'000'000, 10'000'000, 5'000'000}), 10'000'000),
               (G{{0}, {1}, {2}}));
-    EXPECT_EQ(tn::AgruparAnexos(lista({10, 20, 30}), 0), (G{{0, 1, 2}}));
-    EXPECT_EQ(tn::AgruparAnexos(lista({10, 20, 30}), -1), (G{{0, 1, 2}}));
-    EXPECT_EQ(tn::AgruparAnexos(lista({3, 3, 3}), 7), (G{{0, 1}, {2}}));
-    EXPECT_EQ(tn::AgruparAnexos(lista({3, 4, 3}), 7), (G{{0, 1}, {2}}));
+    EXPECT_EQ(tn::tornivo::AgruparAnexos(lista({10, 20, 30}), 0), (G{{0, 1, 2}}));
+    EXPECT_EQ(tn::tornivo::AgruparAnexos(lista({10, 20, 30}), -1), (G{{0, 1, 2}}));
+    EXPECT_EQ(tn::tornivo::AgruparAnexos(lista({3, 3, 3}), 7), (G{{0, 1}, {2}}));
+    EXPECT_EQ(tn::tornivo::AgruparAnexos(lista({3, 4, 3}), 7), (G{{0, 1}, {2}}));
     // an entry above the limit still travels, alone
-    EXPECT_EQ(tn::AgruparAnexos(lista({2, 50, 2}), 10), (G{{0}, {1}, {2}}));
+    EXPECT_EQ(tn::tornivo::AgruparAnexos(lista({2, 50, 2}), 10), (G{{0}, {1}, {2}}));
     // sizes are 64-bit: a 3 GB archive is not a negative number
-    EXPECT_EQ(tn::AgruparAnexos(lista({3'000'000'000, 3'000'000'000}), 2'000'000'000),
+    EXPECT_EQ(tn::tornivo::AgruparAnexos(lista({3'000'000'000, 3'000'000'000}), 2'000'000'000),
               (G{{0}, {1}}));
-    EXPECT_TRUE(tn::AgruparAnexos({}, 10).isEmpty());
+    EXPECT_TRUE(tn::tornivo::AgruparAnexos({}, 10).isEmpty());
 }
 
 TEST(CorpoEmail, LinhaDeTotalComSeparadorDoLocal) {
@@ -69,25 +69,25 @@ TEST(CorpoEmail, LinhaDeTotalComSeparadorDoLocal) {
                             {QStringLiteral("a.003"), 5'000'000, true}};
     {
         LocalFixo local(PtBr);
-        EXPECT_EQ(tn::CorpoComTotalAnexos(QStringLiteral("linha 1\nlinha 2\r\n"), anexos),
+        EXPECT_EQ(tn::tornivo::CorpoComTotalAnexos(QStringLiteral("linha 1\nlinha 2\r\n"), anexos),
                   QStringLiteral("linha 1\r\nlinha 2\r\n\r\n\r\nQuant de anexos: 3 Tamanho Total: "
                                  "25.000.000 b"));
     }
     {
         LocalFixo local(QLocale::c());
-        EXPECT_THAT(tn::CorpoComTotalAnexos(QString(), anexos).toStdString(),
+        EXPECT_THAT(tn::tornivo::CorpoComTotalAnexos(QString(), anexos).toStdString(),
                     HasSubstr("Tamanho Total: 25,000,000 b"));
     }
 }
 
 TEST(CorpoEmail, BasesEMemos) {
-    tn::TCorpoEmail corpo;
+    tn::tornivo::TnCorpoEmail corpo;
     corpo.BasesComoTexto = QStringLiteral("srv/3050:/dados/base.fdb -USER SYSDBA\r\n");
     corpo.Fontes = {QStringLiteral("/home/dados/"), QStringLiteral("_")};
     corpo.Exclusoes = {QStringLiteral("*.tmp")};
     corpo.Destinos = {QStringLiteral("/bk/")};
     EXPECT_EQ(
-        tn::MontarCorpoEmail(corpo),
+        tn::tornivo::MontarCorpoEmail(corpo),
         QStringLiteral("srv/3050:/dados/base.fdb -USER SYSDBA\r\n\r\n\r\n/home/dados/\r\n_\r\n"
                        "\r\n\r\n*.tmp\r\n\r\n\r\n/bk/\r\n"));
 }
@@ -101,28 +101,28 @@ TEST(CorpoEmail, ValorDoCampoDividirAnexo) {
                                               {QStringLiteral("99999999999"), 0},
                                               {QStringLiteral("10MB"), 0}};
     for (const auto& [texto, valor] : casos) {
-        EXPECT_EQ(tn::ValorDividirAnexo(texto), valor) << texto.toStdString();
+        EXPECT_EQ(tn::tornivo::ValorDividirAnexo(texto), valor) << texto.toStdString();
     }
 }
 
 TEST(EnderecosEmail, ListaComPontoEVirgulaEVirgula) {
     const auto lista =
-        tn::LerEnderecos(QStringLiteral(" a@x.com; Fulano de Tal <b@y.com>,\"Ciça\" <c@z.com>;; "));
+        tn::tornivo::LerEnderecos(QStringLiteral(" a@x.com; Fulano de Tal <b@y.com>,\"Ciça\" <c@z.com>;; "));
     ASSERT_EQ(lista.size(), 3);
     EXPECT_EQ(lista[0].Endereco, QStringLiteral("a@x.com"));
     EXPECT_EQ(lista[1].Nome, QStringLiteral("Fulano de Tal"));
     EXPECT_EQ(lista[1].Endereco, QStringLiteral("b@y.com"));
     EXPECT_EQ(lista[2].Nome, QStringLiteral("Ciça"));
     EXPECT_EQ(lista[2].ParaCabecalho(), QByteArray("=?UTF-8?B?Q2nDp2E=?= <c@z.com>"));
-    EXPECT_TRUE(tn::LerEnderecos(QStringLiteral(" ; ")).isEmpty());
+    EXPECT_TRUE(tn::tornivo::LerEnderecos(QStringLiteral(" ; ")).isEmpty());
 }
 
 TEST(EnderecosEmail, RecusaOQueMudariaOsComandos) {
     for (const char* texto : {"a@x.com>\r\nRCPT TO:<b@y.com", "sem-arroba", "a b@x.com", "a@@x.com",
                               "<a@x.com", "@x.com", "a@"}) {
-        EXPECT_THROW(tn::LerEnderecos(QString::fromUtf8(texto)), tn::ErroCurl) << texto;
+        EXPECT_THROW(tn::tornivo::LerEnderecos(QString::fromUtf8(texto)), tn::tornivo::TnErroCurl) << texto;
     }
-    EXPECT_EQ(tn::CodificarCabecalho(QStringLiteral("a\r\nBcc: x@y")), QByteArray("a  Bcc: x@y"));
+    EXPECT_EQ(tn::tornivo::CodificarCabecalho(QStringLiteral("a\r\nBcc: x@y")), QByteArray("a  Bcc: x@y"));
 }
 
 // ---- against a real server ----------------------------------------------
@@ -156,9 +156,9 @@ protected:
     }
 
     void Enviar(const QStringList& nomes) {
-        tn::TEventosEntrega eventos = FEventos;
+        tn::tornivo::TnEventosEntrega eventos = FEventos;
         eventos.Status = [this](const QString& s) { FStatus << s; };
-        tn::EnviarEmail(nomes, Destino(), FConfig, FCorpo, FErro, eventos);
+        tn::tornivo::EnviarEmail(nomes, Destino(), FConfig, FCorpo, FErro, eventos);
         EXPECT_THAT(FErro.toStdString(), Not(HasSubstr(FServidor.Senha().toStdString())));
         EXPECT_THAT(FStatus.join(QLatin1Char('\n')).toStdString(),
                     Not(HasSubstr(FServidor.Senha().toStdString())));
@@ -166,9 +166,9 @@ protected:
 
     tnt::TServidorSMTP FServidor;
     tnt::PastaTemporaria FLocais;
-    tn::TConfigEmail FConfig;
-    tn::TCorpoEmail FCorpo;
-    tn::TEventosEntrega FEventos;
+    tn::tornivo::TnConfigEmail FConfig;
+    tn::tornivo::TnCorpoEmail FCorpo;
+    tn::tornivo::TnEventosEntrega FEventos;
     QString FErro;
     QStringList FStatus;
 };

@@ -36,7 +36,7 @@ class HostPortaFTP : public ::testing::TestWithParam<CasoHost> {};
 
 TEST_P(HostPortaFTP, SeparaHostEPorta) {
     const auto caso = GetParam();
-    const tn::TEnderecoServidor e = tn::SepararHostPorta(QString::fromUtf8(caso.texto), 21);
+    const tn::tornivo::TnEnderecoServidor e = tn::tornivo::SepararHostPorta(QString::fromUtf8(caso.texto), 21);
     EXPECT_EQ(e.Host, QString::fromUtf8(caso.host));
     EXPECT_EQ(e.Porta, caso.porta);
 }
@@ -51,10 +51,10 @@ INSTANTIATE_TEST_SUITE_P(Regras, HostPortaFTP,
 
 TEST(HostPortaFTP, RecusaHostQueMudariaOEndereco) {
     for (const char* texto : {"", ":21", "a/b", "user@host", "host?x", "ho st", "h#1"}) {
-        EXPECT_THROW(tn::SepararHostPorta(QString::fromUtf8(texto), 21), tn::ErroCurl) << texto;
+        EXPECT_THROW(tn::tornivo::SepararHostPorta(QString::fromUtf8(texto), 21), tn::tornivo::TnErroCurl) << texto;
     }
-    EXPECT_THROW(tn::SepararHostPorta(QStringLiteral("servidor:70000"), 21), tn::ErroCurl);
-    EXPECT_THROW(tn::SepararHostPorta(QStringLiteral("servidor:0"), 21), tn::ErroCurl);
+    EXPECT_THROW(tn::tornivo::SepararHostPorta(QStringLiteral("servidor:70000"), 21), tn::tornivo::TnErroCurl);
+    EXPECT_THROW(tn::tornivo::SepararHostPorta(QStringLiteral("servidor:0"), 21), tn::tornivo::TnErroCurl);
 }
 
 TEST(PastaFTP, ElementosDoCampoPasta) {
@@ -74,7 +74,7 @@ TEST(PastaFTP, ElementosDoCampoPasta) {
     };
     for (const Caso& c : casos) {
         bool raiz = !c.raiz;
-        EXPECT_EQ(tn::ElementosPastaFTP(c.texto, &raiz), c.elementos) << c.texto.toStdString();
+        EXPECT_EQ(tn::tornivo::ElementosPastaFTP(c.texto, &raiz), c.elementos) << c.texto.toStdString();
         EXPECT_EQ(raiz, c.raiz) << c.texto.toStdString();
     }
 }
@@ -103,7 +103,7 @@ protected:
     QString Destino() const { return FLocais.caminho() + QLatin1Char('/'); }
 
     void Enviar(const QStringList& nomes) {
-        tn::TEventosEntrega eventos = FEventos;
+        tn::tornivo::TnEventosEntrega eventos = FEventos;
         eventos.Status = [this](const QString& s) {
             FStatus << s;
             FEmFTPNoStatus << FEmFTP.load();
@@ -113,7 +113,7 @@ protected:
             eventos.Progresso = [this](qint64 n) { FUltimoProgresso = n; };
         }
         eventos.EmAndamento = &FEmFTP;
-        tn::EnviarFTP(nomes, Destino(), FConfig, FErro, eventos);
+        tn::tornivo::EnviarFTP(nomes, Destino(), FConfig, FErro, eventos);
         EXPECT_FALSE(FEmFTP.load()) << "EmFTP must be cleared when the upload ends";
         EXPECT_THAT(FErro.toStdString(), Not(HasSubstr(FServidor.Senha().toStdString())));
         EXPECT_THAT(FStatus.join(QLatin1Char('\n')).toStdString(),
@@ -131,8 +131,8 @@ protected:
 
     tnt::TServidorFTP FServidor;
     tnt::PastaTemporaria FLocais;
-    tn::TConfigFTP FConfig;
-    tn::TEventosEntrega FEventos;
+    tn::tornivo::TnConfigFTP FConfig;
+    tn::tornivo::TnEventosEntrega FEventos;
     QString FErro;
     QStringList FStatus;
     QList<bool> FEmFTPNoStatus;

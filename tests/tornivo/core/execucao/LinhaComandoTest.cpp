@@ -17,6 +17,7 @@
 #include <thread>
 
 using namespace tn;
+using namespace tn::tornivo;
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 using namespace tn;
+using namespace tn::tornivo;
 using tnt::HostTeste;
 
 namespace {
@@ -56,7 +57,7 @@ TEST_F(EntradaRuim, FullFileSystemLosesOnlyTheNewArchive) {
     // A minute later, where no file may grow past 100 KiB.
     const std::string erro = tnt::RodarComLimiteArquivo(100 * 1024, [&] {
         HostTeste h;
-        tn::TnEtapasExecucao e = tnt::EtapasTeste();
+        tn::tornivo::TnEtapasExecucao e = tnt::EtapasTeste();
         e.Agora = [] { return tnt::MomentoFixo().addSecs(60); };
         TnExecucao run(h, e);
         run.Executar(t, false);

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 using namespace tn;
+using namespace tn::tornivo;
 using tnt::HostTeste;
 
 namespace {

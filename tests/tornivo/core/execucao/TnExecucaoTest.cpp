@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 using namespace tn;
+using namespace tn::tornivo;
 using tnt::HostTeste;
 
 namespace {
@@ -342,7 +343,7 @@ TEST_F(Execucao, AnErrorEndsTheWorkAndShowsNothingElse) {
     try {
         run.Executar(t, false);
         ADD_FAILURE() << "no error";
-    } catch (const Erro& e) {
+    } catch (const TnErro& e) {
         EXPECT_EQ(e.mensagem(), QStringLiteral("7-Zip\\7z.exe não encontrado."));
     }
     EXPECT_FALSE(host.BarraVisivel);
@@ -434,7 +435,7 @@ TEST_F(Execucao, ARealDatabaseIsDumpedPackedFirstAndRestorableFromTheArchive) {
             QFile::remove(d + z);
         }
     }
-    EXPECT_THROW(padrao.Executar(t, false), Erro);
+    EXPECT_THROW(padrao.Executar(t, false), TnErro);
     EXPECT_TRUE(QDir(destino1).entryList({QStringLiteral("*.zip")}).isEmpty());
     EXPECT_TRUE(QDir(destino2).entryList({QStringLiteral("*.zip")}).isEmpty());
 }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 using namespace tn;
+using namespace tn::tornivo;
 
 TEST(ParametrosTarefa, NameParametersAndLogComeFromTheSettingsFile) {
     struct Caso {

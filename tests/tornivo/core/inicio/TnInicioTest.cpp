@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 using namespace tn;
+using namespace tn::tornivo;
 
 TEST(Inicio, CommandLineDecidesFileAndMode) {
     struct Caso {

@@ -13,14 +13,15 @@
 #include <unistd.h>
 
 using namespace tn;
+using namespace tn::tornivo;
 
 namespace {
 
 // The log opened the way the scheduled line's ">>" opens it.
-struct Descritor {
-    explicit Descritor(const QString& caminho)
+struct TnDescritor {
+    explicit TnDescritor(const QString& caminho)
         : fd(::open(QFile::encodeName(caminho).constData(), O_WRONLY | O_APPEND | O_CREAT, 0644)) {}
-    ~Descritor() { ::close(fd); }
+    ~TnDescritor() { ::close(fd); }
     int fd;
 };
 
@@ -31,7 +32,7 @@ TEST(RegistroAgendado, RunIntoItsJobLogIsHeadedAndClosed) {
     const QString job = pasta.escrever(QStringLiteral("diario.tnv"), "");
     const QString log = pasta.escrever(QStringLiteral("diario.log"), "noite anterior\n");
     {
-        Descritor d(log);
+        TnDescritor d(log);
         TnRegistroAgendado registro(job, true, d.fd);
         ASSERT_TRUE(registro.Ativo());
         ASSERT_EQ(::write(d.fd, "mensagem do backup\n", 19), 19);
@@ -57,7 +58,7 @@ TEST(RegistroAgendado, AnyOtherOutputIsLeftAlone) {
     // Another job's log in the same folder, and a terminal-like pipe.
     const QString outro = pasta.escrever(QStringLiteral("semanal.log"), "x\n");
     {
-        Descritor d(outro);
+        TnDescritor d(outro);
         TnRegistroAgendado registro(job, false, d.fd, 1);
         EXPECT_FALSE(registro.Ativo());
         registro.Finalizar(SaidaErro);
@@ -80,7 +81,7 @@ TEST(RegistroAgendado, LogPastItsLimitKeepsItsNewestHalfInWholeLines) {
     const QString log = pasta.escrever(QStringLiteral("diario.log"), antigo);
     const qint64 limite = 2000;
     {
-        Descritor d(log);
+        TnDescritor d(log);
         TnRegistroAgendado registro(job, false, d.fd, limite);
         registro.Finalizar(SaidaSucesso);
     }

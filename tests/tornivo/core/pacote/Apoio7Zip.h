@@ -10,10 +10,10 @@
 
 namespace tnt {
 
-inline tn::TBackupFile Grupo(const QStringList& fontes, const QString& nome) {
-    tn::TBackupFile g;
+inline tn::tornivo::TBackupFile Grupo(const QStringList& fontes, const QString& nome) {
+    tn::tornivo::TBackupFile g;
     for (const QString& f : fontes) {
-        g.BackupItems.append(tn::TBackupItem::DoTexto(f));
+        g.BackupItems.append(tn::tornivo::TBackupItem::DoTexto(f));
     }
     g.FileBackup.append(nome);
     return g;

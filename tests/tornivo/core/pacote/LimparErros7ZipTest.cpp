@@ -10,6 +10,7 @@
 #include <string>
 
 using namespace tn;
+using namespace tn::tornivo;
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 using namespace tn;
+using namespace tn::tornivo;
 using tnt::Grupo;
 
 namespace {
@@ -118,7 +119,7 @@ TEST(Localizar7Zip, AusenteParaAntesDeEscreverQualquerCoisa) {
         FAIL() << "packed without 7-Zip";
     } catch (const TnAbortoSilencioso&) {
         FAIL() << "a missing 7-Zip must be shown";
-    } catch (const Erro& e) {
+    } catch (const TnErro& e) {
         EXPECT_EQ(e.mensagem(), QStringLiteral("7-Zip\\7z.exe não encontrado."));
     }
     EXPECT_EQ(QDir(destino.caminho()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
@@ -242,7 +243,7 @@ TEST(Compactar7Zip, DestinoQueNaoPodeSerCriadoEncerraAExecucao) {
     };
     QString erro;
     EXPECT_THROW(z.Compactar7Zip({Grupo({QStringLiteral("/a/")}, QStringLiteral("x.7z"))}, erro),
-                 Erro);
+                 TnErro);
     EXPECT_EQ(vezes, 0);
 }
 

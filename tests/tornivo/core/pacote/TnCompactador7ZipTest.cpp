@@ -17,6 +17,7 @@
 #include <thread>
 
 using namespace tn;
+using namespace tn::tornivo;
 using tnt::ArquivosGuardados;
 using tnt::Grupo;
 using tnt::TestarArquivo;

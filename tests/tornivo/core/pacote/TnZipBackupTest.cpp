@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 using namespace tn;
+using namespace tn::tornivo;
 using tnt::HostTeste;
 
 namespace {
@@ -36,7 +37,7 @@ struct Empacotar : ::testing::Test {
 TEST_F(Empacotar, SplitArchiveNamesEverySegmentSoCopiesAndSummaryTakeThemAll) {
     pasta.escrever(QStringLiteral("dados/grande.bin"), tnt::DadosAleatorios(300 * 1024));
     pasta.escrever(QStringLiteral("dados/pequeno.txt"), "p");
-    run.Zip().DefinirLimiteSegmento(EscritorZip::kLimiteMinimo);
+    run.Zip().DefinirLimiteSegmento(tn::zip::TnEscritorZip::kLimiteMinimo);
     const TnTrabalho t =
         tnt::TrabalhoTeste({pasta.caminho() + QStringLiteral("/dados/")}, {destino1, destino2});
     ASSERT_EQ(run.Executar(t, false), TnResultadoExecucao::Sucesso) << run.FErro.toStdString();

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 using namespace tn;
+using namespace tn::tornivo;
 
 namespace {
 
@@ -352,10 +353,10 @@ TEST(Configuracao, AFileThatCannotBeReadIsNeitherLoadedNorOverwritten) {
     try {
         CarregarConfiguracao(pastaNoLugar, t);
         FAIL() << "no error";
-    } catch (const Erro& e) {
+    } catch (const TnErro& e) {
         EXPECT_TRUE(e.mensagem().contains(pastaNoLugar)) << e.mensagem().toStdString();
     }
     EXPECT_TRUE(t.Bases.isEmpty());
-    EXPECT_THROW(GravarConfiguracao(pastaNoLugar, TrabalhoCompleto()), Erro);
+    EXPECT_THROW(GravarConfiguracao(pastaNoLugar, TrabalhoCompleto()), TnErro);
     EXPECT_TRUE(QFileInfo(pastaNoLugar).isDir());
 }

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 using namespace tn;
+using namespace tn::tornivo;
 
 namespace {
 
@@ -56,7 +57,7 @@ TEST(ConfiguracaoFalha, ReadOnlyFileIsNotReplaced) {
     try {
         GravarConfiguracao(arquivo, UmTrabalho());
         FAIL() << "saved over a read-only file";
-    } catch (const Erro& e) {
+    } catch (const TnErro& e) {
         EXPECT_TRUE(e.mensagem().contains(arquivo)) << e.mensagem().toStdString();
     }
     EXPECT_EQ(tnt::lerArquivo(arquivo), kAntigo);
@@ -91,7 +92,7 @@ TEST(ConfiguracaoFalha, FolderWithoutWriteRightsKeepsTheOldFile) {
         try {
             GravarConfiguracao(arquivo, UmTrabalho());
             return false;
-        } catch (const Erro& e) {
+        } catch (const TnErro& e) {
             return e.mensagem().contains(arquivo);
         }
     });
@@ -107,7 +108,7 @@ TEST(ConfiguracaoFalha, FolderThatDoesNotExistOrIsAFile) {
     const QString arquivoComum = pasta.escrever(QStringLiteral("comum"), "x");
     for (const QString& alvo : {pasta.caminho() + QStringLiteral("/falta/job.tnv"),
                                 arquivoComum + QStringLiteral("/job.tnv")}) {
-        EXPECT_THROW(GravarConfiguracao(alvo, UmTrabalho()), Erro) << alvo.toStdString();
+        EXPECT_THROW(GravarConfiguracao(alvo, UmTrabalho()), TnErro) << alvo.toStdString();
     }
     EXPECT_EQ(tnt::lerArquivo(arquivoComum), QByteArray("x"));
 }
