@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
     try {
         z.Compactar7Zip({grupo}, erro);
     } catch (const TnErro& e) {
-        std::fprintf(stderr, "%s\n", qPrintable(e.mensagem()));
+        std::fprintf(stderr, "%s\n", qPrintable(e.Mensagem()));
         if (cancelador.joinable()) {
             cancelador.join();
         }

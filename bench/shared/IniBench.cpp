@@ -14,34 +14,34 @@ using tn::TnIniFile;
 
 namespace {
 
-QByteArray arquivoCom(int secoes) {
+QByteArray ArquivoCom(int secoes) {
     TnIniFile ini;
     for (int i = 0; i < secoes; ++i) {
         const QString s = QStringLiteral("fb_%1").arg(i);
-        ini.gravar(s, QStringLiteral("EditServidor"), QStringLiteral("Servidor"));
-        ini.gravar(s, QStringLiteral("EditPorta"), QStringLiteral("3050"));
-        ini.gravar(s, QStringLiteral("EditBase"), QStringLiteral("/dados/base%1.fdb").arg(i));
-        ini.gravar(s, QStringLiteral("EditUser"), QStringLiteral("SYSDBA"));
-        ini.gravar(s, QStringLiteral("EditSenha"), QStringLiteral("I4c2FD6A/xEU"));
+        ini.Gravar(s, QStringLiteral("EditServidor"), QStringLiteral("Servidor"));
+        ini.Gravar(s, QStringLiteral("EditPorta"), QStringLiteral("3050"));
+        ini.Gravar(s, QStringLiteral("EditBase"), QStringLiteral("/dados/base%1.fdb").arg(i));
+        ini.Gravar(s, QStringLiteral("EditUser"), QStringLiteral("SYSDBA"));
+        ini.Gravar(s, QStringLiteral("EditSenha"), QStringLiteral("I4c2FD6A/xEU"));
     }
-    return ini.toBytes();
+    return ini.ToBytes();
 }
 
-void medir(const char* nome, const QByteArray& bytes) {
+void Medir(const char* nome, const QByteArray& bytes) {
     QElapsedTimer t;
     t.start();
     TnIniFile ini;
-    ini.fromBytes(bytes);
+    ini.FromBytes(bytes);
     const double carga = double(t.nsecsElapsed()) / 1e6;
     t.restart();
     // Erase every other section, the way a save drops old database rows.
-    const QStringList secoes = ini.secoes();
+    const QStringList secoes = ini.Secoes();
     for (int i = 0; i < secoes.size(); i += 2) {
-        ini.apagarSecao(secoes[i]);
+        ini.ApagarSecao(secoes[i]);
     }
     const double apagar = double(t.nsecsElapsed()) / 1e6;
     t.restart();
-    const QByteArray saida = ini.toBytes();
+    const QByteArray saida = ini.ToBytes();
     const double gravar = double(t.nsecsElapsed()) / 1e6;
     std::printf("%-22s %10lld bytes %7lld sections  load %8.2f ms  erase half %7.2f ms  save %8.2f "
                 "ms  (%.1f ns/byte)\n",
@@ -53,17 +53,17 @@ void medir(const char* nome, const QByteArray& bytes) {
 
 int main() {
     for (const int n : {1000, 10000, 100000}) {
-        const QByteArray b = arquivoCom(n);
-        medir(qPrintable(QStringLiteral("%1 sections").arg(n)), b);
+        const QByteArray b = ArquivoCom(n);
+        Medir(qPrintable(QStringLiteral("%1 sections").arg(n)), b);
     }
-    medir("one 10 MB line", QByteArray("[s]\r\nk=") + QByteArray(10 * 1024 * 1024, 'x') + "\r\n");
+    Medir("one 10 MB line", QByteArray("[s]\r\nk=") + QByteArray(10 * 1024 * 1024, 'x') + "\r\n");
     std::mt19937 g(1);
-    QByteArray lixo(10 * 1024 * 1024, '\0');
+    QByteArray Lixo(10 * 1024 * 1024, '\0');
     for (auto& c : lixo) {
         const unsigned r = g();
         c = (r & 7) == 0 ? "[]=\n"[(r >> 8) & 3] : static_cast<char>(r >> 16);
     }
-    medir("10 MB garbage", lixo);
+    Medir("10 MB garbage", lixo);
 
     QElapsedTimer t;
     t.start();

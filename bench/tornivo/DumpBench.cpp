@@ -38,7 +38,7 @@ public:
     void GravarAviso(const QString&, const QString&) override {}
 };
 
-int rodar(const QStringList& argumentos) {
+int Rodar(const QStringList& argumentos) {
     std::vector<QByteArray> bytes;
     for (const QString& a : argumentos) {
         bytes.push_back(QFile::encodeName(a));
@@ -63,11 +63,11 @@ int rodar(const QStringList& argumentos) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-double segundos(const QElapsedTimer& t) {
+double Segundos(const QElapsedTimer& t) {
     return double(t.nsecsElapsed()) / 1e9;
 }
 
-double mediana(std::vector<double> v) {
+double Mediana(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
 }
@@ -111,20 +111,20 @@ int main(int argc, char** argv) {
         ::sync();
         QElapsedTimer t;
         t.start();
-        if (rodar({gbak, QStringLiteral("-Backup"), QStringLiteral("-z"), base, dumpPuro,
+        if (Rodar({gbak, QStringLiteral("-Backup"), QStringLiteral("-z"), base, dumpPuro,
                    QStringLiteral("-v"), QStringLiteral("-y"), logPuro}) != 0) {
             return -1;
         }
         if (comRestore) {
             QFile::remove(logPuro);
             if (!QFile::rename(base, velho) ||
-                rodar({gbak, QStringLiteral("-c"), QStringLiteral("-v"), dumpPuro, base,
+                Rodar({gbak, QStringLiteral("-c"), QStringLiteral("-v"), dumpPuro, base,
                        QStringLiteral("-y"), logPuro}) != 0 ||
                 !QFile::remove(velho)) {
                 return -1;
             }
         }
-        return segundos(t);
+        return Segundos(t);
     };
     const auto passo = [&]() -> double {
         // A run deletes its dumps after packing: gbak meets no old file.
@@ -135,10 +135,10 @@ int main(int argc, char** argv) {
         try {
             tn::tornivo::BackupFirebird(p, eventos);
         } catch (const tn::TnErro& e) {
-            std::fprintf(stderr, "BackupFirebird: %s\n", qPrintable(e.mensagem()));
+            std::fprintf(stderr, "BackupFirebird: %s\n", qPrintable(e.Mensagem()));
             return -1;
         }
-        return segundos(t);
+        return Segundos(t);
     };
 
     std::vector<double> puros, passos;
@@ -167,8 +167,8 @@ int main(int argc, char** argv) {
                     ts);
         std::fflush(stdout);
     }
-    const double mp = mediana(puros);
-    const double ms = mediana(passos);
+    const double mp = Mediana(puros);
+    const double ms = Mediana(passos);
     std::printf("%s of %.0f MB, median of %d: gbak %.3f s, step %.3f s, overhead %+.1f%%\n",
                 comRestore ? "dump and restore" : "dump", double(QFileInfo(base).size()) / 1e6,
                 repeticoes, mp, ms, mp > 0 ? (ms - mp) / mp * 100 : 0);

@@ -12,7 +12,7 @@ class TnErroZip : public std::runtime_error {
 public:
     explicit TnErroZip(const std::string& mensagem, int codigo = 0)
         : std::runtime_error(mensagem), FCodigo(codigo) {}
-    int codigo() const noexcept { return FCodigo; }
+    int Codigo() const noexcept { return FCodigo; }
 
 private:
     int FCodigo;

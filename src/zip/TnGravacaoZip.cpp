@@ -197,7 +197,7 @@ void TnGravacaoZip::Processar(Tarefa& t, unsigned trabalhador) {
         }
     } catch (const TnErroZip& erro) {
         t.erro = erro.what();
-        t.codigo = erro.codigo();
+        t.codigo = erro.Codigo();
     } catch (const std::exception& erro) {
         t.erro = std::string("Erro ao compactar: ") + erro.what();
     }

@@ -49,7 +49,7 @@ QByteArray Texto(int n) {
 class ArvoreFontes {
 public:
     ArvoreFontes() {
-        raiz = pasta.arquivo(QStringLiteral("fontes"));
+        raiz = pasta.Arquivo(QStringLiteral("fontes"));
         esperado[QStringLiteral("texto.txt")] = Texto(50000);
         esperado[QStringLiteral("aleatorio.bin")] = Aleatorio(100000, 1);
         esperado[QStringLiteral("vazio.txt")] = QByteArray();
@@ -61,7 +61,7 @@ public:
         esperado[QStringLiteral("sub/grande.dat")] = grande;
         esperado[QStringLiteral("ação/relatório ñ.txt")] = "acentos";
         for (auto it = esperado.begin(); it != esperado.end(); ++it) {
-            pasta.escrever(QStringLiteral("fontes/") + it.key(), it.value());
+            pasta.Escrever(QStringLiteral("fontes/") + it.key(), it.value());
         }
         // A link to a file stores the file; the others are not files.
         ::symlink((raiz + "/texto.txt").toUtf8().constData(),
@@ -106,7 +106,7 @@ TEST_P(ArquivoCompleto, LeitoresIndependentesAceitamEExtraemTudo) {
     ArvoreFontes fontes;
     EXPECT_TRUE(fontes.socketOk);
     tnt::PastaTemporaria destino;
-    const QString arquivo = destino.arquivo(QStringLiteral("backup.zip"));
+    const QString arquivo = destino.Arquivo(QStringLiteral("backup.zip"));
 
     tn::zip::TnEscritorZip zip;
     std::vector<std::pair<int, std::string>> volumes;
@@ -134,7 +134,7 @@ TEST_P(ArquivoCompleto, LeitoresIndependentesAceitamEExtraemTudo) {
         for (int i = 0; i + 1 < segmentos.size(); ++i) {
             EXPECT_EQ(
                 segmentos[i],
-                destino.arquivo(QStringLiteral("backup.z%1").arg(i + 1, 2, 10, QLatin1Char('0'))));
+                destino.Arquivo(QStringLiteral("backup.z%1").arg(i + 1, 2, 10, QLatin1Char('0'))));
             EXPECT_EQ(volumes.at(static_cast<size_t>(i)).first, i + 1);
             EXPECT_EQ(QString::fromStdString(volumes.at(static_cast<size_t>(i)).second),
                       segmentos[i]);
@@ -147,19 +147,19 @@ TEST_P(ArquivoCompleto, LeitoresIndependentesAceitamEExtraemTudo) {
     } else {
         EXPECT_EQ(segmentos.size(), 1);
         EXPECT_TRUE(volumes.empty());
-        EXPECT_EQ(tnt::lerArquivo(arquivo).left(4), QByteArray("PK\x03\x04", 4));
+        EXPECT_EQ(tnt::LerArquivo(arquivo).left(4), QByteArray("PK\x03\x04", 4));
         EXPECT_EQ(tnt::VerificarSegmentos(segmentos), QString());
     }
-    QStringList restantes = tnt::ArquivosEm(destino.caminho());
+    QStringList restantes = tnt::ArquivosEm(destino.Caminho());
     EXPECT_EQ(restantes.size(), segmentos.size()) << restantes.join(',').toStdString();
 
     const auto t = tnt::Testar7z(arquivo, senha);
     EXPECT_EQ(t.codigo, 0) << t.texto.toStdString();
-    const QString saida = destino.arquivo(QStringLiteral("extraido"));
+    const QString saida = destino.Arquivo(QStringLiteral("extraido"));
     const auto x = tnt::Extrair7z(arquivo, saida, senha);
     ASSERT_EQ(x.codigo, 0) << x.texto.toStdString();
     for (auto it = fontes.esperado.begin(); it != fontes.esperado.end(); ++it) {
-        EXPECT_EQ(tnt::lerArquivo(saida + "/" + fontes.Guardado(it.key())), it.value())
+        EXPECT_EQ(tnt::LerArquivo(saida + "/" + fontes.Guardado(it.key())), it.value())
             << it.key().toStdString();
     }
     if (dividir) {
@@ -204,7 +204,7 @@ TEST_P(MuitasEntradas, MaisDe65535Entradas) {
     TN_REQUIRE(tnt::Tem(QStringLiteral("7zz")), "7zz not installed");
     const QString senha = QString::fromUtf8(GetParam().senha);
     tnt::PastaTemporaria destino;
-    const QString arquivo = destino.arquivo(QStringLiteral("muitos.zip"));
+    const QString arquivo = destino.Arquivo(QStringLiteral("muitos.zip"));
     tn::zip::TnEscritorZip zip;
     zip.DefinirLimiteSegmento(GetParam().limite);
     zip.DefinirNomeArquivo(arquivo.toStdString());
@@ -249,7 +249,7 @@ TEST_P(EntradaGigante, EntradaMaiorQue4GiB) {
     TN_REQUIRE(tnt::Tem(QStringLiteral("7zz")), "7zz not installed");
     const QString senha = QString::fromUtf8(GetParam().senha);
     tnt::PastaTemporaria destino;
-    const QString arquivo = destino.arquivo(QStringLiteral("gigante.zip"));
+    const QString arquivo = destino.Arquivo(QStringLiteral("gigante.zip"));
     tn::zip::TnEscritorZip zip;
     zip.DefinirLimiteSegmento(GetParam().limite);
     zip.DefinirNomeArquivo(arquivo.toStdString());
@@ -298,7 +298,7 @@ INSTANTIATE_TEST_SUITE_P(SenhaEDivisao, EntradaGigante,
 TEST(TnEscritorZip, DiretorioMaiorQueOsDadosAtravessaSegmentosInteiros) {
     TN_REQUIRE(tnt::Tem(QStringLiteral("7zz")), "7zz not installed");
     tnt::PastaTemporaria destino;
-    const QString arquivo = destino.arquivo(QStringLiteral("d.zip"));
+    const QString arquivo = destino.Arquivo(QStringLiteral("d.zip"));
     tn::zip::TnEscritorZip zip;
     zip.DefinirLimiteSegmento(tn::zip::TnEscritorZip::kLimiteMinimo);
     zip.DefinirNomeArquivo(arquivo.toStdString());
@@ -331,38 +331,38 @@ TEST(TnEscritorZip, DiretorioMaiorQueOsDadosAtravessaSegmentosInteiros) {
 
 TEST(TnEscritorZip, NomesRepetidosGuardadosUmaVez) {
     tnt::PastaTemporaria fontes, destino;
-    const QString a = fontes.escrever(QStringLiteral("d/a.txt"), "um");
-    fontes.escrever(QStringLiteral("a.txt"), "dois");
+    const QString a = fontes.Escrever(QStringLiteral("d/a.txt"), "um");
+    fontes.Escrever(QStringLiteral("a.txt"), "dois");
     tn::zip::TnEscritorZip zip;
-    zip.DefinirNomeArquivo(destino.arquivo(QStringLiteral("r.zip")).toStdString());
+    zip.DefinirNomeArquivo(destino.Arquivo(QStringLiteral("r.zip")).toStdString());
     EXPECT_EQ(zip.AdicionarArquivo(a.toStdString()), tn::zip::TnEscritorZip::Resultado::Adicionado);
     EXPECT_EQ(zip.AdicionarArquivo(a.toStdString()), tn::zip::TnEscritorZip::Resultado::Repetido);
     // "d/../a.txt" is another file, but its stored name drops the ".." part.
-    EXPECT_EQ(zip.AdicionarArquivo((fontes.caminho() + "/d/../a.txt").toStdString()),
+    EXPECT_EQ(zip.AdicionarArquivo((fontes.Caminho() + "/d/../a.txt").toStdString()),
               tn::zip::TnEscritorZip::Resultado::Repetido);
     zip.Gravar();
     QJsonArray entradas;
-    const auto p = tnt::TestarPython(destino.arquivo(QStringLiteral("r.zip")), {}, &entradas);
+    const auto p = tnt::TestarPython(destino.Arquivo(QStringLiteral("r.zip")), {}, &entradas);
     TN_REQUIRE(p.iniciou, "python3 not installed");
     ASSERT_EQ(entradas.size(), 1);
 }
 
 TEST(TnEscritorZip, SegundoArquivoSemSenhaNaoECifrado) {
     tnt::PastaTemporaria fontes, destino;
-    const QString a = fontes.escrever(QStringLiteral("a.txt"), Texto(5000));
+    const QString a = fontes.Escrever(QStringLiteral("a.txt"), Texto(5000));
     tn::zip::TnEscritorZip zip;
     for (const char* senha : {"segredo", ""}) {
         zip.DefinirNomeArquivo(
-            destino.arquivo(QStringLiteral("%1.zip").arg(*senha ? 1 : 2)).toStdString());
+            destino.Arquivo(QStringLiteral("%1.zip").arg(*senha ? 1 : 2)).toStdString());
         zip.DefinirSenha(senha);
         zip.AdicionarArquivo(a.toStdString());
         zip.Gravar();
     }
     QJsonArray e1, e2;
     const auto p1 =
-        tnt::TestarPython(destino.arquivo(QStringLiteral("1.zip")), QStringLiteral("segredo"), &e1);
+        tnt::TestarPython(destino.Arquivo(QStringLiteral("1.zip")), QStringLiteral("segredo"), &e1);
     TN_REQUIRE(p1.iniciou, "python3 not installed");
-    const auto p2 = tnt::TestarPython(destino.arquivo(QStringLiteral("2.zip")), {}, &e2);
+    const auto p2 = tnt::TestarPython(destino.Arquivo(QStringLiteral("2.zip")), {}, &e2);
     ASSERT_EQ(p1.codigo, 0);
     ASSERT_EQ(p2.codigo, 0);
     EXPECT_EQ(e1[0].toObject()[QStringLiteral("f")].toInt() & 1, 1);
@@ -373,16 +373,16 @@ TEST(TnEscritorZip, ProgressoEItensNaOrdem) {
     tnt::PastaTemporaria fontes, destino;
     std::vector<std::string> nomes;
     tn::zip::TnEscritorZip zip;
-    zip.DefinirNomeArquivo(destino.arquivo(QStringLiteral("p.zip")).toStdString());
+    zip.DefinirNomeArquivo(destino.Arquivo(QStringLiteral("p.zip")).toStdString());
     for (int i = 0; i < 50; ++i) {
-        const QString f = fontes.escrever(QStringLiteral("f%1.txt").arg(i, 2, 10, QLatin1Char('0')),
+        const QString f = fontes.Escrever(QStringLiteral("f%1.txt").arg(i, 2, 10, QLatin1Char('0')),
                                           Texto(1000 * i));
         zip.AdicionarArquivo(f.toStdString());
         nomes.push_back(f.mid(1).toStdString());
     }
     zip.AdicionarArquivo(
-        fontes.escrever(QStringLiteral("grande.bin"), Aleatorio(5 << 20, 4)).toStdString());
-    nomes.push_back(fontes.arquivo(QStringLiteral("grande.bin")).mid(1).toStdString());
+        fontes.Escrever(QStringLiteral("grande.bin"), Aleatorio(5 << 20, 4)).toStdString());
+    nomes.push_back(fontes.Arquivo(QStringLiteral("grande.bin")).mid(1).toStdString());
     std::vector<int> percentuais;
     std::vector<std::string> itens;
     zip.DefinirProgresso([&](int p, bool&) { percentuais.push_back(p); });

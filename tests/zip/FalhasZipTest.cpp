@@ -42,38 +42,38 @@ void Permitir(const QString& caminho, mode_t modo) {
 
 TEST(FalhasZip, ArquivoQueSumiuAntesDeGravar) {
     tnt::PastaTemporaria fontes, destino;
-    const QString a = fontes.escrever(QStringLiteral("a.txt"), "a");
-    const QString b = fontes.escrever(QStringLiteral("b.txt"), "b");
+    const QString a = fontes.Escrever(QStringLiteral("a.txt"), "a");
+    const QString b = fontes.Escrever(QStringLiteral("b.txt"), "b");
     tn::zip::TnEscritorZip zip;
-    zip.DefinirNomeArquivo(destino.arquivo(QStringLiteral("f.zip")).toStdString());
+    zip.DefinirNomeArquivo(destino.Arquivo(QStringLiteral("f.zip")).toStdString());
     zip.AdicionarArquivo(a.toStdString());
     zip.AdicionarArquivo(b.toStdString());
     QFile::remove(b);
     const std::string erro = Gravar(zip);
     EXPECT_NE(erro.find("Não foi possível abrir o arquivo " + b.toStdString()), std::string::npos)
         << erro;
-    EXPECT_TRUE(tnt::ArquivosEm(destino.caminho()).isEmpty());
+    EXPECT_TRUE(tnt::ArquivosEm(destino.Caminho()).isEmpty());
 }
 
 TEST(FalhasZip, CaminhosQueNaoPodemSerExaminados) {
     tnt::PastaTemporaria fontes;
     tn::zip::TnEscritorZip zip;
-    zip.DefinirNomeArquivo(fontes.arquivo(QStringLiteral("x.zip")).toStdString());
-    EXPECT_THROW(zip.AdicionarArquivo(fontes.arquivo(QStringLiteral("nada.txt")).toStdString()),
+    zip.DefinirNomeArquivo(fontes.Arquivo(QStringLiteral("x.zip")).toStdString());
+    EXPECT_THROW(zip.AdicionarArquivo(fontes.Arquivo(QStringLiteral("nada.txt")).toStdString()),
                  tn::zip::TnErroZip);
-    EXPECT_THROW(zip.DefinirPastaBase(fontes.arquivo(QStringLiteral("nada")).toStdString()),
+    EXPECT_THROW(zip.DefinirPastaBase(fontes.Arquivo(QStringLiteral("nada")).toStdString()),
                  tn::zip::TnErroZip);
     EXPECT_THROW(zip.DefinirLimiteSegmento(1000), tn::zip::TnErroZip);
 }
 
 TEST(FalhasZip, ArquivoIlegivel) {
     tnt::PastaTemporaria fontes, destino;
-    Permitir(fontes.caminho(), 0755);
-    Permitir(destino.caminho(), 0777);
-    const QString a = fontes.escrever(QStringLiteral("a.txt"), "a");
-    const QString b = fontes.escrever(QStringLiteral("segredo.txt"), "b");
+    Permitir(fontes.Caminho(), 0755);
+    Permitir(destino.Caminho(), 0777);
+    const QString a = fontes.Escrever(QStringLiteral("a.txt"), "a");
+    const QString b = fontes.Escrever(QStringLiteral("segredo.txt"), "b");
     Permitir(b, 0);
-    const std::string zip = destino.arquivo(QStringLiteral("f.zip")).toStdString();
+    const std::string zip = destino.Arquivo(QStringLiteral("f.zip")).toStdString();
     const std::string erro = tnt::RodarSemPrivilegios([&] {
         tn::zip::TnEscritorZip z;
         z.DefinirNomeArquivo(zip);
@@ -83,17 +83,17 @@ TEST(FalhasZip, ArquivoIlegivel) {
     });
     EXPECT_NE(erro.find(b.toStdString()), std::string::npos) << erro;
     EXPECT_NE(erro.find("Windows Erro 13"), std::string::npos) << erro;
-    EXPECT_TRUE(tnt::ArquivosEm(destino.caminho()).isEmpty());
+    EXPECT_TRUE(tnt::ArquivosEm(destino.Caminho()).isEmpty());
 }
 
 TEST(FalhasZip, DestinoSemPermissaoOuInexistente) {
     tnt::PastaTemporaria fontes, destino;
-    Permitir(fontes.caminho(), 0755);
-    Permitir(destino.caminho(), 0555);
-    const QString a = fontes.escrever(QStringLiteral("a.txt"), "a");
+    Permitir(fontes.Caminho(), 0755);
+    Permitir(destino.Caminho(), 0555);
+    const QString a = fontes.Escrever(QStringLiteral("a.txt"), "a");
     Permitir(a, 0644);
-    for (const QString& zip : {destino.arquivo(QStringLiteral("f.zip")),
-                               destino.arquivo(QStringLiteral("nada/f.zip"))}) {
+    for (const QString& zip : {destino.Arquivo(QStringLiteral("f.zip")),
+                               destino.Arquivo(QStringLiteral("nada/f.zip"))}) {
         const std::string erro = tnt::RodarSemPrivilegios([&] {
             tn::zip::TnEscritorZip z;
             z.DefinirNomeArquivo(zip.toStdString());
@@ -104,14 +104,14 @@ TEST(FalhasZip, DestinoSemPermissaoOuInexistente) {
                   std::string::npos)
             << erro;
     }
-    EXPECT_TRUE(tnt::ArquivosEm(destino.caminho()).isEmpty());
+    EXPECT_TRUE(tnt::ArquivosEm(destino.Caminho()).isEmpty());
 }
 
 class DiscoCheio : public ::testing::TestWithParam<uint64_t> {};
 
 TEST_P(DiscoCheio, ArquivoIncompletoERemovido) {
     tnt::PastaTemporaria destino;
-    const std::string zip = destino.arquivo(QStringLiteral("f.zip")).toStdString();
+    const std::string zip = destino.Arquivo(QStringLiteral("f.zip")).toStdString();
     const uint64_t limite = GetParam();
     const std::string erro = tnt::RodarComLimiteArquivo(limite ? 100 * 1024 : 300 * 1024, [&] {
         tn::zip::TnEscritorZip z;
@@ -122,8 +122,8 @@ TEST_P(DiscoCheio, ArquivoIncompletoERemovido) {
     });
     EXPECT_NE(erro.find("Erro ao gravar o arquivo"), std::string::npos) << erro;
     EXPECT_NE(erro.find("Windows Erro 27"), std::string::npos) << erro; // EFBIG, as ENOSPC would be
-    EXPECT_TRUE(tnt::ArquivosEm(destino.caminho()).isEmpty())
-        << tnt::ArquivosEm(destino.caminho()).join(',').toStdString();
+    EXPECT_TRUE(tnt::ArquivosEm(destino.Caminho()).isEmpty())
+        << tnt::ArquivosEm(destino.Caminho()).join(',').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(InteiroEDividido, DiscoCheio,
@@ -150,7 +150,7 @@ TEST_P(Abortar, NadaFicaParaTras) {
     tn::zip::TnEscritorZip zip;
     zip.DefinirLimiteSegmento(GetParam().limite);
     zip.DefinirTrabalhadores(2);
-    zip.DefinirNomeArquivo(destino.arquivo(QStringLiteral("a.zip")).toStdString());
+    zip.DefinirNomeArquivo(destino.Arquivo(QStringLiteral("a.zip")).toStdString());
     for (int i = 0; i < 20; ++i) {
         zip.AdicionarFonte("r" + std::to_string(i) + ".bin", Ruido(1 << 20), 1700000000);
     }
@@ -181,8 +181,8 @@ TEST_P(Abortar, NadaFicaParaTras) {
         outra.join();
     }
     EXPECT_EQ(erro, "Compactação cancelada.");
-    EXPECT_TRUE(tnt::ArquivosEm(destino.caminho()).isEmpty())
-        << tnt::ArquivosEm(destino.caminho()).join(',').toStdString();
+    EXPECT_TRUE(tnt::ArquivosEm(destino.Caminho()).isEmpty())
+        << tnt::ArquivosEm(destino.Caminho()).join(',').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Modos, Abortar,

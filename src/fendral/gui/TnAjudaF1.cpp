@@ -25,7 +25,7 @@ void TnAjudaF1::Mostrar() {
         MostrarAjuda(kTopico);
     } catch (const TnErro& e) {
         if (FMostrarErro) {
-            FMostrarErro(e.mensagem());
+            FMostrarErro(e.Mensagem());
         }
     }
 }

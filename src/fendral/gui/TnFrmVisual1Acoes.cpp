@@ -98,7 +98,7 @@ bool TnFrmVisual1::ConferirVersoes() {
     try {
         return TnConferenciaVersoes(*FHost, nEditgfix->text(), nEditgbak->text()).Conferir();
     } catch (const TnErro& e) {
-        Caixas().MostrarErro(this, e.mensagem());
+        Caixas().MostrarErro(this, e.Mensagem());
         return false;
     }
 }
@@ -234,7 +234,7 @@ void TnFrmVisual1::ButtonFirebirdConfClick() {
     try {
         FDep.abrirFirebirdConf(this);
     } catch (const TnErro& e) {
-        Caixas().MostrarErro(this, e.mensagem());
+        Caixas().MostrarErro(this, e.Mensagem());
     }
 }
 
@@ -245,7 +245,7 @@ void TnFrmVisual1::ButtonCopiarUDFsClick() {
     try {
         FDep.copiarUDFs();
     } catch (const TnErro& e) {
-        Caixas().MostrarErro(this, e.mensagem());
+        Caixas().MostrarErro(this, e.Mensagem());
     }
 }
 
@@ -270,7 +270,7 @@ void TnFrmVisual1::Iniciar(std::function<void(TnHost&, const TnEntradas&)> traba
         try {
             trabalho(host, entradas);
         } catch (const TnErro& e) {
-            host.MostrarErro(e.mensagem());
+            host.MostrarErro(e.Mensagem());
         } catch (const std::exception& e) {
             host.MostrarErro(QString::fromLocal8Bit(e.what()));
         }

@@ -257,7 +257,7 @@ void TnfrmFirebirdConf::ConsultarBase() {
             info = consultor(p);
             ok = true;
         } catch (const TnErro& e) {
-            erro = e.mensagem();
+            erro = e.Mensagem();
         } catch (const std::exception& e) {
             erro = QString::fromLocal8Bit(e.what());
         }
@@ -320,7 +320,7 @@ void TnfrmFirebirdConf::ButtonSalvarConfiguracoesClick() {
     try {
         SalvarConfiguracoes(nEditArqFbConf->text(), FValores, QDateTime::currentDateTime());
     } catch (const TnErro& e) {
-        FMostrarErro(e.mensagem());
+        FMostrarErro(e.Mensagem());
         return;
     }
     LerConfAtual();

@@ -19,12 +19,12 @@ namespace tn {
 
 namespace {
 
-bool existe(const QString& caminho) {
+bool Existe(const QString& caminho) {
     struct stat st {};
     return ::lstat(QFile::encodeName(caminho).constData(), &st) == 0;
 }
 
-QString textoDoArquivo(const QByteArray& bytes) {
+QString TextoDoArquivo(const QByteArray& bytes) {
     const auto comeca = [&bytes](std::initializer_list<unsigned char> bom) {
         if (bytes.size() < qsizetype(bom.size())) {
             return false;
@@ -62,7 +62,7 @@ QString LerErrosLog(const QString& caminho) {
     if (f.error() != QFileDevice::NoError) {
         throw TnErro(TextoErroWindows(errno != 0 ? errno : EIO));
     }
-    const QString texto = textoDoArquivo(bytes);
+    const QString texto = TextoDoArquivo(bytes);
     QString erros;
     qsizetype inicio = 0;
     const qsizetype n = texto.size();
@@ -87,7 +87,7 @@ QString LerErrosLog(const QString& caminho) {
 }
 
 void ApagarComEspera(const QString& caminho) {
-    if (!existe(caminho)) {
+    if (!Existe(caminho)) {
         return;
     }
     const QByteArray nome = QFile::encodeName(caminho);
@@ -108,7 +108,7 @@ void ApagarComEspera(const QString& caminho) {
 
 QString NomeLivre(const QString& base, const QString& extensao) {
     QString candidato = base + QLatin1Char('.') + extensao;
-    for (int n = 1; existe(candidato); ++n) {
+    for (int n = 1; Existe(candidato); ++n) {
         candidato = base + QLatin1Char('_') + QString::number(n) + QLatin1Char('.') + extensao;
     }
     return candidato;

@@ -12,14 +12,14 @@ namespace tn {
 
 namespace {
 
-void alinharFerramenta(const QString& pasta, const QString& nome, const QString& versaoCliente) {
+void AlinharFerramenta(const QString& pasta, const QString& nome, const QString& versaoCliente) {
     const QString alvo = pasta + nome;
     if (VersaoArquivo(alvo).compare(versaoCliente, Qt::CaseInsensitive) != 0) {
         RenomearArqVerAproximada(alvo, LocalizarArqVerAproximada(versaoCliente, alvo));
     }
 }
 
-QString pastaServidor(const QString& pastaPrograma) {
+QString PastaServidor(const QString& pastaPrograma) {
     QString pasta = DiretorioFirebird();
     if (pasta.isEmpty()) {
         // Without an installation the program is expected in its bin folder.
@@ -42,16 +42,16 @@ void AlinharFerramentasFirebird() {
         // An empty version never matches a copy: nothing would be replaced.
         return;
     }
-    alinharFerramenta(p, QStringLiteral("gbak"), cliente);
+    AlinharFerramenta(p, QStringLiteral("gbak"), cliente);
 
-    const QString mensagens = pastaServidor(p) + QStringLiteral("firebird.msg");
+    const QString mensagens = PastaServidor(p) + QStringLiteral("firebird.msg");
     const QString versaoMsg = VersaoFirebirdMsg(mensagens);
     if (cliente.left(versaoMsg.size()).compare(versaoMsg, Qt::CaseInsensitive) != 0) {
         RenomearArqVerAproximada(
             mensagens, LocalizarArqVerAproximada(cliente, p + QStringLiteral("firebird.msg")));
     }
 
-    alinharFerramenta(p, QStringLiteral("gfix"), cliente);
+    AlinharFerramenta(p, QStringLiteral("gfix"), cliente);
 }
 
 } // namespace tn

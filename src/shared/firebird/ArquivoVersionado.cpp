@@ -23,12 +23,12 @@ namespace tn {
 
 namespace {
 
-bool existe(const QString& caminho) {
+bool Existe(const QString& caminho) {
     struct stat st {};
     return ::lstat(QFile::encodeName(caminho).constData(), &st) == 0;
 }
 
-QString naPastaDoPrograma(const QString& caminho) {
+QString NaPastaDoPrograma(const QString& caminho) {
     return caminho.contains(QLatin1Char('/')) ? caminho : PastaPrograma() + caminho;
 }
 
@@ -56,7 +56,7 @@ QString LocalizarArqVerAproximada(const QString& versao, const QString& caminho,
     if (versao.isEmpty() || caminho.isEmpty()) {
         return {};
     }
-    const QString base = variante == TnVariante::Recuperacao ? naPastaDoPrograma(caminho) : caminho;
+    const QString base = variante == TnVariante::Recuperacao ? NaPastaDoPrograma(caminho) : caminho;
     const TnStringArray partes = DividirTexto(versao, QStringLiteral("."));
     for (qsizetype k = std::min<qsizetype>(4, partes.size()); k >= 1; --k) {
         const QString candidato = InserirAntesDaExtensao(
@@ -73,7 +73,7 @@ void RenomearArqVerAproximada(const QString& alvoDado, const QString& origem, Tn
         return;
     }
     const bool recuperacao = variante == TnVariante::Recuperacao;
-    const QString alvo = recuperacao ? naPastaDoPrograma(alvoDado) : alvoDado;
+    const QString alvo = recuperacao ? NaPastaDoPrograma(alvoDado) : alvoDado;
     if (!QFileInfo(origem).isFile()) {
         throw TnErro(QStringLiteral("RenomearArqVerAproximada: Arquivo não existe: ") + origem);
     }
@@ -85,7 +85,7 @@ void RenomearArqVerAproximada(const QString& alvoDado, const QString& origem, Tn
     QString guarda = guardaInicial;
 
     // The old file is kept first; with no old file there is nothing to keep.
-    if (existe(alvo)) {
+    if (Existe(alvo)) {
         CopiarArquivo(alvo, guarda, false);
     }
     if (CopiarArquivo(origem, alvo, false)) {
@@ -108,7 +108,7 @@ void RenomearArqVerAproximada(const QString& alvoDado, const QString& origem, Tn
         if (e == ENOENT) {
             break;
         }
-        if (existe(guarda)) {
+        if (Existe(guarda)) {
             ++contador;
             guarda =
                 InserirAntesDaExtensao(guardaInicial, QLatin1Char('-') + QString::number(contador));

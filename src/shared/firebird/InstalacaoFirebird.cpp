@@ -20,7 +20,7 @@ QString gBin;
 QString gCliente;
 std::optional<QStringList> gBibliotecas;
 
-QString comBarra(const QString& p) {
+QString ComBarra(const QString& p) {
     if (p.isEmpty() || p.endsWith(QLatin1Char('/'))) {
         return p;
     }
@@ -28,7 +28,7 @@ QString comBarra(const QString& p) {
 }
 
 // The multiarch triplet of this build, as Debian names its library folders.
-QString tripla() {
+QString Tripla() {
 #if defined(__x86_64__)
     return QStringLiteral("x86_64-linux-gnu");
 #elif defined(__aarch64__)
@@ -42,9 +42,9 @@ QString tripla() {
 #endif
 }
 
-QStringList bibliotecasDoSistema() {
+QStringList BibliotecasDoSistema() {
     QStringList pastas;
-    const QString t = tripla();
+    const QString t = Tripla();
     if (!t.isEmpty()) {
         pastas << QStringLiteral("/usr/lib/") + t << QStringLiteral("/lib/") + t;
     }
@@ -62,7 +62,7 @@ QString NomeClienteFirebird() {
 TnLocaisFirebird TnLocaisFirebird::DoSistema() {
     TnLocaisFirebird l;
     l.variavel = qEnvironmentVariable("FIREBIRD");
-    const QString t = tripla();
+    const QString t = Tripla();
     l.pastaVersoes =
         t.isEmpty() ? QString() : QStringLiteral("/usr/lib/") + t + QStringLiteral("/firebird/");
     return l;
@@ -70,10 +70,10 @@ TnLocaisFirebird TnLocaisFirebird::DoSistema() {
 
 QString LocalizarDiretorioFirebird(const TnLocaisFirebird& locais) {
     if (!locais.variavel.isEmpty()) {
-        return comBarra(locais.variavel);
+        return ComBarra(locais.variavel);
     }
     if (!locais.pastaOpt.isEmpty() && QFileInfo(locais.pastaOpt).isDir()) {
-        return comBarra(locais.pastaOpt);
+        return ComBarra(locais.pastaOpt);
     }
     if (locais.pastaVersoes.isEmpty()) {
         return {};
@@ -93,7 +93,7 @@ QString LocalizarDiretorioFirebird(const TnLocaisFirebird& locais) {
             melhor = versoes.filePath(nome);
         }
     }
-    return comBarra(melhor);
+    return ComBarra(melhor);
 }
 
 QString DiretorioFirebird() {
@@ -118,7 +118,7 @@ QString DiretorioBinFirebird() {
         return raiz + QStringLiteral("bin/");
     }
     const QString gbak = LocalizarNoPath(QStringLiteral("gbak"));
-    return gbak.isEmpty() ? QString() : comBarra(QFileInfo(gbak).absolutePath());
+    return gbak.isEmpty() ? QString() : ComBarra(QFileInfo(gbak).absolutePath());
 }
 
 QString LocalizarBiblioteca(const QString& nome) {
@@ -140,10 +140,10 @@ QString LocalizarBiblioteca(const QString& nome) {
     }
     {
         std::lock_guard<std::mutex> l(gTrava);
-        pastas << (gBibliotecas ? *gBibliotecas : bibliotecasDoSistema());
+        pastas << (gBibliotecas ? *gBibliotecas : BibliotecasDoSistema());
     }
     for (const QString& p : pastas) {
-        const QString c = comBarra(p) + nome;
+        const QString c = ComBarra(p) + nome;
         if (QFileInfo(c).isFile()) {
             return c;
         }
@@ -163,12 +163,12 @@ QString ClienteFirebird() {
 
 void DefinirDiretorioFirebird(const QString& raiz) {
     std::lock_guard<std::mutex> l(gTrava);
-    gRaiz = comBarra(raiz);
+    gRaiz = ComBarra(raiz);
 }
 
 void DefinirDiretorioBinFirebird(const QString& bin) {
     std::lock_guard<std::mutex> l(gTrava);
-    gBin = comBarra(bin);
+    gBin = ComBarra(bin);
 }
 
 void DefinirClienteFirebird(const QString& caminho) {

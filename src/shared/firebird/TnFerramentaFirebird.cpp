@@ -8,34 +8,34 @@
 namespace tn {
 
 namespace {
-bool ehGfix(const QString& nome) {
+bool EhGfix(const QString& nome) {
     return QFileInfo(nome).baseName().startsWith(QLatin1String("gfix"), Qt::CaseInsensitive);
 }
 } // namespace
 
 TnFerramentaFirebird::TnFerramentaFirebird(QString nome) : FNome(std::move(nome)) {}
 
-QString TnFerramentaFirebird::localizar() const {
+QString TnFerramentaFirebird::Localizar() const {
     return LocalizarPrograma(FNome);
 }
 
-QString TnFerramentaFirebird::programa() const {
-    const QString c = localizar();
+QString TnFerramentaFirebird::Programa() const {
+    const QString c = Localizar();
     return c.isEmpty() ? FNome : c;
 }
 
-QString TnFerramentaFirebird::chaveUsuario() const {
-    return ehGfix(FNome) ? QStringLiteral("-user") : QStringLiteral("-USER");
+QString TnFerramentaFirebird::ChaveUsuario() const {
+    return EhGfix(FNome) ? QStringLiteral("-user") : QStringLiteral("-USER");
 }
 
-QString TnFerramentaFirebird::chaveSenha() const {
-    return ehGfix(FNome) ? QStringLiteral("-password") : QStringLiteral("-PAS");
+QString TnFerramentaFirebird::ChaveSenha() const {
+    return EhGfix(FNome) ? QStringLiteral("-password") : QStringLiteral("-PAS");
 }
 
 TnComando TnFerramentaFirebird::comando(const QStringList& argumentos, const QString& usuario,
                                         const QString& senha) const {
     TnComando c;
-    c.programa = programa();
+    c.programa = Programa();
     c.argumentos = argumentos;
     c.ambiente = AmbienteUtf8Ferramenta();
     QString exibicao = ArgumentoExibido(FNome);
@@ -45,11 +45,11 @@ TnComando TnFerramentaFirebird::comando(const QStringList& argumentos, const QSt
     if (!usuario.isEmpty()) {
         c.ambiente.append({QStringLiteral("ISC_USER"), usuario});
         exibicao +=
-            QLatin1Char(' ') + chaveUsuario() + QLatin1Char(' ') + ArgumentoExibido(usuario);
+            QLatin1Char(' ') + ChaveUsuario() + QLatin1Char(' ') + ArgumentoExibido(usuario);
     }
     if (!senha.isEmpty()) {
         c.ambiente.append({QStringLiteral("ISC_PASSWORD"), senha});
-        exibicao += QLatin1Char(' ') + chaveSenha() + QLatin1Char(' ') + MascaraSenha();
+        exibicao += QLatin1Char(' ') + ChaveSenha() + QLatin1Char(' ') + MascaraSenha();
     }
     c.exibicao = exibicao;
     return c;

@@ -20,10 +20,10 @@ public:
 
     // The tool's path by the system's search for a program file (program
     // folder, Firebird bin folder, PATH); empty when none is found.
-    QString localizar() const;
+    QString Localizar() const;
     // The tool as it will be started: its path, or the name as given when
     // nothing is found (the run then fails to start with -2).
-    QString programa() const;
+    QString Programa() const;
 
     // A run of the tool with these arguments, each one whole (paths with
     // blanks stay one argument). An empty usuario or senha is not passed,
@@ -32,8 +32,8 @@ public:
                       const QString& senha = {}) const;
 
     // The switches the tool takes for a user name and a password.
-    QString chaveUsuario() const;
-    QString chaveSenha() const;
+    QString ChaveUsuario() const;
+    QString ChaveSenha() const;
 
 private:
     QString FNome;

@@ -10,23 +10,23 @@ namespace tn {
 
 namespace {
 
-bool digito(char c) {
+bool Digito(char c) {
     return c >= '0' && c <= '9';
 }
-bool maiuscula(char c) {
+bool Maiuscula(char c) {
     return c >= 'A' && c <= 'Z';
 }
 
 // The version before a " Firebird " found at p: "XX-Vn.n.n.n" (V release,
 // T test, B beta, X experimental builds). Gives the four numbers and the
 // major.minor it claims, or false.
-bool versaoAntes(const char* inicio, const char* p, QString& versao) {
+bool VersaoAntes(const char* inicio, const char* p, QString& versao) {
     const char* s = p;
-    while (s > inicio && (digito(s[-1]) || s[-1] == '.')) {
+    while (s > inicio && (Digito(s[-1]) || s[-1] == '.')) {
         --s;
     }
-    if (s - inicio < 4 || s == p || s[-2] != '-' || !maiuscula(s[-1]) || !maiuscula(s[-3]) ||
-        !maiuscula(s[-4])) {
+    if (s - inicio < 4 || s == p || s[-2] != '-' || !Maiuscula(s[-1]) || !Maiuscula(s[-3]) ||
+        !Maiuscula(s[-4])) {
         return false;
     }
     const QString texto = QString::fromLatin1(s, p - s);
@@ -44,10 +44,10 @@ bool versaoAntes(const char* inicio, const char* p, QString& versao) {
 }
 
 // "Firebird 3.0" after the version: the major.minor it names.
-QString serieDepois(const char* p, const char* fim) {
+QString SerieDepois(const char* p, const char* fim) {
     const char* s = p;
     const char* e = s;
-    while (e < fim && (digito(*e) || *e == '.')) {
+    while (e < fim && (Digito(*e) || *e == '.')) {
         ++e;
     }
     return QString::fromLatin1(s, e - s);
@@ -71,8 +71,8 @@ QString VersaoEmBytes(const char* dados, qsizetype tamanho) {
         }
         const char* a = static_cast<const char*>(achado);
         QString versao;
-        if (versaoAntes(dados, a, versao)) {
-            const QString serie = serieDepois(a + kLen, fim);
+        if (VersaoAntes(dados, a, versao)) {
+            const QString serie = SerieDepois(a + kLen, fim);
             if (!serie.isEmpty() &&
                 (versao == serie || versao.startsWith(serie + QLatin1Char('.')))) {
                 return versao;

@@ -50,9 +50,9 @@ public:
     TnCifraBloco(const TnCifraBloco&) = delete;
     TnCifraBloco& operator=(const TnCifraBloco&) = delete;
 
-    bool ok() const { return FOk; }
+    bool Ok() const { return FOk; }
 
-    Bloco cifrar(const Bloco& entrada) {
+    Bloco Cifrar(const Bloco& entrada) {
         Bloco saida{};
         int n = 0;
         if (EVP_EncryptUpdate(FCtx, saida.data(), &n, entrada.data(), 8) != 1 || n != 8) {
@@ -70,12 +70,12 @@ private:
 QByteArray cfb8(const QByteArray& entrada, bool cifrando) {
     TnCifraBloco cifra(FrasePasse());
     QByteArray saida(entrada.size(), '\0');
-    if (!cifra.ok()) {
+    if (!cifra.Ok()) {
         throw TnErro(kSemCifra);
     }
-    Bloco registro = cifra.cifrar(Bloco{});
+    Bloco registro = cifra.Cifrar(Bloco{});
     for (qsizetype i = 0; i < entrada.size(); ++i) {
-        const Bloco chave = cifra.cifrar(registro);
+        const Bloco chave = cifra.Cifrar(registro);
         const auto in = static_cast<unsigned char>(entrada[i]);
         const auto out = static_cast<unsigned char>(in ^ chave[0]);
         saida[i] = static_cast<char>(out);
@@ -83,13 +83,13 @@ QByteArray cfb8(const QByteArray& entrada, bool cifrando) {
         registro[7] = cifrando ? out : in;
     }
     OPENSSL_cleanse(registro.data(), registro.size());
-    if (!cifra.ok()) {
+    if (!cifra.Ok()) {
         throw TnErro(kSemCifra);
     }
     return saida;
 }
 
-int valorBase64(char c) {
+int ValorBase64(char c) {
     if (c >= 'A' && c <= 'Z') {
         return c - 'A';
     }
@@ -111,14 +111,14 @@ int valorBase64(char c) {
 // Whole groups of four only; "=" in the third or fourth place drops the bytes
 // that place would carry. Each group stands alone, so a "=" inside the text
 // does not end it.
-QByteArray decodificarBase64(const QByteArray& texto) {
+QByteArray DecodificarBase64(const QByteArray& texto) {
     QByteArray saida;
     saida.reserve(texto.size() / 4 * 3);
     for (qsizetype i = 0; i + 4 <= texto.size(); i += 4) {
-        const int a = valorBase64(texto[i]);
-        const int b = valorBase64(texto[i + 1]);
-        const int c = valorBase64(texto[i + 2]);
-        const int d = valorBase64(texto[i + 3]);
+        const int a = ValorBase64(texto[i]);
+        const int b = ValorBase64(texto[i + 1]);
+        const int c = ValorBase64(texto[i + 2]);
+        const int d = ValorBase64(texto[i + 3]);
         saida.append(static_cast<char>((a << 2) | (b >> 4)));
         if (texto[i + 2] == '=') {
             continue;
@@ -153,7 +153,7 @@ QByteArray Criptografar(const QByteArray& texto) {
 }
 
 QByteArray Descriptografar(const QByteArray& armazenado) {
-    return cfb8(decodificarBase64(armazenado), false);
+    return cfb8(DecodificarBase64(armazenado), false);
 }
 
 } // namespace tn

@@ -18,13 +18,13 @@ const QString kCrLf = QStringLiteral("\r\n");
 // Far beyond any settings file; refusing protects memory from a wrong path.
 constexpr qint64 kTamanhoMaximo = qint64(512) * 1024 * 1024;
 
-QString chaveIndice(const QString& nome) {
+QString ChaveIndice(const QString& nome) {
     return nome.toLower();
 }
 
 // Every line break, whatever its form, becomes the marker: a value must stay
 // on its line or it would turn into keys of its own on the next load.
-QString codificarValor(const QString& valor) {
+QString CodificarValor(const QString& valor) {
     if (!valor.contains(u'\r') && !valor.contains(u'\n')) {
         return valor;
     }
@@ -46,7 +46,7 @@ QString codificarValor(const QString& valor) {
     return r;
 }
 
-QString decodificar16(const QByteArray& b, qsizetype inicio, bool bigEndian) {
+QString Decodificar16(const QByteArray& b, qsizetype inicio, bool bigEndian) {
     const qsizetype n = (b.size() - inicio) / 2; // an odd last byte carries no character
     QString s(n, Qt::Uninitialized);
     char16_t* d = reinterpret_cast<char16_t*>(s.data());
@@ -58,7 +58,7 @@ QString decodificar16(const QByteArray& b, qsizetype inicio, bool bigEndian) {
     return s;
 }
 
-QByteArray codificar16(const QString& s, bool bigEndian) {
+QByteArray Codificar16(const QString& s, bool bigEndian) {
     QByteArray b;
     b.reserve(2 + s.size() * 2);
     b.append(bigEndian ? "\xFE\xFF" : "\xFF\xFE", 2);
@@ -74,10 +74,10 @@ QByteArray codificar16(const QString& s, bool bigEndian) {
 } // namespace
 
 TnIniFile::TnIniFile() {
-    limpar();
+    Limpar();
 }
 
-void TnIniFile::limpar() {
+void TnIniFile::Limpar() {
     FSecoes.clear();
     FIndice.clear();
     Secao preambulo;
@@ -86,28 +86,28 @@ void TnIniFile::limpar() {
     FCodificacao = Codificacao::Utf8;
 }
 
-TnIniFile::Secao* TnIniFile::achar(const QString& secao) {
-    const auto it = FIndice.constFind(chaveIndice(secao));
+TnIniFile::Secao* TnIniFile::Achar(const QString& secao) {
+    const auto it = FIndice.constFind(ChaveIndice(secao));
     return it == FIndice.cend() ? nullptr : &FSecoes[static_cast<size_t>(*it)];
 }
 
-const TnIniFile::Secao* TnIniFile::achar(const QString& secao) const {
-    const auto it = FIndice.constFind(chaveIndice(secao));
+const TnIniFile::Secao* TnIniFile::Achar(const QString& secao) const {
+    const auto it = FIndice.constFind(ChaveIndice(secao));
     return it == FIndice.cend() ? nullptr : &FSecoes[static_cast<size_t>(*it)];
 }
 
-TnIniFile::Secao& TnIniFile::obterOuCriar(const QString& secao) {
-    if (Secao* s = achar(secao)) {
+TnIniFile::Secao& TnIniFile::ObterOuCriar(const QString& secao) {
+    if (Secao* s = Achar(secao)) {
         return *s;
     }
     Secao nova;
     nova.nome = secao;
-    FIndice.insert(chaveIndice(secao), static_cast<qsizetype>(FSecoes.size()));
+    FIndice.insert(ChaveIndice(secao), static_cast<qsizetype>(FSecoes.size()));
     FSecoes.push_back(std::move(nova));
     return FSecoes.back();
 }
 
-void TnIniFile::lerLinha(QStringView texto, qsizetype& atual, int& vaziasPendentes) {
+void TnIniFile::LerLinha(QStringView texto, qsizetype& atual, int& vaziasPendentes) {
     if (texto.isEmpty()) {
         ++vaziasPendentes;
         return;
@@ -117,14 +117,14 @@ void TnIniFile::lerLinha(QStringView texto, qsizetype& atual, int& vaziasPendent
         FSecoes[static_cast<size_t>(atual)].vaziasNoFim += vaziasPendentes;
         vaziasPendentes = 0;
         const QString nome = limpo.mid(1, limpo.size() - 2).trimmed().toString();
-        const auto it = FIndice.constFind(chaveIndice(nome));
+        const auto it = FIndice.constFind(ChaveIndice(nome));
         if (it != FIndice.cend()) {
             // A repeated header continues the first section of that name, so
             // every key stays reachable and erasing the section erases all.
             atual = *it;
             return;
         }
-        Secao& nova = obterOuCriar(nome);
+        Secao& nova = ObterOuCriar(nome);
         nova.cabecalho = texto.toString();
         atual = static_cast<qsizetype>(FSecoes.size()) - 1;
         return;
@@ -145,7 +145,7 @@ void TnIniFile::lerLinha(QStringView texto, qsizetype& atual, int& vaziasPendent
         if (chave.size() != igual) {
             linha.original = texto.toString();
         }
-        const QString k = chaveIndice(linha.chave);
+        const QString k = ChaveIndice(linha.chave);
         if (!s.indice.contains(k)) {
             s.indice.insert(k, static_cast<qsizetype>(s.linhas.size()));
         }
@@ -155,18 +155,18 @@ void TnIniFile::lerLinha(QStringView texto, qsizetype& atual, int& vaziasPendent
     s.linhas.push_back(std::move(linha));
 }
 
-void TnIniFile::fromBytes(const QByteArray& bytes) {
-    limpar();
+void TnIniFile::FromBytes(const QByteArray& bytes) {
+    Limpar();
     QString texto;
     if (bytes.startsWith("\xEF\xBB\xBF")) {
         FCodificacao = Codificacao::Utf8ComBom;
         texto = QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
     } else if (bytes.startsWith("\xFF\xFE")) {
         FCodificacao = Codificacao::Utf16LE;
-        texto = decodificar16(bytes, 2, false);
+        texto = Decodificar16(bytes, 2, false);
     } else if (bytes.startsWith("\xFE\xFF")) {
         FCodificacao = Codificacao::Utf16BE;
-        texto = decodificar16(bytes, 2, true);
+        texto = Decodificar16(bytes, 2, true);
     } else if (EhUtf8Valido(bytes)) {
         texto = QString::fromUtf8(bytes);
     } else {
@@ -183,19 +183,19 @@ void TnIniFile::fromBytes(const QByteArray& bytes) {
         if (c != u'\r' && c != u'\n') {
             continue;
         }
-        lerLinha(QStringView(texto).mid(inicio, i - inicio), atual, vaziasPendentes);
+        LerLinha(QStringView(texto).mid(inicio, i - inicio), atual, vaziasPendentes);
         if (c == u'\r' && i + 1 < n && texto[i + 1] == u'\n') {
             ++i;
         }
         inicio = i + 1;
     }
     if (inicio < n) {
-        lerLinha(QStringView(texto).mid(inicio), atual, vaziasPendentes);
+        LerLinha(QStringView(texto).mid(inicio), atual, vaziasPendentes);
     }
     FSecoes[static_cast<size_t>(atual)].vaziasNoFim += vaziasPendentes;
 }
 
-QByteArray TnIniFile::toBytes() const {
+QByteArray TnIniFile::ToBytes() const {
     QString texto;
     bool ultimaVazia = true; // nothing written yet: a new first section needs no gap
     auto escrever = [&](const QString& linha) {
@@ -241,9 +241,9 @@ QByteArray TnIniFile::toBytes() const {
     case Codificacao::Utf8ComBom:
         return QByteArray("\xEF\xBB\xBF") + texto.toUtf8();
     case Codificacao::Utf16LE:
-        return codificar16(texto, false);
+        return Codificar16(texto, false);
     case Codificacao::Utf16BE:
-        return codificar16(texto, true);
+        return Codificar16(texto, true);
     case Codificacao::Windows1252:
         // A character the old code page lacks would turn into "?" for good;
         // UTF-8 keeps it, and this system reads UTF-8 first.
@@ -257,8 +257,8 @@ QByteArray TnIniFile::toBytes() const {
     return texto.toUtf8();
 }
 
-bool TnIniFile::carregar(const QString& caminho, QString* erro) {
-    limpar();
+bool TnIniFile::Carregar(const QString& caminho, QString* erro) {
+    Limpar();
     const QFileInfo info(caminho);
     if (!info.exists()) {
         return true;
@@ -286,24 +286,24 @@ bool TnIniFile::carregar(const QString& caminho, QString* erro) {
     if (f.error() != QFileDevice::NoError) {
         return falhar(f.errorString());
     }
-    fromBytes(bytes);
+    FromBytes(bytes);
     return true;
 }
 
-bool TnIniFile::salvar(const QString& caminho, QString* erro) const {
-    return GravarArquivoAtomico(caminho, toBytes(), erro);
+bool TnIniFile::Salvar(const QString& caminho, QString* erro) const {
+    return GravarArquivoAtomico(caminho, ToBytes(), erro);
 }
 
-bool TnIniFile::temSecao(const QString& secao) const {
-    return achar(secao) != nullptr;
+bool TnIniFile::TemSecao(const QString& secao) const {
+    return Achar(secao) != nullptr;
 }
 
-bool TnIniFile::temChave(const QString& secao, const QString& chave) const {
-    const Secao* s = achar(secao);
-    return s != nullptr && s->indice.contains(chaveIndice(chave));
+bool TnIniFile::TemChave(const QString& secao, const QString& chave) const {
+    const Secao* s = Achar(secao);
+    return s != nullptr && s->indice.contains(ChaveIndice(chave));
 }
 
-QStringList TnIniFile::secoes() const {
+QStringList TnIniFile::Secoes() const {
     QStringList nomes;
     for (const Secao& s : FSecoes) {
         if (!s.apagada && !s.preambulo) {
@@ -313,13 +313,13 @@ QStringList TnIniFile::secoes() const {
     return nomes;
 }
 
-QStringList TnIniFile::chaves(const QString& secao) const {
+QStringList TnIniFile::Chaves(const QString& secao) const {
     QStringList nomes;
-    if (const Secao* s = achar(secao)) {
+    if (const Secao* s = Achar(secao)) {
         for (qsizetype i = 0; i < static_cast<qsizetype>(s->linhas.size()); ++i) {
             const Linha& l = s->linhas[static_cast<size_t>(i)];
             // A repeated key is listed once, where it is read from.
-            if (!l.apagada && !l.chave.isEmpty() && s->indice.value(chaveIndice(l.chave)) == i) {
+            if (!l.apagada && !l.chave.isEmpty() && s->indice.value(ChaveIndice(l.chave)) == i) {
                 nomes.append(l.chave);
             }
         }
@@ -329,16 +329,16 @@ QStringList TnIniFile::chaves(const QString& secao) const {
 
 QString TnIniFile::lerBruto(const QString& secao, const QString& chave,
                             const QString& padrao) const {
-    const Secao* s = achar(secao);
+    const Secao* s = Achar(secao);
     if (s == nullptr) {
         return padrao;
     }
-    const auto it = s->indice.constFind(chaveIndice(chave));
+    const auto it = s->indice.constFind(ChaveIndice(chave));
     return it == s->indice.cend() ? padrao : s->linhas[static_cast<size_t>(*it)].valor;
 }
 
-QString TnIniFile::ler(const QString& secao, const QString& chave, const QString& padrao) const {
-    if (!temChave(secao, chave)) {
+QString TnIniFile::Ler(const QString& secao, const QString& chave, const QString& padrao) const {
+    if (!TemChave(secao, chave)) {
         return padrao;
     }
     QString valor = lerBruto(secao, chave);
@@ -346,10 +346,10 @@ QString TnIniFile::ler(const QString& secao, const QString& chave, const QString
     return valor;
 }
 
-void TnIniFile::gravar(const QString& secao, const QString& chave, const QString& valor) {
-    Secao& s = obterOuCriar(secao);
-    const QString codificado = codificarValor(valor);
-    const QString k = chaveIndice(chave);
+void TnIniFile::Gravar(const QString& secao, const QString& chave, const QString& valor) {
+    Secao& s = ObterOuCriar(secao);
+    const QString codificado = CodificarValor(valor);
+    const QString k = ChaveIndice(chave);
     const auto it = s.indice.constFind(k);
     if (it != s.indice.cend()) {
         Linha& l = s.linhas[static_cast<size_t>(*it)];
@@ -363,25 +363,25 @@ void TnIniFile::gravar(const QString& secao, const QString& chave, const QString
     s.linhas.push_back(Linha{chave, codificado, QString(), false});
 }
 
-void TnIniFile::apagarSecao(const QString& secao) {
-    Secao* s = achar(secao);
+void TnIniFile::ApagarSecao(const QString& secao) {
+    Secao* s = Achar(secao);
     if (s == nullptr) {
         return;
     }
     *s = Secao();
     s->apagada = true;
-    FIndice.remove(chaveIndice(secao));
+    FIndice.remove(ChaveIndice(secao));
 }
 
-void TnIniFile::apagarChave(const QString& secao, const QString& chave) {
-    Secao* s = achar(secao);
-    const QString k = chaveIndice(chave);
+void TnIniFile::ApagarChave(const QString& secao, const QString& chave) {
+    Secao* s = Achar(secao);
+    const QString k = ChaveIndice(chave);
     if (s == nullptr || !s->indice.contains(k)) {
         return;
     }
     // Every copy goes, or a repeated key would come back into view.
     for (Linha& l : s->linhas) {
-        if (!l.apagada && !l.chave.isEmpty() && chaveIndice(l.chave) == k) {
+        if (!l.apagada && !l.chave.isEmpty() && ChaveIndice(l.chave) == k) {
             l = Linha();
             l.apagada = true;
         }

@@ -27,44 +27,44 @@ public:
     // Reads the file. A missing file is an empty store (true). A file that
     // exists but cannot be read gives false with *erro set and an empty store,
     // so that a caller does not save defaults over a file it never saw.
-    bool carregar(const QString& caminho, QString* erro = nullptr);
+    bool Carregar(const QString& caminho, QString* erro = nullptr);
 
     // Writes the whole store atomically, CR LF line ends, in the encoding the
     // file was read in (a new store: UTF-8 without byte-order mark). A
     // Windows-1252 store holding characters that code page lacks is written
     // as UTF-8 instead, so nothing typed by the user is lost.
-    bool salvar(const QString& caminho, QString* erro = nullptr) const;
+    bool Salvar(const QString& caminho, QString* erro = nullptr) const;
 
     // The same on bytes: the encoding is detected from the byte-order mark,
     // else UTF-8 when valid, else Windows-1252. Never fails: whatever cannot be
     // understood as a section or key is kept as an opaque line.
-    void fromBytes(const QByteArray& bytes);
-    QByteArray toBytes() const;
+    void FromBytes(const QByteArray& bytes);
+    QByteArray ToBytes() const;
 
-    Codificacao codificacao() const { return FCodificacao; }
+    Codificacao CodificacaoLida() const { return FCodificacao; }
     void definirCodificacao(Codificacao c) { FCodificacao = c; }
 
     // Empties the store (the encoding returns to UTF-8 without BOM).
-    void limpar();
+    void Limpar();
 
-    bool temSecao(const QString& secao) const;
-    bool temChave(const QString& secao, const QString& chave) const;
+    bool TemSecao(const QString& secao) const;
+    bool TemChave(const QString& secao, const QString& chave) const;
     // Section names in file order, with the case they were written in.
-    QStringList secoes() const;
+    QStringList Secoes() const;
     // Key names of a section in file order; empty for an unknown section.
-    QStringList chaves(const QString& secao) const;
+    QStringList Chaves(const QString& secao) const;
 
     // The value with "{#13#10}" turned into CR LF; padrao when absent.
-    QString ler(const QString& secao, const QString& chave, const QString& padrao = {}) const;
+    QString Ler(const QString& secao, const QString& chave, const QString& padrao = {}) const;
     // Stores valor with every line break (CR LF, LF or CR alone) as "{#13#10}";
     // a new section is added at the end, a new key at the end of its section.
-    void gravar(const QString& secao, const QString& chave, const QString& valor);
+    void Gravar(const QString& secao, const QString& chave, const QString& valor);
 
     // The stored text exactly as it stands in the file, without conversion.
     QString lerBruto(const QString& secao, const QString& chave, const QString& padrao = {}) const;
 
-    void apagarSecao(const QString& secao);
-    void apagarChave(const QString& secao, const QString& chave);
+    void ApagarSecao(const QString& secao);
+    void ApagarChave(const QString& secao, const QString& chave);
 
 private:
     struct Linha {
@@ -83,10 +83,10 @@ private:
         bool apagada = false;
     };
 
-    Secao* achar(const QString& secao);
-    const Secao* achar(const QString& secao) const;
-    Secao& obterOuCriar(const QString& secao);
-    void lerLinha(QStringView texto, qsizetype& atual, int& vaziasPendentes);
+    Secao* Achar(const QString& secao);
+    const Secao* Achar(const QString& secao) const;
+    Secao& ObterOuCriar(const QString& secao);
+    void LerLinha(QStringView texto, qsizetype& atual, int& vaziasPendentes);
 
     std::vector<Secao> FSecoes;        // [0] holds the lines before the first section
     QHash<QString, qsizetype> FIndice; // lower-cased section name -> position in FSecoes

@@ -12,7 +12,7 @@ void RegistrarExtensao(const QString& identificador, const QString& executavel,
         throw TnErro(QStringLiteral("Não foi possível criar o registro da extensão ") + extensao +
                    QStringLiteral("! ") +
                    QStringLiteral("Verifique os direitos de usuário do Sistema Operacional.\r\n") +
-                   QStringLiteral("Msg Original: ") + e.mensagem());
+                   QStringLiteral("Msg Original: ") + e.Mensagem());
     } catch (const std::exception& e) {
         throw TnErro(QStringLiteral("Não foi possível criar o registro da extensão ") + extensao +
                    QStringLiteral("! ") +

@@ -30,24 +30,24 @@ public:
     // Starts the command. FalhaCanal: no pipe could be made, erro holds the
     // system's code; FalhaInicio: the program could not be started (missing,
     // not executable, bad folder), erro holds the system's code too.
-    TnInicio iniciar(const TnComando& comando, int& erro);
+    TnInicio Iniciar(const TnComando& comando, int& erro);
 
     // Waits at most esperaMs for output and appends what is there, at most
     // maximo bytes. Fim: the pipe is closed (every writer is gone) or broken.
     // The command's standard input bytes are fed in the same wait.
-    TnLeitura ler(QByteArray& destino, int maximo, int esperaMs);
+    TnLeitura Ler(QByteArray& destino, int maximo, int esperaMs);
 
     // True once the child itself has ended (reaped; codigo then tells how).
-    bool terminou();
+    bool Terminou();
 
     // Waits at most esperaMs for the child to end.
-    bool aguardar(int esperaMs);
+    bool Aguardar(int esperaMs);
 
     // The exit status: the exit code, or -1 when the child ended by a signal.
-    int codigoSaida() const;
+    int CodigoSaida() const;
 
     // Ends the child and its whole group: a polite request first, then force.
-    void terminar();
+    void Terminar();
 
 private:
     struct Dados;

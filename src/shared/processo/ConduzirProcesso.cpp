@@ -9,7 +9,7 @@ namespace {
 constexpr int kPassoMs = 40;
 constexpr int kBloco = 4096;
 
-bool cancelado(const std::atomic<bool>* cancelar) {
+bool Cancelado(const std::atomic<bool>* cancelar) {
     return cancelar != nullptr && cancelar->load(std::memory_order_relaxed);
 }
 } // namespace
@@ -24,7 +24,7 @@ TnConducao ConduzirProcesso(const TnComando& comando, const std::atomic<bool>* c
                             const std::function<bool(QByteArray&)>& aoReceber) {
     TnConducao r;
     TnProcessoFilho processo;
-    switch (processo.iniciar(comando, r.codigo)) {
+    switch (processo.Iniciar(comando, r.codigo)) {
     case TnProcessoFilho::TnInicio::FalhaCanal:
         r.fim = TnFimProcesso::FalhaCanal;
         return r;
@@ -45,11 +45,11 @@ TnConducao ConduzirProcesso(const TnComando& comando, const std::atomic<bool>* c
         bloco.clear();
     };
     while (!abortar && !fimDaSaida) {
-        if (cancelado(cancelar)) {
+        if (Cancelado(cancelar)) {
             abortar = true;
             break;
         }
-        switch (processo.ler(bloco, kBloco, kPassoMs)) {
+        switch (processo.Ler(bloco, kBloco, kPassoMs)) {
         case TnProcessoFilho::TnLeitura::Dados:
             receber();
             break;
@@ -59,8 +59,8 @@ TnConducao ConduzirProcesso(const TnComando& comando, const std::atomic<bool>* c
         case TnProcessoFilho::TnLeitura::Nada:
             // The tool has ended but something it started still holds the
             // pipe open: take what is already there and stop waiting.
-            if (processo.terminou()) {
-                while (processo.ler(bloco, kBloco, 0) == TnProcessoFilho::TnLeitura::Dados) {
+            if (processo.Terminou()) {
+                while (processo.Ler(bloco, kBloco, 0) == TnProcessoFilho::TnLeitura::Dados) {
                     receber();
                 }
                 fimDaSaida = true;
@@ -70,21 +70,21 @@ TnConducao ConduzirProcesso(const TnComando& comando, const std::atomic<bool>* c
     }
 
     if (!abortar) {
-        while (!processo.aguardar(kPassoMs)) {
-            if (cancelado(cancelar)) {
+        while (!processo.Aguardar(kPassoMs)) {
+            if (Cancelado(cancelar)) {
                 abortar = true;
                 break;
             }
         }
     }
     if (abortar) {
-        processo.terminar();
+        processo.Terminar();
         r.fim = TnFimProcesso::Cancelado;
         r.codigo = 0;
         return r;
     }
     r.fim = TnFimProcesso::Terminou;
-    r.codigo = processo.codigoSaida();
+    r.codigo = processo.CodigoSaida();
     return r;
 }
 

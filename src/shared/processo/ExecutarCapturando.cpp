@@ -17,7 +17,7 @@ TnCaptura ExecutarCapturando(const TnComando& comando, const std::atomic<bool>* 
         RemoverZeros(bloco);
         bytes += bloco;
         if (aoReceber) {
-            const QString pedaco = progresso.decodificar(bloco);
+            const QString pedaco = progresso.Decodificar(bloco);
             if (!pedaco.isEmpty()) {
                 aoReceber(pedaco);
             }

@@ -17,17 +17,17 @@ int ExecutarComando(const TnComando& comando, const TnManipuladorLinha& manipula
 
     const TnConducao r = ConduzirProcesso(comando, cancelar, [&](QByteArray& bloco) {
         RemoverZeros(bloco);
-        const QString texto = decodificador.decodificar(bloco);
+        const QString texto = decodificador.Decodificar(bloco);
         if (manipulador) {
-            divisor.adicionar(texto, entregar);
+            divisor.Adicionar(texto, entregar);
         }
         return !abortar;
     });
 
     // What is left, also after a cancel, is the last line.
     if (manipulador) {
-        divisor.adicionar(decodificador.finalizar(), entregar);
-        divisor.finalizar(entregar);
+        divisor.Adicionar(decodificador.Finalizar(), entregar);
+        divisor.Finalizar(entregar);
     }
     switch (r.fim) {
     case TnFimProcesso::FalhaCanal:

@@ -11,18 +11,18 @@
 namespace tn {
 
 namespace {
-bool executavel(const QString& caminho) {
+bool Executavel(const QString& caminho) {
     const QFileInfo fi(caminho);
     return fi.isFile() && ::access(QFile::encodeName(caminho).constData(), X_OK) == 0;
 }
 
-QString emPasta(const QString& pasta, const QString& nome) {
+QString EmPasta(const QString& pasta, const QString& nome) {
     if (pasta.isEmpty()) {
         return {};
     }
     const QString c =
         pasta.endsWith(QLatin1Char('/')) ? pasta + nome : pasta + QLatin1Char('/') + nome;
-    return executavel(c) ? c : QString();
+    return Executavel(c) ? c : QString();
 }
 } // namespace
 
@@ -33,7 +33,7 @@ QString LocalizarNoPath(const QString& nome) {
     const QStringList pastas = qEnvironmentVariable("PATH").split(QLatin1Char(':'));
     for (const QString& p : pastas) {
         // An empty PATH entry means the current folder, as the shell reads it.
-        const QString c = emPasta(p.isEmpty() ? QStringLiteral(".") : p, nome);
+        const QString c = EmPasta(p.isEmpty() ? QStringLiteral(".") : p, nome);
         if (!c.isEmpty()) {
             return c;
         }
@@ -46,11 +46,11 @@ QString LocalizarPrograma(const QString& nome) {
         return {};
     }
     if (nome.contains(QLatin1Char('/'))) {
-        return executavel(nome) ? nome : QString();
+        return Executavel(nome) ? nome : QString();
     }
-    QString c = emPasta(PastaPrograma(), nome);
+    QString c = EmPasta(PastaPrograma(), nome);
     if (c.isEmpty()) {
-        c = emPasta(DiretorioBinFirebird(), nome);
+        c = EmPasta(DiretorioBinFirebird(), nome);
     }
     if (c.isEmpty()) {
         c = LocalizarNoPath(nome);

@@ -18,7 +18,7 @@ QString ArgumentoExibido(const QString& argumento) {
     return QLatin1Char('"') + t + QLatin1Char('"');
 }
 
-QString TnComando::textoExibicao() const {
+QString TnComando::TextoExibicao() const {
     QString texto = exibicao;
     if (texto.isEmpty()) {
         texto = ArgumentoExibido(programa);

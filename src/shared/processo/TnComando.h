@@ -31,7 +31,7 @@ struct TnComando {
     QString exibicao;
 
     // The command line as shown to the user, with every secret masked.
-    QString textoExibicao() const;
+    QString TextoExibicao() const;
 };
 
 // The mask that replaces a secret in shown texts.

@@ -6,7 +6,7 @@ namespace {
 
 // Length of the UTF-8 sequence starting at p (1..4), 0 when the bytes there
 // can never form one, -1 when they may but the buffer ends too early.
-int sequencia(const unsigned char* p, qsizetype resta) {
+int Sequencia(const unsigned char* p, qsizetype resta) {
     const unsigned char c = p[0];
     int n;
     char32_t minimo;
@@ -40,7 +40,7 @@ int sequencia(const unsigned char* p, qsizetype resta) {
     return n;
 }
 
-void anexarCodigo(QString& texto, char32_t cp) {
+void AnexarCodigo(QString& texto, char32_t cp) {
     if (cp >= 0x10000) {
         texto += QChar(char16_t(0xD800 + ((cp - 0x10000) >> 10)));
         texto += QChar(char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF)));
@@ -51,13 +51,13 @@ void anexarCodigo(QString& texto, char32_t cp) {
 
 // Decodes bytes; with final false, an incomplete sequence at the end is
 // left for the next call and its length returned.
-qsizetype decodificarEm(const QByteArray& bytes, QString& texto, bool final) {
+qsizetype DecodificarEm(const QByteArray& bytes, QString& texto, bool final) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
     const qsizetype n = bytes.size();
     texto.reserve(texto.size() + n);
     qsizetype i = 0;
     while (i < n) {
-        const int len = sequencia(p + i, n - i);
+        const int len = Sequencia(p + i, n - i);
         if (len == -1 && !final) {
             return n - i;
         }
@@ -73,7 +73,7 @@ qsizetype decodificarEm(const QByteArray& bytes, QString& texto, bool final) {
             for (int k = 1; k < len; ++k) {
                 cp = (cp << 6) | (p[i + k] & 0x3F);
             }
-            anexarCodigo(texto, cp);
+            AnexarCodigo(texto, cp);
         }
         i += len;
     }
@@ -82,24 +82,24 @@ qsizetype decodificarEm(const QByteArray& bytes, QString& texto, bool final) {
 
 } // namespace
 
-QString TnDecodificadorSaida::decodificar(const QByteArray& bytes) {
+QString TnDecodificadorSaida::Decodificar(const QByteArray& bytes) {
     QByteArray dados = FPendente.isEmpty() ? bytes : FPendente + bytes;
     QString texto;
-    const qsizetype resto = decodificarEm(dados, texto, false);
+    const qsizetype resto = DecodificarEm(dados, texto, false);
     FPendente = resto > 0 ? dados.right(resto) : QByteArray();
     return texto;
 }
 
-QString TnDecodificadorSaida::finalizar() {
+QString TnDecodificadorSaida::Finalizar() {
     QString texto;
-    decodificarEm(FPendente, texto, true);
+    DecodificarEm(FPendente, texto, true);
     FPendente.clear();
     return texto;
 }
 
 QString DecodificarSaida(const QByteArray& bytes) {
     QString texto;
-    decodificarEm(bytes, texto, true);
+    DecodificarEm(bytes, texto, true);
     return texto;
 }
 

@@ -15,9 +15,9 @@ namespace tn {
 class TnDecodificadorSaida {
 public:
     // Text of the bytes given so far that form complete characters.
-    QString decodificar(const QByteArray& bytes);
+    QString Decodificar(const QByteArray& bytes);
     // Whatever is still held back, read byte by byte.
-    QString finalizar();
+    QString Finalizar();
 
 private:
     QByteArray FPendente;

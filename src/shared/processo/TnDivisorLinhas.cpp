@@ -11,7 +11,7 @@ QString SemFimDeLinha(QString linha) {
     return linha;
 }
 
-void TnDivisorLinhas::adicionar(const QString& texto, const TnEntrega& entregar) {
+void TnDivisorLinhas::Adicionar(const QString& texto, const TnEntrega& entregar) {
     FTexto += texto;
     // The next CR and LF are remembered so that a long burst of lines is
     // cut in one pass instead of one search of the whole rest per line.
@@ -43,7 +43,7 @@ void TnDivisorLinhas::adicionar(const QString& texto, const TnEntrega& entregar)
     }
 }
 
-void TnDivisorLinhas::finalizar(const TnEntrega& entregar) {
+void TnDivisorLinhas::Finalizar(const TnEntrega& entregar) {
     const QString resto = FTexto.mid(FInicio);
     FTexto.clear();
     FInicio = 0;

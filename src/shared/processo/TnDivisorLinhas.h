@@ -19,11 +19,11 @@ public:
     using TnEntrega = std::function<void(const QString& linha)>;
 
     // Appends text and hands every line that is now complete.
-    void adicionar(const QString& texto, const TnEntrega& entregar);
+    void Adicionar(const QString& texto, const TnEntrega& entregar);
     // Hands what is left, when anything is, as the last line.
-    void finalizar(const TnEntrega& entregar);
+    void Finalizar(const TnEntrega& entregar);
     // Text received and not yet handed over.
-    QString pendente() const { return FTexto.mid(FInicio); }
+    QString Pendente() const { return FTexto.mid(FInicio); }
 
 private:
     QString FTexto;

@@ -12,7 +12,7 @@ namespace {
 std::mutex gTrava;
 QString gPasta;
 
-QString comBarra(QString p) {
+QString ComBarra(QString p) {
     if (!p.endsWith(QLatin1Char('/'))) {
         p += QLatin1Char('/');
     }
@@ -34,7 +34,7 @@ QString PastaPrograma() {
         dir = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
         dir = QFileInfo(dir).absolutePath();
     }
-    return comBarra(dir);
+    return ComBarra(dir);
 }
 
 QString PastaTemp() {
@@ -43,7 +43,7 @@ QString PastaTemp() {
 
 void DefinirPastaPrograma(const QString& pasta) {
     std::lock_guard<std::mutex> l(gTrava);
-    gPasta = pasta.isEmpty() ? QString() : comBarra(QDir::cleanPath(pasta));
+    gPasta = pasta.isEmpty() ? QString() : ComBarra(QDir::cleanPath(pasta));
 }
 
 } // namespace tn

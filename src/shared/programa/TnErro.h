@@ -12,7 +12,7 @@ class TnErro : public std::runtime_error {
 public:
     explicit TnErro(const QString& mensagem)
         : std::runtime_error(mensagem.toStdString()), FMensagem(mensagem) {}
-    const QString& mensagem() const noexcept { return FMensagem; }
+    const QString& Mensagem() const noexcept { return FMensagem; }
 
 private:
     QString FMensagem;

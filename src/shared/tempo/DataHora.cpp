@@ -23,21 +23,21 @@ const QLatin1StringView kHoraLonga("hh:nn:ss");
 constexpr QChar kSepData = u'/';
 constexpr QChar kSepHora = u':';
 
-char16_t maiuscula(char16_t c) {
+char16_t Maiuscula(char16_t c) {
     return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c;
 }
 
-bool ehLetra(char16_t c) {
+bool EhLetra(char16_t c) {
     return c >= u'A' && c <= u'Z';
 }
 
 // Case-insensitive match of an ASCII word at position i.
-bool comeca(const QString& f, qsizetype i, QLatin1StringView palavra) {
+bool Comeca(const QString& f, qsizetype i, QLatin1StringView palavra) {
     if (f.size() - i < palavra.size()) {
         return false;
     }
     for (qsizetype k = 0; k < palavra.size(); ++k) {
-        if (maiuscula(f[i + k].unicode()) != char16_t(palavra[k].unicode())) {
+        if (Maiuscula(f[i + k].unicode()) != char16_t(palavra[k].unicode())) {
             return false;
         }
     }
@@ -48,16 +48,16 @@ class TnFormatador {
 public:
     explicit TnFormatador(const QDateTime& quando) : FData(quando.date()), FHora(quando.time()) {}
 
-    QString resultado() const { return FSaida; }
+    QString Resultado() const { return FSaida; }
 
-    void formatar(const QString& f, bool externo) {
+    void Formatar(const QString& f, bool externo) {
         char16_t ultima = u' '; // last letter specifier, for the "m after h" rule
         qsizetype i = 0;
         while (i < f.size()) {
             const char16_t inicial = f[i].unicode();
             ++i;
-            char16_t token = maiuscula(inicial);
-            if (ehLetra(token)) {
+            char16_t token = Maiuscula(inicial);
+            if (EhLetra(token)) {
                 if (token == u'M' && ultima == u'H') {
                     token = u'N';
                 }
@@ -74,65 +74,65 @@ public:
             switch (token) {
             case u'Y': {
                 const int n = contar();
-                numero(n <= 2 ? FData.year() % 100 : FData.year(), n <= 2 ? 2 : 4);
+                Numero(n <= 2 ? FData.year() % 100 : FData.year(), n <= 2 ? 2 : 4);
                 break;
             }
             case u'M': {
                 const int n = contar();
                 if (n <= 2) {
-                    numero(FData.month(), n);
+                    Numero(FData.month(), n);
                 } else {
-                    texto(n == 3 ? kMesCurto[FData.month() - 1] : kMesLongo[FData.month() - 1]);
+                    Texto(n == 3 ? kMesCurto[FData.month() - 1] : kMesLongo[FData.month() - 1]);
                 }
                 break;
             }
             case u'D': {
                 const int n = contar();
                 if (n <= 2) {
-                    numero(FData.day(), n);
+                    Numero(FData.day(), n);
                 } else if (n == 3) {
-                    texto(kDiaCurto[FData.dayOfWeek() % 7]);
+                    Texto(kDiaCurto[FData.dayOfWeek() % 7]);
                 } else if (n == 4) {
-                    texto(kDiaLongo[FData.dayOfWeek() % 7]);
+                    Texto(kDiaLongo[FData.dayOfWeek() % 7]);
                 } else {
-                    formatar(n == 5 ? kDataCurta : kDataLonga, false);
+                    Formatar(n == 5 ? kDataCurta : kDataLonga, false);
                 }
                 break;
             }
             case u'H': {
                 const int n = contar();
-                if (marcadorAdiante(f, i)) {
+                if (MarcadorAdiante(f, i)) {
                     F12Horas = true;
                 }
                 int h = FHora.hour();
                 if (F12Horas) {
                     h = h == 0 ? 12 : (h > 12 ? h - 12 : h);
                 }
-                numero(h, qMin(n, 2));
+                Numero(h, qMin(n, 2));
                 break;
             }
             case u'N':
-                numero(FHora.minute(), qMin(contar(), 2));
+                Numero(FHora.minute(), qMin(contar(), 2));
                 break;
             case u'S':
-                numero(FHora.second(), qMin(contar(), 2));
+                Numero(FHora.second(), qMin(contar(), 2));
                 break;
             case u'Z':
-                numero(FHora.msec(), qMin(contar(), 3));
+                Numero(FHora.msec(), qMin(contar(), 3));
                 break;
             case u'T':
-                formatar(contar() == 1 ? kHoraCurta : kHoraLonga, false);
+                Formatar(contar() == 1 ? kHoraCurta : kHoraLonga, false);
                 break;
             case u'C':
                 contar();
-                formatar(kDataCurta, false);
+                Formatar(kDataCurta, false);
                 if (FHora.hour() != 0 || FHora.minute() != 0 || FHora.second() != 0) {
                     FSaida += u' ';
-                    formatar(kHoraLonga, false);
+                    Formatar(kHoraLonga, false);
                 }
                 break;
             case u'A':
-                i = marcador(f, i - 1);
+                i = Marcador(f, i - 1);
                 break;
             case u'/':
                 FSaida += kSepData;
@@ -163,21 +163,21 @@ public:
     }
 
 private:
-    void numero(int valor, int digitos) {
+    void Numero(int valor, int digitos) {
         FSaida += QString::number(valor).rightJustified(digitos, u'0');
     }
-    void texto(const char* utf8) { FSaida += QString::fromUtf8(utf8); }
+    void Texto(const char* utf8) { FSaida += QString::fromUtf8(utf8); }
 
     // Whether an am/pm marker follows an hour before the next hour specifier;
     // the hour is then on the 12-hour clock although the marker comes later.
-    static bool marcadorAdiante(const QString& f, qsizetype i) {
+    static bool MarcadorAdiante(const QString& f, qsizetype i) {
         bool entreAspas = false;
         for (; i < f.size(); ++i) {
-            const char16_t c = maiuscula(f[i].unicode());
+            const char16_t c = Maiuscula(f[i].unicode());
             if (c == u'A' && !entreAspas) {
-                return comeca(f, i, QLatin1StringView("AM/PM")) ||
-                       comeca(f, i, QLatin1StringView("A/P")) ||
-                       comeca(f, i, QLatin1StringView("AMPM"));
+                return Comeca(f, i, QLatin1StringView("AM/PM")) ||
+                       Comeca(f, i, QLatin1StringView("A/P")) ||
+                       Comeca(f, i, QLatin1StringView("AMPM"));
             }
             if (c == u'H') {
                 return false;
@@ -190,29 +190,29 @@ private:
     }
 
     // An "a" at position p; returns where formatting goes on.
-    qsizetype marcador(const QString& f, qsizetype p) {
+    qsizetype Marcador(const QString& f, qsizetype p) {
         const bool tarde = FHora.hour() >= 12;
-        if (comeca(f, p, QLatin1StringView("AM/PM"))) {
+        if (Comeca(f, p, QLatin1StringView("AM/PM"))) {
             FSaida += QStringView(f).mid(tarde ? p + 3 : p, 2);
             F12Horas = true;
             return p + 5;
         }
-        if (comeca(f, p, QLatin1StringView("A/P"))) {
+        if (Comeca(f, p, QLatin1StringView("A/P"))) {
             FSaida += f[tarde ? p + 2 : p];
             F12Horas = true;
             return p + 3;
         }
-        if (comeca(f, p, QLatin1StringView("AMPM"))) {
+        if (Comeca(f, p, QLatin1StringView("AMPM"))) {
             FSaida += tarde ? QLatin1StringView("PM") : QLatin1StringView("AM");
             F12Horas = true;
             return p + 4;
         }
-        if (comeca(f, p, QLatin1StringView("AAAA"))) {
-            texto(kDiaLongo[FData.dayOfWeek() % 7]);
+        if (Comeca(f, p, QLatin1StringView("AAAA"))) {
+            Texto(kDiaLongo[FData.dayOfWeek() % 7]);
             return p + 4;
         }
-        if (comeca(f, p, QLatin1StringView("AAA"))) {
-            texto(kDiaCurto[FData.dayOfWeek() % 7]);
+        if (Comeca(f, p, QLatin1StringView("AAA"))) {
+            Texto(kDiaCurto[FData.dayOfWeek() % 7]);
             return p + 3;
         }
         FSaida += f[p];
@@ -235,11 +235,11 @@ QString FormatarDataHora(const QString& padrao, const QDateTime& quando) {
         throw TnErro(QStringLiteral("Máscara vazia."));
     }
     TnFormatador f(quando);
-    f.formatar(padrao, true);
-    if (f.resultado().isEmpty()) {
+    f.Formatar(padrao, true);
+    if (f.Resultado().isEmpty()) {
         throw TnErro(QStringLiteral("A máscara não gera nenhum texto: %1").arg(padrao));
     }
-    return f.resultado();
+    return f.Resultado();
 }
 
 } // namespace tn

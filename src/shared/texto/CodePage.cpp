@@ -13,7 +13,7 @@ constexpr char16_t kAlto[32] = {
 };
 
 // The byte for a UTF-16 unit, or -1 when the code page has none.
-int byte1252(char16_t c) {
+int Byte1252(char16_t c) {
     if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
         return c;
     }
@@ -98,7 +98,7 @@ QByteArray ParaWindows1252(const QString& texto) {
             bytes.append('?');
             continue;
         }
-        const int b = byte1252(c);
+        const int b = Byte1252(c);
         bytes.append(b < 0 ? '?' : static_cast<char>(b));
     }
     return bytes;
@@ -106,7 +106,7 @@ QByteArray ParaWindows1252(const QString& texto) {
 
 bool CabeEmWindows1252(const QString& texto) {
     for (const QChar c : texto) {
-        if (byte1252(c.unicode()) < 0) {
+        if (Byte1252(c.unicode()) < 0) {
             return false;
         }
     }

@@ -151,7 +151,7 @@ void TnfrmBackup::FormActivate() {
         if (FBases.isEmpty()) {
             AdicionarBase();
         }
-        MostrarErro(e.mensagem());
+        MostrarErro(e.Mensagem());
     }
     // What the load itself changed is not an edit of the user's.
     FAlterado = convertido;
@@ -294,7 +294,7 @@ void TnfrmBackup::ButtonIniciarTornivoClick() {
             }
         } catch (const TnErro& e) {
             FExecucaoFalhou = true;
-            FErroExecucao = e.mensagem();
+            FErroExecucao = e.Mensagem();
         } catch (const std::exception& e) {
             FExecucaoFalhou = true;
             FErroExecucao = QString::fromLocal8Bit(e.what());
@@ -367,7 +367,7 @@ void TnfrmBackup::closeEvent(QCloseEvent* event) {
         } catch (const TnErro& e) {
             // The job is not saved: keep the window, and the edits, open.
             event->ignore();
-            MostrarErro(e.mensagem());
+            MostrarErro(e.Mensagem());
             return;
         }
     }
@@ -456,7 +456,7 @@ void TnfrmBackup::MostrarAjudaF1() {
     try {
         MostrarAjuda(QStringLiteral("Tornivo.htm"));
     } catch (const TnErro& e) {
-        MostrarErro(e.mensagem());
+        MostrarErro(e.Mensagem());
     }
 }
 

@@ -67,7 +67,7 @@ void TnfrmBackup::ButtonAgendarClick() {
                       QDateTime(QDate::currentDate(), QTime(12, 10)), GatilhoDiario, todoDia, true,
                       ArquivoLogTarefa(FNomeArquivo()), Dialogos(), this);
     } catch (const TnErro& e) {
-        MostrarErro(e.mensagem());
+        MostrarErro(e.Mensagem());
     }
 }
 

@@ -115,7 +115,7 @@ int ContarClientes(const QString& banco) {
         banco, QStringLiteral("set list on; select count(*) as n from clientes;\n"));
     const QRegularExpressionMatch m =
         QRegularExpression(QStringLiteral("N\\s+(\\d+)")).match(r.saida);
-    return r.ok() && m.hasMatch() ? m.captured(1).toInt() : -1;
+    return r.Ok() && m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
 } // namespace tnt

@@ -27,7 +27,7 @@ struct HostGravador : tn::fendral::TnHost {
     void MostrarErro(const QString& texto) override { erros << texto; }
     void DefinirResposta(tn::fendral::TnResposta r) override { resposta = r; }
 
-    QString tudo() const { return (memo + informacoes + avisos + erros).join(QLatin1Char('\n')); }
+    QString Tudo() const { return (memo + informacoes + avisos + erros).join(QLatin1Char('\n')); }
 };
 
 // One scripted tool run: what it prints and the "ERROR:" lines its report gets.

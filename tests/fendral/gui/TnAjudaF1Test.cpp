@@ -34,14 +34,14 @@ protected:
             FInicios.append(programa + QLatin1Char(' ') + args.join(QLatin1Char(' ')));
             return true;
         });
-        DefinirArquivoAjuda(FPasta.arquivo(QStringLiteral("ajuda")));
+        DefinirArquivoAjuda(FPasta.Arquivo(QStringLiteral("ajuda")));
     }
     void TearDown() override {
         DefinirIniciadorDesacoplado({});
         DefinirArquivoAjuda(QString());
     }
     QString CriarPagina() {
-        return FPasta.escrever(QStringLiteral("ajuda/Fendral.html"), "<html></html>");
+        return FPasta.Escrever(QStringLiteral("ajuda/Fendral.html"), "<html></html>");
     }
     std::unique_ptr<TnFrmVisual1> Assistente() {
         TnDependencias d;

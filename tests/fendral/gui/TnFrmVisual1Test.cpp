@@ -52,7 +52,7 @@ protected:
     }
     // The wizard with an existing database and the installed tools.
     std::unique_ptr<TnFrmVisual1> AbrirComBanco() {
-        auto j = Abrir(FPasta.escrever(QStringLiteral("x.fdb"), "banco"));
+        auto j = Abrir(FPasta.Escrever(QStringLiteral("x.fdb"), "banco"));
         Filho<QLineEdit>(*j, "nEditgfix")->setText(Gfix());
         Filho<QLineEdit>(*j, "nEditgbak")->setText(Gbak());
         return j;
@@ -159,12 +159,12 @@ TEST_F(Janela, BackupNoArgumentoDesligaBotoesDeBanco) {
 TEST_F(Janela, LocalizarArquivo) {
     PastaTemporaria programa;
     PastaTemporaria bin;
-    DefinirPastaPrograma(programa.caminho());
-    DefinirDiretorioBinFirebird(bin.caminho());
-    programa.escrever(QStringLiteral("mirvane.fdb"), "banco");
-    EXPECT_EQ(Filho<QLineEdit>(*Abrir(), "nEditGDB")->text(), programa.arquivo("mirvane.fdb"));
-    bin.escrever(QStringLiteral("mirvane.fdb"), "banco");
-    EXPECT_EQ(Filho<QLineEdit>(*Abrir(), "nEditGDB")->text(), bin.arquivo("mirvane.fdb"));
+    DefinirPastaPrograma(programa.Caminho());
+    DefinirDiretorioBinFirebird(bin.Caminho());
+    programa.Escrever(QStringLiteral("mirvane.fdb"), "banco");
+    EXPECT_EQ(Filho<QLineEdit>(*Abrir(), "nEditGDB")->text(), programa.Arquivo("mirvane.fdb"));
+    bin.Escrever(QStringLiteral("mirvane.fdb"), "banco");
+    EXPECT_EQ(Filho<QLineEdit>(*Abrir(), "nEditGDB")->text(), bin.Arquivo("mirvane.fdb"));
     DefinirDiretorioBinFirebird(QString());
     DefinirPastaPrograma(QString());
 }
@@ -254,7 +254,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Janela, SairDoInicioExigeArquivosExistentes) {
     auto j = AbrirComBanco();
     auto* gfix = Filho<QLineEdit>(*j, "nEditgfix");
-    gfix->setText(FPasta.arquivo(QStringLiteral("gfix-sumiu")));
+    gfix->setText(FPasta.Arquivo(QStringLiteral("gfix-sumiu")));
     Clicar(*j, "nButtonProximo");
     EXPECT_EQ(Pagina(*j), 0);
     EXPECT_EQ(FCaixas->informacoes,
@@ -272,12 +272,12 @@ TEST_F(Janela, SairDoInicioExigeArquivosExistentes) {
 TEST_F(Janela, VersoesDiferentesPrendemNoInicio) {
     auto j = AbrirComBanco();
     Filho<QLineEdit>(*j, "nEditgfix")
-        ->setText(FPasta.escrever(QStringLiteral("gfix"), "LI-V2.5.9.27139 Firebird 2.5"));
+        ->setText(FPasta.Escrever(QStringLiteral("gfix"), "LI-V2.5.9.27139 Firebird 2.5"));
     Clicar(*j, "nButtonProximo");
     EXPECT_EQ(Pagina(*j), 0);
     ASSERT_EQ(FCaixas->avisos.size(), 1);
     EXPECT_TRUE(FCaixas->avisos.at(0).startsWith(QStringLiteral("A versão do arquivo ") +
-                                                 FPasta.arquivo("gfix") + " é 2.5.9.27139"));
+                                                 FPasta.Arquivo("gfix") + " é 2.5.9.27139"));
     EXPECT_TRUE(FExecutor->comandos.isEmpty());
 
     // The rebuild checks too and stops.
@@ -303,7 +303,7 @@ TEST_F(Janela, ArrumarVaiDiretoAoReparo) {
     ASSERT_EQ(FExecutor->comandos.size(), 3);
     EXPECT_EQ(FExecutor->comandos.at(0).argumentos.mid(0, 3),
               (QStringList{"-mend", "-full", "-ignore"}));
-    EXPECT_EQ(k->Estado().FGDBcp, FPasta.arquivo(QStringLiteral("x.fdb")));
+    EXPECT_EQ(k->Estado().FGDBcp, FPasta.Arquivo(QStringLiteral("x.fdb")));
 }
 
 TEST_F(Janela, AjusteEUDFs) {
@@ -326,7 +326,7 @@ TEST_F(Janela, AjusteEUDFs) {
 // the restore of the backup it made, which must not cost the database.
 TEST_F(Janela, ReconstrucaoDeVerdade) {
     FExecutor.reset();
-    const QString banco = FPasta.arquivo(QStringLiteral("x.fdb"));
+    const QString banco = FPasta.Arquivo(QStringLiteral("x.fdb"));
     QString erro;
     ASSERT_TRUE(CriarBancoClientes(banco, 100, &erro)) << erro.toStdString();
     TnDependencias d;
@@ -336,19 +336,19 @@ TEST_F(Janela, ReconstrucaoDeVerdade) {
     Clicar(j, "ButtonCopiaSegura");
     EXPECT_EQ(Pagina(j), 2);
     EXPECT_EQ(FCaixas->informacoes, QStringList{QStringLiteral("Banco de dados reconstruido em: ") +
-                                                FPasta.arquivo("x_1.fdb")});
-    EXPECT_EQ(ContarClientes(FPasta.arquivo("x_1.fdb")), 100);
+                                                FPasta.Arquivo("x_1.fdb")});
+    EXPECT_EQ(ContarClientes(FPasta.Arquivo("x_1.fdb")), 100);
     const QString memo = Filho<QPlainTextEdit>(j, "MemoResultado")->toPlainText();
     EXPECT_TRUE(
         memo.startsWith(QStringLiteral("Aguarde... tentanto recuperar.\n\n&Copia segura ")));
     EXPECT_FALSE(memo.contains(QStringLiteral("plumtrove")));
 
-    Filho<QLineEdit>(j, "nEditGDB")->setText(FPasta.arquivo("x.fbk"));
+    Filho<QLineEdit>(j, "nEditGDB")->setText(FPasta.Arquivo("x.fbk"));
     EXPECT_FALSE(Filho<QPushButton>(j, "ButtonArrumar")->isEnabled());
     Clicar(j, "ButtonReconstruir");
     EXPECT_TRUE(Filho<QPushButton>(j, "ButtonArrumar")->isEnabled());
     EXPECT_TRUE(Filho<QPushButton>(j, "nButtonProximo")->isEnabled());
-    EXPECT_EQ(ContarClientes(FPasta.arquivo("x_2.fdb")), 100); // the database, moved aside
+    EXPECT_EQ(ContarClientes(FPasta.Arquivo("x_2.fdb")), 100); // the database, moved aside
     EXPECT_EQ(ContarClientes(banco), 100);
     EXPECT_EQ(FCaixas->erros, QStringList());
 }

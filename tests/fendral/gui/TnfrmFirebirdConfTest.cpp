@@ -40,7 +40,7 @@ struct ConsultorFalso {
     qint64 usuarios = 3;
     QString erro;
 
-    TnConsultor funcao() const {
+    TnConsultor Funcao() const {
         return [*this](const TnParametrosConexao& p) {
             {
                 std::lock_guard<std::mutex> l(*trava);
@@ -56,11 +56,11 @@ struct ConsultorFalso {
             return i;
         };
     }
-    qsizetype quantos() const {
+    qsizetype Quantos() const {
         std::lock_guard<std::mutex> l(*trava);
         return pedidos->size();
     }
-    TnParametrosConexao ultimo() const {
+    TnParametrosConexao Ultimo() const {
         std::lock_guard<std::mutex> l(*trava);
         return pedidos->back();
     }
@@ -71,7 +71,7 @@ protected:
     void SetUp() override {
         tnt::App();
         FJanela = std::make_unique<TnfrmFirebirdConf>(QStringLiteral("plumtrove"));
-        FJanela->DefinirConsultor(FConsultor.funcao());
+        FJanela->DefinirConsultor(FConsultor.Funcao());
         FJanela->DefinirLocalizadorFirebird([this] { return FRaiz; });
         FJanela->DefinirMostrarErro([this](const QString& t) { FErros.append(t); });
     }
@@ -82,13 +82,13 @@ protected:
     }
     QLineEdit* e(const char* nome) { return c<QLineEdit>(nome); }
     QString l(const char* nome) { return c<QLabel>(nome)->text(); }
-    QString memo() { return c<QPlainTextEdit>("Memo1")->toPlainText(); }
-    bool salvar() { return c<QPushButton>("ButtonSalvarConfiguracoes")->isEnabled(); }
-    void pagina(const char* texto) {
+    QString Memo() { return c<QPlainTextEdit>("Memo1")->toPlainText(); }
+    bool Salvar() { return c<QPushButton>("ButtonSalvarConfiguracoes")->isEnabled(); }
+    void Pagina(const char* texto) {
         auto* combo = c<QComboBox>("ComboBoxPageSize");
         combo->setCurrentIndex(combo->findText(QString::fromUtf8(texto)));
     }
-    QList<bool> marcadas() {
+    QList<bool> Marcadas() {
         QList<bool> r;
         auto* lista = c<QListWidget>("nCheckListBoxCPU");
         for (int i = 0; i < lista->count(); ++i) {
@@ -102,7 +102,7 @@ protected:
         e("nEditPerc")->setText(QStringLiteral("50"));
         e("nEditQuantCPU")->setText(QStringLiteral("4"));
         e("nEditQuantUsuario")->setText(QStringLiteral("20"));
-        pagina("8192");
+        Pagina("8192");
     }
 
     ConsultorFalso FConsultor;
@@ -128,20 +128,20 @@ TEST_F(JanelaConf, StartsEmptyWithItsDefaults) {
     EXPECT_EQ(c<QComboBox>("ComboBoxPageSize")->currentIndex(), -1);
     EXPECT_EQ(c<QComboBox>("ComboBoxPageSize")->count(), 4);
     EXPECT_EQ(l("LabelFireBird"), QStringLiteral("Versão: "));
-    EXPECT_FALSE(salvar());
+    EXPECT_FALSE(Salvar());
     EXPECT_FALSE(c<QLabel>("LabelButtonSalvarConfiguracoes")->isEnabled());
     EXPECT_EQ(c<QCheckBox>("nCheckBoxEhServidor")->text(),
               QStringLiteral("Esta máquina é o servidor do bando de dados firebird?"));
-    EXPECT_TRUE(memo().isEmpty());
-    EXPECT_EQ(FConsultor.quantos(), 0) << "no start-up work";
+    EXPECT_TRUE(Memo().isEmpty());
+    EXPECT_EQ(FConsultor.Quantos(), 0) << "no start-up work";
 }
 
 TEST_F(JanelaConf, WorkedExampleSuperServerThenClassic) {
     Maquina();
-    EXPECT_EQ(marcadas(), QList<bool>({false, true, true, true}))
+    EXPECT_EQ(Marcadas(), QList<bool>({false, true, true, true}))
         << "the first CPU left to the system";
-    EXPECT_EQ(memo(), PropostaSuper);
-    EXPECT_TRUE(salvar());
+    EXPECT_EQ(Memo(), PropostaSuper);
+    EXPECT_TRUE(Salvar());
     EXPECT_TRUE(c<QLabel>("LabelButtonSalvarConfiguracoes")->isEnabled());
     EXPECT_EQ(l("nLabelMemFB"), QStringLiteral("2048 MB"));
     EXPECT_EQ(FJanela->FCpuAffinityMask, 0b1110);
@@ -149,14 +149,14 @@ TEST_F(JanelaConf, WorkedExampleSuperServerThenClassic) {
               QStringLiteral("Processadores marcados: CPU 2, CPU 3, CPU 4"));
 
     c<QCheckBox>("nCheckBoxClassic")->setChecked(true);
-    EXPECT_EQ(marcadas(), QList<bool>({true, true, true, true}));
-    EXPECT_EQ(memo(), QStringLiteral("DefaultDbCachePages = 1456\nTempBlockSize = 1048576\n"
+    EXPECT_EQ(Marcadas(), QList<bool>({true, true, true, true}));
+    EXPECT_EQ(Memo(), QStringLiteral("DefaultDbCachePages = 1456\nTempBlockSize = 1048576\n"
                                      "TempCacheLimit = 95443717\nLockMemSize = 3145728\n"
                                      "#Memoria Maxima: 2147425380 2047 MB"));
 
     e("nEditQuantUsuario")->setText(QStringLiteral("0"));
-    EXPECT_TRUE(memo().isEmpty()) << "Classic with no users divides by zero";
-    EXPECT_FALSE(salvar());
+    EXPECT_TRUE(Memo().isEmpty()) << "Classic with no users divides by zero";
+    EXPECT_FALSE(Salvar());
 }
 
 TEST_F(JanelaConf, NoProcessorOrNoPageSizeMeansNoProposal) {
@@ -165,77 +165,77 @@ TEST_F(JanelaConf, NoProcessorOrNoPageSizeMeansNoProposal) {
     for (int i = 0; i < lista->count(); ++i) {
         lista->item(i)->setCheckState(Qt::Unchecked);
     }
-    EXPECT_TRUE(memo().isEmpty());
-    EXPECT_FALSE(salvar());
+    EXPECT_TRUE(Memo().isEmpty());
+    EXPECT_FALSE(Salvar());
     lista->item(3)->setCheckState(Qt::Checked);
-    EXPECT_FALSE(memo().isEmpty());
+    EXPECT_FALSE(Memo().isEmpty());
 
     e("nEditPerc")->setText(QStringLiteral("50,5"));
     EXPECT_TRUE(l("nLabelMemFB").isEmpty()) << "the label needs whole numbers";
     e("nEditPerc")->setText(QStringLiteral("50"));
 
     FConsultor.erro = QStringLiteral("sem servidor");
-    FJanela->DefinirConsultor(FConsultor.funcao());
-    pagina("Não sei");
-    EXPECT_TRUE(memo().isEmpty());
+    FJanela->DefinirConsultor(FConsultor.Funcao());
+    Pagina("Não sei");
+    EXPECT_TRUE(Memo().isEmpty());
     ASSERT_TRUE(FJanela->AguardarConsulta());
     EXPECT_EQ(l("nLabelInfoConexao"), QStringLiteral("sem servidor"));
-    EXPECT_TRUE(memo().isEmpty()) << "no proposal until a page size is known";
+    EXPECT_TRUE(Memo().isEmpty()) << "no proposal until a page size is known";
 }
 
 TEST_F(JanelaConf, NaoSeiLearnsThePageSizeFromTheDatabase) {
     Maquina();
     e("nEditServidor")->setText(QStringLiteral("LocalHost"));
     e("nEditPorta")->setText(QStringLiteral("3050"));
-    pagina("Não sei");
+    Pagina("Não sei");
     ASSERT_TRUE(FJanela->AguardarConsulta());
-    ASSERT_EQ(FConsultor.quantos(), 1);
-    EXPECT_EQ(FConsultor.ultimo().conexao, QStringLiteral("LocalHost/3050:/vovevuzi/mirvane.fdb"));
-    EXPECT_EQ(FConsultor.ultimo().usuario, QStringLiteral("SYSDBA"));
-    EXPECT_EQ(FConsultor.ultimo().senha, QStringLiteral("plumtrove"));
+    ASSERT_EQ(FConsultor.Quantos(), 1);
+    EXPECT_EQ(FConsultor.Ultimo().conexao, QStringLiteral("LocalHost/3050:/vovevuzi/mirvane.fdb"));
+    EXPECT_EQ(FConsultor.Ultimo().usuario, QStringLiteral("SYSDBA"));
+    EXPECT_EQ(FConsultor.Ultimo().senha, QStringLiteral("plumtrove"));
     EXPECT_EQ(c<QComboBox>("ComboBoxPageSize")->currentText(), QStringLiteral("4096"));
     EXPECT_EQ(l("nLabelConectados"), QStringLiteral("Agora tem: 2"));
     EXPECT_EQ(l("LabelFireBird"), QStringLiteral("Versão: 3.0.11"));
     EXPECT_EQ(l("LabelBase"), QStringLiteral("LocalHost/3050:/vovevuzi/mirvane.fdb"));
     EXPECT_TRUE(l("nLabelInfoConexao").isEmpty());
-    EXPECT_TRUE(memo().startsWith(QStringLiteral("DefaultDbCachePages = 58254\n")))
-        << memo().toStdString();
-    EXPECT_TRUE(salvar());
+    EXPECT_TRUE(Memo().startsWith(QStringLiteral("DefaultDbCachePages = 58254\n")))
+        << Memo().toStdString();
+    EXPECT_TRUE(Salvar());
 
     // The same connection again with a page size known: nothing to ask.
     e("nEditUsuario")->editingFinished();
     ASSERT_TRUE(FJanela->AguardarConsulta());
-    EXPECT_EQ(FConsultor.quantos(), 1);
+    EXPECT_EQ(FConsultor.Quantos(), 1);
     // A password that differs only in case is another password.
     e("nEditSenha")->setText(QStringLiteral("PLUMTROVE"));
     e("nEditSenha")->editingFinished();
     ASSERT_TRUE(FJanela->AguardarConsulta());
-    EXPECT_EQ(FConsultor.quantos(), 2);
+    EXPECT_EQ(FConsultor.Quantos(), 2);
     // A page size the list lacks leaves nothing selected.
     FConsultor.pagina = 1024;
-    FJanela->DefinirConsultor(FConsultor.funcao());
+    FJanela->DefinirConsultor(FConsultor.Funcao());
     e("nEditServidor")->setText(QStringLiteral("outro"));
     e("nEditServidor")->editingFinished();
     ASSERT_TRUE(FJanela->AguardarConsulta());
     EXPECT_EQ(c<QComboBox>("ComboBoxPageSize")->currentIndex(), -1);
-    EXPECT_TRUE(memo().isEmpty());
+    EXPECT_TRUE(Memo().isEmpty());
 }
 
 TEST_F(JanelaConf, TypingThePathQueriesOnceItPauses) {
     for (const char* parcial : {"/d", "/da", "/dad", "/dados/m.fdb"}) {
         e("nEditArquivo")->setText(QString::fromLatin1(parcial));
     }
-    EXPECT_EQ(FConsultor.quantos(), 0);
+    EXPECT_EQ(FConsultor.Quantos(), 0);
     ASSERT_TRUE(FJanela->AguardarConsulta());
-    ASSERT_EQ(FConsultor.quantos(), 1);
-    EXPECT_EQ(FConsultor.ultimo().conexao, QStringLiteral("/dados/m.fdb"));
+    ASSERT_EQ(FConsultor.Quantos(), 1);
+    EXPECT_EQ(FConsultor.Ultimo().conexao, QStringLiteral("/dados/m.fdb"));
 
     // Leaving the field does not wait for the pause.
     e("nEditArquivo")->setText(QStringLiteral("/dados/n.fdb"));
     e("nEditArquivo")->editingFinished();
     EXPECT_TRUE(FJanela->ConsultaPendente());
     ASSERT_TRUE(FJanela->AguardarConsulta());
-    EXPECT_EQ(FConsultor.quantos(), 2);
+    EXPECT_EQ(FConsultor.Quantos(), 2);
 }
 
 TEST_F(JanelaConf, OnlyTheLatestAnswerIsShown) {
@@ -279,11 +279,11 @@ TEST_F(JanelaConf, OnlyTheLatestAnswerIsShown) {
 
 TEST_F(JanelaConf, DetectionReadsTheMachineAndTheInstallation) {
     tnt::PastaTemporaria raiz;
-    FRaiz = raiz.caminho() + QStringLiteral("//");
-    raiz.escrever(QStringLiteral("firebird.conf"),
+    FRaiz = raiz.Caminho() + QStringLiteral("//");
+    raiz.Escrever(QStringLiteral("firebird.conf"),
                   "ServerMode = Classic\nRemoteServicePort = 3051\nDefaultDbCachePages=abc\n");
     c<QCheckBox>("nCheckBoxEhServidor")->setChecked(true);
-    const QString d = raiz.caminho() + QLatin1Char('/');
+    const QString d = raiz.Caminho() + QLatin1Char('/');
     EXPECT_EQ(e("nEditMemoria")->text(), QString::number(MemoriaFisicaTotal() / 1024 / 1024));
     EXPECT_EQ(e("nEditPerc")->text(), QStringLiteral("50"));
     EXPECT_EQ(e("nEditDirFB")->text(), d) << "double separators collapsed";
@@ -297,10 +297,10 @@ TEST_F(JanelaConf, DetectionReadsTheMachineAndTheInstallation) {
     EXPECT_EQ(e("nEditServidor")->text(), QStringLiteral("LocalHost"));
     EXPECT_EQ(e("nEditPorta")->text(), QStringLiteral("3051"));
     EXPECT_EQ(e("nEditQuantCPU")->text(), QString::number(QuantidadeProcessadores()));
-    EXPECT_EQ(marcadas(), QList<bool>(QuantidadeProcessadores(), true)) << "Classic uses every CPU";
+    EXPECT_EQ(Marcadas(), QList<bool>(QuantidadeProcessadores(), true)) << "Classic uses every CPU";
     ASSERT_TRUE(FJanela->AguardarConsulta());
-    ASSERT_GE(FConsultor.quantos(), 1);
-    EXPECT_EQ(FConsultor.ultimo().conexao, QStringLiteral("LocalHost/3051:/vovevuzi/mirvane.fdb"));
+    ASSERT_GE(FConsultor.Quantos(), 1);
+    EXPECT_EQ(FConsultor.Ultimo().conexao, QStringLiteral("LocalHost/3051:/vovevuzi/mirvane.fdb"));
 
     c<QCheckBox>("nCheckBoxdedicado")->setChecked(true);
     EXPECT_EQ(e("nEditPerc")->text(), QStringLiteral("80"));
@@ -317,26 +317,26 @@ TEST_F(JanelaConf, NoFirebirdFound) {
 
 TEST_F(JanelaConf, SaveWritesTheProposalBesideADatedCopy) {
     tnt::PastaTemporaria raiz;
-    FRaiz = raiz.caminho() + QLatin1Char('/');
+    FRaiz = raiz.Caminho() + QLatin1Char('/');
     const QByteArray original = "# config\nDefaultDbCachePages=abc\nRemoteServicePort = 3050\n";
-    const QString conf = raiz.escrever(QStringLiteral("firebird.conf"), original);
+    const QString conf = raiz.Escrever(QStringLiteral("firebird.conf"), original);
     c<QCheckBox>("nCheckBoxEhServidor")->setChecked(true);
     e("nEditMemoria")->setText(QStringLiteral("4096"));
     e("nEditQuantCPU")->setText(QStringLiteral("4"));
     e("nEditQuantUsuario")->setText(QStringLiteral("20"));
-    pagina("8192");
-    ASSERT_EQ(memo(), PropostaSuper);
-    ASSERT_TRUE(salvar());
+    Pagina("8192");
+    ASSERT_EQ(Memo(), PropostaSuper);
+    ASSERT_TRUE(Salvar());
     c<QPushButton>("ButtonSalvarConfiguracoes")->click();
     EXPECT_TRUE(FErros.isEmpty()) << FErros.join('\n').toStdString();
-    EXPECT_EQ(tnt::lerArquivo(conf),
+    EXPECT_EQ(tnt::LerArquivo(conf),
               QByteArray(
                   "# config\nDefaultDbCachePages = 29127\nRemoteServicePort = 3050\n"
                   "TempBlockSize = 1048576\nTempCacheLimit = 1908874354\nLockMemSize = 3145728\n"));
-    const QStringList copias = QDir(raiz.caminho()).entryList({QStringLiteral("firebirdbk*.conf")});
+    const QStringList copias = QDir(raiz.Caminho()).entryList({QStringLiteral("firebirdbk*.conf")});
     ASSERT_EQ(copias.size(), 1);
     EXPECT_EQ(copias[0].size(), QStringLiteral("firebirdbk211231235959123.conf").size());
-    EXPECT_EQ(tnt::lerArquivo(raiz.arquivo(copias[0])), original);
+    EXPECT_EQ(tnt::LerArquivo(raiz.Arquivo(copias[0])), original);
     EXPECT_EQ(l("LabelCfgAtual"),
               QStringLiteral("DefaultDbCachePages = 29127\nTempBlockSize = 1048576\n"
                              "TempCacheLimit = 1908874354\nLockMemSize = 3145728"));
@@ -344,17 +344,17 @@ TEST_F(JanelaConf, SaveWritesTheProposalBesideADatedCopy) {
 
 TEST_F(JanelaConf, SaveOfAMissingFileFailsAndWritesNothing) {
     tnt::PastaTemporaria pasta;
-    const QString conf = pasta.arquivo(QStringLiteral("firebird.conf"));
+    const QString conf = pasta.Arquivo(QStringLiteral("firebird.conf"));
     e("nEditArqFbConf")->setText(conf);
-    EXPECT_FALSE(salvar());
+    EXPECT_FALSE(Salvar());
     EXPECT_TRUE(l("LabelCfgAtual").isEmpty());
     Maquina();
-    ASSERT_TRUE(salvar()) << "a proposal enables the button again";
+    ASSERT_TRUE(Salvar()) << "a proposal enables the button again";
     c<QPushButton>("ButtonSalvarConfiguracoes")->click();
     ASSERT_EQ(FErros.size(), 1);
     EXPECT_TRUE(FErros[0].startsWith(QStringLiteral("Windows Erro 2 - ")))
         << FErros[0].toStdString();
-    EXPECT_TRUE(QDir(pasta.caminho()).isEmpty());
+    EXPECT_TRUE(QDir(pasta.Caminho()).isEmpty());
 }
 
 TEST_F(JanelaConf, QueriesARealDatabaseThroughTheServer) {
@@ -362,14 +362,14 @@ TEST_F(JanelaConf, QueriesARealDatabaseThroughTheServer) {
     TN_REQUIRE(QSqlDatabase::isDriverAvailable(QStringLiteral("QIBASE")),
                "libqt6sql6-ibase is needed");
     tnt::ServidorFirebird servidor;
-    TN_REQUIRE(servidor.iniciar(), servidor.erro().toStdString());
-    const QString banco = servidor.pastaDados() + QStringLiteral("janela.fdb");
+    TN_REQUIRE(servidor.Iniciar(), servidor.Erro().toStdString());
+    const QString banco = servidor.PastaDados() + QStringLiteral("janela.fdb");
     QString erro;
     ASSERT_TRUE(tnt::BancoFirebird::Criar(banco, {}, &erro, 16384)) << erro.toStdString();
     FJanela->DefinirConsultor(ConsultarBaseFirebird);
     e("nEditServidor")->setText(QStringLiteral("127.0.0.1"));
-    e("nEditPorta")->setText(QString::number(servidor.porta()));
-    e("nEditSenha")->setText(servidor.senha());
+    e("nEditPorta")->setText(QString::number(servidor.Porta()));
+    e("nEditSenha")->setText(servidor.Senha());
     e("nEditArquivo")->setText(banco);
     e("nEditArquivo")->editingFinished();
     ASSERT_TRUE(FJanela->AguardarConsulta());
@@ -377,7 +377,7 @@ TEST_F(JanelaConf, QueriesARealDatabaseThroughTheServer) {
     EXPECT_EQ(c<QComboBox>("ComboBoxPageSize")->currentText(), QStringLiteral("16384"));
     EXPECT_TRUE(l("LabelFireBird").startsWith(QStringLiteral("Versão: 3.0.")))
         << l("LabelFireBird").toStdString();
-    EXPECT_EQ(l("LabelBase"), servidor.conexao(banco));
+    EXPECT_EQ(l("LabelBase"), servidor.Conexao(banco));
     EXPECT_TRUE(l("nLabelConectados").isEmpty()) << "only this query was attached";
 
     e("nEditSenha")->setText(QStringLiteral("errada"));
@@ -391,25 +391,25 @@ TEST_F(JanelaConf, QueriesARealDatabaseThroughTheServer) {
 TEST_F(JanelaConf, EnterInAFieldDoesNotSave) {
     tnt::PastaTemporaria raiz;
     const QByteArray original = "LockMemSize = 1\n";
-    const QString conf = raiz.escrever(QStringLiteral("firebird.conf"), original);
+    const QString conf = raiz.Escrever(QStringLiteral("firebird.conf"), original);
     e("nEditArqFbConf")->setText(conf);
     Maquina();
-    ASSERT_TRUE(salvar());
+    ASSERT_TRUE(Salvar());
     FJanela->show();
     e("nEditQuantUsuario")->setFocus();
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(e("nEditQuantUsuario"), &enter);
-    EXPECT_EQ(tnt::lerArquivo(conf), original);
-    EXPECT_EQ(QDir(raiz.caminho()).entryList(QDir::Files).size(), 1);
+    EXPECT_EQ(tnt::LerArquivo(conf), original);
+    EXPECT_EQ(QDir(raiz.Caminho()).entryList(QDir::Files).size(), 1);
 }
 
 // The current values and the proposal are what the user came for: shown,
 // neither may be cut off by the rest of the window.
 TEST_F(JanelaConf, CurrentValuesAndProposalShowWhole) {
     tnt::PastaTemporaria raiz;
-    e("nEditArqFbConf")->setText(raiz.escrever(QStringLiteral("firebird.conf"), "#vazio\n"));
+    e("nEditArqFbConf")->setText(raiz.Escrever(QStringLiteral("firebird.conf"), "#vazio\n"));
     Maquina();
-    ASSERT_EQ(memo(), PropostaSuper);
+    ASSERT_EQ(Memo(), PropostaSuper);
     FJanela->show();
     QApplication::processEvents();
     auto* atual = c<QLabel>("LabelCfgAtual");

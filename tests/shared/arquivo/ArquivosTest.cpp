@@ -25,14 +25,14 @@ protected:
         for (const char* nome : {"base.fdb", "base.tmp", ".oculto", "dados/notas.txt",
                                  "dados/BASE2.FDB", "dados/x.tmp", "dados/fundo/z.fdb",
                                  "Temp/t.fdb", "Temp/dentro/u.fdb", "MeuTemp/v.fdb"}) {
-            FPasta.escrever(QString::fromLatin1(nome), "x");
+            FPasta.Escrever(QString::fromLatin1(nome), "x");
         }
     }
 
     QStringList Listar(const QString& incluir, const QString& excluir, bool recursivo) const {
         QStringList lista;
-        ListarArquivos(FPasta.caminho(), incluir, excluir, recursivo, lista);
-        const QString base = FPasta.caminho() + QLatin1Char('/');
+        ListarArquivos(FPasta.Caminho(), incluir, excluir, recursivo, lista);
+        const QString base = FPasta.Caminho() + QLatin1Char('/');
         for (QString& s : lista) {
             EXPECT_TRUE(s.startsWith(base)) << s.toStdString();
             s = s.mid(base.size());
@@ -104,23 +104,23 @@ TEST_F(ArvoreArquivos, FiltersFilesAndFoldersByTheFolderRule) {
 
 TEST_F(ArvoreArquivos, FolderWithoutTrailingSeparatorAndUnreadableFolders) {
     QStringList lista{QStringLiteral("antes")};
-    ListarArquivos(FPasta.arquivo(QStringLiteral("dados")), QStringLiteral("*.txt"), QString(),
+    ListarArquivos(FPasta.Arquivo(QStringLiteral("dados")), QStringLiteral("*.txt"), QString(),
                    false, lista);
-    EXPECT_EQ(lista, QStringList({QStringLiteral("antes"), FPasta.arquivo("dados/notas.txt")}));
-    ListarArquivos(FPasta.arquivo(QStringLiteral("nao-existe")), QString(), QString(), true, lista);
-    ListarArquivos(FPasta.arquivo(QStringLiteral("base.fdb")), QString(), QString(), true, lista);
+    EXPECT_EQ(lista, QStringList({QStringLiteral("antes"), FPasta.Arquivo("dados/notas.txt")}));
+    ListarArquivos(FPasta.Arquivo(QStringLiteral("nao-existe")), QString(), QString(), true, lista);
+    ListarArquivos(FPasta.Arquivo(QStringLiteral("base.fdb")), QString(), QString(), true, lista);
     EXPECT_EQ(lista.size(), 2);
 }
 
 TEST_F(ArvoreArquivos, LinksToFoldersAreNotFollowedAndSpecialFilesNotListed) {
     // A link back to the top would make the walk endless.
-    ASSERT_EQ(::symlink(QFile::encodeName(FPasta.caminho()).constData(),
-                        QFile::encodeName(FPasta.arquivo("dados/volta")).constData()),
+    ASSERT_EQ(::symlink(QFile::encodeName(FPasta.Caminho()).constData(),
+                        QFile::encodeName(FPasta.Arquivo("dados/volta")).constData()),
               0);
-    ASSERT_EQ(::symlink("base.fdb", QFile::encodeName(FPasta.arquivo("atalho.fdb")).constData()),
+    ASSERT_EQ(::symlink("base.fdb", QFile::encodeName(FPasta.Arquivo("atalho.fdb")).constData()),
               0);
-    ASSERT_EQ(::symlink("sumiu", QFile::encodeName(FPasta.arquivo("quebrado.fdb")).constData()), 0);
-    ASSERT_EQ(::mkfifo(QFile::encodeName(FPasta.arquivo("fila.fdb")).constData(), 0600), 0);
+    ASSERT_EQ(::symlink("sumiu", QFile::encodeName(FPasta.Arquivo("quebrado.fdb")).constData()), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(FPasta.Arquivo("fila.fdb")).constData(), 0600), 0);
     EXPECT_EQ(Listar(QStringLiteral("*.fdb"), QString(), true),
               QStringList({"MeuTemp/v.fdb", "Temp/dentro/u.fdb", "Temp/t.fdb", "atalho.fdb",
                            "base.fdb", "dados/BASE2.FDB", "dados/fundo/z.fdb"}));
@@ -128,9 +128,9 @@ TEST_F(ArvoreArquivos, LinksToFoldersAreNotFollowedAndSpecialFilesNotListed) {
 
 TEST(TamanhoArquivo, PlainNamesWildcardsFoldersAndMissingFiles) {
     PastaTemporaria p;
-    p.escrever(QStringLiteral("a.zip"), QByteArray(1500, 'z'));
-    p.escrever(QStringLiteral("b[1].zip"), QByteArray(7, 'z'));
-    const QString base = p.caminho() + QLatin1Char('/');
+    p.Escrever(QStringLiteral("a.zip"), QByteArray(1500, 'z'));
+    p.Escrever(QStringLiteral("b[1].zip"), QByteArray(7, 'z'));
+    const QString base = p.Caminho() + QLatin1Char('/');
     struct Caso {
         const char* nome;
         std::int64_t esperado;
@@ -142,76 +142,76 @@ TEST(TamanhoArquivo, PlainNamesWildcardsFoldersAndMissingFiles) {
     for (const auto& c : casos) {
         EXPECT_EQ(TamanhoArquivo(base + QString::fromLatin1(c.nome)), c.esperado) << c.nome;
     }
-    EXPECT_EQ(TamanhoArquivo(p.caminho()), 0);
+    EXPECT_EQ(TamanhoArquivo(p.Caminho()), 0);
     EXPECT_EQ(TamanhoArquivo(base + QStringLiteral("nada/*")), -1);
     EXPECT_EQ(TamanhoArquivo(QString()), -1);
 }
 
 TEST(CopiarArquivo, ReplacesOrRefusesAndKeepsContentAndTime) {
     PastaTemporaria p;
-    const QString origem = p.escrever(QStringLiteral("origem.bin"), QByteArray(3 << 20, 'o'));
-    const QString destino = p.escrever(QStringLiteral("destino.bin"), "antigo");
+    const QString origem = p.Escrever(QStringLiteral("origem.bin"), QByteArray(3 << 20, 'o'));
+    const QString destino = p.Escrever(QStringLiteral("destino.bin"), "antigo");
     ASSERT_EQ(::chmod(QFile::encodeName(origem).constData(), 0640), 0);
 
     EXPECT_FALSE(CopiarArquivo(origem, destino, true));
     EXPECT_EQ(errno, EEXIST);
-    EXPECT_EQ(tnt::lerArquivo(destino), QByteArray("antigo"));
+    EXPECT_EQ(tnt::LerArquivo(destino), QByteArray("antigo"));
 
     ASSERT_TRUE(CopiarArquivo(origem, destino, false));
-    EXPECT_EQ(tnt::lerArquivo(destino), tnt::lerArquivo(origem));
+    EXPECT_EQ(tnt::LerArquivo(destino), tnt::LerArquivo(origem));
     EXPECT_EQ(QFileInfo(destino).lastModified(), QFileInfo(origem).lastModified());
     EXPECT_EQ(QFileInfo(destino).permissions(), QFileInfo(origem).permissions());
 
-    const QString novo = p.arquivo(QStringLiteral("novo.bin"));
+    const QString novo = p.Arquivo(QStringLiteral("novo.bin"));
     ASSERT_TRUE(CopiarArquivo(origem, novo, true));
     EXPECT_EQ(QFileInfo(novo).size(), 3 << 20);
     // Nothing of the copy's own working files is left beside the targets.
-    EXPECT_EQ(QDir(p.caminho()).entryList(QDir::Files | QDir::Hidden).size(), 3);
+    EXPECT_EQ(QDir(p.Caminho()).entryList(QDir::Files | QDir::Hidden).size(), 3);
 }
 
 TEST(CopiarArquivo, FailuresLeaveTheSystemReasonAndNoTrace) {
     PastaTemporaria p;
-    const QString origem = p.escrever(QStringLiteral("origem.txt"), "dados");
-    p.escrever(QStringLiteral("pasta/dentro.txt"), "x");
+    const QString origem = p.Escrever(QStringLiteral("origem.txt"), "dados");
+    p.Escrever(QStringLiteral("pasta/dentro.txt"), "x");
     struct Caso {
         QString origem;
         QString destino;
         int erro;
     };
     const Caso casos[] = {
-        {p.arquivo("falta.txt"), p.arquivo("d.txt"), ENOENT},
-        {p.arquivo("pasta"), p.arquivo("d.txt"), EISDIR},
-        {origem, p.arquivo("pasta"), EISDIR},
-        {origem, p.arquivo("origem.txt/d.txt"), ENOTDIR},
-        {origem, p.arquivo("sem-pasta/d.txt"), ENOENT},
+        {p.Arquivo("falta.txt"), p.Arquivo("d.txt"), ENOENT},
+        {p.Arquivo("pasta"), p.Arquivo("d.txt"), EISDIR},
+        {origem, p.Arquivo("pasta"), EISDIR},
+        {origem, p.Arquivo("origem.txt/d.txt"), ENOTDIR},
+        {origem, p.Arquivo("sem-pasta/d.txt"), ENOENT},
     };
     for (const auto& c : casos) {
         errno = 0;
         EXPECT_FALSE(CopiarArquivo(c.origem, c.destino, false)) << c.destino.toStdString();
         EXPECT_EQ(errno, c.erro) << c.destino.toStdString();
     }
-    EXPECT_EQ(QDir(p.caminho()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+    EXPECT_EQ(QDir(p.Caminho()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList({QStringLiteral("origem.txt"), QStringLiteral("pasta")}));
 }
 
 TEST(CopiarArquivo, ALinkAsTargetKeepsBeingALink) {
     PastaTemporaria p;
-    const QString origem = p.escrever(QStringLiteral("novo.conf"), "novo");
-    const QString real = p.escrever(QStringLiteral("etc/firebird.conf"), "velho");
-    const QString link = p.arquivo(QStringLiteral("firebird.conf"));
+    const QString origem = p.Escrever(QStringLiteral("novo.conf"), "novo");
+    const QString real = p.Escrever(QStringLiteral("etc/firebird.conf"), "velho");
+    const QString link = p.Arquivo(QStringLiteral("firebird.conf"));
     ASSERT_EQ(::symlink("etc/firebird.conf", QFile::encodeName(link).constData()), 0);
     ASSERT_TRUE(CopiarArquivo(origem, link, false));
     EXPECT_TRUE(QFileInfo(link).isSymLink());
-    EXPECT_EQ(tnt::lerArquivo(real), QByteArray("novo"));
+    EXPECT_EQ(tnt::LerArquivo(real), QByteArray("novo"));
 }
 
 TEST(ArquivoSomenteLeitura, OwnerWriteBitDecides) {
     PastaTemporaria p;
-    const QString f = p.escrever(QStringLiteral("f.txt"), "x");
+    const QString f = p.Escrever(QStringLiteral("f.txt"), "x");
     EXPECT_FALSE(ArquivoSomenteLeitura(f));
     ASSERT_EQ(::chmod(QFile::encodeName(f).constData(), 0444), 0);
     EXPECT_TRUE(ArquivoSomenteLeitura(f));
     ASSERT_EQ(::chmod(QFile::encodeName(f).constData(), 0266), 0);
     EXPECT_FALSE(ArquivoSomenteLeitura(f));
-    EXPECT_FALSE(ArquivoSomenteLeitura(p.arquivo(QStringLiteral("falta.txt"))));
+    EXPECT_FALSE(ArquivoSomenteLeitura(p.Arquivo(QStringLiteral("falta.txt"))));
 }

@@ -35,7 +35,7 @@ TEST_P(DividirArquivoTabela, PecasJuntamDeVoltaOArquivo) {
     const CasoDivisao caso = GetParam();
     tnt::PastaTemporaria pasta;
     const QByteArray dados = Padrao(caso.tamanho);
-    const QString arquivo = pasta.escrever(QStringLiteral("backup.zip"), dados);
+    const QString arquivo = pasta.Escrever(QStringLiteral("backup.zip"), dados);
 
     tn::TListaAnexos lista;
     const int n = tn::DividirArquivo(arquivo, QString(), &lista, caso.parte);
@@ -44,16 +44,16 @@ TEST_P(DividirArquivoTabela, PecasJuntamDeVoltaOArquivo) {
     ASSERT_EQ(lista.size(), caso.esperados.size());
     QByteArray juntado;
     for (int i = 0; i < n; ++i) {
-        const QString esperado = tn::NomeParte(pasta.arquivo(QStringLiteral("backup.zip")), i + 1);
+        const QString esperado = tn::NomeParte(pasta.Arquivo(QStringLiteral("backup.zip")), i + 1);
         EXPECT_EQ(lista[i].Caminho, esperado);
         EXPECT_TRUE(lista[i].Parte);
         EXPECT_EQ(lista[i].Tamanho, caso.esperados[i]);
         EXPECT_EQ(QFileInfo(esperado).size(), caso.esperados[i]);
-        juntado += tnt::lerArquivo(esperado);
+        juntado += tnt::LerArquivo(esperado);
     }
     EXPECT_TRUE(juntado == dados) << "joined pieces differ from the archive";
-    EXPECT_FALSE(QFile::exists(tn::NomeParte(pasta.arquivo(QStringLiteral("backup.zip")), n + 1)));
-    EXPECT_TRUE(tnt::lerArquivo(arquivo) == dados) << "the archive itself stays untouched";
+    EXPECT_FALSE(QFile::exists(tn::NomeParte(pasta.Arquivo(QStringLiteral("backup.zip")), n + 1)));
+    EXPECT_TRUE(tnt::LerArquivo(arquivo) == dados) << "the archive itself stays untouched";
 }
 
 INSTANTIATE_TEST_SUITE_P(Tamanhos, DividirArquivoTabela,
@@ -74,7 +74,7 @@ TEST(DividirArquivo, NumeraComPeloMenosTresDigitos) {
     EXPECT_EQ(tn::NomeParte(QStringLiteral("/a/b.zip"), 1000), QStringLiteral("/a/b.zip.1000"));
 
     tnt::PastaTemporaria pasta;
-    const QString arquivo = pasta.escrever(QStringLiteral("x.7z"), Padrao(1001));
+    const QString arquivo = pasta.Escrever(QStringLiteral("x.7z"), Padrao(1001));
     EXPECT_EQ(tn::DividirArquivo(arquivo, QString(), nullptr, 1), 1001);
     EXPECT_TRUE(QFile::exists(arquivo + QStringLiteral(".999")));
     EXPECT_TRUE(QFile::exists(arquivo + QStringLiteral(".1000")));
@@ -83,11 +83,11 @@ TEST(DividirArquivo, NumeraComPeloMenosTresDigitos) {
 
 TEST(DividirArquivo, PastaDestinoERecriacaoDePecas) {
     tnt::PastaTemporaria pasta;
-    const QString arquivo = pasta.escrever(QStringLiteral("orig/b.zip"), Padrao(300));
-    const QString destino = pasta.arquivo(QStringLiteral("destino"));
+    const QString arquivo = pasta.Escrever(QStringLiteral("orig/b.zip"), Padrao(300));
+    const QString destino = pasta.Arquivo(QStringLiteral("destino"));
     QDir().mkpath(destino);
     // A stale, longer piece from an earlier sending must be replaced, not kept.
-    pasta.escrever(QStringLiteral("destino/b.zip.001"), QByteArray(5000, 'x'));
+    pasta.Escrever(QStringLiteral("destino/b.zip.001"), QByteArray(5000, 'x'));
 
     EXPECT_EQ(tn::DividirArquivo(arquivo, destino + QLatin1Char('/'), nullptr, 200), 2);
     EXPECT_EQ(QFileInfo(destino + QStringLiteral("/b.zip.001")).size(), 200);
@@ -98,16 +98,16 @@ TEST(DividirArquivo, PastaDestinoERecriacaoDePecas) {
 TEST(DividirArquivo, FalhasLevantamErroEmPortugues) {
     tnt::PastaTemporaria pasta;
     try {
-        tn::DividirArquivo(pasta.arquivo(QStringLiteral("nao-existe.zip")), QString(), nullptr, 10);
+        tn::DividirArquivo(pasta.Arquivo(QStringLiteral("nao-existe.zip")), QString(), nullptr, 10);
         FAIL() << "a missing file must raise";
     } catch (const tn::TnErro& e) {
-        EXPECT_TRUE(e.mensagem().startsWith(QStringLiteral("Não foi possível abrir o arquivo")));
+        EXPECT_TRUE(e.Mensagem().startsWith(QStringLiteral("Não foi possível abrir o arquivo")));
     }
 
-    const QString arquivo = pasta.escrever(QStringLiteral("b.zip"), Padrao(50));
+    const QString arquivo = pasta.Escrever(QStringLiteral("b.zip"), Padrao(50));
     tn::TListaAnexos lista;
     EXPECT_THROW(
-        tn::DividirArquivo(arquivo, pasta.arquivo(QStringLiteral("sem-pasta")), &lista, 10),
+        tn::DividirArquivo(arquivo, pasta.Arquivo(QStringLiteral("sem-pasta")), &lista, 10),
         tn::TnErro);
     EXPECT_TRUE(lista.isEmpty());
     EXPECT_THROW(tn::DividirArquivo(arquivo, QString(), nullptr, 0), tn::TnErro);

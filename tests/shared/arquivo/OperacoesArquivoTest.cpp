@@ -16,7 +16,7 @@ using namespace tn;
 namespace {
 
 // A literal with its zero bytes, without the terminating one.
-template <size_t N> QByteArray bytes(const char (&s)[N]) {
+template <size_t N> QByteArray Bytes(const char (&s)[N]) {
     return QByteArray(s, N - 1);
 }
 
@@ -30,7 +30,7 @@ class LerErrosLogCasos : public ::testing::TestWithParam<CasoLog> {};
 
 TEST_P(LerErrosLogCasos, SoAsLinhasComERROR) {
     tnt::PastaTemporaria t;
-    EXPECT_EQ(LerErrosLog(t.escrever(QStringLiteral("gbak.log"), GetParam().conteudo)),
+    EXPECT_EQ(LerErrosLog(t.Escrever(QStringLiteral("gbak.log"), GetParam().conteudo)),
               GetParam().erros);
 }
 
@@ -53,39 +53,39 @@ INSTANTIATE_TEST_SUITE_P(
                 QStringLiteral("gbak: ERROR:arquivo C:\\Relatório.fdb")},
         CasoLog{"Utf8ComBom", "\xef\xbb\xbfgbak: ERROR:a\xc3\xa7\xc3\xa3o\n",
                 QStringLiteral("gbak: ERROR:ação")},
-        CasoLog{"Utf16ComBom", bytes("\xff\xfeg\0:\0 \0E\0R\0R\0O\0R\0:\0x\0\n\0"), "g: ERROR:x"},
+        CasoLog{"Utf16ComBom", Bytes("\xff\xfeg\0:\0 \0E\0R\0R\0O\0R\0:\0x\0\n\0"), "g: ERROR:x"},
         CasoLog{"Vazio", "", ""}),
     [](const auto& info) { return std::string(info.param.nome); });
 
 TEST(LerErrosLog, ArquivoAusenteFalhaComOErroDoSistema) {
     tnt::PastaTemporaria t;
     try {
-        LerErrosLog(t.arquivo(QStringLiteral("falta.log")));
+        LerErrosLog(t.Arquivo(QStringLiteral("falta.log")));
         FAIL() << "no error";
     } catch (const TnErro& e) {
-        EXPECT_TRUE(e.mensagem().startsWith(QStringLiteral("Windows Erro 2 - ")))
-            << e.mensagem().toStdString();
+        EXPECT_TRUE(e.Mensagem().startsWith(QStringLiteral("Windows Erro 2 - ")))
+            << e.Mensagem().toStdString();
     }
 }
 
 TEST(ApagarComEspera, ApagaAusenteOuLiberadoDepois) {
     tnt::PastaTemporaria t;
-    ApagarComEspera(t.arquivo(QStringLiteral("nao existe")));
-    const QString f = t.escrever(QStringLiteral("x.fdb"), "x");
+    ApagarComEspera(t.Arquivo(QStringLiteral("nao existe")));
+    const QString f = t.Escrever(QStringLiteral("x.fdb"), "x");
     ApagarComEspera(f);
     EXPECT_FALSE(QFileInfo::exists(f));
 
     // Something that cannot be deleted as a file (a folder) stands in for a
     // locked file until a thread frees it after about a second, putting a
     // plain file in its place.
-    const QString preso = t.arquivo(QStringLiteral("preso"));
-    t.escrever(QStringLiteral("preso/dentro"), "");
-    const QString livre = t.escrever(QStringLiteral("livre"), "agora um arquivo");
+    const QString preso = t.Arquivo(QStringLiteral("preso"));
+    t.Escrever(QStringLiteral("preso/dentro"), "");
+    const QString livre = t.Escrever(QStringLiteral("livre"), "agora um arquivo");
     std::atomic<bool> liberado{false};
     std::thread liberar([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(1000));
         liberado = true;
-        QDir().rename(preso, t.arquivo(QStringLiteral("afastado")));
+        QDir().rename(preso, t.Arquivo(QStringLiteral("afastado")));
         QDir().rename(livre, preso);
     });
     EXPECT_NO_THROW(ApagarComEspera(preso));
@@ -95,28 +95,28 @@ TEST(ApagarComEspera, ApagaAusenteOuLiberadoDepois) {
 
 TEST(ApagarComEspera, QueNuncaSeLiberaFalhaComOErroDoSistema) {
     tnt::PastaTemporaria t;
-    t.escrever(QStringLiteral("preso/dentro"), "");
+    t.Escrever(QStringLiteral("preso/dentro"), "");
     try {
-        ApagarComEspera(t.arquivo(QStringLiteral("preso")));
+        ApagarComEspera(t.Arquivo(QStringLiteral("preso")));
         FAIL() << "no error";
     } catch (const TnErro& e) {
-        EXPECT_TRUE(e.mensagem().startsWith(QStringLiteral("Windows Erro 21 - ")))
-            << e.mensagem().toStdString();
+        EXPECT_TRUE(e.Mensagem().startsWith(QStringLiteral("Windows Erro 21 - ")))
+            << e.Mensagem().toStdString();
     }
-    EXPECT_TRUE(QFileInfo::exists(t.arquivo(QStringLiteral("preso/dentro"))));
+    EXPECT_TRUE(QFileInfo::exists(t.Arquivo(QStringLiteral("preso/dentro"))));
 }
 
 TEST(NomeLivre, PrimeiroNomeQueNaoExiste) {
     tnt::PastaTemporaria t;
-    const QString base = t.arquivo(QStringLiteral("x"));
+    const QString base = t.Arquivo(QStringLiteral("x"));
     EXPECT_EQ(NomeLivre(base, QStringLiteral("fbk")), base + QStringLiteral(".fbk"));
-    t.escrever(QStringLiteral("x.fbk"), "");
+    t.Escrever(QStringLiteral("x.fbk"), "");
     EXPECT_EQ(NomeLivre(base, QStringLiteral("fbk")), base + QStringLiteral("_1.fbk"));
-    t.escrever(QStringLiteral("x_1.fbk"), "");
+    t.Escrever(QStringLiteral("x_1.fbk"), "");
     EXPECT_EQ(NomeLivre(base, QStringLiteral("fbk")), base + QStringLiteral("_2.fbk"));
     // A folder or a dangling link takes the name just as a file does.
-    QDir().mkpath(t.arquivo(QStringLiteral("x_2.fbk")));
-    QFile::link(t.arquivo(QStringLiteral("nada")), t.arquivo(QStringLiteral("x_3.fbk")));
+    QDir().mkpath(t.Arquivo(QStringLiteral("x_2.fbk")));
+    QFile::link(t.Arquivo(QStringLiteral("nada")), t.Arquivo(QStringLiteral("x_3.fbk")));
     EXPECT_EQ(NomeLivre(base, QStringLiteral("fbk")), base + QStringLiteral("_4.fbk"));
 }
 
@@ -124,32 +124,32 @@ TEST(NomeLivre, PrimeiroNomeQueNaoExiste) {
 // and a failed one leaves both names as they were.
 TEST(MoverArquivo, RenomeiaSemSubstituirNada) {
     tnt::PastaTemporaria t;
-    const QString base = t.escrever(QStringLiteral("Meus Dados/BASE.FDB"), "base");
-    const QString velho = t.arquivo(QStringLiteral("Meus Dados/BASEvelho.fdb"));
+    const QString base = t.Escrever(QStringLiteral("Meus Dados/BASE.FDB"), "base");
+    const QString velho = t.Arquivo(QStringLiteral("Meus Dados/BASEvelho.fdb"));
     EXPECT_NO_THROW(ConferirMoverArquivo(base, velho));
     MoverArquivo(base, velho);
     EXPECT_FALSE(QFileInfo::exists(base));
-    EXPECT_EQ(tnt::lerArquivo(velho), QByteArray("base"));
+    EXPECT_EQ(tnt::LerArquivo(velho), QByteArray("base"));
 
-    t.escrever(QStringLiteral("Meus Dados/BASE.FDB"), "nova");
+    t.Escrever(QStringLiteral("Meus Dados/BASE.FDB"), "nova");
     for (const auto& mover : {ConferirMoverArquivo, MoverArquivo}) {
         try {
             mover(base, velho);
             ADD_FAILURE() << "an existing target must fail the move";
         } catch (const TnErro& e) {
-            EXPECT_TRUE(e.mensagem().startsWith(QStringLiteral("Não foi possível mover \"") + base +
+            EXPECT_TRUE(e.Mensagem().startsWith(QStringLiteral("Não foi possível mover \"") + base +
                                                 QStringLiteral("\" para \"") + velho))
-                << e.mensagem().toStdString();
-            EXPECT_TRUE(e.mensagem().contains(QStringLiteral("Windows Erro 17 - ")));
+                << e.Mensagem().toStdString();
+            EXPECT_TRUE(e.Mensagem().contains(QStringLiteral("Windows Erro 17 - ")));
         }
     }
-    EXPECT_EQ(tnt::lerArquivo(base), QByteArray("nova"));
-    EXPECT_EQ(tnt::lerArquivo(velho), QByteArray("base"));
+    EXPECT_EQ(tnt::LerArquivo(base), QByteArray("nova"));
+    EXPECT_EQ(tnt::LerArquivo(velho), QByteArray("base"));
 
-    const QString ausente = t.arquivo(QStringLiteral("ausente.fdb"));
-    EXPECT_THROW(ConferirMoverArquivo(ausente, t.arquivo(QStringLiteral("x"))), TnErro);
-    EXPECT_THROW(MoverArquivo(ausente, t.arquivo(QStringLiteral("x"))), TnErro);
-    EXPECT_FALSE(QFileInfo::exists(t.arquivo(QStringLiteral("x"))));
+    const QString ausente = t.Arquivo(QStringLiteral("ausente.fdb"));
+    EXPECT_THROW(ConferirMoverArquivo(ausente, t.Arquivo(QStringLiteral("x"))), TnErro);
+    EXPECT_THROW(MoverArquivo(ausente, t.Arquivo(QStringLiteral("x"))), TnErro);
+    EXPECT_FALSE(QFileInfo::exists(t.Arquivo(QStringLiteral("x"))));
 }
 
 TEST(MoverArquivo, EntreSistemasDeArquivosCopiaEApaga) {
@@ -158,11 +158,11 @@ TEST(MoverArquivo, EntreSistemasDeArquivosCopiaEApaga) {
     if (!memoria.isValid()) {
         GTEST_SKIP() << "no memory file system here";
     }
-    const QString origem = t.escrever(QStringLiteral("a.fdb"), QByteArray(3 << 20, 'x'));
+    const QString origem = t.Escrever(QStringLiteral("a.fdb"), QByteArray(3 << 20, 'x'));
     const QString destino = memoria.filePath(QStringLiteral("a.fdb"));
     MoverArquivo(origem, destino);
     EXPECT_FALSE(QFileInfo::exists(origem));
-    EXPECT_EQ(tnt::lerArquivo(destino), QByteArray(3 << 20, 'x'));
+    EXPECT_EQ(tnt::LerArquivo(destino), QByteArray(3 << 20, 'x'));
 }
 
 } // namespace

@@ -23,7 +23,7 @@ const QString kTabela =
                    "INSERT INTO CLIENTE VALUES (1, 'José da Silva');\n"
                    "INSERT INTO CLIENTE VALUES (2, 'Conceição');\n");
 
-QStringList linhasDe(const TnComando& c, int& codigo) {
+QStringList LinhasDe(const TnComando& c, int& codigo) {
     QStringList linhas;
     codigo = ExecutarComando(c, [&linhas](const QString& l, bool&) { linhas << l; });
     return linhas;
@@ -31,29 +31,29 @@ QStringList linhasDe(const TnComando& c, int& codigo) {
 
 TEST(FerramentasFirebirdReais, BackupERestoreEmbutidosComCaminhosComBlanks) {
     TN_REQUIRE(tnt::BancoFirebird::Disponivel() &&
-                   !TnFerramentaFirebird(QStringLiteral("gbak")).localizar().isEmpty(),
+                   !TnFerramentaFirebird(QStringLiteral("gbak")).Localizar().isEmpty(),
                "isql-fb and gbak (firebird3.0-utils) are needed");
     tnt::PastaTemporaria pasta;
-    const QString banco = pasta.arquivo(QStringLiteral("meus dados/BASE.FDB"));
+    const QString banco = pasta.Arquivo(QStringLiteral("meus dados/BASE.FDB"));
     QDir().mkpath(QFileInfo(banco).absolutePath());
     QString erro;
     ASSERT_TRUE(tnt::BancoFirebird::Criar(banco, kTabela, &erro)) << erro.toStdString();
 
     const TnFerramentaFirebird gbak(QStringLiteral("gbak"));
-    const QString dump = pasta.arquivo(QStringLiteral("meus dados/BASE.FBK"));
+    const QString dump = pasta.Arquivo(QStringLiteral("meus dados/BASE.FBK"));
     const QString log = dump + QStringLiteral(".log");
     int codigo = -99;
     const QStringList linhas =
-        linhasDe(gbak.comando({QStringLiteral("-Backup"), QStringLiteral("-z"), banco, dump,
+        LinhasDe(gbak.comando({QStringLiteral("-Backup"), QStringLiteral("-z"), banco, dump,
                                QStringLiteral("-v"), QStringLiteral("-y"), log},
                               QStringLiteral("SYSDBA"), QStringLiteral("plumtrove")),
                  codigo);
     EXPECT_EQ(codigo, 0) << linhas.join(QLatin1Char('\n')).toStdString();
     EXPECT_GT(QFileInfo(dump).size(), 0);
-    EXPECT_TRUE(tnt::lerArquivo(log).contains("closing file, committing, and finishing"));
+    EXPECT_TRUE(tnt::LerArquivo(log).contains("closing file, committing, and finishing"));
     EXPECT_EQ(LerErrosLog(log), QString());
 
-    const QString restaurado = pasta.arquivo(QStringLiteral("outra pasta/NOVA BASE.FDB"));
+    const QString restaurado = pasta.Arquivo(QStringLiteral("outra pasta/NOVA BASE.FDB"));
     QDir().mkpath(QFileInfo(restaurado).absolutePath());
     codigo = ExecutarComando(gbak.comando({QStringLiteral("-c"), dump, restaurado,
                                            QStringLiteral("-PAGE_SIZE"), QStringLiteral("16384")},
@@ -62,37 +62,37 @@ TEST(FerramentasFirebirdReais, BackupERestoreEmbutidosComCaminhosComBlanks) {
     const tnt::ResultadoIsql r = tnt::BancoFirebird::Executar(
         restaurado, QStringLiteral("SELECT NOME FROM CLIENTE WHERE ID = 2;\n"
                                    "SELECT MON$PAGE_SIZE FROM MON$DATABASE;\n"));
-    EXPECT_TRUE(r.ok()) << r.saida.toStdString();
+    EXPECT_TRUE(r.Ok()) << r.saida.toStdString();
     EXPECT_TRUE(r.saida.contains(QStringLiteral("Conceição"))) << r.saida.toStdString();
     EXPECT_TRUE(r.saida.contains(QStringLiteral("16384"))) << r.saida.toStdString();
 }
 
 TEST(FerramentasFirebirdReais, FalhaDoGbakTemCodigoLinhasELogComErros) {
-    TN_REQUIRE(!TnFerramentaFirebird(QStringLiteral("gbak")).localizar().isEmpty(),
+    TN_REQUIRE(!TnFerramentaFirebird(QStringLiteral("gbak")).Localizar().isEmpty(),
                "gbak is needed");
     tnt::PastaTemporaria pasta;
-    const QString log = pasta.arquivo(QStringLiteral("x.log"));
+    const QString log = pasta.Arquivo(QStringLiteral("x.log"));
     int codigo = 0;
-    const QStringList linhas = linhasDe(
+    const QStringList linhas = LinhasDe(
         TnFerramentaFirebird(QStringLiteral("gbak"))
-            .comando({QStringLiteral("-Backup"), pasta.arquivo(QStringLiteral("nao existe.fdb")),
-                      pasta.arquivo(QStringLiteral("x.fbk")), QStringLiteral("-v"),
+            .comando({QStringLiteral("-Backup"), pasta.Arquivo(QStringLiteral("nao existe.fdb")),
+                      pasta.Arquivo(QStringLiteral("x.fbk")), QStringLiteral("-v"),
                       QStringLiteral("-y"), log},
                      QStringLiteral("SYSDBA"), QStringLiteral("plumtrove")),
         codigo);
     EXPECT_NE(codigo, 0);
-    EXPECT_FALSE(QFileInfo::exists(pasta.arquivo(QStringLiteral("x.fbk"))));
+    EXPECT_FALSE(QFileInfo::exists(pasta.Arquivo(QStringLiteral("x.fbk"))));
     EXPECT_TRUE(LerErrosLog(log).contains(QStringLiteral("ERROR:")))
-        << tnt::lerArquivo(log).toStdString();
+        << tnt::LerArquivo(log).toStdString();
     Q_UNUSED(linhas);
 }
 
 TEST(FerramentasFirebirdReais, GfixValidaBancoSaoSemImprimirNada) {
     TN_REQUIRE(tnt::BancoFirebird::Disponivel() &&
-                   !TnFerramentaFirebird(QStringLiteral("gfix")).localizar().isEmpty(),
+                   !TnFerramentaFirebird(QStringLiteral("gfix")).Localizar().isEmpty(),
                "isql-fb and gfix are needed");
     tnt::PastaTemporaria pasta;
-    const QString banco = pasta.arquivo(QStringLiteral("SAO.FDB"));
+    const QString banco = pasta.Arquivo(QStringLiteral("SAO.FDB"));
     QString erro;
     ASSERT_TRUE(tnt::BancoFirebird::Criar(banco, kTabela, &erro)) << erro.toStdString();
     const TnFerramentaFirebird gfix(QStringLiteral("gfix"));
@@ -103,7 +103,7 @@ TEST(FerramentasFirebirdReais, GfixValidaBancoSaoSemImprimirNada) {
     EXPECT_EQ(r.texto, QString());
 
     r = ExecutarCapturando(gfix.comando(
-        {QStringLiteral("-v"), QStringLiteral("-full"), pasta.arquivo(QStringLiteral("falta.fdb"))},
+        {QStringLiteral("-v"), QStringLiteral("-full"), pasta.Arquivo(QStringLiteral("falta.fdb"))},
         QStringLiteral("SYSDBA"), QStringLiteral("plumtrove")));
     EXPECT_NE(r.codigo, 0);
     EXPECT_FALSE(r.texto.isEmpty());
@@ -112,39 +112,39 @@ TEST(FerramentasFirebirdReais, GfixValidaBancoSaoSemImprimirNada) {
 TEST(ServidorFirebird, SobeEmPortaLivreEAceitaSoASenhaConhecida) {
     TN_REQUIRE(tnt::ServidorFirebird::Disponivel(), "firebird3.0-server and isql-fb are needed");
     tnt::ServidorFirebird servidor;
-    ASSERT_TRUE(servidor.iniciar()) << servidor.erro().toStdString();
-    const QString banco = servidor.pastaDados() + QStringLiteral("REMOTO.FDB");
+    ASSERT_TRUE(servidor.Iniciar()) << servidor.Erro().toStdString();
+    const QString banco = servidor.PastaDados() + QStringLiteral("REMOTO.FDB");
     QString erro;
     ASSERT_TRUE(tnt::BancoFirebird::Criar(banco, kTabela, &erro)) << erro.toStdString();
 
-    const QString conexao = servidor.conexao(banco);
+    const QString conexao = servidor.Conexao(banco);
     tnt::ResultadoIsql r =
         tnt::BancoFirebird::Executar(conexao, QStringLiteral("SELECT COUNT(*) FROM CLIENTE;\n"),
-                                     servidor.usuario(), servidor.senha());
-    EXPECT_TRUE(r.ok()) << r.saida.toStdString();
+                                     servidor.Usuario(), servidor.Senha());
+    EXPECT_TRUE(r.Ok()) << r.saida.toStdString();
     EXPECT_TRUE(r.saida.contains(QLatin1Char('2'))) << r.saida.toStdString();
 
     r = tnt::BancoFirebird::Executar(conexao, QStringLiteral("SELECT 1 FROM RDB$DATABASE;\n"),
-                                     servidor.usuario(), QStringLiteral("errada"));
-    EXPECT_FALSE(r.ok());
+                                     servidor.Usuario(), QStringLiteral("errada"));
+    EXPECT_FALSE(r.Ok());
     EXPECT_TRUE(r.saida.contains(QStringLiteral("password"))) << r.saida.toStdString();
 
     // gbak logs in through the environment alone, never through argv.
     tnt::PastaTemporaria pasta;
-    const QString dump = pasta.arquivo(QStringLiteral("remoto.fbk"));
+    const QString dump = pasta.Arquivo(QStringLiteral("remoto.fbk"));
     const TnComando c = TnFerramentaFirebird(QStringLiteral("gbak"))
-                            .comando({QStringLiteral("-Backup"), conexao, dump}, servidor.usuario(),
-                                     servidor.senha());
-    EXPECT_FALSE(c.argumentos.join(QLatin1Char(' ')).contains(servidor.senha()));
+                            .comando({QStringLiteral("-Backup"), conexao, dump}, servidor.Usuario(),
+                                     servidor.Senha());
+    EXPECT_FALSE(c.argumentos.join(QLatin1Char(' ')).contains(servidor.Senha()));
     int codigo = 0;
-    const QStringList linhas = linhasDe(c, codigo);
+    const QStringList linhas = LinhasDe(c, codigo);
     EXPECT_EQ(codigo, 0) << linhas.join(QLatin1Char('\n')).toStdString();
     EXPECT_GT(QFileInfo(dump).size(), 0);
 
     const TnComando errada =
         TnFerramentaFirebird(QStringLiteral("gbak"))
-            .comando({QStringLiteral("-Backup"), conexao, pasta.arquivo(QStringLiteral("b.fbk"))},
-                     servidor.usuario(), QStringLiteral("errada"));
+            .comando({QStringLiteral("-Backup"), conexao, pasta.Arquivo(QStringLiteral("b.fbk"))},
+                     servidor.Usuario(), QStringLiteral("errada"));
     EXPECT_NE(ExecutarComando(errada), 0);
 }
 

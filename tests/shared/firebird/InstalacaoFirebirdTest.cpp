@@ -15,20 +15,20 @@ using namespace tn;
 namespace {
 
 // A literal with its zero bytes, without the terminating one.
-template <size_t N> QByteArray bytes(const char (&s)[N]) {
+template <size_t N> QByteArray Bytes(const char (&s)[N]) {
     return QByteArray(s, N - 1);
 }
 
 // A file that passes for a Firebird binary of that version.
-QByteArray binario(const QString& versao, const QString& serie) {
+QByteArray Binario(const QString& versao, const QString& serie) {
     return QByteArray("\x7f"
                       "ELF\x02\x01\x01") +
            QByteArray(300, '\0') + "libz.so.1\0" +
            ("LI-V" + versao + " Firebird " + serie).toLatin1() + '\0' + QByteArray(100, 'x');
 }
 
-QString executavel(const tnt::PastaTemporaria& pasta, const QString& nome) {
-    const QString c = pasta.escrever(nome, "#!/bin/sh\nexit 0\n");
+QString Executavel(const tnt::PastaTemporaria& pasta, const QString& nome) {
+    const QString c = pasta.Escrever(nome, "#!/bin/sh\nexit 0\n");
     QFile::setPermissions(c, QFile::permissions(c) | QFile::ExeOwner);
     return c;
 }
@@ -46,17 +46,17 @@ struct Restaurar {
 TEST(DiretorioFirebird, OrdemDasRegras) {
     tnt::PastaTemporaria t;
     TnLocaisFirebird l;
-    l.pastaOpt = t.arquivo(QStringLiteral("opt/firebird"));
-    l.pastaVersoes = t.arquivo(QStringLiteral("lib/firebird/"));
+    l.pastaOpt = t.Arquivo(QStringLiteral("opt/firebird"));
+    l.pastaVersoes = t.Arquivo(QStringLiteral("lib/firebird/"));
     EXPECT_EQ(LocalizarDiretorioFirebird(l), QString());
 
-    t.escrever(QStringLiteral("lib/firebird/2.5/firebird.conf"), "");
-    t.escrever(QStringLiteral("lib/firebird/3.0/firebird.conf"), "");
-    t.escrever(QStringLiteral("lib/firebird/10.0/outro.txt"),
+    t.Escrever(QStringLiteral("lib/firebird/2.5/firebird.conf"), "");
+    t.Escrever(QStringLiteral("lib/firebird/3.0/firebird.conf"), "");
+    t.Escrever(QStringLiteral("lib/firebird/10.0/outro.txt"),
                ""); // no firebird.conf: not an installation
-    t.escrever(QStringLiteral("lib/firebird/4.0/firebird.conf"), "");
-    t.escrever(QStringLiteral("lib/firebird/velho/firebird.conf"), "");
-    EXPECT_EQ(LocalizarDiretorioFirebird(l), t.arquivo(QStringLiteral("lib/firebird/4.0/")));
+    t.Escrever(QStringLiteral("lib/firebird/4.0/firebird.conf"), "");
+    t.Escrever(QStringLiteral("lib/firebird/velho/firebird.conf"), "");
+    EXPECT_EQ(LocalizarDiretorioFirebird(l), t.Arquivo(QStringLiteral("lib/firebird/4.0/")));
 
     QDir().mkpath(l.pastaOpt);
     EXPECT_EQ(LocalizarDiretorioFirebird(l), l.pastaOpt + QLatin1Char('/'));
@@ -68,50 +68,50 @@ TEST(DiretorioFirebird, OrdemDasRegras) {
 TEST(DiretorioFirebird, PastaBinEClienteInjetaveis) {
     Restaurar r;
     tnt::PastaTemporaria t;
-    t.escrever(QStringLiteral("raiz/bin/gbak"), "");
-    DefinirDiretorioFirebird(t.arquivo(QStringLiteral("raiz")));
-    EXPECT_EQ(DiretorioFirebird(), t.arquivo(QStringLiteral("raiz/")));
-    EXPECT_EQ(DiretorioBinFirebird(), t.arquivo(QStringLiteral("raiz/bin/")));
+    t.Escrever(QStringLiteral("raiz/bin/gbak"), "");
+    DefinirDiretorioFirebird(t.Arquivo(QStringLiteral("raiz")));
+    EXPECT_EQ(DiretorioFirebird(), t.Arquivo(QStringLiteral("raiz/")));
+    EXPECT_EQ(DiretorioBinFirebird(), t.Arquivo(QStringLiteral("raiz/bin/")));
 
     // The client is searched in the program's folder before the root's lib/.
-    DefinirPastaPrograma(t.arquivo(QStringLiteral("prog")));
-    DefinirPastasBibliotecas({t.arquivo(QStringLiteral("sistema"))});
-    t.escrever(QStringLiteral("sistema/libfbclient.so.2"),
-               binario(QStringLiteral("3.0.1.1"), QStringLiteral("3.0")));
-    EXPECT_EQ(ClienteFirebird(), t.arquivo(QStringLiteral("sistema/libfbclient.so.2")));
-    t.escrever(QStringLiteral("raiz/lib/libfbclient.so.2"),
-               binario(QStringLiteral("3.0.2.2"), QStringLiteral("3.0")));
-    EXPECT_EQ(ClienteFirebird(), t.arquivo(QStringLiteral("raiz/lib/libfbclient.so.2")));
-    t.escrever(QStringLiteral("prog/libfbclient.so.2"),
-               binario(QStringLiteral("2.5.9.27139"), QStringLiteral("2.5")));
-    EXPECT_EQ(ClienteFirebird(), t.arquivo(QStringLiteral("prog/libfbclient.so.2")));
+    DefinirPastaPrograma(t.Arquivo(QStringLiteral("prog")));
+    DefinirPastasBibliotecas({t.Arquivo(QStringLiteral("sistema"))});
+    t.Escrever(QStringLiteral("sistema/libfbclient.so.2"),
+               Binario(QStringLiteral("3.0.1.1"), QStringLiteral("3.0")));
+    EXPECT_EQ(ClienteFirebird(), t.Arquivo(QStringLiteral("sistema/libfbclient.so.2")));
+    t.Escrever(QStringLiteral("raiz/lib/libfbclient.so.2"),
+               Binario(QStringLiteral("3.0.2.2"), QStringLiteral("3.0")));
+    EXPECT_EQ(ClienteFirebird(), t.Arquivo(QStringLiteral("raiz/lib/libfbclient.so.2")));
+    t.Escrever(QStringLiteral("prog/libfbclient.so.2"),
+               Binario(QStringLiteral("2.5.9.27139"), QStringLiteral("2.5")));
+    EXPECT_EQ(ClienteFirebird(), t.Arquivo(QStringLiteral("prog/libfbclient.so.2")));
     EXPECT_EQ(VersaoArquivo(NomeClienteFirebird()), QStringLiteral("2.5.9.27139"));
 
-    DefinirClienteFirebird(t.arquivo(QStringLiteral("sistema/libfbclient.so.2")));
+    DefinirClienteFirebird(t.Arquivo(QStringLiteral("sistema/libfbclient.so.2")));
     EXPECT_EQ(VersaoArquivo(ClienteFirebird()), QStringLiteral("3.0.1.1"));
 }
 
 TEST(LocalizarPrograma, PastaDoProgramaDepoisBinDoFirebirdDepoisPath) {
     Restaurar r;
     tnt::PastaTemporaria t;
-    DefinirPastaPrograma(t.arquivo(QStringLiteral("prog")));
-    DefinirDiretorioBinFirebird(t.arquivo(QStringLiteral("fb/bin")));
-    QDir().mkpath(t.arquivo(QStringLiteral("prog")));
+    DefinirPastaPrograma(t.Arquivo(QStringLiteral("prog")));
+    DefinirDiretorioBinFirebird(t.Arquivo(QStringLiteral("fb/bin")));
+    QDir().mkpath(t.Arquivo(QStringLiteral("prog")));
     const QString noPath = LocalizarNoPath(QStringLiteral("sh"));
     ASSERT_FALSE(noPath.isEmpty());
     EXPECT_EQ(LocalizarPrograma(QStringLiteral("sh")), noPath);
 
-    const QString bin = executavel(t, QStringLiteral("fb/bin/sh"));
+    const QString bin = Executavel(t, QStringLiteral("fb/bin/sh"));
     EXPECT_EQ(LocalizarPrograma(QStringLiteral("sh")), bin);
     // A file that cannot be executed is passed over.
-    t.escrever(QStringLiteral("prog/sh"), "");
+    t.Escrever(QStringLiteral("prog/sh"), "");
     EXPECT_EQ(LocalizarPrograma(QStringLiteral("sh")), bin);
-    const QString prog = executavel(t, QStringLiteral("prog/sh"));
+    const QString prog = Executavel(t, QStringLiteral("prog/sh"));
     EXPECT_EQ(LocalizarPrograma(QStringLiteral("sh")), prog);
 
     EXPECT_EQ(LocalizarPrograma(QStringLiteral("tn-nao-existe-em-lugar-algum")), QString());
     EXPECT_EQ(LocalizarPrograma(bin), bin);
-    EXPECT_EQ(LocalizarPrograma(t.arquivo(QStringLiteral("prog/falta"))), QString());
+    EXPECT_EQ(LocalizarPrograma(t.Arquivo(QStringLiteral("prog/falta"))), QString());
 }
 
 struct CasoVersao {
@@ -124,25 +124,25 @@ class VersaoArquivoCasos : public ::testing::TestWithParam<CasoVersao> {};
 
 TEST_P(VersaoArquivoCasos, LidaDosBytes) {
     tnt::PastaTemporaria t;
-    EXPECT_EQ(VersaoArquivo(t.escrever(QStringLiteral("arquivo"), GetParam().conteudo)),
+    EXPECT_EQ(VersaoArquivo(t.Escrever(QStringLiteral("arquivo"), GetParam().conteudo)),
               GetParam().versao);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Casos, VersaoArquivoCasos,
     ::testing::Values(
-        CasoVersao{"Firebird3", binario(QStringLiteral("3.0.11.33637"), QStringLiteral("3.0")),
+        CasoVersao{"Firebird3", Binario(QStringLiteral("3.0.11.33637"), QStringLiteral("3.0")),
                    "3.0.11.33637"},
-        CasoVersao{"Windows25", bytes("MZ\0\0WI-V2.5.9.27139 Firebird 2.5\0"), "2.5.9.27139"},
+        CasoVersao{"Windows25", Bytes("MZ\0\0WI-V2.5.9.27139 Firebird 2.5\0"), "2.5.9.27139"},
         // Client libraries also carry the InterBase-compatible string first.
         CasoVersao{"CompatibilidadeAntes",
-                   bytes("LI-V6.3.11.3363737 Firebird 3.0\0xx\0LI-V3.0.11.33637 Firebird 3.0\0"),
+                   Bytes("LI-V6.3.11.3363737 Firebird 3.0\0xx\0LI-V3.0.11.33637 Firebird 3.0\0"),
                    "3.0.11.33637"},
-        CasoVersao{"SoCompatibilidade", bytes("LI-V6.3.11.33637 Firebird 3.0\0"), "6.3.11.33637"},
-        CasoVersao{"Beta", bytes("LI-T4.0.0.1963 Firebird 4.0 Release Candidate 1\0"),
+        CasoVersao{"SoCompatibilidade", Bytes("LI-V6.3.11.33637 Firebird 3.0\0"), "6.3.11.33637"},
+        CasoVersao{"Beta", Bytes("LI-T4.0.0.1963 Firebird 4.0 Release Candidate 1\0"),
                    "4.0.0.1963"},
-        CasoVersao{"TresNumerosNaoServem", bytes("LI-V3.0.11 Firebird 3.0\0"), ""},
-        CasoVersao{"SemPrefixoDePlataforma", bytes("version 3.0.11.33637 Firebird 3.0\0"), ""},
+        CasoVersao{"TresNumerosNaoServem", Bytes("LI-V3.0.11 Firebird 3.0\0"), ""},
+        CasoVersao{"SemPrefixoDePlataforma", Bytes("version 3.0.11.33637 Firebird 3.0\0"), ""},
         CasoVersao{"SemVersao", QByteArray(5000, 'a'), ""}, CasoVersao{"Vazio", QByteArray(), ""}),
     [](const auto& info) { return std::string(info.param.nome); });
 
@@ -170,16 +170,16 @@ TEST(VersaoFirebirdMsg, TabelaDoQuintoByte) {
     for (const CasoMsg& c : casos) {
         QByteArray bytes("\x01\x01\x00\x00?\x4e\x02\x00", 8);
         bytes[4] = char(c.byte);
-        EXPECT_EQ(VersaoFirebirdMsg(t.escrever(QStringLiteral("firebird.msg"), bytes)),
+        EXPECT_EQ(VersaoFirebirdMsg(t.Escrever(QStringLiteral("firebird.msg"), bytes)),
                   QString::fromLatin1(c.versao))
             << int(c.byte);
         // Only five bytes are needed.
-        EXPECT_EQ(VersaoFirebirdMsg(t.escrever(QStringLiteral("curto.msg"), bytes.left(5))),
+        EXPECT_EQ(VersaoFirebirdMsg(t.Escrever(QStringLiteral("curto.msg"), bytes.left(5))),
                   QString::fromLatin1(c.versao));
     }
-    EXPECT_EQ(VersaoFirebirdMsg(t.escrever(QStringLiteral("curto.msg"), "\x01\x01\x00\x04")),
+    EXPECT_EQ(VersaoFirebirdMsg(t.Escrever(QStringLiteral("curto.msg"), "\x01\x01\x00\x04")),
               QString());
-    EXPECT_EQ(VersaoFirebirdMsg(t.arquivo(QStringLiteral("falta.msg"))), QString());
+    EXPECT_EQ(VersaoFirebirdMsg(t.Arquivo(QStringLiteral("falta.msg"))), QString());
 }
 
 TEST(VersaoFirebirdMsg, MensagensDoFirebird3NaoEstaoNaTabela) {

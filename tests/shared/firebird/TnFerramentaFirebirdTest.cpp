@@ -32,7 +32,7 @@ TEST(FerramentaFirebird, SenhaSoNoAmbienteEMascaradaNoTexto) {
     EXPECT_TRUE(c.ambiente.contains(
         qMakePair(QStringLiteral("ISC_PASSWORD"), QStringLiteral("plumtrove"))));
     EXPECT_EQ(
-        c.textoExibicao(),
+        c.TextoExibicao(),
         QStringLiteral("gbak -Backup -z srv/3050:/d/BASE.FDB \"/bk/Firebird/com blank.FBK\" -v -y "
                        "\"/bk/Firebird/com blank.FBK.log\" -USER SYSDBA -PAS ******"));
 
@@ -40,7 +40,7 @@ TEST(FerramentaFirebird, SenhaSoNoAmbienteEMascaradaNoTexto) {
         TnFerramentaFirebird(QStringLiteral("/opt/fb/bin/gfix"))
             .comando({QStringLiteral("-v"), QStringLiteral("-full"), QStringLiteral("/d/x.fdb")},
                      QStringLiteral("SYSDBA"), QStringLiteral("s"));
-    EXPECT_EQ(g.textoExibicao(),
+    EXPECT_EQ(g.TextoExibicao(),
               QStringLiteral("/opt/fb/bin/gfix -v -full /d/x.fdb -user SYSDBA -password ******"));
 
     // No login given: no login is added, the caller's environment applies.
@@ -48,7 +48,7 @@ TEST(FerramentaFirebird, SenhaSoNoAmbienteEMascaradaNoTexto) {
     for (const auto& [nome, valor] : sem.ambiente) {
         EXPECT_FALSE(nome.startsWith(QStringLiteral("ISC_"))) << nome.toStdString();
     }
-    EXPECT_EQ(sem.textoExibicao(), QStringLiteral("gbak -z"));
+    EXPECT_EQ(sem.TextoExibicao(), QStringLiteral("gbak -z"));
 }
 
 // Sets the locale variables for one case and puts the old ones back.
@@ -89,10 +89,10 @@ TEST(FerramentaFirebird, CaminhoComAcentosEmQualquerLocale) {
     const QString gfix = QStandardPaths::findExecutable(QStringLiteral("gfix"));
     TN_REQUIRE(!gfix.isEmpty() && tnt::BancoFirebird::Disponivel(), "gfix and isql-fb");
     tnt::PastaTemporaria t;
-    const QString simples = t.arquivo(QStringLiteral("x.fdb"));
+    const QString simples = t.Arquivo(QStringLiteral("x.fdb"));
     ASSERT_TRUE(tnt::BancoFirebird::Criar(simples));
-    ASSERT_TRUE(QDir().mkpath(t.arquivo(QStringLiteral("pasta com espaço/ação"))));
-    const QString acentuado = t.arquivo(QStringLiteral("pasta com espaço/ação/bãnco x.fdb"));
+    ASSERT_TRUE(QDir().mkpath(t.Arquivo(QStringLiteral("pasta com espaço/ação"))));
+    const QString acentuado = t.Arquivo(QStringLiteral("pasta com espaço/ação/bãnco x.fdb"));
     ASSERT_TRUE(QFile::rename(simples, acentuado));
 
     struct Caso {
@@ -120,17 +120,17 @@ TEST(FerramentaFirebird, CaminhoComAcentosEmQualquerLocale) {
 
 TEST(FerramentaFirebird, CopiaNaPastaDoProgramaVemPrimeiro) {
     tnt::PastaTemporaria t;
-    DefinirPastaPrograma(t.caminho());
-    DefinirDiretorioBinFirebird(t.arquivo(QStringLiteral("bin")));
+    DefinirPastaPrograma(t.Caminho());
+    DefinirDiretorioBinFirebird(t.Arquivo(QStringLiteral("bin")));
     const TnFerramentaFirebird gbak(QStringLiteral("gbak"));
-    EXPECT_EQ(gbak.programa(),
-              gbak.localizar().isEmpty() ? QStringLiteral("gbak") : gbak.localizar());
-    const QString bin = t.escrever(QStringLiteral("bin/gbak"), "#!/bin/sh\n");
+    EXPECT_EQ(gbak.Programa(),
+              gbak.Localizar().isEmpty() ? QStringLiteral("gbak") : gbak.Localizar());
+    const QString bin = t.Escrever(QStringLiteral("bin/gbak"), "#!/bin/sh\n");
     QFile::setPermissions(bin, QFile::permissions(bin) | QFile::ExeOwner);
-    EXPECT_EQ(gbak.localizar(), bin);
-    const QString copia = t.escrever(QStringLiteral("gbak"), "#!/bin/sh\n");
+    EXPECT_EQ(gbak.Localizar(), bin);
+    const QString copia = t.Escrever(QStringLiteral("gbak"), "#!/bin/sh\n");
     QFile::setPermissions(copia, QFile::permissions(copia) | QFile::ExeOwner);
-    EXPECT_EQ(gbak.localizar(), copia);
+    EXPECT_EQ(gbak.Localizar(), copia);
     EXPECT_EQ(gbak.comando({}).programa, copia);
     DefinirPastaPrograma({});
     DefinirDiretorioBinFirebird({});

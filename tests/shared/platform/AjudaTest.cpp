@@ -20,7 +20,7 @@ protected:
             FInicios.append(programa + QLatin1Char(' ') + args.join(QLatin1Char(' ')));
             return FIniciaOk;
         });
-        DefinirArquivoAjuda(FPasta.arquivo(QStringLiteral("ajuda")));
+        DefinirArquivoAjuda(FPasta.Arquivo(QStringLiteral("ajuda")));
     }
     void TearDown() override {
         DefinirIniciadorDesacoplado({});
@@ -51,7 +51,7 @@ TEST(PaginaDoTopico, ExtensionRemovedAndDotsReplaced) {
 }
 
 TEST_F(AjudaTeste, OpensTheTopicPageInTheBrowser) {
-    const QString pagina = FPasta.escrever(QStringLiteral("ajuda/Tornivo.html"), "<html></html>");
+    const QString pagina = FPasta.Escrever(QStringLiteral("ajuda/Tornivo.html"), "<html></html>");
     MostrarAjuda(QStringLiteral("Tornivo.htm"));
     ASSERT_EQ(FInicios.size(), 1);
     EXPECT_EQ(FInicios[0], QStringLiteral("xdg-open ") + QUrl::fromLocalFile(pagina).toString());
@@ -60,20 +60,20 @@ TEST_F(AjudaTeste, OpensTheTopicPageInTheBrowser) {
 TEST_F(AjudaTeste, MissingHelpRaisesItsMessage) {
     for (bool comPasta : {false, true}) {
         if (comPasta) {
-            FPasta.escrever(QStringLiteral("ajuda/Outro.html"), "x");
+            FPasta.Escrever(QStringLiteral("ajuda/Outro.html"), "x");
         }
         try {
             MostrarAjuda(QStringLiteral("Tornivo.htm"));
             ADD_FAILURE() << "no error raised";
         } catch (const TnErro& e) {
-            EXPECT_EQ(e.mensagem(), QStringLiteral("Arquivo de ajuda não encontrado!"));
+            EXPECT_EQ(e.Mensagem(), QStringLiteral("Arquivo de ajuda não encontrado!"));
         }
     }
     EXPECT_TRUE(FInicios.isEmpty());
 }
 
 TEST_F(AjudaTeste, ABrowserThatCannotStartIsReported) {
-    FPasta.escrever(QStringLiteral("ajuda/Tornivo.html"), "x");
+    FPasta.Escrever(QStringLiteral("ajuda/Tornivo.html"), "x");
     FIniciaOk = false;
     EXPECT_THROW(MostrarAjuda(QStringLiteral("Tornivo.htm")), TnErro);
 }

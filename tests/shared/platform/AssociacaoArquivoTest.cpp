@@ -21,9 +21,9 @@ protected:
         for (const char* v : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
             FAntigas.append(qgetenv(v));
         }
-        qputenv("HOME", QFile::encodeName(FHome.caminho()));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(FHome.arquivo(QStringLiteral("dados"))));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(FHome.arquivo(QStringLiteral("config"))));
+        qputenv("HOME", QFile::encodeName(FHome.Caminho()));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(FHome.Arquivo(QStringLiteral("dados"))));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(FHome.Arquivo(QStringLiteral("config"))));
         DefinirIniciadorDesacoplado([this](const QString& programa, const QStringList& args) {
             FInicios.append(QFileInfo(programa).fileName() + QLatin1Char(' ') +
                             args.join(QLatin1Char(' ')));
@@ -43,7 +43,7 @@ protected:
         }
     }
     QString Ler(const char* nome) const {
-        return QString::fromUtf8(tnt::lerArquivo(FHome.arquivo(QString::fromLatin1(nome))));
+        return QString::fromUtf8(tnt::LerArquivo(FHome.Arquivo(QString::fromLatin1(nome))));
     }
 
     PastaTemporaria FHome;
@@ -68,12 +68,12 @@ TEST_F(AssociacaoTeste, RegistersTypeEntryAndDefault) {
               QStringLiteral("[Default Applications]\napplication/x-tornivo=tornivo.desktop\n"));
     const QString mimeTool = QStandardPaths::findExecutable(QStringLiteral("update-mime-database"));
     EXPECT_EQ(FInicios.contains(QStringLiteral("update-mime-database ") +
-                                FHome.arquivo(QStringLiteral("dados/mime"))),
+                                FHome.Arquivo(QStringLiteral("dados/mime"))),
               !mimeTool.isEmpty());
 }
 
 TEST_F(AssociacaoTeste, AnotherDefaultIsReplacedAndTheRestKept) {
-    FHome.escrever(QStringLiteral("config/mimeapps.list"),
+    FHome.Escrever(QStringLiteral("config/mimeapps.list"),
                    "[Added Associations]\ntext/plain=gedit.desktop;\n\n"
                    "[Default Applications]\ntext/html=firefox.desktop\n"
                    "application/x-tornivo=outro.desktop\n\n[Removed Associations]\n");
@@ -105,13 +105,13 @@ TEST_F(AssociacaoTeste, ProgramPathWithReservedCharactersIsQuotedForTheExecLine)
 
 TEST_F(AssociacaoTeste, FailuresCarryTheRegistrationMessage) {
     // The data folder is a file: nothing can be created under it.
-    FHome.escrever(QStringLiteral("dados"), "x");
+    FHome.Escrever(QStringLiteral("dados"), "x");
     try {
         RegistrarExtensao(QStringLiteral("Tornivo"), QStringLiteral("/opt/tornivo/tornivo"),
                           QStringLiteral("tnv"));
         ADD_FAILURE() << "no error raised";
     } catch (const TnErro& e) {
-        EXPECT_TRUE(e.mensagem().startsWith(QStringLiteral(
+        EXPECT_TRUE(e.Mensagem().startsWith(QStringLiteral(
             "Não foi possível criar o registro da extensão tnv! Verifique os direitos de usuário "
             "do Sistema Operacional.\r\nMsg Original: ")))
             << e.what();

@@ -54,23 +54,23 @@ TEST_F(EnergiaTeste, SleepsOnlyWhenTheSystemSaysYesAndNeverPrompts) {
     };
     for (const Caso& c : casos) {
         tnt::LogindFalso logind;
-        TN_REQUIRE(logind.iniciar(QString::fromUtf8(c.parametros)), logind.erro().toStdString());
-        DefinirBarramentoEnergia(logind.endereco());
+        TN_REQUIRE(logind.Iniciar(QString::fromUtf8(c.parametros)), logind.Erro().toStdString());
+        DefinirBarramentoEnergia(logind.Endereco());
         Hibernar(c.suspender);
-        EXPECT_EQ(logind.pedidosDeSono(), c.pedidos) << c.parametros << " suspend=" << c.suspender;
-        EXPECT_TRUE(logind.chamadas().contains(QStringLiteral("CanHibernate")))
-            << logind.chamadas().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(logind.PedidosDeSono(), c.pedidos) << c.parametros << " suspend=" << c.suspender;
+        EXPECT_TRUE(logind.Chamadas().contains(QStringLiteral("CanHibernate")))
+            << logind.Chamadas().join(QLatin1Char('|')).toStdString();
     }
 }
 
 TEST_F(EnergiaTeste, MissingServiceOrBusIsSilent) {
     tnt::LogindFalso semLogind;
-    TN_REQUIRE(semLogind.iniciar(QString(), false), semLogind.erro().toStdString());
-    DefinirBarramentoEnergia(semLogind.endereco());
+    TN_REQUIRE(semLogind.Iniciar(QString(), false), semLogind.Erro().toStdString());
+    DefinirBarramentoEnergia(semLogind.Endereco());
     Hibernar(false);
     Hibernar(true);
 
     tnt::PastaTemporaria pasta;
-    DefinirBarramentoEnergia(QStringLiteral("unix:path=") + pasta.arquivo(QStringLiteral("nada")));
+    DefinirBarramentoEnergia(QStringLiteral("unix:path=") + pasta.Arquivo(QStringLiteral("nada")));
     Hibernar(false);
 }

@@ -43,9 +43,9 @@ TnTarefaAgendada Tarefa(const QString& nome) {
 class CrontabTeste : public ::testing::Test {
 protected:
     void SetUp() override {
-        TN_REQUIRE(FUsuario.valido(), FUsuario.motivo().toStdString());
+        TN_REQUIRE(FUsuario.Valido(), FUsuario.Motivo().toStdString());
         FAgendador =
-            std::make_unique<TnAgendadorCrontab>(FUsuario.programaCrontab(), FUsuario.nome());
+            std::make_unique<TnAgendadorCrontab>(FUsuario.ProgramaCrontab(), FUsuario.Nome());
     }
 
     UsuarioTeste FUsuario;
@@ -55,11 +55,11 @@ protected:
 } // namespace
 
 TEST_F(CrontabTeste, CreateFindEditDeleteKeepsEveryForeignLine) {
-    ASSERT_TRUE(FUsuario.instalar(Alheias)) << FUsuario.motivo().toStdString();
+    ASSERT_TRUE(FUsuario.Instalar(Alheias)) << FUsuario.Motivo().toStdString();
     EXPECT_TRUE(FAgendador->Listar().isEmpty()) << "a quoted mention of the tag is not a job";
 
     FAgendador->Criar(Tarefa(QStringLiteral("diario")));
-    const QByteArray criado = FUsuario.crontab();
+    const QByteArray criado = FUsuario.Crontab();
     ASSERT_TRUE(criado.startsWith(Alheias)) << criado.toStdString();
     EXPECT_EQ(criado.mid(Alheias.size()),
               "10 12 * * * cd /opt/tornivo/ && /opt/tornivo/tornivo /home/ana/Backup/diario.tnv "
@@ -83,7 +83,7 @@ TEST_F(CrontabTeste, CreateFindEditDeleteKeepsEveryForeignLine) {
     // What it runs is not the editor's business: the stored command stays.
     editada.Argumentos = {QStringLiteral("/outro.tnv")};
     FAgendador->Alterar(editada);
-    const QByteArray alterado = FUsuario.crontab();
+    const QByteArray alterado = FUsuario.Crontab();
     ASSERT_TRUE(alterado.startsWith(Alheias));
     EXPECT_EQ(alterado.mid(Alheias.size()),
               "5 23 * * 1,2,3,4,5 cd /opt/tornivo/ && /opt/tornivo/tornivo "
@@ -95,59 +95,59 @@ TEST_F(CrontabTeste, CreateFindEditDeleteKeepsEveryForeignLine) {
     EXPECT_EQ(lista[0].Dias, 0x3E);
 
     FAgendador->Excluir(QStringLiteral("Diario"));
-    EXPECT_EQ(FUsuario.crontab(), Alheias);
+    EXPECT_EQ(FUsuario.Crontab(), Alheias);
 }
 
 TEST_F(CrontabTeste, SecondJobOfTheSameNameIsRefusedAndNothingChanges) {
     FAgendador->Criar(Tarefa(QStringLiteral("diario")));
     FAgendador->Criar(Tarefa(QStringLiteral("semanal")));
-    const QByteArray antes = FUsuario.crontab();
+    const QByteArray antes = FUsuario.Crontab();
     try {
         FAgendador->Criar(Tarefa(QStringLiteral("Diario")));
         FAIL() << "a second job of the same name was stored";
     } catch (const TnErro& e) {
-        EXPECT_EQ(e.mensagem(), QStringLiteral("O agendamento \"Diario\" já existe."));
+        EXPECT_EQ(e.Mensagem(), QStringLiteral("O agendamento \"Diario\" já existe."));
     }
-    EXPECT_EQ(FUsuario.crontab(), antes);
+    EXPECT_EQ(FUsuario.Crontab(), antes);
     EXPECT_EQ(FAgendador->Listar().size(), 2);
 }
 
 TEST_F(CrontabTeste, DeletingTheOnlyJobLeavesNoCrontabAndMissingJobsAreNoError) {
     FAgendador->Excluir(QStringLiteral("nenhum"));
     bool existe = true;
-    FUsuario.crontab(&existe);
+    FUsuario.Crontab(&existe);
     EXPECT_FALSE(existe);
 
     FAgendador->Criar(Tarefa(QStringLiteral("diario")));
     FAgendador->Excluir(QStringLiteral("outro"));
     EXPECT_EQ(FAgendador->Listar().size(), 1);
     FAgendador->Excluir(QStringLiteral("diario"));
-    FUsuario.crontab(&existe);
+    FUsuario.Crontab(&existe);
     EXPECT_FALSE(existe);
     EXPECT_THROW(FAgendador->Alterar(Tarefa(QStringLiteral("diario"))), TnErro);
 }
 
 TEST_F(CrontabTeste, HandEditedScheduleIsListedAndDeletedButNotEdited) {
-    ASSERT_TRUE(FUsuario.instalar(Alheias + "*/30 8-18 * * * /x # tornivo: diario / backup\n"));
+    ASSERT_TRUE(FUsuario.Instalar(Alheias + "*/30 8-18 * * * /x # tornivo: diario / backup\n"));
     const QList<TnTarefaAgendada> lista = FAgendador->Listar();
     ASSERT_EQ(lista.size(), 1);
     EXPECT_FALSE(lista[0].AgendaSimples);
     EXPECT_EQ(lista[0].Comando, QStringLiteral("/x"));
     FAgendador->Excluir(QStringLiteral("diario"));
-    EXPECT_EQ(FUsuario.crontab(), Alheias);
+    EXPECT_EQ(FUsuario.Crontab(), Alheias);
 }
 
 TEST_F(CrontabTeste, CommandTooLongForCronIsRefusedBeforeAnythingIsWritten) {
-    ASSERT_TRUE(FUsuario.instalar(Alheias));
+    ASSERT_TRUE(FUsuario.Instalar(Alheias));
     TnTarefaAgendada t = Tarefa(QStringLiteral("diario"));
     t.Argumentos[0] = QStringLiteral("/b/") + QString(990, QLatin1Char('x')) + ".tnv";
     try {
         FAgendador->Criar(t);
         FAIL() << "an over-long line was accepted";
     } catch (const TnErro& e) {
-        EXPECT_TRUE(e.mensagem().contains(QStringLiteral("no máximo 999"))) << e.what();
+        EXPECT_TRUE(e.Mensagem().contains(QStringLiteral("no máximo 999"))) << e.what();
     }
-    EXPECT_EQ(FUsuario.crontab(), Alheias);
+    EXPECT_EQ(FUsuario.Crontab(), Alheias);
 }
 
 // The line as cron runs it: cron's escapes undone as crontab(5) describes
@@ -155,22 +155,22 @@ TEST_F(CrontabTeste, CommandTooLongForCronIsRefusedBeforeAnythingIsWritten) {
 // the program whole, in the working folder, with its output in the log.
 TEST_F(CrontabTeste, StoredLineRunsTheProgramWithEveryArgumentWhole) {
     PastaTemporaria pasta;
-    const QString programa = pasta.escrever(
+    const QString programa = pasta.Escrever(
         QStringLiteral("bin dir/programa 'x'"),
         "#!/bin/sh\necho \"pasta=$(pwd)\"\nfor a in \"$@\"; do printf 'arg=[%s]\\n' \"$a\"; done\n"
         "echo aviso >&2\n");
     QFile::setPermissions(programa, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     TnTarefaAgendada t;
     t.Nome = QStringLiteral("100% \\ \"x\" é ");
-    t.Pasta = pasta.caminho() + QStringLiteral("/bin dir/");
+    t.Pasta = pasta.Caminho() + QStringLiteral("/bin dir/");
     t.Aplicativo = programa;
     const QStringList argumentos = {QStringLiteral("/b/it's 100% $HOME `id` \\n \"q\".tnv"),
                                     QStringLiteral("/auto"), QString(), QStringLiteral("#c")};
     t.Argumentos = argumentos;
-    t.ArquivoLog = pasta.caminho() + QStringLiteral("/a b %.log");
+    t.ArquivoLog = pasta.Caminho() + QStringLiteral("/a b %.log");
     FAgendador->Criar(t);
 
-    const QString crontab = QString::fromUtf8(FUsuario.crontab());
+    const QString crontab = QString::fromUtf8(FUsuario.Crontab());
     ASSERT_EQ(crontab.count(QLatin1Char('\n')), 1);
     const QString comando = tnt::ComandoComoCron(crontab);
     for (int vez = 0; vez < 2; ++vez) {
@@ -178,12 +178,12 @@ TEST_F(CrontabTeste, StoredLineRunsTheProgramWithEveryArgumentWhole) {
         ASSERT_EQ(tnt::ExecutarComoCron(comando, &saida), 0) << saida.toStdString();
         EXPECT_TRUE(saida.isEmpty()) << "cron would mail: " << saida.toStdString();
     }
-    QString uma = QStringLiteral("pasta=") + pasta.caminho() + QStringLiteral("/bin dir\n");
+    QString uma = QStringLiteral("pasta=") + pasta.Caminho() + QStringLiteral("/bin dir\n");
     for (const QString& a : argumentos) {
         uma += QStringLiteral("arg=[") + a + QStringLiteral("]\n");
     }
     uma += QStringLiteral("aviso\n");
-    EXPECT_EQ(QString::fromUtf8(tnt::lerArquivo(t.ArquivoLog)), uma + uma);
+    EXPECT_EQ(QString::fromUtf8(tnt::LerArquivo(t.ArquivoLog)), uma + uma);
 
     const QList<TnTarefaAgendada> lista = FAgendador->Listar();
     ASSERT_EQ(lista.size(), 1);
@@ -193,9 +193,9 @@ TEST_F(CrontabTeste, StoredLineRunsTheProgramWithEveryArgumentWhole) {
 
 TEST(CrontabFalho, UnreadableOrUnwritableCrontabIsAClearErrorAndNothingIsWritten) {
     PastaTemporaria pasta;
-    const QString gravado = pasta.arquivo(QStringLiteral("gravado"));
+    const QString gravado = pasta.Arquivo(QStringLiteral("gravado"));
     const auto falso = [&](const QByteArray& corpo) {
-        const QString p = pasta.escrever(QStringLiteral("crontab-falso"), "#!/bin/sh\n" + corpo);
+        const QString p = pasta.Escrever(QStringLiteral("crontab-falso"), "#!/bin/sh\n" + corpo);
         QFile::setPermissions(p, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         return p;
     };
@@ -220,17 +220,17 @@ TEST(CrontabFalho, UnreadableOrUnwritableCrontabIsAClearErrorAndNothingIsWritten
             agendador.Criar(Tarefa(QStringLiteral("diario")));
             ADD_FAILURE() << c.nome << ": no error";
         } catch (const TnErro& e) {
-            EXPECT_EQ(e.mensagem(), QString::fromUtf8(c.mensagem)) << c.nome;
+            EXPECT_EQ(e.Mensagem(), QString::fromUtf8(c.mensagem)) << c.nome;
         }
     }
 
-    TnAgendadorCrontab ausente(pasta.arquivo(QStringLiteral("nao-existe")));
+    TnAgendadorCrontab ausente(pasta.Arquivo(QStringLiteral("nao-existe")));
     try {
         ausente.Listar();
         ADD_FAILURE() << "a missing crontab command gave no error";
     } catch (const TnErro& e) {
-        EXPECT_TRUE(e.mensagem().startsWith(QStringLiteral("Não foi possível ler o agendamento")));
-        EXPECT_TRUE(e.mensagem().contains(QLatin1String("pacote cron")));
+        EXPECT_TRUE(e.Mensagem().startsWith(QStringLiteral("Não foi possível ler o agendamento")));
+        EXPECT_TRUE(e.Mensagem().contains(QLatin1String("pacote cron")));
     }
 }
 

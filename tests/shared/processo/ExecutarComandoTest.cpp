@@ -28,7 +28,7 @@ struct Execucao {
     QStringList linhas;
 };
 
-Execucao executar(const TnComando& c, const std::function<bool(const QString&)>& parar = {}) {
+Execucao Executar(const TnComando& c, const std::function<bool(const QString&)>& parar = {}) {
     Execucao e;
     e.codigo = ExecutarComando(c, [&](const QString& linha, bool& abortar) {
         e.linhas << linha;
@@ -44,7 +44,7 @@ Execucao executar(const TnComando& c, const std::function<bool(const QString&)>&
 // the death is awaited briefly.
 bool processoVivo(pid_t pid) {
     for (int i = 0; i < 200; ++i) {
-        const QByteArray stat = tnt::lerArquivo(QStringLiteral("/proc/%1/stat").arg(pid));
+        const QByteArray stat = tnt::LerArquivo(QStringLiteral("/proc/%1/stat").arg(pid));
         const qsizetype fecha = stat.lastIndexOf(')');
         if (stat.isEmpty() || fecha < 0 || stat.mid(fecha + 2, 1) == "Z") {
             return false;
@@ -57,36 +57,36 @@ bool processoVivo(pid_t pid) {
 TEST(ExecutarComando, LinhasChegamComAsRegrasDeFimDeLinha) {
     // Each printf is its own write, so the lines cross read boundaries.
     const Execucao e =
-        executar(sh(QStringLiteral("printf 'a\\r\\r'; sleep 0.05; printf '\\nb\\n'; printf abc")));
+        Executar(sh(QStringLiteral("printf 'a\\r\\r'; sleep 0.05; printf '\\nb\\n'; printf abc")));
     EXPECT_EQ(e.codigo, 0);
     EXPECT_EQ(e.linhas, (QStringList{"a", "", "b", "abc"}));
 }
 
 TEST(ExecutarComando, TextoSemFimDeLinhaChegaUmaVezNoFim) {
-    const Execucao e = executar(sh(QStringLiteral("printf abc; exit 0")));
+    const Execucao e = Executar(sh(QStringLiteral("printf abc; exit 0")));
     EXPECT_EQ(e.linhas, QStringList{"abc"});
 }
 
 TEST(ExecutarComando, SaidaDeErroVemJuntoNaOrdem) {
-    const Execucao e = executar(sh(QStringLiteral("echo um; echo dois >&2; echo tres")));
+    const Execucao e = Executar(sh(QStringLiteral("echo um; echo dois >&2; echo tres")));
     EXPECT_EQ(e.linhas, (QStringList{"um", "dois", "tres"}));
 }
 
 TEST(ExecutarComando, CodigosDeSaida) {
-    EXPECT_EQ(executar(sh(QStringLiteral("exit 3"))).codigo, 3);
-    EXPECT_EQ(executar(sh(QStringLiteral("exit 0"))).codigo, 0);
+    EXPECT_EQ(Executar(sh(QStringLiteral("exit 3"))).codigo, 3);
+    EXPECT_EQ(Executar(sh(QStringLiteral("exit 0"))).codigo, 0);
     // Death by a signal has no exit code to read.
-    EXPECT_EQ(executar(sh(QStringLiteral("kill -9 $$"))).codigo, TnCodigoIlegivel);
+    EXPECT_EQ(Executar(sh(QStringLiteral("kill -9 $$"))).codigo, TnCodigoIlegivel);
 
     TnComando ausente;
     ausente.programa = QStringLiteral("tn-programa-que-nao-existe");
-    const Execucao e = executar(ausente);
+    const Execucao e = Executar(ausente);
     EXPECT_EQ(e.codigo, TnCodigoNaoIniciou);
     EXPECT_TRUE(e.linhas.isEmpty());
 
     TnComando pasta = sh(QStringLiteral("exit 0"));
     pasta.pasta = QStringLiteral("/tn/pasta/que/nao/existe");
-    EXPECT_EQ(executar(pasta).codigo, TnCodigoNaoIniciou);
+    EXPECT_EQ(Executar(pasta).codigo, TnCodigoNaoIniciou);
 
     // Without a handler the output is drained and dropped.
     EXPECT_EQ(ExecutarComando(sh(QStringLiteral("seq 1 50000; exit 4"))), 4);
@@ -101,13 +101,13 @@ TEST(ExecutarComando, ArgumentosAmbienteEntradaEPasta) {
     c.ambiente = {{QStringLiteral("ISC_USER"), QStringLiteral("SYSDBA")},
                   {QStringLiteral("ISC_PASSWORD"), QStringLiteral("s3nh@ x")}};
     c.entrada = QByteArray("senha do 7z\n");
-    c.pasta = pasta.caminho();
-    const Execucao e = executar(c);
+    c.pasta = pasta.Caminho();
+    const Execucao e = Executar(c);
     EXPECT_EQ(e.codigo, 0);
     ASSERT_EQ(e.linhas.size(), 1);
     EXPECT_EQ(e.linhas[0],
               QStringLiteral("um caminho/com blanks e 'aspas' \"$HOME\"|SYSDBA|s3nh@ x|") +
-                  QDir(pasta.caminho()).canonicalPath() + QStringLiteral("|lido:senha do 7z"));
+                  QDir(pasta.Caminho()).canonicalPath() + QStringLiteral("|lido:senha do 7z"));
 }
 
 TEST(ExecutarComando, EntradaMaiorQueOBufferDoCanal) {
@@ -115,7 +115,7 @@ TEST(ExecutarComando, EntradaMaiorQueOBufferDoCanal) {
     TnComando c;
     c.programa = QStringLiteral("cat");
     c.entrada = QByteArray(1 << 20, 'x') + '\n';
-    const Execucao e = executar(c);
+    const Execucao e = Executar(c);
     EXPECT_EQ(e.codigo, 0);
     ASSERT_EQ(e.linhas.size(), 1);
     EXPECT_EQ(e.linhas[0].size(), 1 << 20);
@@ -124,14 +124,14 @@ TEST(ExecutarComando, EntradaMaiorQueOBufferDoCanal) {
 TEST(ExecutarComando, FerramentaQueFechaAEntradaNaoDerrubaQuemChama) {
     TnComando c = sh(QStringLiteral("exec 0<&-; echo fechado"));
     c.entrada = QByteArray(1 << 20, 'x');
-    const Execucao e = executar(c);
+    const Execucao e = Executar(c);
     EXPECT_EQ(e.codigo, 0);
     EXPECT_EQ(e.linhas, QStringList{"fechado"});
 }
 
 TEST(ExecutarComando, CaractereCortadoEntreEscritasChegaInteiro) {
     const Execucao e =
-        executar(sh(QStringLiteral("printf 'a\\303'; sleep 0.1; printf '\\247\\303\\243o\\n'")));
+        Executar(sh(QStringLiteral("printf 'a\\303'; sleep 0.1; printf '\\247\\303\\243o\\n'")));
     EXPECT_EQ(e.linhas, QStringList{QStringLiteral("ação")});
 }
 
@@ -139,7 +139,7 @@ TEST(ExecutarComando, AbortarNoManipuladorEncerraOGrupoTodo) {
     // The script prints its pid and that of a child it started, then
     // chatters forever; the first line asks for the abort.
     const Execucao e =
-        executar(sh(QStringLiteral("sleep 60 & echo $$ $!; while :; do echo x; sleep 0.01; done")),
+        Executar(sh(QStringLiteral("sleep 60 & echo $$ $!; while :; do echo x; sleep 0.01; done")),
                  [](const QString&) { return true; });
     EXPECT_EQ(e.codigo, TnCodigoCancelado);
     ASSERT_FALSE(e.linhas.isEmpty());
@@ -173,14 +173,14 @@ TEST(ExecutarComando, FerramentaQueIgnoraTermEForcada) {
 
 TEST(ExecutarComando, NetoQueSeguraOCanalNaoPrendeAEspera) {
     // The tool ends while something it left behind keeps the pipe open.
-    const Execucao e = executar(sh(QStringLiteral("sleep 5 & echo pronto; exit 7")));
+    const Execucao e = Executar(sh(QStringLiteral("sleep 5 & echo pronto; exit 7")));
     EXPECT_EQ(e.codigo, 7);
     EXPECT_EQ(e.linhas, QStringList{"pronto"});
 }
 
 TEST(ExecutarComando, ChamavelDeUmaThreadDeTrabalho) {
     Execucao e;
-    std::thread t([&e] { e = executar(sh(QStringLiteral("echo de fora"))); });
+    std::thread t([&e] { e = Executar(sh(QStringLiteral("echo de fora"))); });
     t.join();
     EXPECT_EQ(e.linhas, QStringList{"de fora"});
 }
@@ -224,9 +224,9 @@ TEST(Comando, TextoExibidoMascaraSegredos) {
     c.argumentos = {QStringLiteral("a"), QStringLiteral("-pSegredo1"),
                     QStringLiteral("/bk/com blank.7z"), QString()};
     c.segredos = {QStringLiteral("Segredo"), QStringLiteral("Segredo1")};
-    EXPECT_EQ(c.textoExibicao(), QStringLiteral("7zz a -p****** \"/bk/com blank.7z\" \"\""));
+    EXPECT_EQ(c.TextoExibicao(), QStringLiteral("7zz a -p****** \"/bk/com blank.7z\" \"\""));
     c.exibicao = QStringLiteral("gbak -USER SYSDBA -PAS Segredo1");
-    EXPECT_EQ(c.textoExibicao(), QStringLiteral("gbak -USER SYSDBA -PAS ******"));
+    EXPECT_EQ(c.TextoExibicao(), QStringLiteral("gbak -USER SYSDBA -PAS ******"));
 }
 
 } // namespace

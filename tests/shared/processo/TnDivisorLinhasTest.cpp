@@ -17,21 +17,21 @@ struct CasoDivisor {
     QStringList linhas;
 };
 
-QStringList dividir(const std::vector<QString>& pedacos) {
+QStringList Dividir(const std::vector<QString>& pedacos) {
     QStringList linhas;
     TnDivisorLinhas d;
     const auto entregar = [&linhas](const QString& l) { linhas << l; };
     for (const QString& p : pedacos) {
-        d.adicionar(p, entregar);
+        d.Adicionar(p, entregar);
     }
-    d.finalizar(entregar);
+    d.Finalizar(entregar);
     return linhas;
 }
 
 class DivisorLinhasCasos : public ::testing::TestWithParam<CasoDivisor> {};
 
 TEST_P(DivisorLinhasCasos, EntregaAsLinhasDaRegra) {
-    EXPECT_EQ(dividir(GetParam().pedacos), GetParam().linhas);
+    EXPECT_EQ(Dividir(GetParam().pedacos), GetParam().linhas);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -60,25 +60,25 @@ TEST(DivisorLinhas, MuitasLinhasNumPedacoSaoTodasEntregues) {
         grande += QString::number(i) + (i % 3 == 0 ? QStringLiteral("\r\n") : QStringLiteral("\n"));
         esperadas << QString::number(i);
     }
-    EXPECT_EQ(dividir({grande}), esperadas);
+    EXPECT_EQ(Dividir({grande}), esperadas);
 }
 
 TEST(DecodificadorSaida, CaractereCortadoEntreLeiturasNaoSeQuebra) {
     const QByteArray bytes = QStringLiteral("ação €😀 fim").toUtf8();
     for (qsizetype corte = 0; corte <= bytes.size(); ++corte) {
         TnDecodificadorSaida d;
-        QString texto = d.decodificar(bytes.left(corte));
-        texto += d.decodificar(bytes.mid(corte));
-        texto += d.finalizar();
+        QString texto = d.Decodificar(bytes.left(corte));
+        texto += d.Decodificar(bytes.mid(corte));
+        texto += d.Finalizar();
         EXPECT_EQ(texto, QStringLiteral("ação €😀 fim")) << "corte " << corte;
     }
     // One byte at a time, the hardest split.
     TnDecodificadorSaida d;
     QString texto;
     for (char b : bytes) {
-        texto += d.decodificar(QByteArray(1, b));
+        texto += d.Decodificar(QByteArray(1, b));
     }
-    EXPECT_EQ(texto + d.finalizar(), QStringLiteral("ação €😀 fim"));
+    EXPECT_EQ(texto + d.Finalizar(), QStringLiteral("ação €😀 fim"));
 }
 
 TEST(DecodificadorSaida, BytesQueNaoSaoUtf8SaoLidosComoWindows1252) {
@@ -88,8 +88,8 @@ TEST(DecodificadorSaida, BytesQueNaoSaoUtf8SaoLidosComoWindows1252) {
               QStringLiteral("Relatório € À¯"));
     // A sequence cut at the very end is read byte by byte.
     TnDecodificadorSaida d;
-    EXPECT_EQ(d.decodificar(QByteArray("ok\xc3")), QStringLiteral("ok"));
-    EXPECT_EQ(d.finalizar(), QStringLiteral("Ã"));
+    EXPECT_EQ(d.Decodificar(QByteArray("ok\xc3")), QStringLiteral("ok"));
+    EXPECT_EQ(d.Finalizar(), QStringLiteral("Ã"));
 }
 
 struct CasoConsole {

@@ -15,9 +15,9 @@ namespace {
 class TnConfigTeste : public ::testing::Test {
 protected:
     void SetUp() override {
-        DefinirPastaPrograma(FPrograma.caminho());
+        DefinirPastaPrograma(FPrograma.Caminho());
         FHomeAntiga = qgetenv("HOME");
-        qputenv("HOME", QFile::encodeName(FHome.caminho()));
+        qputenv("HOME", QFile::encodeName(FHome.Caminho()));
         qunsetenv("XDG_CONFIG_HOME");
     }
     void TearDown() override {
@@ -37,7 +37,7 @@ protected:
 TEST_F(TnConfigTeste, MarkersAreNoticedWithinTwentySeconds) {
     const QString pausa = QStringLiteral("MirvaneBakcup.pausado");
     EXPECT_FALSE(FConfig.Ligado(pausa));
-    const QString marcador = FPrograma.escrever(pausa, QByteArray());
+    const QString marcador = FPrograma.Escrever(pausa, QByteArray());
     FAgora += 19999;
     EXPECT_FALSE(FConfig.Ligado(pausa)) << "still the cached answer";
     FAgora += 1;
@@ -48,14 +48,14 @@ TEST_F(TnConfigTeste, MarkersAreNoticedWithinTwentySeconds) {
     FAgora += 15000;
     EXPECT_FALSE(FConfig.Ligado(pausa));
     // Names are exact: another case is another switch.
-    FPrograma.escrever(pausa, QByteArray());
+    FPrograma.Escrever(pausa, QByteArray());
     FAgora += 20000;
     EXPECT_FALSE(FConfig.Ligado(QStringLiteral("mirvanebakcup.pausado")));
     EXPECT_TRUE(FConfig.Ligado(pausa));
 }
 
 TEST_F(TnConfigTeste, DesligarRemovesTheMarkerButAnswersTrue) {
-    const QString marcador = FPrograma.escrever(QStringLiteral("uma.vez"), QByteArray());
+    const QString marcador = FPrograma.Escrever(QStringLiteral("uma.vez"), QByteArray());
     EXPECT_TRUE(FConfig.Ligado(QStringLiteral("uma.vez"), true));
     EXPECT_FALSE(QFile::exists(marcador));
     EXPECT_TRUE(FConfig.Ligado(QStringLiteral("uma.vez"), true));
@@ -65,14 +65,14 @@ TEST_F(TnConfigTeste, DesligarRemovesTheMarkerButAnswersTrue) {
 
 TEST_F(TnConfigTeste, TerminalServerUsersHaveTheirOwnMarkerFolder) {
     EXPECT_FALSE(FConfig.EhTSPlus());
-    EXPECT_EQ(FConfig.DirUsu(), FPrograma.caminho() + QLatin1Char('/'));
+    EXPECT_EQ(FConfig.DirUsu(), FPrograma.Caminho() + QLatin1Char('/'));
 
-    FPrograma.escrever(QStringLiteral("tsplus"), QByteArray());
+    FPrograma.Escrever(QStringLiteral("tsplus"), QByteArray());
     TnConfig outra([this] { return FAgora; });
     EXPECT_TRUE(outra.EhTSPlus());
     // The documents folder is $HOME/Documents when the user has not moved it.
-    EXPECT_EQ(outra.DirUsu(), FHome.caminho() + QStringLiteral("/Mirvane/"));
-    FHome.escrever(QStringLiteral("Mirvane/MirvaneBakcup.pausado"), QByteArray());
+    EXPECT_EQ(outra.DirUsu(), FHome.Caminho() + QStringLiteral("/Mirvane/"));
+    FHome.Escrever(QStringLiteral("Mirvane/MirvaneBakcup.pausado"), QByteArray());
     EXPECT_TRUE(outra.Ligado(QStringLiteral("MirvaneBakcup.pausado")));
     EXPECT_FALSE(FConfig.Ligado(QStringLiteral("MirvaneBakcup.pausado")));
 }

@@ -8,14 +8,14 @@
 using namespace tn;
 
 namespace {
-QDateTime quando(int a, int m, int d, int h, int n, int s = 0, int z = 0) {
+QDateTime Quando(int a, int m, int d, int h, int n, int s = 0, int z = 0) {
     return QDateTime(QDate(a, m, d), QTime(h, n, s, z));
 }
 } // namespace
 
 // Friday 31 December 2021, 15:30:07.045
 TEST(FormatarDataHora, Specifiers) {
-    const QDateTime t = quando(2021, 12, 31, 15, 30, 7, 45);
+    const QDateTime t = Quando(2021, 12, 31, 15, 30, 7, 45);
     struct Caso {
         const char* padrao;
         const char* esperado;
@@ -87,17 +87,17 @@ TEST(FormatarDataHora, TwelveHourClockAndZeroPadding) {
         const char* esperado;
     };
     const Caso casos[] = {
-        {quando(2022, 1, 2, 0, 5), "hh:nn am/pm", "12:05 am"},
-        {quando(2022, 1, 2, 12, 5), "h:nn a/p", "12:05 p"},
-        {quando(2022, 1, 2, 9, 5), "h:n", "9:5"},
-        {quando(2022, 1, 2, 9, 5), "hh:nn", "09:05"},
-        {quando(2022, 1, 2, 9, 5), "d/m/yy", "2/1/22"},
-        {quando(2022, 1, 2, 9, 5), "dddd ddd", "domingo dom"},
-        {quando(2022, 3, 7, 9, 5), "mmmm dddd", "março segunda-feira"},
-        {quando(2022, 3, 12, 9, 5), "ddd", "sáb"},
-        {quando(2022, 1, 2, 0, 0), "c", "02/01/2022"}, // midnight: date alone
-        {quando(2005, 1, 2, 0, 0), "yy", "05"},
-        {quando(2022, 1, 2, 21, 0), "hh 'am/pm'", "21 am/pm"}, // a quoted marker is text
+        {Quando(2022, 1, 2, 0, 5), "hh:nn am/pm", "12:05 am"},
+        {Quando(2022, 1, 2, 12, 5), "h:nn a/p", "12:05 p"},
+        {Quando(2022, 1, 2, 9, 5), "h:n", "9:5"},
+        {Quando(2022, 1, 2, 9, 5), "hh:nn", "09:05"},
+        {Quando(2022, 1, 2, 9, 5), "d/m/yy", "2/1/22"},
+        {Quando(2022, 1, 2, 9, 5), "dddd ddd", "domingo dom"},
+        {Quando(2022, 3, 7, 9, 5), "mmmm dddd", "março segunda-feira"},
+        {Quando(2022, 3, 12, 9, 5), "ddd", "sáb"},
+        {Quando(2022, 1, 2, 0, 0), "c", "02/01/2022"}, // midnight: date alone
+        {Quando(2005, 1, 2, 0, 0), "yy", "05"},
+        {Quando(2022, 1, 2, 21, 0), "hh 'am/pm'", "21 am/pm"}, // a quoted marker is text
     };
     for (const auto& c : casos) {
         EXPECT_EQ(FormatarDataHora(QString::fromUtf8(c.padrao), c.t), QString::fromUtf8(c.esperado))
@@ -106,7 +106,7 @@ TEST(FormatarDataHora, TwelveHourClockAndZeroPadding) {
 }
 
 TEST(FormatarDataHora, PatternsThatGiveNoNameRaise) {
-    const QDateTime t = quando(2021, 12, 31, 15, 30);
+    const QDateTime t = Quando(2021, 12, 31, 15, 30);
     for (const char* padrao : {"", "'abc", "yy\"mm", "''", "\"\""}) {
         EXPECT_THROW(FormatarDataHora(QString::fromUtf8(padrao), t), TnErro) << padrao;
     }
@@ -115,6 +115,6 @@ TEST(FormatarDataHora, PatternsThatGiveNoNameRaise) {
         FormatarDataHora(QStringLiteral("yy'mm"), t);
         FAIL();
     } catch (const TnErro& e) {
-        EXPECT_TRUE(e.mensagem().contains(QStringLiteral("yy'mm")));
+        EXPECT_TRUE(e.Mensagem().contains(QStringLiteral("yy'mm")));
     }
 }

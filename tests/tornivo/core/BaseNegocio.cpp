@@ -34,7 +34,7 @@ QString EsquemaNegocio(bool comAdministradores) {
 
 namespace {
 // isql's list mode: "NAME   value" lines, a blank line between rows.
-QList<QHash<QString, QString>> linhas(const QString& saida) {
+QList<QHash<QString, QString>> Linhas(const QString& saida) {
     QList<QHash<QString, QString>> r;
     QHash<QString, QString> atual;
     static const QRegularExpression campo(QStringLiteral("^([A-Z_]+) +(.*)$"));
@@ -53,7 +53,7 @@ QList<QHash<QString, QString>> linhas(const QString& saida) {
     return r;
 }
 // Texts travel between brackets so that their own blanks at the ends stay.
-QString semColchetes(const QString& v) {
+QString SemColchetes(const QString& v) {
     return v.size() >= 2 && v.startsWith(QLatin1Char('[')) && v.endsWith(QLatin1Char(']'))
                ? v.mid(1, v.size() - 2)
                : v;
@@ -74,16 +74,16 @@ QList<AvisoLido> LerAvisos(const QString& conexao, const QString& senha) {
             " FROM KVTAVISO WHERE TIPOKVTAVISO = 'I' ORDER BY NUMEROKVTAVISO;\n"),
         QStringLiteral("SYSDBA"), senha);
     QList<AvisoLido> avisos;
-    if (!r.ok()) {
+    if (!r.Ok()) {
         ADD_FAILURE() << "isql-fb: " << r.saida.toStdString();
         return avisos;
     }
-    for (const auto& l : linhas(r.saida)) {
+    for (const auto& l : Linhas(r.saida)) {
         AvisoLido a;
         a.tipo = l.value(QStringLiteral("TIPO"));
         a.numero = l.value(QStringLiteral("NUMERO")).toInt();
-        a.assunto = semColchetes(l.value(QStringLiteral("ASSUNTO")));
-        a.texto = semColchetes(l.value(QStringLiteral("TEXTO")));
+        a.assunto = SemColchetes(l.value(QStringLiteral("ASSUNTO")));
+        a.texto = SemColchetes(l.value(QStringLiteral("TEXTO")));
         a.texto.replace(QStringLiteral("<CR>"), QStringLiteral("\r"));
         a.texto.replace(QStringLiteral("<LF>"), QStringLiteral("\n"));
         a.usuario = l.value(QStringLiteral("USUARIO")).toInt();
@@ -103,7 +103,7 @@ QStringList LerDestinatarios(const QString& conexao, const QString& senha) {
                        " WHERE TIPOKVTAVISO = 'I' ORDER BY NUMEROKVTAVISO, CODIGOUSUARIO;\n"),
         QStringLiteral("SYSDBA"), senha);
     QStringList d;
-    for (const auto& l : linhas(r.saida)) {
+    for (const auto& l : Linhas(r.saida)) {
         d.append(l.value(QStringLiteral("D")));
     }
     return d;

@@ -37,7 +37,7 @@ int ContarClientes(const QString& conexao, const QString& senha) {
         QStringLiteral("SYSDBA"), senha);
     static const QRegularExpression n(QStringLiteral("N +(\\d+)"));
     const auto m = n.match(r.saida);
-    return r.ok() && m.hasMatch() ? m.captured(1).toInt() : -1;
+    return r.Ok() && m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
 QString AtributosBase(const QString& conexao, const QString& senha) {
@@ -73,7 +73,7 @@ void EventosGravados::GravarAviso(const QString& titulo, const QString& mensagem
     }
 }
 
-QStringList EventosGravados::titulos() const {
+QStringList EventosGravados::Titulos() const {
     QStringList t;
     for (const auto& a : avisos) {
         t << a.first;
@@ -82,15 +82,15 @@ QStringList EventosGravados::titulos() const {
 }
 
 PastaProgramaTeste::PastaProgramaTeste() {
-    tn::DefinirPastaPrograma(caminho());
+    tn::DefinirPastaPrograma(Caminho());
 }
 
 PastaProgramaTeste::~PastaProgramaTeste() {
     tn::DefinirPastaPrograma({});
 }
 
-void PastaProgramaTeste::instalarScript(const QString& nome, const QString& corpo) const {
-    const QString c = FPasta.escrever(nome, (QStringLiteral("#!/bin/sh\n") + corpo).toUtf8());
+void PastaProgramaTeste::InstalarScript(const QString& nome, const QString& corpo) const {
+    const QString c = FPasta.Escrever(nome, (QStringLiteral("#!/bin/sh\n") + corpo).toUtf8());
     QFile::setPermissions(c, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
@@ -103,17 +103,17 @@ void TesteDump::SetUp() {
                    !tn::LocalizarPrograma(QStringLiteral("gbak")).isEmpty() &&
                    !tn::LocalizarPrograma(QStringLiteral("gfix")).isEmpty(),
                "isql-fb, gbak and gfix (Firebird 3) are not installed");
-    FDestino = FPasta.caminho() + QStringLiteral("/destino com blank/");
+    FDestino = FPasta.Caminho() + QStringLiteral("/destino com blank/");
 }
 
-ServidorFirebird* TesteDump::servidor() {
+ServidorFirebird* TesteDump::Servidor() {
     static std::unique_ptr<ServidorFirebird> s;
     static bool tentado = false;
     if (!tentado) {
         tentado = true;
         if (ServidorFirebird::Disponivel()) {
             s = std::make_unique<ServidorFirebird>();
-            if (!s->iniciar()) {
+            if (!s->Iniciar()) {
                 s.reset();
             }
         }
@@ -121,8 +121,8 @@ ServidorFirebird* TesteDump::servidor() {
     return s.get();
 }
 
-QString TesteDump::local(const QString& nome, int linhas) {
-    const QString c = FPasta.arquivo(nome);
+QString TesteDump::Local(const QString& nome, int linhas) {
+    const QString c = FPasta.Arquivo(nome);
     QDir().mkpath(QFileInfo(c).absolutePath());
     QString erro;
     EXPECT_TRUE(CriarBaseComDados(c, linhas, &erro)) << erro.toStdString();
@@ -141,7 +141,7 @@ tn::tornivo::TnParametrosBackupFirebird TesteDump::parametros(const QList<tn::to
     return p;
 }
 
-tn::tornivo::TnResultadoBackupFirebird TesteDump::rodar(const QList<tn::tornivo::TnDadosBase>& bases, bool automatico,
+tn::tornivo::TnResultadoBackupFirebird TesteDump::Rodar(const QList<tn::tornivo::TnDadosBase>& bases, bool automatico,
                                                bool restore) {
     tn::tornivo::TnParametrosBackupFirebird p = parametros(bases, automatico);
     p.CheckBoxRestore = restore;

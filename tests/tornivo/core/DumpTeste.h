@@ -52,7 +52,7 @@ public:
     void LinhaSaidaGbak(const QString& linha) override { linhas << linha; }
     void GravarAviso(const QString& titulo, const QString& mensagem) override;
 
-    QStringList titulos() const;
+    QStringList Titulos() const;
 
     // When set, notices are written for real into this row's database, as
     // the run does with its first row.
@@ -68,9 +68,9 @@ class PastaProgramaTeste {
 public:
     PastaProgramaTeste();
     ~PastaProgramaTeste();
-    QString caminho() const { return FPasta.caminho() + QLatin1Char('/'); }
+    QString Caminho() const { return FPasta.Caminho() + QLatin1Char('/'); }
     // A program of that name in the folder, found before the system's own.
-    void instalarScript(const QString& nome, const QString& corpo) const;
+    void InstalarScript(const QString& nome, const QString& corpo) const;
 
 private:
     PastaTemporaria FPasta;
@@ -83,12 +83,12 @@ protected:
     void SetUp() override;
     // One private server for every test of the program: starting one takes
     // a while. Null when it cannot start.
-    static ServidorFirebird* servidor();
+    static ServidorFirebird* Servidor();
     // A database with linhas customers at that name inside the folder.
-    QString local(const QString& nome, int linhas = 25);
+    QString Local(const QString& nome, int linhas = 25);
     tn::tornivo::TnParametrosBackupFirebird parametros(const QList<tn::tornivo::TnDadosBase>& bases,
                                               bool automatico) const;
-    tn::tornivo::TnResultadoBackupFirebird rodar(const QList<tn::tornivo::TnDadosBase>& bases, bool automatico,
+    tn::tornivo::TnResultadoBackupFirebird Rodar(const QList<tn::tornivo::TnDadosBase>& bases, bool automatico,
                                         bool restore = false);
 
     PastaTemporaria FPasta;

@@ -157,7 +157,7 @@ inline ::testing::AssertionResult MesmoArquivo(const QString& a, const QString& 
         return ::testing::AssertionFailure()
                << "missing: " << a.toStdString() << " or " << b.toStdString();
     }
-    if (lerArquivo(a) != lerArquivo(b)) {
+    if (LerArquivo(a) != LerArquivo(b)) {
         return ::testing::AssertionFailure()
                << a.toStdString() << " differs from " << b.toStdString();
     }

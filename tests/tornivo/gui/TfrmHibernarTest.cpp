@@ -81,11 +81,11 @@ TEST(Hibernar, RunThreadReachesTheCountdownAndOnlyYesHibernates) {
     tnt::PastaTemporaria pasta;
     for (const bool sim : {false, true}) {
         tnt::LogindFalso logind;
-        TN_REQUIRE(logind.iniciar(), logind.erro().toStdString());
-        DefinirBarramentoEnergia(logind.endereco());
+        TN_REQUIRE(logind.Iniciar(), logind.Erro().toStdString());
+        DefinirBarramentoEnergia(logind.Endereco());
         tnt::DialogosRoteiro dialogos;
         dialogos.Hibernar = sim;
-        auto janela = tnt::AbrirJanela({pasta.arquivo(QStringLiteral("job.tnv"))}, dialogos);
+        auto janela = tnt::AbrirJanela({pasta.Arquivo(QStringLiteral("job.tnv"))}, dialogos);
         TnHostJanela host(*janela);
         TnTrabalho trabalho = TnTrabalho::Padrao();
         trabalho.CheckBoxHibernar = true;
@@ -96,7 +96,7 @@ TEST(Hibernar, RunThreadReachesTheCountdownAndOnlyYesHibernates) {
         delete execucao;
         EXPECT_EQ(dialogos.Vistos, QStringList{QStringLiteral("hibernar: 30")});
         QStringList pedidos;
-        for (const QString& c : logind.chamadas()) {
+        for (const QString& c : logind.Chamadas()) {
             if (c.startsWith(QLatin1String("Hibernate")) ||
                 c.startsWith(QLatin1String("Suspend"))) {
                 pedidos << c;

@@ -41,11 +41,11 @@ struct Agendar : ::testing::Test {
     tnt::DialogosRoteiro dialogos;
 
     void SetUp() override {
-        TN_REQUIRE(usuario.valido(), usuario.motivo().toStdString());
-        agendador = std::make_unique<TnAgendadorCrontab>(usuario.programaCrontab(), usuario.nome());
+        TN_REQUIRE(usuario.Valido(), usuario.Motivo().toStdString());
+        agendador = std::make_unique<TnAgendadorCrontab>(usuario.ProgramaCrontab(), usuario.Nome());
         DefinirAgendador(agendador.get());
         DefinirProgramaAgendado(Programa());
-        DefinirPastaPrograma(pasta.caminho());
+        DefinirPastaPrograma(pasta.Caminho());
     }
     void TearDown() override {
         DefinirAgendador(nullptr);
@@ -53,9 +53,9 @@ struct Agendar : ::testing::Test {
         DefinirPastaPrograma(QString());
     }
 
-    QString Programa() const { return pasta.arquivo(QStringLiteral("opt dir/tornivo")); }
+    QString Programa() const { return pasta.Arquivo(QStringLiteral("opt dir/tornivo")); }
     QString Arquivo(const char* pastaJob = "Backup dir") const {
-        return pasta.arquivo(QString::fromUtf8(pastaJob) + QStringLiteral("/diario.tnv"));
+        return pasta.Arquivo(QString::fromUtf8(pastaJob) + QStringLiteral("/diario.tnv"));
     }
 
     // A window on a job saved by the window itself, so nothing is pending.
@@ -66,7 +66,7 @@ struct Agendar : ::testing::Test {
         dialogos.Vistos.clear();
         return j;
     }
-    QString Crontab() const { return QString::fromUtf8(usuario.crontab()); }
+    QString Crontab() const { return QString::fromUtf8(usuario.Crontab()); }
 };
 
 } // namespace
@@ -90,7 +90,7 @@ TEST_F(Agendar, FirstClickSavesPendingEditsCreatesTheDailyJobAndShowsIt) {
                            QStringLiteral("pergunta: Sobrescrever arquivo?\n") + arquivo,
                            QStringLiteral("agendamento: diario")}));
     EXPECT_FALSE(j->FChanged());
-    const QString p = pasta.caminho();
+    const QString p = pasta.Caminho();
     const QString comando = QStringLiteral("cd '%1/opt dir/' && '%1/opt dir/tornivo' "
                                            "'%1/Backup dir/diario.tnv' /auto /restore "
                                            ">>'%1/Backup dir/diario.log' 2>&1")
@@ -102,7 +102,7 @@ TEST_F(Agendar, FirstClickSavesPendingEditsCreatesTheDailyJobAndShowsIt) {
     EXPECT_EQ(mostrada.Comentario, QStringLiteral("backup mirvane"));
     EXPECT_EQ(Crontab(), QStringLiteral("10 12 * * * ") + comando +
                              QStringLiteral(" # tornivo: diario / backup mirvane\n"));
-    EXPECT_TRUE(QFileInfo(pasta.arquivo(QStringLiteral("Backup dir/diario.log"))).isFile());
+    EXPECT_TRUE(QFileInfo(pasta.Arquivo(QStringLiteral("Backup dir/diario.log"))).isFile());
 }
 
 TEST_F(Agendar, SecondClickAsksAndEachAnswerDoesWhatItSays) {
@@ -156,7 +156,7 @@ TEST_F(Agendar, SecondClickAsksAndEachAnswerDoesWhatItSays) {
         const QString agora = Crontab();
         EXPECT_EQ(agora.count(QLatin1Char('\n')), 1) << c.nome << agora.toStdString();
         EXPECT_TRUE(agora.startsWith(QString::fromUtf8(c.inicio))) << c.nome << agora.toStdString();
-        EXPECT_TRUE(agora.endsWith(QStringLiteral("' /auto >>'") + pasta.caminho() +
+        EXPECT_TRUE(agora.endsWith(QStringLiteral("' /auto >>'") + pasta.Caminho() +
                                    QStringLiteral("/Backup dir/diario.log' 2>&1 # tornivo: diario "
                                                   "/ backup mirvane\n")))
             << c.nome << agora.toStdString();
@@ -182,9 +182,9 @@ TEST_F(Agendar, UnsavedJobNeverReachesTheScheduler) {
     dialogos.Respostas = {false};
     k->ButtonAgendar->click();
     bool existe = true;
-    usuario.crontab(&existe);
+    usuario.Crontab(&existe);
     EXPECT_FALSE(existe);
-    EXPECT_FALSE(QFileInfo::exists(pasta.arquivo(QStringLiteral("Backup dir/diario.log"))));
+    EXPECT_FALSE(QFileInfo::exists(pasta.Arquivo(QStringLiteral("Backup dir/diario.log"))));
 }
 
 TEST_F(Agendar, TwoSettingsFilesOfOneNameShareTheJob) {
@@ -200,7 +200,7 @@ TEST_F(Agendar, TwoSettingsFilesOfOneNameShareTheJob) {
 }
 
 TEST_F(Agendar, SchedulerThatCannotBeReadIsAnErrorAndNothingIsLeft) {
-    TnAgendadorCrontab quebrado(pasta.arquivo(QStringLiteral("sem-crontab")));
+    TnAgendadorCrontab quebrado(pasta.Arquivo(QStringLiteral("sem-crontab")));
     DefinirAgendador(&quebrado);
     auto j = Abrir(Arquivo());
     j->ButtonAgendar->click();
@@ -208,7 +208,7 @@ TEST_F(Agendar, SchedulerThatCannotBeReadIsAnErrorAndNothingIsLeft) {
     EXPECT_TRUE(dialogos.Erros()[0].startsWith(
         QStringLiteral("Não foi possível ler o agendamento do cron: ")));
     EXPECT_TRUE(j->isVisible());
-    EXPECT_FALSE(QFileInfo::exists(pasta.arquivo(QStringLiteral("Backup dir/diario.log"))));
+    EXPECT_FALSE(QFileInfo::exists(pasta.Arquivo(QStringLiteral("Backup dir/diario.log"))));
 }
 
 TEST_F(Agendar, EditorDialogShowsTheJobAndGivesBackTimeAndDays) {
@@ -259,9 +259,9 @@ TEST_F(Agendar, StoredLineRunsTornivoWithoutDisplayAndLeavesItsLog) {
     auto j = Abrir(arquivo);
     // The scheduled runs are real: they back up a folder of the test's own,
     // never the built-in folders at the root of the machine.
-    pasta.escrever(QStringLiteral("dados/a.txt"), "a");
-    j->MemoBackup->setPlainText(pasta.caminho() + QStringLiteral("/dados/"));
-    j->EditDestino->setPlainText(pasta.caminho() + QStringLiteral("/bk/"));
+    pasta.Escrever(QStringLiteral("dados/a.txt"), "a");
+    j->MemoBackup->setPlainText(pasta.Caminho() + QStringLiteral("/dados/"));
+    j->EditDestino->setPlainText(pasta.Caminho() + QStringLiteral("/bk/"));
     j->GravarConfiguracao(arquivo);
     j->ButtonAgendar->click();
     ASSERT_TRUE(dialogos.Erros().isEmpty()) << dialogos.Erros().join('|').toStdString();
@@ -273,7 +273,7 @@ TEST_F(Agendar, StoredLineRunsTornivoWithoutDisplayAndLeavesItsLog) {
         EXPECT_TRUE(saida.isEmpty()) << "cron would mail: " << saida.toStdString();
     }
     const QString log =
-        QString::fromUtf8(tnt::lerArquivo(pasta.arquivo(QStringLiteral("Backup dir/diario.log"))));
+        QString::fromUtf8(tnt::LerArquivo(pasta.Arquivo(QStringLiteral("Backup dir/diario.log"))));
     const QStringList linhas = log.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QStringList inicios, fins;
     for (const QString& l : linhas) {

@@ -42,15 +42,15 @@ TEST(Dialogos, QuestionShowsTheTextTitledWithTheProgram) {
 
 TEST(Dialogos, SaveDialogProposesTheFileAndAddsTheExtension) {
     tnt::PastaTemporaria pasta;
-    const QString atual = pasta.escrever(QStringLiteral("job.tnv"), "x");
+    const QString atual = pasta.Escrever(QStringLiteral("job.tnv"), "x");
     QString proposto;
     QuandoAbrir<QFileDialog>([&](QFileDialog* d) {
         proposto = d->selectedFiles().value(0);
-        d->selectFile(pasta.arquivo(QStringLiteral("noite")));
+        d->selectFile(pasta.Arquivo(QStringLiteral("noite")));
         QMetaObject::invokeMethod(d, "accept");
     });
     EXPECT_EQ(DialogosPadrao().EscolherArquivoGravar(nullptr, atual),
-              pasta.arquivo(QStringLiteral("noite.tnv")));
+              pasta.Arquivo(QStringLiteral("noite.tnv")));
     EXPECT_EQ(proposto, atual);
 
     QuandoAbrir<QFileDialog>([](QFileDialog* d) { d->reject(); });

@@ -32,19 +32,19 @@ struct ExecucaoJanela : ::testing::Test {
     QString rodando, liberar, destino;
 
     void SetUp() override {
-        DefinirPastaPrograma(pasta.caminho());
-        rodando = pasta.arquivo(QStringLiteral("rodando"));
-        liberar = pasta.arquivo(QStringLiteral("liberar"));
-        destino = pasta.caminho() + QStringLiteral("/bk");
-        pasta.escrever(QStringLiteral("dados/a.txt"), QByteArray(2000, 'a'));
+        DefinirPastaPrograma(pasta.Caminho());
+        rodando = pasta.Arquivo(QStringLiteral("rodando"));
+        liberar = pasta.Arquivo(QStringLiteral("liberar"));
+        destino = pasta.Caminho() + QStringLiteral("/bk");
+        pasta.Escrever(QStringLiteral("dados/a.txt"), QByteArray(2000, 'a'));
         // The job's command line waits for the test: the run is then
         // certainly going on while the test looks at the window.
-        const QString espera = pasta.escrever(
+        const QString espera = pasta.Escrever(
             QStringLiteral("espera.sh"), "echo x >> '" + rodando.toUtf8() + "'\nwhile [ ! -e '" +
                                              liberar.toUtf8() + "' ]; do sleep 0.02; done\n");
-        j = tnt::AbrirJanela({pasta.arquivo(QStringLiteral("job.tnv"))}, dialogos);
+        j = tnt::AbrirJanela({pasta.Arquivo(QStringLiteral("job.tnv"))}, dialogos);
         j->MemoLinhaComando->setPlainText(espera);
-        j->MemoBackup->setPlainText(pasta.caminho() + QStringLiteral("/dados/\n\n"));
+        j->MemoBackup->setPlainText(pasta.Caminho() + QStringLiteral("/dados/\n\n"));
         j->EditDestino->setPlainText(destino);
     }
     void TearDown() override {
@@ -58,7 +58,7 @@ struct ExecucaoJanela : ::testing::Test {
     bool AguardarComando() {
         return tnt::Aguardar([&] { return QFileInfo::exists(rodando); });
     }
-    int Inicios() const { return static_cast<int>(tnt::lerArquivo(rodando).count('\n')); }
+    int Inicios() const { return static_cast<int>(tnt::LerArquivo(rodando).count('\n')); }
 };
 
 TEST_F(ExecucaoJanela, WindowKeepsWorkingAndTheStartButtonCannotReenter) {
@@ -86,7 +86,7 @@ TEST_F(ExecucaoJanela, WindowKeepsWorkingAndTheStartButtonCannotReenter) {
     EXPECT_FALSE(j->ProgressBarTornivo->isVisible());
     // The run's edits reached the window and count as edits of the job.
     EXPECT_EQ(j->EditDestino->toPlainText(), destino + QLatin1Char('/'));
-    EXPECT_EQ(j->MemoBackup->toPlainText(), pasta.caminho() + QStringLiteral("/dados/"));
+    EXPECT_EQ(j->MemoBackup->toPlainText(), pasta.Caminho() + QStringLiteral("/dados/"));
     EXPECT_TRUE(j->FChanged());
 
     // The next run shows the bar again.

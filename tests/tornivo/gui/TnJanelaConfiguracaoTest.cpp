@@ -31,8 +31,8 @@ struct JanelaArquivo : ::testing::Test {
     QString arquivo;
 
     void SetUp() override {
-        DefinirPastaPrograma(pasta.caminho());
-        arquivo = pasta.arquivo(QStringLiteral("job.tnv"));
+        DefinirPastaPrograma(pasta.Caminho());
+        arquivo = pasta.Arquivo(QStringLiteral("job.tnv"));
     }
     void TearDown() override { DefinirPastaPrograma(QString()); }
 
@@ -90,7 +90,7 @@ TEST_F(JanelaArquivo, EverythingComesBackAfterSaveCloseAndReopen) {
         EXPECT_EQ(j->Bases().at(1)->objectName(), QStringLiteral("fb_1"));
         EXPECT_EQ(j->Bases().at(2)->EditSenha->text(), QStringLiteral("****"));
     }
-    EXPECT_FALSE(QString::fromUtf8(tnt::lerArquivo(arquivo)).contains(QStringLiteral("s0 ç")));
+    EXPECT_FALSE(QString::fromUtf8(tnt::LerArquivo(arquivo)).contains(QStringLiteral("s0 ç")));
 
     dialogos.Vistos.clear();
     auto j = Abrir();
@@ -111,7 +111,7 @@ TEST_F(JanelaArquivo, EverythingComesBackAfterSaveCloseAndReopen) {
 }
 
 TEST_F(JanelaArquivo, EarlierFormatIsConvertedAndTheJobCountsAsChanged) {
-    pasta.escrever(QStringLiteral("job.tnv"),
+    pasta.Escrever(QStringLiteral("job.tnv"),
                    "[nfrmBackup]\r\nMemoFirebird=srv/3050:C:\\dados\\base.fdb -user sysdba -pas "
                    "Xyz123\r\nCheckBoxCopiarServidor=1\r\n");
     auto j = Abrir();
@@ -123,7 +123,7 @@ TEST_F(JanelaArquivo, EarlierFormatIsConvertedAndTheJobCountsAsChanged) {
     EXPECT_TRUE(j->EditHost->isEnabled());
 
     j->GravarConfiguracao(j->FNomeArquivo());
-    const QString bruto = QString::fromUtf8(tnt::lerArquivo(arquivo));
+    const QString bruto = QString::fromUtf8(tnt::LerArquivo(arquivo));
     EXPECT_FALSE(bruto.contains(QStringLiteral("MemoFirebird")));
     EXPECT_TRUE(bruto.contains(QStringLiteral("[fb_0]")));
     EXPECT_FALSE(bruto.contains(QStringLiteral("Xyz123")));
@@ -145,16 +145,16 @@ TEST_F(JanelaArquivo, SaveQuestions) {
         {"save dialog cancelled", {true, false}, "", false, false},
     };
     for (const auto& c : casos) {
-        pasta.escrever(QStringLiteral("job.tnv"), antes);
-        QFile::remove(pasta.arquivo(QStringLiteral("outro.tnv")));
+        pasta.Escrever(QStringLiteral("job.tnv"), antes);
+        QFile::remove(pasta.Arquivo(QStringLiteral("outro.tnv")));
         auto j = Abrir();
         const QString titulo = j->windowTitle();
         j->EditMascara->setText(QStringLiteral("depois"));
         dialogos.Respostas = c.respostas;
-        dialogos.Arquivo = *c.escolhido ? pasta.arquivo(QString::fromUtf8(c.escolhido)) : QString();
+        dialogos.Arquivo = *c.escolhido ? pasta.Arquivo(QString::fromUtf8(c.escolhido)) : QString();
         j->PerguntarGravacao();
-        EXPECT_EQ(tnt::lerArquivo(arquivo) != antes, c.gravaNoArquivo) << c.nome;
-        EXPECT_EQ(QFile::exists(pasta.arquivo(QStringLiteral("outro.tnv"))), c.gravaNoEscolhido)
+        EXPECT_EQ(tnt::LerArquivo(arquivo) != antes, c.gravaNoArquivo) << c.nome;
+        EXPECT_EQ(QFile::exists(pasta.Arquivo(QStringLiteral("outro.tnv"))), c.gravaNoEscolhido)
             << c.nome;
         if (c.gravaNoEscolhido) {
             EXPECT_EQ(j->FNomeArquivo(), dialogos.Arquivo);
@@ -168,7 +168,7 @@ TEST_F(JanelaArquivo, SaveQuestions) {
 
 TEST_F(JanelaArquivo, AFailedSaveKeepsTheWindowTheEditsAndTheOldFile) {
     const QByteArray antes = "[nfrmBackup]\r\nEditMascara=antes\r\n[fb_0]\r\n";
-    pasta.escrever(QStringLiteral("job.tnv"), antes);
+    pasta.Escrever(QStringLiteral("job.tnv"), antes);
     QFile::setPermissions(arquivo, QFileDevice::ReadOwner);
     auto j = Abrir();
     j->EditMascara->setText(QStringLiteral("depois"));
@@ -178,7 +178,7 @@ TEST_F(JanelaArquivo, AFailedSaveKeepsTheWindowTheEditsAndTheOldFile) {
     EXPECT_TRUE(j->isVisible());
     ASSERT_EQ(dialogos.Erros().size(), 1);
     EXPECT_TRUE(dialogos.Erros().at(0).contains(arquivo)) << dialogos.Erros().at(0).toStdString();
-    EXPECT_EQ(tnt::lerArquivo(arquivo), antes);
+    EXPECT_EQ(tnt::LerArquivo(arquivo), antes);
     EXPECT_EQ(j->EditMascara->text(), QStringLiteral("depois"));
     EXPECT_TRUE(j->FChanged());
     EXPECT_EQ(j->Bases().at(0)->AsText(true),
@@ -212,7 +212,7 @@ TEST_F(JanelaArquivo, UnreadableSettingsFileIsReportedAndNotRun) {
 TEST_F(JanelaArquivo, GarbageFileStillOpens) {
     QByteArray lixo(20000, '\xff');
     lixo += "\n[nfrmBackup]\nEditHost=h\n[fb_0]\nEditBase=b\n";
-    pasta.escrever(QStringLiteral("job.tnv"), lixo);
+    pasta.Escrever(QStringLiteral("job.tnv"), lixo);
     auto j = Abrir();
     EXPECT_TRUE(dialogos.Erros().isEmpty());
     EXPECT_EQ(j->EditHost->text(), QStringLiteral("h"));
@@ -227,7 +227,7 @@ TEST_F(JanelaArquivo, ThousandsOfRowsOpenAndSave) {
         bytes += "[fb_" + QByteArray::number(i) + "]\r\nEditBase=b" + QByteArray::number(i) +
                  "\r\nEditSenha=" + Criptografar("p" + QByteArray::number(i)) + "\r\n";
     }
-    pasta.escrever(QStringLiteral("job.tnv"), bytes);
+    pasta.Escrever(QStringLiteral("job.tnv"), bytes);
     auto j = Abrir();
     ASSERT_EQ(j->Bases().size(), n);
     EXPECT_EQ(j->Bases().at(n - 1)->AsText(true),
@@ -250,13 +250,13 @@ TEST_F(JanelaArquivo, UnattendedStartRunsWithRestoreFromTheCommandLineOnly) {
         {{"job.tnv", "/restore"}, false, true}, // interactive: the stored tick stays
         {{"job.tnv", "/autox"}, false, true},
     };
-    pasta.escrever(QStringLiteral("dados/a.txt"), "a");
-    const QString destino = pasta.caminho() + QStringLiteral("/bk/");
+    pasta.Escrever(QStringLiteral("dados/a.txt"), "a");
+    const QString destino = pasta.Caminho() + QStringLiteral("/bk/");
     const QString zip = destino + QStringLiteral("2112311530.zip");
     for (const auto& c : casos) {
-        pasta.escrever(
+        pasta.Escrever(
             QStringLiteral("job.tnv"),
-            "[nfrmBackup]\r\nCheckBoxRestore=1\r\nMemoBackup=" + pasta.caminho().toUtf8() +
+            "[nfrmBackup]\r\nCheckBoxRestore=1\r\nMemoBackup=" + pasta.Caminho().toUtf8() +
                 "/dados/\r\nEditDestino=" + destino.toUtf8() + "\r\n");
         QFile::remove(zip);
         QStringList args = c.args;
@@ -280,11 +280,11 @@ TEST_F(JanelaArquivo, UnattendedStartRunsWithRestoreFromTheCommandLineOnly) {
 }
 
 TEST_F(JanelaArquivo, UnattendedRunThatStopsOnAnErrorLeavesTheWindowOpen) {
-    pasta.escrever(QStringLiteral("job.tnv"), "[nfrmBackup]\r\nCheckBoxUsar7Zip=1\r\nEditDestino=" +
-                                                  pasta.caminho().toUtf8() + "/bk/\r\n");
+    pasta.Escrever(QStringLiteral("job.tnv"), "[nfrmBackup]\r\nCheckBoxUsar7Zip=1\r\nEditDestino=" +
+                                                  pasta.Caminho().toUtf8() + "/bk/\r\n");
     // 7-Zip chosen where there is none.
     const QByteArray path = qgetenv("PATH");
-    qputenv("PATH", pasta.caminho().toUtf8());
+    qputenv("PATH", pasta.Caminho().toUtf8());
     auto j = Abrir({arquivo, QStringLiteral("/auto")});
     const bool terminou = tnt::Aguardar([&] { return !j->EmExecucao(); });
     qputenv("PATH", path);

@@ -45,11 +45,11 @@ Saida Executar(const QStringList& argumentos, const QString& path = QString()) {
 
 TEST(Programa, UnattendedWithoutDisplayRunsWithoutWindows) {
     tnt::PastaTemporaria pasta;
-    pasta.escrever(QStringLiteral("dados/a.txt"), QByteArray(5000, 'a'));
-    const QByteArray destino = pasta.caminho().toUtf8() + "/bk/";
+    pasta.Escrever(QStringLiteral("dados/a.txt"), QByteArray(5000, 'a'));
+    const QByteArray destino = pasta.Caminho().toUtf8() + "/bk/";
     const auto job = [&](const QByteArray& origem, const QByteArray& extra) {
-        return pasta.escrever(QStringLiteral("job.tnv"),
-                              "[nfrmBackup]\r\nMemoBackup=" + pasta.caminho().toUtf8() + origem +
+        return pasta.Escrever(QStringLiteral("job.tnv"),
+                              "[nfrmBackup]\r\nMemoBackup=" + pasta.Caminho().toUtf8() + origem +
                                   "\r\nEditDestino=" + destino + "\r\n" + extra);
     };
     struct Caso {
@@ -67,7 +67,7 @@ TEST(Programa, UnattendedWithoutDisplayRunsWithoutWindows) {
     for (const Caso& c : casos) {
         // No 7-Zip where the run looks for it, so the last one stops.
         const Saida s = Executar({job(c.origem, c.extra), c.chave},
-                                 c.codigo == 2 ? pasta.caminho() : QString());
+                                 c.codigo == 2 ? pasta.Caminho() : QString());
         EXPECT_EQ(s.codigo, c.codigo) << s.erro.toStdString();
         EXPECT_TRUE(s.erro.contains(QLatin1String(c.texto))) << s.erro.toStdString();
         if (c.codigo == 0) {
@@ -79,7 +79,7 @@ TEST(Programa, UnattendedWithoutDisplayRunsWithoutWindows) {
 
 TEST(Programa, UnreadableJobWithoutDisplayNamesTheFile) {
     tnt::PastaTemporaria pasta;
-    const QString noLugar = pasta.caminho() + QStringLiteral("/noite_auto.tnv");
+    const QString noLugar = pasta.Caminho() + QStringLiteral("/noite_auto.tnv");
     QDir().mkpath(noLugar);
     const Saida s = Executar({noLugar}); // its own name carries the switch
     EXPECT_EQ(s.codigo, 2);
@@ -100,10 +100,10 @@ TEST(Programa, FileSizeLimitFailsTheArchiveInWordsInsteadOfKillingTheRun) {
     QByteArray dados(3 * 1024 * 1024, '\0');
     QRandomGenerator ruido(20261221);
     ruido.fillRange(reinterpret_cast<quint32*>(dados.data()), dados.size() / 4);
-    pasta.escrever(QStringLiteral("dados/grande.bin"), dados);
-    const QString destino = pasta.caminho() + QStringLiteral("/bk/");
-    const QString job = pasta.escrever(
-        QStringLiteral("job.tnv"), "[nfrmBackup]\r\nMemoBackup=" + pasta.caminho().toUtf8() +
+    pasta.Escrever(QStringLiteral("dados/grande.bin"), dados);
+    const QString destino = pasta.Caminho() + QStringLiteral("/bk/");
+    const QString job = pasta.Escrever(
+        QStringLiteral("job.tnv"), "[nfrmBackup]\r\nMemoBackup=" + pasta.Caminho().toUtf8() +
                                        "/dados/\r\nEditDestino=" + destino.toUtf8() + "\r\n");
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -38,8 +38,8 @@ struct Janela : ::testing::Test {
     std::unique_ptr<TnfrmBackup> j;
 
     void SetUp() override {
-        DefinirPastaPrograma(pasta.caminho());
-        j = tnt::AbrirJanela({pasta.arquivo(QStringLiteral("job.tnv"))}, dialogos);
+        DefinirPastaPrograma(pasta.Caminho());
+        j = tnt::AbrirJanela({pasta.Arquivo(QStringLiteral("job.tnv"))}, dialogos);
     }
     void TearDown() override {
         j.reset();
@@ -187,7 +187,7 @@ TEST_F(Janela, EditsMarkTheJobAsChanged) {
         if (c.Tipo == TnTipoCampo::Pagina) {
             continue;
         }
-        j->GravarConfiguracao(pasta.arquivo(QStringLiteral("limpo.tnv")));
+        j->GravarConfiguracao(pasta.Arquivo(QStringLiteral("limpo.tnv")));
         ASSERT_FALSE(j->FChanged());
         editar(Controle<QWidget>(c.Nome));
         EXPECT_TRUE(j->FChanged()) << c.Nome;
@@ -196,12 +196,12 @@ TEST_F(Janela, EditsMarkTheJobAsChanged) {
     TfraFbBase* row = j->Bases().at(0);
     for (QLineEdit* e :
          {row->EditServidor, row->EditPorta, row->EditBase, row->EditUser, row->EditSenha}) {
-        j->GravarConfiguracao(pasta.arquivo(QStringLiteral("limpo.tnv")));
+        j->GravarConfiguracao(pasta.Arquivo(QStringLiteral("limpo.tnv")));
         editar(e);
         EXPECT_TRUE(j->FChanged()) << e->objectName().toStdString();
     }
     // The visible page is saved but is no edit.
-    j->GravarConfiguracao(pasta.arquivo(QStringLiteral("limpo.tnv")));
+    j->GravarConfiguracao(pasta.Arquivo(QStringLiteral("limpo.tnv")));
     j->PageControl1->setCurrentIndex(0);
     EXPECT_FALSE(j->FChanged());
     // Adding and deleting rows.
@@ -256,7 +256,7 @@ TEST_F(Janela, RowsAreAddedInOrderAndDeletedWhereTheFocusIs) {
 
     // The user clicks into the third row, then on "Deletar": the focus stays.
     QTest::mouseClick(rows.at(2)->EditPorta, Qt::LeftButton);
-    j->GravarConfiguracao(pasta.arquivo(QStringLiteral("x.tnv")));
+    j->GravarConfiguracao(pasta.Arquivo(QStringLiteral("x.tnv")));
     QTest::mouseClick(j->ButtonDel, Qt::LeftButton);
     EXPECT_TRUE(j->FChanged());
     ASSERT_EQ(j->Bases().size(), 3);
@@ -277,7 +277,7 @@ TEST_F(Janela, RowsAreAddedInOrderAndDeletedWhereTheFocusIs) {
         }
     };
     semLinhas(*j);
-    const QString arquivo = pasta.escrever(QStringLiteral("sem_bases.tnv"),
+    const QString arquivo = pasta.Escrever(QStringLiteral("sem_bases.tnv"),
                                            "[nfrmBackup]\r\nMemoBackup=/dados/\r\n");
     tnt::DialogosRoteiro outros;
     auto outra = tnt::AbrirJanela({arquivo}, outros);
@@ -297,7 +297,7 @@ TEST_F(Janela, FolderChooserReplacesOnlyTheFirstDestination) {
     EXPECT_EQ(j->EditDestino->toPlainText(), QStringLiteral("/d/bk"));
 
     dialogos.Pasta.clear(); // cancelled
-    j->GravarConfiguracao(pasta.arquivo(QStringLiteral("x.tnv")));
+    j->GravarConfiguracao(pasta.Arquivo(QStringLiteral("x.tnv")));
     j->ButtonProcurarDestino->click();
     EXPECT_EQ(j->EditDestino->toPlainText(), QStringLiteral("/d/bk"));
     EXPECT_FALSE(j->FChanged());

@@ -83,7 +83,7 @@ TnInfoBase ConsultarBaseFirebird(const TnParametrosConexao& p) {
         try {
             info = Consultar(db, p);
         } catch (const TnErro& e) {
-            erro = e.mensagem();
+            erro = e.Mensagem();
         }
         db.close();
     }

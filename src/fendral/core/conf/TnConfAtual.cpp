@@ -31,7 +31,7 @@ TnConfAtual LerConfAtual(const QString& caminho, bool classic) {
     try {
         arq = TnArquivoConf::Ler(caminho);
     } catch (const TnErro& e) {
-        c.erro = e.mensagem();
+        c.erro = e.Mensagem();
     }
     c.DefaultDbCachePages = arq.LerValorConf(QStringLiteral("DefaultDbCachePages"),
                                              classic ? QStringLiteral("75") : Padrao(2048));

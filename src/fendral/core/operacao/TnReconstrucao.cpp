@@ -87,7 +87,7 @@ bool TnReconstrucao::EmUso(const QString& banco) {
                 QStringLiteral(" está em uso por %1 conexão(ões). ").arg(outras);
     } catch (const TnErro& e) {
         texto = QStringLiteral("Não foi possível conferir se o banco de dados ") + banco +
-                QStringLiteral(" está em uso:\r\n") + e.mensagem() + QStringLiteral("\r\n");
+                QStringLiteral(" está em uso:\r\n") + e.Mensagem() + QStringLiteral("\r\n");
     }
     texto += QStringLiteral("O arquivo não foi movido. Feche o sistema em todas as estações e "
                             "tente novamente.");
@@ -162,14 +162,14 @@ QString TnReconstrucao::DevolverOriginal() {
         return QStringLiteral("\r\n\r\nO banco original continua em: ") + FVelho +
                QStringLiteral("\r\nNão foi possível tirar do lugar o arquivo restaurado com "
                               "falha: ") +
-               e.mensagem();
+               e.Mensagem();
     }
     try {
         Mover(FVelho, campo);
     } catch (const TnErro& e) {
         return texto + QStringLiteral("\r\n\r\nO banco original continua em: ") + FVelho +
                QStringLiteral("\r\nNão foi possível devolvê-lo ao nome ") + campo +
-               QStringLiteral(": ") + e.mensagem();
+               QStringLiteral(": ") + e.Mensagem();
     }
     return texto + QStringLiteral("\r\nO banco original voltou para: ") + campo;
 }
@@ -188,7 +188,7 @@ void TnReconstrucao::Restaurar(bool moveuOriginal) {
         // gbak did not even start: the database must not stay under its
         // …VELHO name, where the business software cannot find it.
         if (moveuOriginal) {
-            throw TnErro(e.mensagem() + DevolverOriginal());
+            throw TnErro(e.Mensagem() + DevolverOriginal());
         }
         throw;
     }
@@ -202,7 +202,7 @@ void TnReconstrucao::Restaurar(bool moveuOriginal) {
             } catch (const TnErro& e) {
                 texto += QStringLiteral("\r\n\r\nNão foi possível tirar do lugar o arquivo "
                                         "restaurado com falha ") +
-                         FEstado.FGDBnw + QStringLiteral(": ") + e.mensagem();
+                         FEstado.FGDBnw + QStringLiteral(": ") + e.Mensagem();
             }
         }
         LinhaAposVazia(texto);

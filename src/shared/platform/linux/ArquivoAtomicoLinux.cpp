@@ -17,19 +17,19 @@ namespace tn {
 
 namespace {
 
-QString mensagem(const QString& caminho, const QString& motivo) {
+QString Mensagem(const QString& caminho, const QString& motivo) {
     return QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(caminho, motivo);
 }
 
-bool falhar(QString* erro, const QString& caminho, int codigo) {
+bool Falhar(QString* erro, const QString& caminho, int codigo) {
     if (erro != nullptr) {
-        *erro = mensagem(caminho, TextoErroWindows(codigo));
+        *erro = Mensagem(caminho, TextoErroWindows(codigo));
     }
     return false;
 }
 
 // The process's umask without changing it (umask() itself is not thread safe).
-mode_t umaskAtual() {
+mode_t UmaskAtual() {
     QFile f(QStringLiteral("/proc/self/status"));
     // procfs files report size 0, so the whole text is read at once.
     if (f.open(QIODevice::ReadOnly)) {
@@ -46,7 +46,7 @@ mode_t umaskAtual() {
     return 022;
 }
 
-QByteArray pastaDe(const QByteArray& caminho) {
+QByteArray PastaDe(const QByteArray& caminho) {
     const qsizetype barra = caminho.lastIndexOf('/');
     if (barra < 0) {
         return QByteArrayLiteral(".");
@@ -56,7 +56,7 @@ QByteArray pastaDe(const QByteArray& caminho) {
 
 // Follows symbolic links to the file that is really written; a link whose
 // target does not exist yet gives that target, so the link keeps working.
-bool resolverLinks(QByteArray& alvo, int& codigo) {
+bool ResolverLinks(QByteArray& alvo, int& codigo) {
     for (int nivel = 0; nivel < 40; ++nivel) {
         struct stat st {};
         if (lstat(alvo.constData(), &st) != 0) {
@@ -74,7 +74,7 @@ bool resolverLinks(QByteArray& alvo, int& codigo) {
         }
         destino.truncate(n);
         if (!destino.startsWith('/')) {
-            destino = pastaDe(alvo) + '/' + destino;
+            destino = PastaDe(alvo) + '/' + destino;
         }
         alvo = destino;
     }
@@ -86,23 +86,23 @@ bool resolverLinks(QByteArray& alvo, int& codigo) {
 
 bool GravarArquivoAtomico(const QString& caminho, const QByteArray& dados, QString* erro) {
     if (caminho.isEmpty()) {
-        return falhar(erro, caminho, ENOENT);
+        return Falhar(erro, caminho, ENOENT);
     }
     QByteArray alvo = QFile::encodeName(caminho);
     int codigo = 0;
-    if (!resolverLinks(alvo, codigo)) {
-        return falhar(erro, caminho, codigo);
+    if (!ResolverLinks(alvo, codigo)) {
+        return Falhar(erro, caminho, codigo);
     }
 
     struct stat st {};
     const bool existe = ::stat(alvo.constData(), &st) == 0;
     if (existe) {
         if (S_ISDIR(st.st_mode)) {
-            return falhar(erro, caminho, EISDIR);
+            return Falhar(erro, caminho, EISDIR);
         }
         if (!S_ISREG(st.st_mode)) {
             if (erro != nullptr) {
-                *erro = mensagem(caminho, QStringLiteral("não é um arquivo comum"));
+                *erro = Mensagem(caminho, QStringLiteral("não é um arquivo comum"));
             }
             return false;
         }
@@ -110,10 +110,10 @@ bool GravarArquivoAtomico(const QString& caminho, const QByteArray& dados, QStri
         // folder would allow replacing it; without any write bit this holds
         // for root too, like the read-only attribute on Windows.
         if (::access(alvo.constData(), W_OK) != 0) {
-            return falhar(erro, caminho, errno);
+            return Falhar(erro, caminho, errno);
         }
         if ((st.st_mode & 0222) == 0) {
-            return falhar(erro, caminho, EACCES);
+            return Falhar(erro, caminho, EACCES);
         }
     }
 
@@ -121,18 +121,18 @@ bool GravarArquivoAtomico(const QString& caminho, const QByteArray& dados, QStri
     if (nome.size() > 200) {
         nome.truncate(200); // the temporary name must stay under NAME_MAX
     }
-    QByteArray modelo = pastaDe(alvo) + "/." + nome + ".tmp-XXXXXX";
+    QByteArray modelo = PastaDe(alvo) + "/." + nome + ".tmp-XXXXXX";
     const int fd = ::mkostemp(modelo.data(), O_CLOEXEC);
     if (fd < 0) {
-        return falhar(erro, caminho, errno);
+        return Falhar(erro, caminho, errno);
     }
     auto desistir = [&](int cod) {
         ::close(fd);
         ::unlink(modelo.constData());
-        return falhar(erro, caminho, cod);
+        return Falhar(erro, caminho, cod);
     };
 
-    const mode_t modo = existe ? (st.st_mode & 07777) : (0666 & ~umaskAtual());
+    const mode_t modo = existe ? (st.st_mode & 07777) : (0666 & ~UmaskAtual());
     if (::fchmod(fd, modo) != 0) {
         return desistir(errno);
     }
@@ -150,14 +150,14 @@ bool GravarArquivoAtomico(const QString& caminho, const QByteArray& dados, QStri
     if (::close(fd) != 0) {
         const int cod = errno;
         ::unlink(modelo.constData());
-        return falhar(erro, caminho, cod);
+        return Falhar(erro, caminho, cod);
     }
     if (::rename(modelo.constData(), alvo.constData()) != 0) {
         const int cod = errno;
         ::unlink(modelo.constData());
-        return falhar(erro, caminho, cod);
+        return Falhar(erro, caminho, cod);
     }
-    const int pasta = ::open(pastaDe(alvo).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int pasta = ::open(PastaDe(alvo).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (pasta >= 0) {
         ::fsync(pasta);
         ::close(pasta);

@@ -32,7 +32,7 @@ public:
     ~TnDescritor() { Fechar(); }
     TnDescritor(const TnDescritor&) = delete;
     TnDescritor& operator=(const TnDescritor&) = delete;
-    int fd() const { return FFd; }
+    int Fd() const { return FFd; }
     bool Fechar() {
         if (FFd < 0) {
             return true;
@@ -123,11 +123,11 @@ bool RenomearSemSubstituir(const QByteArray& de, const QByteArray& para) {
 // existing target we may write is overwritten in place, as before.
 bool CopiarNoLugar(int entrada, const QByteArray& destino, const struct stat& origem) {
     TnDescritor saida(::open(destino.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC));
-    if (saida.fd() < 0 || !CopiarConteudo(entrada, saida.fd())) {
+    if (saida.Fd() < 0 || !CopiarConteudo(entrada, saida.Fd())) {
         return false;
     }
     const struct timespec tempos[2] = {origem.st_atim, origem.st_mtim};
-    return ::futimens(saida.fd(), tempos) == 0 && ::fsync(saida.fd()) == 0 && saida.Fechar();
+    return ::futimens(saida.Fd(), tempos) == 0 && ::fsync(saida.Fd()) == 0 && saida.Fechar();
 }
 
 } // namespace
@@ -148,7 +148,7 @@ bool CopiarArquivo(const QString& origem, const QString& destino, bool falharSeE
 
     TnDescritor entrada(::open(o.constData(), O_RDONLY | O_CLOEXEC));
     struct stat st;
-    if (entrada.fd() < 0 || ::fstat(entrada.fd(), &st) != 0) {
+    if (entrada.Fd() < 0 || ::fstat(entrada.Fd(), &st) != 0) {
         return false;
     }
     if (!S_ISREG(st.st_mode)) {
@@ -165,14 +165,14 @@ bool CopiarArquivo(const QString& origem, const QString& destino, bool falharSeE
     QByteArray temporario = QFile::encodeName(info.path() + QLatin1String("/.") + info.fileName() +
                                               QLatin1String(".XXXXXX"));
     TnDescritor saida(::mkostemp(temporario.data(), O_CLOEXEC));
-    if (saida.fd() < 0) {
+    if (saida.Fd() < 0) {
         if (!falharSeExistir && (errno == EACCES || errno == EPERM) &&
             ::access(d.constData(), W_OK) == 0) {
-            return CopiarNoLugar(entrada.fd(), d, st);
+            return CopiarNoLugar(entrada.Fd(), d, st);
         }
         return false;
     }
-    const bool copiado = CopiarConteudo(entrada.fd(), saida.fd()) && Concluir(saida.fd(), st) &&
+    const bool copiado = CopiarConteudo(entrada.Fd(), saida.Fd()) && Concluir(saida.Fd(), st) &&
                          saida.Fechar() &&
                          (falharSeExistir ? RenomearSemSubstituir(temporario, d)
                                           : ::rename(temporario.constData(), d.constData()) == 0);

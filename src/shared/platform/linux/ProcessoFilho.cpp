@@ -28,7 +28,7 @@ namespace {
 // How long a cancelled tool may take to end on its own before it is killed.
 constexpr int kEsperaEducadaMs = 3000;
 
-void fechar(int& fd) {
+void Fechar(int& fd) {
     if (fd >= 0) {
         ::close(fd);
         fd = -1;
@@ -36,7 +36,7 @@ void fechar(int& fd) {
 }
 
 // The caller's environment with the command's variables added or replaced.
-std::vector<QByteArray> montarAmbiente(const TnComando& comando) {
+std::vector<QByteArray> MontarAmbiente(const TnComando& comando) {
     QHash<QByteArray, qsizetype> posicao;
     std::vector<QByteArray> itens;
     for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
@@ -72,7 +72,7 @@ struct TnProcessoFilho::Dados {
 
     // True when the child has ended; it is not reaped, so its group id
     // cannot be taken by another process while we still signal the group.
-    bool acabou() const {
+    bool Acabou() const {
         if (colhido) {
             return true;
         }
@@ -81,7 +81,7 @@ struct TnProcessoFilho::Dados {
                info.si_pid == pid;
     }
 
-    void colher(bool bloquear) {
+    void Colher(bool bloquear) {
         if (colhido) {
             return;
         }
@@ -101,7 +101,7 @@ struct TnProcessoFilho::Dados {
         }
     }
 
-    void enviarEntrada() {
+    void EnviarEntrada() {
         while (escrita >= 0 && enviado < entrada.size()) {
             const ssize_t n = ::send(escrita, entrada.constData() + enviado,
                                      size_t(entrada.size() - enviado), MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -115,7 +115,7 @@ struct TnProcessoFilho::Dados {
                 break; // the tool closed its input: it wants no more
             }
         }
-        fechar(escrita);
+        Fechar(escrita);
     }
 };
 
@@ -123,13 +123,13 @@ TnProcessoFilho::TnProcessoFilho() : d(std::make_unique<Dados>()) {}
 
 TnProcessoFilho::~TnProcessoFilho() {
     if (!d->colhido) {
-        terminar();
+        Terminar();
     }
-    fechar(d->leitura);
-    fechar(d->escrita);
+    Fechar(d->leitura);
+    Fechar(d->escrita);
 }
 
-TnProcessoFilho::TnInicio TnProcessoFilho::iniciar(const TnComando& comando, int& erro) {
+TnProcessoFilho::TnInicio TnProcessoFilho::Iniciar(const TnComando& comando, int& erro) {
     erro = 0;
     int saida[2];
     if (::pipe2(saida, O_CLOEXEC) != 0) {
@@ -162,7 +162,7 @@ TnProcessoFilho::TnInicio TnProcessoFilho::iniciar(const TnComando& comando, int
         argv.push_back(a.data());
     }
     argv.push_back(nullptr);
-    std::vector<QByteArray> amb = montarAmbiente(comando);
+    std::vector<QByteArray> amb = MontarAmbiente(comando);
     std::vector<char*> envp;
     for (QByteArray& e : amb) {
         envp.push_back(e.data());
@@ -221,11 +221,11 @@ TnProcessoFilho::TnInicio TnProcessoFilho::iniciar(const TnComando& comando, int
     d->escrita = entrada[0];
     d->entrada = comando.entrada;
     d->enviado = 0;
-    d->enviarEntrada();
+    d->EnviarEntrada();
     return TnInicio::Iniciado;
 }
 
-TnProcessoFilho::TnLeitura TnProcessoFilho::ler(QByteArray& destino, int maximo, int esperaMs) {
+TnProcessoFilho::TnLeitura TnProcessoFilho::Ler(QByteArray& destino, int maximo, int esperaMs) {
     if (d->leitura < 0) {
         return TnLeitura::Fim;
     }
@@ -236,7 +236,7 @@ TnProcessoFilho::TnLeitura TnProcessoFilho::ler(QByteArray& destino, int maximo,
         return errno == EINTR ? TnLeitura::Nada : TnLeitura::Fim;
     }
     if (n == 2 && fds[1].revents != 0) {
-        d->enviarEntrada();
+        d->EnviarEntrada();
     }
     if (fds[0].revents == 0) {
         return TnLeitura::Nada;
@@ -249,24 +249,24 @@ TnProcessoFilho::TnLeitura TnProcessoFilho::ler(QByteArray& destino, int maximo,
     } while (lidos < 0 && errno == EINTR);
     destino.resize(antes + (lidos > 0 ? lidos : 0));
     if (lidos <= 0) {
-        fechar(d->leitura);
+        Fechar(d->leitura);
         return TnLeitura::Fim;
     }
     return TnLeitura::Dados;
 }
 
-bool TnProcessoFilho::terminou() {
-    if (d->acabou()) {
-        d->colher(true);
+bool TnProcessoFilho::Terminou() {
+    if (d->Acabou()) {
+        d->Colher(true);
         return true;
     }
     return false;
 }
 
-bool TnProcessoFilho::aguardar(int esperaMs) {
+bool TnProcessoFilho::Aguardar(int esperaMs) {
     const auto limite = std::chrono::steady_clock::now() + std::chrono::milliseconds(esperaMs);
     for (;;) {
-        if (terminou()) {
+        if (Terminou()) {
             return true;
         }
         if (std::chrono::steady_clock::now() >= limite) {
@@ -276,28 +276,28 @@ bool TnProcessoFilho::aguardar(int esperaMs) {
     }
 }
 
-int TnProcessoFilho::codigoSaida() const {
+int TnProcessoFilho::CodigoSaida() const {
     if (!d->colhido || d->status == -1 || !WIFEXITED(d->status)) {
         return -1;
     }
     return WEXITSTATUS(d->status);
 }
 
-void TnProcessoFilho::terminar() {
+void TnProcessoFilho::Terminar() {
     if (d->colhido) {
         return;
     }
-    fechar(d->escrita);
+    Fechar(d->escrita);
     ::kill(-d->pid, SIGTERM);
     const auto limite =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(kEsperaEducadaMs);
-    while (!d->acabou() && std::chrono::steady_clock::now() < limite) {
+    while (!d->Acabou() && std::chrono::steady_clock::now() < limite) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     // The leader is not reaped yet, so the group id still names our group:
     // whatever the tool started and left behind goes too.
     ::kill(-d->pid, SIGKILL);
-    d->colher(true);
+    d->Colher(true);
 }
 
 } // namespace tn

@@ -33,7 +33,7 @@ const char* const kChaveDuplicada = "-803";
 
 std::atomic<int> gConexoes{0};
 
-QString textoErro(const QSqlError& e) {
+QString TextoErro(const QSqlError& e) {
     QString t = e.databaseText().trimmed();
     const QString driver = e.driverText().trimmed();
     if (!driver.isEmpty() && !t.contains(driver)) {
@@ -42,19 +42,19 @@ QString textoErro(const QSqlError& e) {
     return t.isEmpty() ? QStringLiteral("Erro desconhecido do banco de dados.") : t;
 }
 
-[[noreturn]] void falhar(const QString& contexto, const QSqlError& e) {
-    throw TnErro(contexto + QStringLiteral("\r\n") + textoErro(e));
+[[noreturn]] void Falhar(const QString& contexto, const QSqlError& e) {
+    throw TnErro(contexto + QStringLiteral("\r\n") + TextoErro(e));
 }
 
 // The date-time value zero of the business software: 1899-12-30 00:00.
-QDateTime dataHoraZero() {
+QDateTime DataHoraZero() {
     return QDateTime(QDate(1899, 12, 30), QTime(0, 0));
 }
 
-int maiorNumero(QSqlDatabase& db) {
+int MaiorNumero(QSqlDatabase& db) {
     QSqlQuery q(db);
     if (!q.exec(QString::fromLatin1(kMaiorNumero))) {
-        falhar(QStringLiteral("Aviso: não foi possível ler o número do aviso."), q.lastError());
+        Falhar(QStringLiteral("Aviso: não foi possível ler o número do aviso."), q.lastError());
     }
     const int n = q.next() ? q.value(0).toInt() : 0;
     // Ends the read's transaction before the inserts.
@@ -67,7 +67,7 @@ bool inserirAviso(QSqlDatabase& db, int numero, const QString& titulo, const QSt
                   bool ultima) {
     QSqlQuery q(db);
     if (!q.prepare(QString::fromLatin1(kInserirAviso))) {
-        falhar(QStringLiteral("Aviso: não foi possível preparar o aviso."), q.lastError());
+        Falhar(QStringLiteral("Aviso: não foi possível preparar o aviso."), q.lastError());
     }
     q.bindValue(QStringLiteral(":NUMEROKVTAVISO"), numero);
     q.bindValue(QStringLiteral(":DATAHORA"), QDateTime::currentDateTime());
@@ -79,23 +79,23 @@ bool inserirAviso(QSqlDatabase& db, int numero, const QString& titulo, const QSt
     if (!ultima && q.lastError().nativeErrorCode() == QLatin1String(kChaveDuplicada)) {
         return false;
     }
-    falhar(QStringLiteral("Aviso: não foi possível gravar o aviso."), q.lastError());
+    Falhar(QStringLiteral("Aviso: não foi possível gravar o aviso."), q.lastError());
 }
 
-void inserirDestinatarios(QSqlDatabase& db, int numero) {
+void InserirDestinatarios(QSqlDatabase& db, int numero) {
     QSqlQuery q(db);
     if (!q.prepare(QString::fromLatin1(kInserirDestinatarios))) {
-        falhar(QStringLiteral("Aviso: não foi possível preparar os destinatários."), q.lastError());
+        Falhar(QStringLiteral("Aviso: não foi possível preparar os destinatários."), q.lastError());
     }
     q.bindValue(QStringLiteral(":pCodigo"), numero);
-    q.bindValue(QStringLiteral(":pData"), dataHoraZero());
+    q.bindValue(QStringLiteral(":pData"), DataHoraZero());
     if (!q.exec()) {
-        falhar(QStringLiteral("Aviso: não foi possível gravar os destinatários do aviso."),
+        Falhar(QStringLiteral("Aviso: não foi possível gravar os destinatários do aviso."),
                q.lastError());
     }
 }
 
-void gravar(const QString& nomeConexao, const QString& servidor, const QString& porta,
+void Gravar(const QString& nomeConexao, const QString& servidor, const QString& porta,
             const QString& base, const QString& usuario, const QString& senha,
             const QString& titulo, const QString& mensagem) {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), nomeConexao);
@@ -118,18 +118,18 @@ void gravar(const QString& nomeConexao, const QString& servidor, const QString& 
     // Accents of titles and texts reach the database as the characters they are.
     db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
     if (!db.open()) {
-        falhar(QStringLiteral("Aviso: não foi possível conectar à base ") + base +
+        Falhar(QStringLiteral("Aviso: não foi possível conectar à base ") + base +
                    QStringLiteral("."),
                db.lastError());
     }
     int numero = 0;
     for (int tentativa = 1;; ++tentativa) {
-        numero = maiorNumero(db) + 1;
+        numero = MaiorNumero(db) + 1;
         if (inserirAviso(db, numero, titulo, mensagem, tentativa == kTentativas)) {
             break;
         }
     }
-    inserirDestinatarios(db, numero);
+    InserirDestinatarios(db, numero);
     db.close();
 }
 
@@ -145,7 +145,7 @@ void TTornivoAviso::GravarErro(const QString& _AServidor, const QString& _APorta
         QString nome;
         ~Remover() { QSqlDatabase::removeDatabase(nome); }
     } remover{nome};
-    gravar(nome, _AServidor, _APorta, _ADataBase, _AUsername, _APassword, _ATitulo, _AMensagem);
+    Gravar(nome, _AServidor, _APorta, _ADataBase, _AUsername, _APassword, _ATitulo, _AMensagem);
 }
 
 } // namespace tn::tornivo

@@ -52,7 +52,7 @@ TnResultadoBackupFirebird BackupFirebird(const TnParametrosBackupFirebird& p,
                 try {
                     restore->Desistir();
                 } catch (const TnErro& e) {
-                    aviso = QStringLiteral("\r\n") + e.mensagem();
+                    aviso = QStringLiteral("\r\n") + e.Mensagem();
                 }
             }
             if (execucao.Cancelado()) {

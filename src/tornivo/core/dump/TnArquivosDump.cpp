@@ -4,14 +4,14 @@ namespace tn::tornivo {
 
 namespace {
 
-QString cortarNoBranco(const QString& texto) {
+QString CortarNoBranco(const QString& texto) {
     const qsizetype branco = texto.indexOf(QLatin1Char(' '));
     return branco < 0 ? texto : texto.left(branco);
 }
 
 // The extension with its dot, as a file name's: from the last dot, unless a
 // separator of a path or a connection text comes after it.
-QString extensao(const QString& texto) {
+QString Extensao(const QString& texto) {
     for (qsizetype i = texto.size() - 1; i >= 0; --i) {
         const QChar c = texto[i];
         if (c == QLatin1Char('.')) {
@@ -27,15 +27,15 @@ QString extensao(const QString& texto) {
 } // namespace
 
 TnArquivosDump ArquivosDump(const QString& textoConexao, const QString& dirDestino) {
-    const QString cortado = cortarNoBranco(textoConexao);
+    const QString cortado = CortarNoBranco(textoConexao);
     QString nome = cortado;
     nome.replace(QLatin1Char('\\'), QLatin1Char('_'))
         .replace(QLatin1Char('/'), QLatin1Char('_'))
         .replace(QLatin1Char(':'), QLatin1Char('_'));
-    if (extensao(nome).size() == 4) {
+    if (Extensao(nome).size() == 4) {
         nome.chop(4);
     }
-    const QString tipo = extensao(cortado).compare(QLatin1String(".GDB"), Qt::CaseInsensitive) == 0
+    const QString tipo = Extensao(cortado).compare(QLatin1String(".GDB"), Qt::CaseInsensitive) == 0
                              ? QStringLiteral(".GBK")
                              : QStringLiteral(".FBK");
     TnArquivosDump a;

@@ -15,7 +15,7 @@ namespace tn::tornivo {
 namespace {
 const QString kSeparador = QStringLiteral("\r\n");
 
-bool existe(const QString& caminho) {
+bool Existe(const QString& caminho) {
     const QFileInfo f(caminho);
     return f.exists() || f.isSymLink();
 }
@@ -26,20 +26,20 @@ TnRestoreAoFinalizar::TnRestoreAoFinalizar(const TnDadosBase& base, const TnLogi
     : FBase(base), FLogin(login), FExecucao(execucao), FConfig(config),
       FDesligamento(EspecificacaoBase(base), login) {}
 
-QString TnRestoreAoFinalizar::textoBase() const {
+QString TnRestoreAoFinalizar::TextoBase() const {
     return FBase.AsText(false);
 }
 
-bool TnRestoreAoFinalizar::pausado() {
+bool TnRestoreAoFinalizar::Pausado() {
     return FConfig.Ligado(QStringLiteral("MirvaneBakcup.pausado"));
 }
 
-QString TnRestoreAoFinalizar::religar() {
+QString TnRestoreAoFinalizar::Religar() {
     QString saida;
     if (FDesligamento.Religar(saida)) {
         return {};
     }
-    return kSeparador + QStringLiteral("Atenção: a base ") + textoBase() +
+    return kSeparador + QStringLiteral("Atenção: a base ") + TextoBase() +
            QStringLiteral(" continua fechada para manutenção e precisa ser liberada com "
                           "gfix -online.") +
            kSeparador + saida;
@@ -59,60 +59,60 @@ void TnRestoreAoFinalizar::Preparar() {
 }
 
 void TnRestoreAoFinalizar::Desistir() {
-    const QString aviso = religar();
+    const QString aviso = Religar();
     if (!aviso.isEmpty()) {
         throw TnErro(aviso.mid(kSeparador.size()));
     }
 }
 
-void TnRestoreAoFinalizar::recusar(const QString& saidaGfix) {
-    const QString aviso = religar();
+void TnRestoreAoFinalizar::Recusar(const QString& saidaGfix) {
+    const QString aviso = Religar();
     throw TnErro(QStringLiteral("Restore:") + kSeparador +
                QStringLiteral("A base não pode ser substituída enquanto houver outra conexão "
                               "com ela (ou o usuário não tem o direito de fechá-la): nada foi "
                               "alterado.") +
-               kSeparador + textoBase() + kSeparador + saidaGfix + aviso);
+               kSeparador + TextoBase() + kSeparador + saidaGfix + aviso);
 }
 
-QString TnRestoreAoFinalizar::desfazer(const QString& velho) {
+QString TnRestoreAoFinalizar::Desfazer(const QString& velho) {
     const QString base = FBase.EditBase;
     try {
-        if (existe(base)) {
+        if (Existe(base)) {
             ApagarComEspera(base);
         }
         MoverArquivo(velho, base);
     } catch (const TnErro& e) {
-        throw TnErro(QStringLiteral("Restore:") + kSeparador + e.mensagem() + kSeparador +
+        throw TnErro(QStringLiteral("Restore:") + kSeparador + e.Mensagem() + kSeparador +
                    QStringLiteral("A base como era antes do restore está em ") + velho +
                    QStringLiteral("."));
     }
-    return religar();
+    return Religar();
 }
 
 QString TnRestoreAoFinalizar::Restaurar(const QString& dump) {
     const QString base = FBase.EditBase;
     const QString velho = CaminhoBaseVelha(base);
-    if (pausado()) {
+    if (Pausado()) {
         FExecucao.Eventos().Mensagem(QStringLiteral("Criar Base velha ") + velho);
     }
     try {
         ConferirMoverArquivo(base, velho);
     } catch (const TnErro& e) {
-        throw TnErro(e.mensagem() + religar());
+        throw TnErro(e.Mensagem() + Religar());
     }
     if (!FPreparado) {
-        recusar(FSaidaPreparo);
+        Recusar(FSaidaPreparo);
     }
     // The dump had the database alone; now nobody may attach until the new
     // file is in place.
     QString saida;
     if (!FDesligamento.Desligar(TnDesligamentoFirebird::TnModo::Total, saida)) {
-        recusar(saida);
+        Recusar(saida);
     }
     try {
         MoverArquivo(base, velho);
     } catch (const TnErro& e) {
-        throw TnErro(e.mensagem() + religar());
+        throw TnErro(e.Mensagem() + Religar());
     }
 
     int codigo = 0;
@@ -120,24 +120,24 @@ QString TnRestoreAoFinalizar::Restaurar(const QString& dump) {
     try {
         QFile::remove(log);
         const TnComando comando = ComandoRestore(FBase, dump, log, FLogin);
-        if (pausado()) {
+        if (Pausado()) {
             FExecucao.Eventos().Mensagem(QStringLiteral("Restaurar \r\nBase: ") + dump +
                                          kSeparador + QStringLiteral("Backup: ") +
-                                         comando.textoExibicao());
+                                         comando.TextoExibicao());
         }
         codigo = FExecucao.Rodar(comando);
     } catch (...) {
-        desfazer(velho);
+        Desfazer(velho);
         throw;
     }
 
     if (codigo != 0 || FExecucao.Cancelado()) {
-        const QString aviso = desfazer(velho);
+        const QString aviso = Desfazer(velho);
         if (FExecucao.Cancelado()) {
             TnExecucaoGbak::FalhaCancelado(aviso);
         }
         const QString texto = QStringLiteral("Restore:\r\nError cod: ") + QString::number(codigo) +
-                              kSeparador + textoBase() + kSeparador +
+                              kSeparador + TextoBase() + kSeparador +
                               FExecucao.TextoSaida(codigo, log);
         if (!FExecucao.ModoAutomatico() || !aviso.isEmpty()) {
             throw TnErro(texto + aviso);
@@ -155,7 +155,7 @@ QString TnRestoreAoFinalizar::Restaurar(const QString& dump) {
     // server runs as its own user and must open it as it opened the old one.
     CopiarDonoEModo(velho, base);
     QFile antiga(velho);
-    if (existe(velho) && !antiga.remove()) {
+    if (Existe(velho) && !antiga.remove()) {
         throw TnErro(QStringLiteral("Restore: a base foi restaurada, mas não foi possível apagar ") +
                    velho + QStringLiteral(": ") + antiga.errorString());
     }

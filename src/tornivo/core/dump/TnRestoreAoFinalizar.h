@@ -49,13 +49,13 @@ public:
     QString Restaurar(const QString& dump);
 
 private:
-    QString textoBase() const;
-    bool pausado();
+    QString TextoBase() const;
+    bool Pausado();
     // Online again; empty, or the warning that the database stays closed.
-    QString religar();
-    [[noreturn]] void recusar(const QString& saidaGfix);
+    QString Religar();
+    [[noreturn]] void Recusar(const QString& saidaGfix);
     // The partial database deleted and the old one back at its path.
-    QString desfazer(const QString& velho);
+    QString Desfazer(const QString& velho);
 
     const TnDadosBase& FBase;
     TnLoginFirebird FLogin;

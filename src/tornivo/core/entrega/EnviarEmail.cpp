@@ -70,7 +70,7 @@ void EnviarEmail(const QStringList& nomes, const QString& dirDestino, const TnCo
                               textoCorpo, QStringList{dirDestino + nome},
                               QStringLiteral("text/plain"), dividir, opcoes);
         } catch (const TnErroCurl& e) {
-            if (e.codigo() == CURLE_ABORTED_BY_CALLBACK) {
+            if (e.Codigo() == CURLE_ABORTED_BY_CALLBACK) {
                 AdicionarTexto(FErro,
                                QStringLiteral("Email: ") + nome +
                                    QStringLiteral(" Envio cancelado pelo usuário."),
@@ -78,11 +78,11 @@ void EnviarEmail(const QStringList& nomes, const QString& dirDestino, const TnCo
                 return;
             }
             AdicionarTexto(FErro,
-                           QStringLiteral("Email: ") + nome + QLatin1Char(' ') + e.mensagem(),
+                           QStringLiteral("Email: ") + nome + QLatin1Char(' ') + e.Mensagem(),
                            Separador);
         } catch (const TnErro& e) {
             AdicionarTexto(FErro,
-                           QStringLiteral("Email: ") + nome + QLatin1Char(' ') + e.mensagem(),
+                           QStringLiteral("Email: ") + nome + QLatin1Char(' ') + e.Mensagem(),
                            Separador);
         } catch (const std::exception& e) {
             AdicionarTexto(FErro,

@@ -61,7 +61,7 @@ public:
                 return;
             } catch (const TnErroArquivoLocal& e) {
                 // Nothing reached the server: the session is still good.
-                Linha(nome + QLatin1Char(' ') + e.mensagem());
+                Linha(nome + QLatin1Char(' ') + e.Mensagem());
                 return;
             } catch (const TnErroCurl& e) {
                 if (FEventos.Cancelado()) {
@@ -69,9 +69,9 @@ public:
                     RemoverParcial(nome);
                     throw TnCancelado{};
                 }
-                Linha(nome + QLatin1Char(' ') + e.mensagem());
+                Linha(nome + QLatin1Char(' ') + e.Mensagem());
                 Reconectar();
-                if (tentativa >= 2 || e.codigo() == CURLE_READ_ERROR) {
+                if (tentativa >= 2 || e.Codigo() == CURLE_READ_ERROR) {
                     // What is left on the server under the archive's name is
                     // not the archive; it must not pass for one.
                     try {
@@ -176,7 +176,7 @@ void EnviarFTP(const QStringList& nomes, const QString& dirDestino, TnConfigFTP&
         }
         cliente.Desconectar();
     } catch (const TnErro& e) {
-        AdicionarTexto(FErro, QStringLiteral("FTP: ") + e.mensagem(), Separador);
+        AdicionarTexto(FErro, QStringLiteral("FTP: ") + e.Mensagem(), Separador);
     } catch (const std::exception& e) {
         AdicionarTexto(FErro, QStringLiteral("FTP: ") + QString::fromLocal8Bit(e.what()),
                        Separador);

@@ -47,7 +47,7 @@ TnCurl& TnClienteFTP::Sessao() {
 void TnClienteFTP::Preparar(const QByteArray& caminhoUrl) {
     TnCurl& curl = Sessao();
     curl.Reiniciar();
-    CURL* h = curl.handle();
+    CURL* h = curl.Handle();
     const QByteArray url = FConexao.Endereco.Url("ftp") + caminhoUrl;
     curl_easy_setopt(h, CURLOPT_URL, url.constData());
     const QByteArray usuario = FConexao.Usuario.toUtf8();
@@ -83,7 +83,7 @@ void TnClienteFTP::Conectar() {
     FPasta = "/";
     try {
         Preparar(FPasta);
-        curl_easy_setopt(FCurl->handle(), CURLOPT_NOBODY, 1L);
+        curl_easy_setopt(FCurl->Handle(), CURLOPT_NOBODY, 1L);
         FCurl->Executar();
     } catch (...) {
         FCurl.reset();
@@ -105,7 +105,7 @@ void TnClienteFTP::EntrarPastas(const QStringList& elementos, bool doRaiz) {
         pasta += CodificarElementoUrl(elemento) + '/';
     }
     Preparar(pasta);
-    curl_easy_setopt(Sessao().handle(), CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(Sessao().Handle(), CURLOPT_NOBODY, 1L);
     Sessao().Executar();
     FPasta = pasta;
 }
@@ -120,7 +120,7 @@ void TnClienteFTP::Enviar(const QString& arquivoLocal, const QString& nomeRemoto
     }
     TnLeitura leitura{&arquivo, false, {}};
     Preparar(FPasta + CodificarElementoUrl(nomeRemoto));
-    CURL* h = Sessao().handle();
+    CURL* h = Sessao().Handle();
     curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(arquivo.size()));
     curl_easy_setopt(h, CURLOPT_READFUNCTION, &Ler);
@@ -146,7 +146,7 @@ void TnClienteFTP::Enviar(const QString& arquivoLocal, const QString& nomeRemoto
 
 qint64 TnClienteFTP::TamanhoRemoto(const QString& nomeRemoto) {
     Preparar(FPasta + CodificarElementoUrl(nomeRemoto));
-    CURL* h = Sessao().handle();
+    CURL* h = Sessao().Handle();
     curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
     Sessao().Executar();
     curl_off_t tamanho = -1;
@@ -162,7 +162,7 @@ void TnClienteFTP::Apagar(const QString& nomeRemoto) {
         throw TnErroCurl(QStringLiteral("Nome de arquivo inválido"), CURLE_URL_MALFORMAT);
     }
     Preparar(FPasta);
-    CURL* h = Sessao().handle();
+    CURL* h = Sessao().Handle();
     curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
     const QByteArray linha = comando.toUtf8();
     curl_slist* lista = curl_slist_append(nullptr, linha.constData());

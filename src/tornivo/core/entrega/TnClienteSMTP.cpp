@@ -98,7 +98,7 @@ void TnClienteSMTP::Enviar(const TnMensagemSMTP& mensagem, const TnCurl::Progres
     }
     TnCurl& curl = *FCurl;
     curl.Reiniciar();
-    CURL* h = curl.handle();
+    CURL* h = curl.Handle();
 
     const QByteArray url =
         FConexao.Endereco.Url("smtp") + '/' + QUrl::toPercentEncoding(FConexao.Dominio);

@@ -19,7 +19,7 @@ namespace tn::tornivo {
 class TnErroCurl : public TnErro {
 public:
     TnErroCurl(const QString& mensagem, int codigo) : TnErro(mensagem), FCodigo(codigo) {}
-    int codigo() const noexcept { return FCodigo; }
+    int Codigo() const noexcept { return FCodigo; }
 
 private:
     int FCodigo;
@@ -32,7 +32,7 @@ public:
     TnCurl(const TnCurl&) = delete;
     TnCurl& operator=(const TnCurl&) = delete;
 
-    CURL* handle() const { return FHandle; }
+    CURL* Handle() const { return FHandle; }
 
     // Clears every option of the previous transfer but keeps the live
     // connection, then applies the shared settings: IPv4, no proxy (not even

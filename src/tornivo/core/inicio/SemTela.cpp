@@ -39,7 +39,7 @@ int ExecutarSemTela(const TnInicio& inicio, TnHostExecucao& host) {
             return SaidaErro;
         }
     } catch (const TnErro& e) {
-        host.Mensagem(e.mensagem());
+        host.Mensagem(e.Mensagem());
     } catch (const std::exception& e) {
         host.Mensagem(QString::fromLocal8Bit(e.what()));
     }

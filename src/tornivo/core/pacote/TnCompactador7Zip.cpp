@@ -163,7 +163,7 @@ void TnCompactador7Zip::CompactarArquivo(const TBackupFile& grupo, const QString
         TnRemoverAoSair removerScript(script);
         FLogCmd.clear();
         FlagCancel7Zip() = false;
-        TnFlagAndamento emAndamento(&FlagEm7Zip());
+        TnFlagAndamento EmAndamento(&FlagEm7Zip());
 
         TnComando comando;
         comando.programa = QStringLiteral("/bin/sh");

@@ -133,7 +133,7 @@ void TnZipBackup::PreencherArquivo(TnExecucao& execucao, const TBackupFile& grup
 
 void TnZipBackup::CompactarZip(TnExecucao& execucao, TnPlanoBackup& plano) {
     execucao.Host().Progresso(0, 100);
-    TnFlagAndamento fase(&execucao.EmZip);
+    TnFlagAndamento Fase(&execucao.EmZip);
     const QString exclusao = TextoExclusao(execucao.Trabalho().MemoExclusao);
     if (!FAbZipperBackup) {
         FAbZipperBackup = std::make_unique<zip::TnEscritorZip>();

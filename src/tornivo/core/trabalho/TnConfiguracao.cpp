@@ -35,15 +35,15 @@ QString Decifrar(const QString& armazenado) {
 template <class T>
 void LerCampos(const TnIniFile& ini, const QString& secao, T& r,
                const std::vector<TnCampo<T>>& campos) {
-    if (!ini.temSecao(secao)) {
+    if (!ini.TemSecao(secao)) {
         return;
     }
     for (const auto& c : campos) {
         const QString chave = QString::fromLatin1(c.Nome);
-        if (!ini.temChave(secao, chave)) {
+        if (!ini.TemChave(secao, chave)) {
             continue;
         }
-        const QString valor = ini.ler(secao, chave);
+        const QString valor = ini.Ler(secao, chave);
         bool ok = false;
         switch (c.Tipo) {
         case TnTipoCampo::Texto:
@@ -77,16 +77,16 @@ void GravarCampos(TnIniFile& ini, const QString& secao, const T& r,
         const QString chave = QString::fromLatin1(c.Nome);
         switch (c.Tipo) {
         case TnTipoCampo::Texto:
-            ini.gravar(secao, chave, r.*c.Texto);
+            ini.Gravar(secao, chave, r.*c.Texto);
             break;
         case TnTipoCampo::Senha:
-            ini.gravar(secao, chave, Cifrar(r.*c.Texto));
+            ini.Gravar(secao, chave, Cifrar(r.*c.Texto));
             break;
         case TnTipoCampo::Marca:
-            ini.gravar(secao, chave, r.*c.Marca ? QStringLiteral("1") : QStringLiteral("0"));
+            ini.Gravar(secao, chave, r.*c.Marca ? QStringLiteral("1") : QStringLiteral("0"));
             break;
         case TnTipoCampo::Pagina:
-            ini.gravar(secao, chave, QString::number(r.*c.Pagina));
+            ini.Gravar(secao, chave, QString::number(r.*c.Pagina));
             break;
         }
     }
@@ -167,19 +167,19 @@ void ConverterLinhaAntiga(const QString& linha, TnDadosBase& base) {
 TnCargaConfiguracao CarregarConfiguracao(const QString& arquivo, TnTrabalho& trabalho) {
     TnIniFile ini;
     QString erro;
-    if (!ini.carregar(arquivo, &erro)) {
+    if (!ini.Carregar(arquivo, &erro)) {
         throw TnErro(erro);
     }
     TnCargaConfiguracao carga;
     LerEstado(ini, SecaoJanela(), trabalho);
-    if (!ini.temSecao(SecaoJanela())) {
+    if (!ini.TemSecao(SecaoJanela())) {
         trabalho.Bases.append(TnDadosBase::Padrao());
         return carga;
     }
     carga.TemJanela = true;
 
     QSet<QString> vistas; // a section written twice is one row, as the store reads it
-    for (const QString& secao : ini.secoes()) {
+    for (const QString& secao : ini.Secoes()) {
         if (EhSecaoBase(secao) && !vistas.contains(secao.toLower())) {
             vistas.insert(secao.toLower());
             TnDadosBase base = TnDadosBase::Padrao();
@@ -187,7 +187,7 @@ TnCargaConfiguracao CarregarConfiguracao(const QString& arquivo, TnTrabalho& tra
             trabalho.Bases.append(base);
         }
     }
-    const QString antigas = ini.ler(SecaoJanela(), kMemoFirebird);
+    const QString antigas = ini.Ler(SecaoJanela(), kMemoFirebird);
     for (const QString& linha : LinhasDoTexto(DeArmazenado(antigas))) {
         // A blank line of the old list named no database; a row made from it
         // would only fail at every run.
@@ -207,20 +207,20 @@ void GravarConfiguracao(const QString& arquivo, const TnTrabalho& trabalho) {
     QString erro;
     // Foreign sections and keys must survive: a file that cannot be read is
     // not overwritten with only what this program knows.
-    if (!ini.carregar(arquivo, &erro)) {
+    if (!ini.Carregar(arquivo, &erro)) {
         throw TnErro(erro);
     }
     GravarEstado(ini, SecaoJanela(), trabalho);
-    for (const QString& secao : ini.secoes()) {
+    for (const QString& secao : ini.Secoes()) {
         if (EhSecaoBase(secao)) {
-            ini.apagarSecao(secao);
+            ini.ApagarSecao(secao);
         }
     }
     for (qsizetype i = 0; i < trabalho.Bases.size(); ++i) {
         GravarEstado(ini, kPrefixoBase + QString::number(i), trabalho.Bases.at(i));
     }
-    ini.apagarChave(SecaoJanela(), kMemoFirebird);
-    if (!ini.salvar(arquivo, &erro)) {
+    ini.ApagarChave(SecaoJanela(), kMemoFirebird);
+    if (!ini.Salvar(arquivo, &erro)) {
         throw TnErro(erro);
     }
 }

@@ -42,13 +42,13 @@ TEST(ConsultarBaseFirebird, PageSizeUsersAndVersionThroughTheServer) {
     TN_REQUIRE(QSqlDatabase::isDriverAvailable(QStringLiteral("QIBASE")),
                "libqt6sql6-ibase is needed");
     tnt::ServidorFirebird servidor;
-    TN_REQUIRE(servidor.iniciar(), servidor.erro().toStdString());
-    const QString banco = servidor.pastaDados() + QStringLiteral("consulta.fdb");
+    TN_REQUIRE(servidor.Iniciar(), servidor.Erro().toStdString());
+    const QString banco = servidor.PastaDados() + QStringLiteral("consulta.fdb");
     QString erro;
     ASSERT_TRUE(tnt::BancoFirebird::Criar(banco, QStringLiteral("CREATE TABLE T (N INTEGER);"),
                                           &erro, 16384))
         << erro.toStdString();
-    const TnParametrosConexao p{servidor.conexao(banco), servidor.usuario(), servidor.senha()};
+    const TnParametrosConexao p{servidor.Conexao(banco), servidor.Usuario(), servidor.Senha()};
 
     const TnInfoBase sozinho = ConsultarBaseFirebird(p);
     EXPECT_EQ(sozinho.tamanhoPagina, 16384);
@@ -73,11 +73,11 @@ TEST(ConsultarBaseFirebird, PageSizeUsersAndVersionThroughTheServer) {
         ConsultarBaseFirebird({p.conexao, p.usuario, QStringLiteral("senha-errada-42")});
         FAIL() << "a wrong password connected";
     } catch (const TnErro& e) {
-        EXPECT_FALSE(e.mensagem().isEmpty());
-        EXPECT_FALSE(e.mensagem().contains(QStringLiteral("senha-errada-42")));
+        EXPECT_FALSE(e.Mensagem().isEmpty());
+        EXPECT_FALSE(e.Mensagem().contains(QStringLiteral("senha-errada-42")));
     }
     EXPECT_THROW(
-        ConsultarBaseFirebird({servidor.conexao(servidor.pastaDados() + QStringLiteral("nada.fdb")),
+        ConsultarBaseFirebird({servidor.Conexao(servidor.PastaDados() + QStringLiteral("nada.fdb")),
                                p.usuario, p.senha}),
         TnErro);
 }
@@ -91,7 +91,7 @@ TEST(ConsultarBaseFirebird, NoServerGivesTheClientsMessage) {
                                QStringLiteral("x")});
         FAIL() << "connected to nothing";
     } catch (const TnErro& e) {
-        EXPECT_TRUE(e.mensagem().contains(QStringLiteral("127.0.0.1"))) << e.what();
+        EXPECT_TRUE(e.Mensagem().contains(QStringLiteral("127.0.0.1"))) << e.what();
     }
 }
 
@@ -102,10 +102,10 @@ TEST(ConsultarBaseFirebird, CaminhoComAcentosSobLocaleC) {
     TN_REQUIRE(QSqlDatabase::isDriverAvailable(QStringLiteral("QIBASE")),
                "libqt6sql6-ibase is needed");
     tnt::PastaTemporaria t;
-    const QString simples = t.arquivo(QStringLiteral("x.fdb"));
+    const QString simples = t.Arquivo(QStringLiteral("x.fdb"));
     ASSERT_TRUE(tnt::BancoFirebird::Criar(simples, {}, nullptr, 8192));
-    ASSERT_TRUE(QDir().mkpath(t.arquivo(QStringLiteral("pasta com espaço/ação"))));
-    const QString acentuado = t.arquivo(QStringLiteral("pasta com espaço/ação/bãnco x.fdb"));
+    ASSERT_TRUE(QDir().mkpath(t.Arquivo(QStringLiteral("pasta com espaço/ação"))));
+    const QString acentuado = t.Arquivo(QStringLiteral("pasta com espaço/ação/bãnco x.fdb"));
     ASSERT_TRUE(QFile::rename(simples, acentuado));
 
     std::setlocale(LC_ALL, "C");
@@ -115,6 +115,6 @@ TEST(ConsultarBaseFirebird, CaminhoComAcentosSobLocaleC) {
             ConsultarBaseFirebird({acentuado, QStringLiteral("SYSDBA"), QString()}).tamanhoPagina,
             8192);
     } catch (const TnErro& e) {
-        ADD_FAILURE() << e.mensagem().toStdString();
+        ADD_FAILURE() << e.Mensagem().toStdString();
     }
 }

@@ -131,7 +131,7 @@ TEST(GravarValorConf, Utf16FileStaysUtf16) {
 
 TEST(LerConfAtual, DefaultsDependOnServerKind) {
     tnt::PastaTemporaria pasta;
-    const QString conf = pasta.escrever(QStringLiteral("firebird.conf"),
+    const QString conf = pasta.Escrever(QStringLiteral("firebird.conf"),
                                         "TempCacheLimit = 64M\nRemoteServicePort = 3051\n");
     const TnConfAtual super = LerConfAtual(conf, false);
     ASSERT_TRUE(super.existe);
@@ -142,10 +142,10 @@ TEST(LerConfAtual, DefaultsDependOnServerKind) {
     EXPECT_EQ(LerConfAtual(conf, true).linhas.first(), QStringLiteral("DefaultDbCachePages = 75"));
     EXPECT_EQ(LerConfAtual(conf, true).DefaultDbCachePages.valor, 75);
 
-    const TnConfAtual nenhum = LerConfAtual(pasta.arquivo(QStringLiteral("nada.conf")), false);
+    const TnConfAtual nenhum = LerConfAtual(pasta.Arquivo(QStringLiteral("nada.conf")), false);
     EXPECT_FALSE(nenhum.existe);
     EXPECT_TRUE(nenhum.linhas.isEmpty());
-    EXPECT_FALSE(LerConfAtual(pasta.caminho(), false).existe) << "a folder is not the file";
+    EXPECT_FALSE(LerConfAtual(pasta.Caminho(), false).existe) << "a folder is not the file";
 }
 
 TEST(ServidorClassic, FromServerMode) {
@@ -165,10 +165,10 @@ TEST(ServidorClassic, FromServerMode) {
     tnt::PastaTemporaria pasta;
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.conteudo.constData());
-        const QString conf = pasta.escrever(QStringLiteral("firebird.conf"), c.conteudo);
+        const QString conf = pasta.Escrever(QStringLiteral("firebird.conf"), c.conteudo);
         EXPECT_EQ(ServidorClassic(conf), std::optional<bool>(c.classic));
     }
-    EXPECT_FALSE(ServidorClassic(pasta.arquivo(QStringLiteral("outro.conf"))).has_value());
+    EXPECT_FALSE(ServidorClassic(pasta.Arquivo(QStringLiteral("outro.conf"))).has_value());
 }
 
 TEST(NomeCopiaDatada, StampBeforeTheExtension) {
@@ -187,11 +187,11 @@ TEST(SalvarConfiguracoes, DatedCopyThenOnlyTheFourKeysChange) {
     tnt::PastaTemporaria pasta;
     const QByteArray original = "# Firebird\r\nDefaultDbCachePages=abc\r\n#TempBlockSize = 1M\r\n"
                                 "RemoteServicePort = 3050\r\nLockMemSize = 1M # pequeno\r\n";
-    const QString conf = pasta.escrever(QStringLiteral("firebird.conf"), original);
+    const QString conf = pasta.Escrever(QStringLiteral("firebird.conf"), original);
     const QString copia = SalvarConfiguracoes(conf, Valores(), Quando);
-    EXPECT_EQ(copia, pasta.arquivo(QStringLiteral("firebirdbk211231235959123.conf")));
-    EXPECT_EQ(tnt::lerArquivo(copia), original);
-    EXPECT_EQ(tnt::lerArquivo(conf),
+    EXPECT_EQ(copia, pasta.Arquivo(QStringLiteral("firebirdbk211231235959123.conf")));
+    EXPECT_EQ(tnt::LerArquivo(copia), original);
+    EXPECT_EQ(tnt::LerArquivo(conf),
               QByteArray("# Firebird\r\nDefaultDbCachePages = 29127\r\n#TempBlockSize = 1M\r\n"
                          "RemoteServicePort = 3050\r\nLockMemSize = 3145728\r\n"
                          "TempBlockSize = 1048576\r\nTempCacheLimit = 1908874354\r\n"));
@@ -203,51 +203,51 @@ TEST(SalvarConfiguracoes, DatedCopyThenOnlyTheFourKeysChange) {
 TEST(SalvarConfiguracoes, RefusesWhenTheCopyCannotBeMade) {
     tnt::PastaTemporaria pasta;
     const QByteArray original = "DefaultDbCachePages = 1\n";
-    const QString conf = pasta.escrever(QStringLiteral("firebird.conf"), original);
+    const QString conf = pasta.Escrever(QStringLiteral("firebird.conf"), original);
     const QByteArray antiga = "copia anterior\n";
-    pasta.escrever(QStringLiteral("firebirdbk211231235959123.conf"), antiga);
+    pasta.Escrever(QStringLiteral("firebirdbk211231235959123.conf"), antiga);
     try {
         SalvarConfiguracoes(conf, Valores(), Quando);
         FAIL() << "saved over an existing dated copy";
     } catch (const TnErro& e) {
-        EXPECT_TRUE(e.mensagem().startsWith(QStringLiteral("Windows Erro 17 - "))) << e.what();
+        EXPECT_TRUE(e.Mensagem().startsWith(QStringLiteral("Windows Erro 17 - "))) << e.what();
     }
-    EXPECT_EQ(tnt::lerArquivo(conf), original);
-    EXPECT_EQ(tnt::lerArquivo(pasta.arquivo(QStringLiteral("firebirdbk211231235959123.conf"))),
+    EXPECT_EQ(tnt::LerArquivo(conf), original);
+    EXPECT_EQ(tnt::LerArquivo(pasta.Arquivo(QStringLiteral("firebirdbk211231235959123.conf"))),
               antiga);
 
-    const QString ausente = pasta.arquivo(QStringLiteral("sub/firebird.conf"));
+    const QString ausente = pasta.Arquivo(QStringLiteral("sub/firebird.conf"));
     EXPECT_THROW(SalvarConfiguracoes(ausente, Valores(), Quando), TnErro);
-    EXPECT_FALSE(QFileInfo::exists(pasta.arquivo(QStringLiteral("sub"))));
+    EXPECT_FALSE(QFileInfo::exists(pasta.Arquivo(QStringLiteral("sub"))));
 }
 
 TEST(SalvarConfiguracoes, FileEditedSinceItWasShownIsWrittenAtTheRightLines) {
     tnt::PastaTemporaria pasta;
     const QString conf =
-        pasta.escrever(QStringLiteral("firebird.conf"), "DefaultDbCachePages = 1\nx = 1\n");
+        pasta.Escrever(QStringLiteral("firebird.conf"), "DefaultDbCachePages = 1\nx = 1\n");
     const TnConfAtual lida = LerConfAtual(conf, false);
     ASSERT_EQ(lida.DefaultDbCachePages.indice, 0);
     // Someone adds lines above the key between the reading and the save.
-    pasta.escrever(QStringLiteral("firebird.conf"),
+    pasta.Escrever(QStringLiteral("firebird.conf"),
                    "# novo\n# outro\nDefaultDbCachePages = 1\nx = 1\n");
     SalvarConfiguracoes(conf, Valores(), Quando);
     EXPECT_EQ(
-        tnt::lerArquivo(conf),
+        tnt::LerArquivo(conf),
         QByteArray("# novo\n# outro\nDefaultDbCachePages = 29127\nx = 1\nTempBlockSize = 1048576\n"
                    "TempCacheLimit = 1908874354\nLockMemSize = 3145728\n"));
 }
 
 TEST(SalvarConfiguracoes, LinkStaysALinkAndTheCopyLiesBesideItsTarget) {
     tnt::PastaTemporaria pasta;
-    const QString real = pasta.escrever(QStringLiteral("etc/firebird.conf"), "LockMemSize = 1\n");
-    QDir().mkpath(pasta.arquivo(QStringLiteral("raiz")));
-    const QString link = pasta.arquivo(QStringLiteral("raiz/firebird.conf"));
+    const QString real = pasta.Escrever(QStringLiteral("etc/firebird.conf"), "LockMemSize = 1\n");
+    QDir().mkpath(pasta.Arquivo(QStringLiteral("raiz")));
+    const QString link = pasta.Arquivo(QStringLiteral("raiz/firebird.conf"));
     ASSERT_TRUE(QFile::link(QStringLiteral("../etc/firebird.conf"), link));
     const QString copia = SalvarConfiguracoes(link, Valores(), Quando);
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_EQ(QFileInfo(copia).absolutePath(), QFileInfo(real).absolutePath());
-    EXPECT_EQ(tnt::lerArquivo(copia), QByteArray("LockMemSize = 1\n"));
-    EXPECT_TRUE(tnt::lerArquivo(real).startsWith("LockMemSize = 3145728\n"));
+    EXPECT_EQ(tnt::LerArquivo(copia), QByteArray("LockMemSize = 1\n"));
+    EXPECT_TRUE(tnt::LerArquivo(real).startsWith("LockMemSize = 3145728\n"));
 }
 
 TEST(SalvarConfiguracoes, InstalledFirebirdConfGetsTheKeysAppended) {
@@ -255,14 +255,14 @@ TEST(SalvarConfiguracoes, InstalledFirebirdConfGetsTheKeysAppended) {
     const QString sistema = DiretorioFirebird() + QStringLiteral("firebird.conf");
     TN_REQUIRE(QFileInfo::exists(sistema), "an installed Firebird (firebird3.0-server) is needed");
     tnt::PastaTemporaria pasta;
-    const QByteArray original = tnt::lerArquivo(sistema);
-    const QString conf = pasta.escrever(QStringLiteral("firebird.conf"), original);
+    const QByteArray original = tnt::LerArquivo(sistema);
+    const QString conf = pasta.Escrever(QStringLiteral("firebird.conf"), original);
     const TnConfAtual antes = LerConfAtual(conf, false);
     EXPECT_EQ(antes.DefaultDbCachePages.indice, -1);
     EXPECT_EQ(antes.LockMemSize.indice, -1);
     EXPECT_EQ(antes.RemoteServicePort.valor, 3050);
     SalvarConfiguracoes(conf, Valores(), Quando);
-    const QByteArray depois = tnt::lerArquivo(conf);
+    const QByteArray depois = tnt::LerArquivo(conf);
     ASSERT_TRUE(depois.startsWith(original));
     EXPECT_EQ(depois.mid(original.size()),
               QByteArray("DefaultDbCachePages = 29127\nTempBlockSize = 1048576\n"
@@ -271,8 +271,8 @@ TEST(SalvarConfiguracoes, InstalledFirebirdConfGetsTheKeysAppended) {
 
 TEST(ArquivoConfDaRaiz, AcceptsTheCaseThatExists) {
     tnt::PastaTemporaria raiz;
-    const QString r = raiz.caminho() + QLatin1Char('/');
+    const QString r = raiz.Caminho() + QLatin1Char('/');
     EXPECT_EQ(ArquivoConfDaRaiz(r), r + QStringLiteral("firebird.conf"));
-    raiz.escrever(QStringLiteral("Firebird.conf"), "x");
+    raiz.Escrever(QStringLiteral("Firebird.conf"), "x");
     EXPECT_EQ(ArquivoConfDaRaiz(r), r + QStringLiteral("Firebird.conf"));
 }

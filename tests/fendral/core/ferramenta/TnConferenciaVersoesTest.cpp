@@ -25,9 +25,9 @@ QByteArray Binario(const char* versao) {
 class ConferenciaVersoes : public ::testing::Test {
 protected:
     void SetUp() override {
-        DefinirPastaPrograma(FPrograma.caminho());
-        FGbak = FPrograma.escrever(QStringLiteral("gbak"), Binario("3.0.11.33637"));
-        FCliente = FPrograma.escrever(QStringLiteral("libfbclient.so.2"), Binario("3.0.11.33637"));
+        DefinirPastaPrograma(FPrograma.Caminho());
+        FGbak = FPrograma.Escrever(QStringLiteral("gbak"), Binario("3.0.11.33637"));
+        FCliente = FPrograma.Escrever(QStringLiteral("libfbclient.so.2"), Binario("3.0.11.33637"));
     }
     void TearDown() override { DefinirPastaPrograma(QString()); }
     bool Conferir() { return TnConferenciaVersoes(FHost, FGfix, FGbak).Conferir(); }
@@ -40,13 +40,13 @@ protected:
 };
 
 TEST_F(ConferenciaVersoes, MesmasVersoesNaoTocamEmNada) {
-    FGfix = FPrograma.escrever(QStringLiteral("gfix"), Binario("3.0.11.33637"));
+    FGfix = FPrograma.Escrever(QStringLiteral("gfix"), Binario("3.0.11.33637"));
     EXPECT_TRUE(Conferir());
     EXPECT_TRUE(FHost.avisos.isEmpty());
 }
 
 TEST_F(ConferenciaVersoes, GfixDeOutraVersaoSemCopiaAvisa) {
-    FGfix = FPrograma.escrever(QStringLiteral("gfix"), Binario("2.5.9.27139"));
+    FGfix = FPrograma.Escrever(QStringLiteral("gfix"), Binario("2.5.9.27139"));
     EXPECT_FALSE(Conferir());
     EXPECT_EQ(FHost.avisos,
               QStringList{QStringLiteral("A versão do arquivo ") + FGfix +
@@ -60,18 +60,18 @@ TEST_F(ConferenciaVersoes, GfixDeOutraVersaoSemCopiaAvisa) {
 // A copy carrying the first numbers of gbak's version is put in place; the
 // replaced gfix stays under its own versioned name.
 TEST_F(ConferenciaVersoes, GfixDeOutraVersaoComCopiaETrocado) {
-    FGfix = FPrograma.escrever(QStringLiteral("gfix"), Binario("2.5.9.27139"));
-    FPrograma.escrever(QStringLiteral("gfix_3.0"), Binario("3.0.11.33637"));
+    FGfix = FPrograma.Escrever(QStringLiteral("gfix"), Binario("2.5.9.27139"));
+    FPrograma.Escrever(QStringLiteral("gfix_3.0"), Binario("3.0.11.33637"));
     EXPECT_TRUE(Conferir());
     EXPECT_TRUE(FHost.avisos.isEmpty());
-    EXPECT_TRUE(lerArquivo(FGfix) == Binario("3.0.11.33637"));
-    EXPECT_TRUE(lerArquivo(FPrograma.arquivo(QStringLiteral("gfix_2.5.9.27139"))) ==
+    EXPECT_TRUE(LerArquivo(FGfix) == Binario("3.0.11.33637"));
+    EXPECT_TRUE(LerArquivo(FPrograma.Arquivo(QStringLiteral("gfix_2.5.9.27139"))) ==
                 Binario("2.5.9.27139"));
 }
 
 TEST_F(ConferenciaVersoes, ClienteDeOutraVersaoAvisa) {
-    FGfix = FPrograma.escrever(QStringLiteral("gfix"), Binario("3.0.11.33637"));
-    FPrograma.escrever(QStringLiteral("libfbclient.so.2"), Binario("2.5.9.27139"));
+    FGfix = FPrograma.Escrever(QStringLiteral("gfix"), Binario("3.0.11.33637"));
+    FPrograma.Escrever(QStringLiteral("libfbclient.so.2"), Binario("2.5.9.27139"));
     EXPECT_FALSE(Conferir());
     EXPECT_EQ(FHost.avisos,
               QStringList{QStringLiteral("A versão do arquivo fbclient.dll é 2.5.9.27139\r\n e "
@@ -83,8 +83,8 @@ TEST_F(ConferenciaVersoes, ClienteDeOutraVersaoAvisa) {
 
 // Without gbak there is no reference: nothing can be matched.
 TEST_F(ConferenciaVersoes, SemGbakNadaConfere) {
-    FGfix = FPrograma.escrever(QStringLiteral("gfix"), Binario("3.0.11.33637"));
-    FGbak = FPrograma.arquivo(QStringLiteral("nao-existe"));
+    FGfix = FPrograma.Escrever(QStringLiteral("gfix"), Binario("3.0.11.33637"));
+    FGbak = FPrograma.Arquivo(QStringLiteral("nao-existe"));
     EXPECT_FALSE(Conferir());
     EXPECT_EQ(FHost.avisos.size(), 2);
 }

@@ -29,18 +29,18 @@ protected:
     void SetUp() override {
         TN_REQUIRE(FirebirdDisponivel() && ServidorFirebird::Disponivel(),
                    "firebird3.0-server, gbak, gfix and isql-fb are needed");
-        ASSERT_TRUE(FServidor.iniciar()) << FServidor.erro().toStdString();
-        FArquivo = FServidor.pastaDados() + QStringLiteral("x.fdb");
+        ASSERT_TRUE(FServidor.Iniciar()) << FServidor.Erro().toStdString();
+        FArquivo = FServidor.PastaDados() + QStringLiteral("x.fdb");
         QString erro;
         ASSERT_TRUE(CriarBancoClientes(FArquivo, 200, &erro)) << erro.toStdString();
-        DefinirPastaPrograma(FPrograma.caminho());
-        FEntradas = Entradas(FServidor.conexao(FArquivo));
-        FEntradas.usuario = FServidor.usuario();
-        FEntradas.senha = FServidor.senha();
+        DefinirPastaPrograma(FPrograma.Caminho());
+        FEntradas = Entradas(FServidor.Conexao(FArquivo));
+        FEntradas.usuario = FServidor.Usuario();
+        FEntradas.senha = FServidor.Senha();
     }
     void TearDown() override { DefinirPastaPrograma(QString()); }
     QStringList Programa() const {
-        return QDir(FPrograma.caminho()).entryList(QDir::Files, QDir::Name);
+        return QDir(FPrograma.Caminho()).entryList(QDir::Files, QDir::Name);
     }
 
     ServidorFirebird FServidor;
@@ -58,11 +58,11 @@ TEST_F(Remoto, ReconstruirRestauraNaPastaDoPrograma) {
         .Executar(TnBotaoReconstrucao::Reconstruir, QStringLiteral("&Reconstruir ou restaurar"));
     EXPECT_EQ(FHost.erros, QStringList());
     EXPECT_EQ(Programa(), (QStringList{"x.fbk", "x.fbk.log", "x.fdb", "x.fdb.log"}));
-    EXPECT_EQ(ContarClientes(FPrograma.arquivo(QStringLiteral("x.fdb"))), 200);
+    EXPECT_EQ(ContarClientes(FPrograma.Arquivo(QStringLiteral("x.fdb"))), 200);
     // The server's file stays where it is, under its name.
     EXPECT_TRUE(QFileInfo::exists(FArquivo));
-    EXPECT_FALSE(QFileInfo::exists(FServidor.pastaDados() + QStringLiteral("xVELHO.fdb")));
-    EXPECT_FALSE(FHost.tudo().contains(FServidor.senha()));
+    EXPECT_FALSE(QFileInfo::exists(FServidor.PastaDados() + QStringLiteral("xVELHO.fdb")));
+    EXPECT_FALSE(FHost.Tudo().contains(FServidor.Senha()));
 }
 
 TEST_F(Remoto, ValidarERepararPeloServidor) {
@@ -71,7 +71,7 @@ TEST_F(Remoto, ValidarERepararPeloServidor) {
     TnReparo(FHost, FExecutor, FEntradas, FEstado).Reparar();
     EXPECT_EQ(FHost.erros, QStringList());
     EXPECT_EQ(Programa(), (QStringList{"x.fbk", "x.fbk.log", "xNOVO.fdb", "xNOVO.fdb.log"}));
-    EXPECT_EQ(ContarClientes(FPrograma.arquivo(QStringLiteral("xNOVO.fdb"))), 200);
+    EXPECT_EQ(ContarClientes(FPrograma.Arquivo(QStringLiteral("xNOVO.fdb"))), 200);
 }
 
 } // namespace

@@ -55,12 +55,12 @@ protected:
             .Executar(botao, legenda);
     }
     QStringList Arquivos() const {
-        return QDir(FPasta.caminho()).entryList(QDir::Files, QDir::Name);
+        return QDir(FPasta.Caminho()).entryList(QDir::Files, QDir::Name);
     }
-    QString Em(const char* nome) const { return FPasta.arquivo(QString::fromLatin1(nome)); }
+    QString Em(const char* nome) const { return FPasta.Arquivo(QString::fromLatin1(nome)); }
 
     PastaTemporaria FPasta;
-    QString FBanco = FPasta.arquivo(QStringLiteral("x.fdb"));
+    QString FBanco = FPasta.Arquivo(QStringLiteral("x.fdb"));
     HostGravador FHost;
     TnExecutorCapturando FExecutor;
     ConexoesFixas FConexoes;
@@ -130,10 +130,10 @@ TEST_F(Reconstrucao, BackupEscolhidoERestauradoAoLado) {
     QFile::remove(Em("x_1.fdb"));
     QFile::remove(Em("x_1.fdb.log"));
     QFile::rename(Em("x.fbk"), Em("y.fbk"));
-    FPasta.escrever(QStringLiteral("y.fdb"), "um banco que ja estava ali");
+    FPasta.Escrever(QStringLiteral("y.fdb"), "um banco que ja estava ali");
 
     Executar(TnBotaoReconstrucao::Reconstruir, kReconstruir, Em("y.fbk"));
-    EXPECT_EQ(lerArquivo(Em("y_1.fdb")), "um banco que ja estava ali");
+    EXPECT_EQ(LerArquivo(Em("y_1.fdb")), "um banco que ja estava ali");
     EXPECT_EQ(ContarClientes(Em("y.fdb")), 300);
     EXPECT_EQ(FHost.memo.filter(QStringLiteral("Gbak backup")), QStringList());
     EXPECT_EQ(FHost.memo.filter(QStringLiteral("Gbak restaurar. Aguarde...")).size(), 1);
@@ -166,7 +166,7 @@ TEST_F(Reconstrucao, RestauracaoFalhaDevolveOOriginal) {
 // and the old database goes back under its own name.
 TEST_F(Reconstrucao, GbakInterrompidoNaoPassaPorSucesso) {
     TnEntradas e = Entradas(FBanco, QStringLiteral("16384"));
-    e.gbak = GbakLimitado(FPasta.caminho(), 2048);
+    e.gbak = GbakLimitado(FPasta.Caminho(), 2048);
     ASSERT_FALSE(e.gbak.isEmpty());
     const quint64 original = Inode(FBanco);
     TnReconstrucao(FHost, FExecutor, e, FEstado, FConexoes)
@@ -286,7 +286,7 @@ TEST(ReconstrucaoSemFerramenta, ArquivoAusenteEBackupRemoto) {
             .Executar(TnBotaoReconstrucao::Reconstruir, kReconstruir);
         ADD_FAILURE() << "a remote backup was accepted";
     } catch (const TnErro& e) {
-        EXPECT_EQ(e.mensagem(), QStringLiteral("não é possível restaurar um backup remoto"));
+        EXPECT_EQ(e.Mensagem(), QStringLiteral("não é possível restaurar um backup remoto"));
     }
     EXPECT_TRUE(executor.comandos.isEmpty());
 }
@@ -296,7 +296,7 @@ TEST(ReconstrucaoSemFerramenta, ArquivoAusenteEBackupRemoto) {
 TEST(ReconstrucaoSemFerramenta, GbakQueNaoIniciaDevolveOOriginal) {
     TN_REQUIRE(FirebirdDisponivel(), "gbak and gfix are needed for the version check");
     PastaTemporaria pasta;
-    const QString banco = pasta.escrever(QStringLiteral("x.fdb"), "o banco do cliente");
+    const QString banco = pasta.Escrever(QStringLiteral("x.fdb"), "o banco do cliente");
     HostGravador host;
     ExecutorRoteiro executor({PassoRoteiro{}, PassoRoteiro{{}, {}, true}});
     ConexoesFixas conexoes;
@@ -306,11 +306,11 @@ TEST(ReconstrucaoSemFerramenta, GbakQueNaoIniciaDevolveOOriginal) {
             .Executar(TnBotaoReconstrucao::Reconstruir, kReconstruir);
         ADD_FAILURE() << "a missing report went unnoticed";
     } catch (const TnErro& e) {
-        EXPECT_TRUE(e.mensagem().contains(QStringLiteral("O banco original voltou para: ") + banco))
-            << e.mensagem().toStdString();
+        EXPECT_TRUE(e.Mensagem().contains(QStringLiteral("O banco original voltou para: ") + banco))
+            << e.Mensagem().toStdString();
     }
-    EXPECT_EQ(lerArquivo(banco), "o banco do cliente");
-    EXPECT_FALSE(QFileInfo::exists(pasta.arquivo(QStringLiteral("xVELHO.fdb"))));
+    EXPECT_EQ(LerArquivo(banco), "o banco do cliente");
+    EXPECT_FALSE(QFileInfo::exists(pasta.Arquivo(QStringLiteral("xVELHO.fdb"))));
 }
 
 // srv/3050:/d/x.fdb: the backup and the new database are x.fbk and x.fdb in
@@ -318,8 +318,8 @@ TEST(ReconstrucaoSemFerramenta, GbakQueNaoIniciaDevolveOOriginal) {
 TEST(ReconstrucaoSemFerramenta, BancoRemotoVaiParaAPastaDoPrograma) {
     TN_REQUIRE(FirebirdDisponivel(), "gbak and gfix are needed for the version check");
     PastaTemporaria programa;
-    DefinirPastaPrograma(programa.caminho());
-    programa.escrever(QStringLiteral("x.fdb"), "restaurado antes");
+    DefinirPastaPrograma(programa.Caminho());
+    programa.Escrever(QStringLiteral("x.fdb"), "restaurado antes");
     HostGravador host;
     ExecutorRoteiro executor;
     ConexoesFixas conexoes;
@@ -331,10 +331,10 @@ TEST(ReconstrucaoSemFerramenta, BancoRemotoVaiParaAPastaDoPrograma) {
 
     ASSERT_EQ(executor.comandos.size(), 2);
     EXPECT_EQ(executor.comandos.at(0).argumentos.mid(1, 2),
-              (QStringList{QStringLiteral("srv/3050:/d/x.fdb"), programa.arquivo("x.fbk")}));
+              (QStringList{QStringLiteral("srv/3050:/d/x.fdb"), programa.Arquivo("x.fbk")}));
     EXPECT_EQ(executor.comandos.at(1).argumentos.mid(1, 2),
-              (QStringList{programa.arquivo("x.fbk"), programa.arquivo("x.fdb")}));
-    EXPECT_EQ(lerArquivo(programa.arquivo("x_1.fdb")), "restaurado antes");
+              (QStringList{programa.Arquivo("x.fbk"), programa.Arquivo("x.fdb")}));
+    EXPECT_EQ(LerArquivo(programa.Arquivo("x_1.fdb")), "restaurado antes");
     EXPECT_TRUE(host.erros.isEmpty());
 }
 

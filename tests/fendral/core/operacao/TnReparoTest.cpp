@@ -37,7 +37,7 @@ protected:
     void Reparar() { TnReparo(FHost, FExecutor, Entradas(FBanco), FEstado).Reparar(); }
 
     PastaTemporaria FPasta;
-    QString FBanco = FPasta.arquivo(QStringLiteral("x.fdb"));
+    QString FBanco = FPasta.Arquivo(QStringLiteral("x.fdb"));
     HostGravador FHost;
     TnExecutorCapturando FExecutor;
     TnEstado FEstado;
@@ -65,18 +65,18 @@ TEST_F(ReparoReal, BancoDanificadoTemErroEPedeRecuperacao) {
     EXPECT_TRUE(FHost.informacoes.at(0).startsWith(prefixo));
     EXPECT_TRUE(FHost.informacoes.at(0).contains(QStringLiteral("record level errors")))
         << FHost.informacoes.at(0).toStdString();
-    EXPECT_FALSE(FHost.tudo().contains(QStringLiteral("segredo-de-teste")));
+    EXPECT_FALSE(FHost.Tudo().contains(QStringLiteral("segredo-de-teste")));
 }
 
 // A gfix that cannot run prints nothing; that must not pass for "no errors".
 TEST_F(ReparoReal, GfixQueNaoIniciaNaoDizQueEstaTudoBem) {
     TnEntradas e = Entradas(FBanco);
-    e.gfix = FPasta.escrever(QStringLiteral("gfix"), "LI-V3.0.11.33637 Firebird 3.0");
+    e.gfix = FPasta.Escrever(QStringLiteral("gfix"), "LI-V3.0.11.33637 Firebird 3.0");
     try {
         TnReparo(FHost, FExecutor, e, FEstado).Validar();
         ADD_FAILURE() << "validated without gfix";
     } catch (const TnErro& erro) {
-        EXPECT_EQ(erro.mensagem(), QStringLiteral("Não foi possível executar ") + e.gfix + ".");
+        EXPECT_EQ(erro.Mensagem(), QStringLiteral("Não foi possível executar ") + e.gfix + ".");
     }
     EXPECT_EQ(FHost.resposta, TnResposta::Nenhuma);
     EXPECT_TRUE(FHost.informacoes.isEmpty());
@@ -87,7 +87,7 @@ TEST_F(ReparoReal, GfixQueNaoIniciaNaoDizQueEstaTudoBem) {
 TEST_F(ReparoReal, RestauracaoInterrompidaNaoPassaPorSucesso) {
     ASSERT_EQ(DanificarRegistros(FBanco), 3);
     TnEntradas e = Entradas(FBanco, QStringLiteral("16384"));
-    e.gbak = GbakLimitado(FPasta.caminho(), 4096);
+    e.gbak = GbakLimitado(FPasta.Caminho(), 4096);
     ASSERT_FALSE(e.gbak.isEmpty());
     TnReparo(FHost, FExecutor, e, FEstado).Reparar();
 
@@ -96,7 +96,7 @@ TEST_F(ReparoReal, RestauracaoInterrompidaNaoPassaPorSucesso) {
         FHost.memo.last().startsWith(QStringLiteral("Impossível restaurar backup:\r\n\r\n") +
                                      e.gbak + QStringLiteral(" foi interrompido")))
         << FHost.memo.last().toStdString();
-    EXPECT_TRUE(QFileInfo::exists(FPasta.arquivo(QStringLiteral("xORIGINAL.fdb"))));
+    EXPECT_TRUE(QFileInfo::exists(FPasta.Arquivo(QStringLiteral("xORIGINAL.fdb"))));
 }
 
 // The restored database is meant to replace the old one: it must open for
@@ -107,7 +107,7 @@ TEST_F(ReparoReal, BancoNovoTemAsPermissoesDoAntigo) {
     ASSERT_EQ(FHost.informacoes.size(), 1) << FHost.memo.join('\n').toStdString();
     struct stat st {};
     ASSERT_EQ(
-        ::stat(QFile::encodeName(FPasta.arquivo(QStringLiteral("xNOVO.fdb"))).constData(), &st), 0);
+        ::stat(QFile::encodeName(FPasta.Arquivo(QStringLiteral("xNOVO.fdb"))).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0604u);
 }
 
@@ -116,15 +116,15 @@ TEST_F(ReparoReal, BancoNovoTemAsPermissoesDoAntigo) {
 // untouched bytes are kept in a copy.
 TEST_F(ReparoReal, DanificadoTerminaComBancoNovoSadio) {
     ASSERT_EQ(DanificarRegistros(FBanco), 3);
-    ASSERT_FALSE(BackupSimplesFunciona(FBanco, FPasta.caminho()));
-    const QByteArray danificado = lerArquivo(FBanco);
+    ASSERT_FALSE(BackupSimplesFunciona(FBanco, FPasta.Caminho()));
+    const QByteArray danificado = LerArquivo(FBanco);
 
     Reparar();
 
-    const QString novo = FPasta.arquivo(QStringLiteral("xNOVO.fdb"));
-    EXPECT_EQ(Arquivos(FPasta.caminho()), (QStringList{"x.fbk", "x.fbk.log", "x.fdb", "xNOVO.fdb",
+    const QString novo = FPasta.Arquivo(QStringLiteral("xNOVO.fdb"));
+    EXPECT_EQ(Arquivos(FPasta.Caminho()), (QStringList{"x.fbk", "x.fbk.log", "x.fdb", "xNOVO.fdb",
                                                        "xNOVO.fdb.log", "xORIGINAL.fdb"}));
-    EXPECT_TRUE(lerArquivo(FPasta.arquivo(QStringLiteral("xORIGINAL.fdb"))) == danificado)
+    EXPECT_TRUE(LerArquivo(FPasta.Arquivo(QStringLiteral("xORIGINAL.fdb"))) == danificado)
         << "content changed";
     EXPECT_TRUE(BancoSadio(novo));
     EXPECT_EQ(ContarClientes(novo), 2000 - 3);
@@ -142,7 +142,7 @@ TEST_F(ReparoReal, DanificadoTerminaComBancoNovoSadio) {
                                     QStringLiteral(" -USER SYSDBA -PAS ****** -PAGE_SIZE 8192  "
                                                    "-v -y ") +
                                     novo + ".log"));
-    EXPECT_FALSE(FHost.tudo().contains(QStringLiteral("segredo-de-teste")));
+    EXPECT_FALSE(FHost.Tudo().contains(QStringLiteral("segredo-de-teste")));
 }
 
 // A key duplicated behind the index's back: the backup carries both rows, the
@@ -152,7 +152,7 @@ TEST_F(ReparoReal, ChaveDuplicadaSoRestauraSemIndices) {
     ASSERT_TRUE(DuplicarChave(FBanco, kPrimeiroCliente, kPrimeiroCliente + 1));
     Reparar();
 
-    EXPECT_EQ(Arquivos(FPasta.caminho()),
+    EXPECT_EQ(Arquivos(FPasta.Caminho()),
               (QStringList{"x.fbk", "x.fbk.log", "x.fdb", "xNOVO.fdb.log",
                            "xNOVOSemIndices_nao_utilizar.fdb.log", "xORIGINAL.fdb"}));
     EXPECT_EQ(FHost.informacoes,
@@ -169,18 +169,18 @@ TEST_F(ReparoReal, ChaveDuplicadaSoRestauraSemIndices) {
 // Files an earlier run or the user left under the names a repair uses keep
 // their content under free names.
 TEST_F(ReparoReal, ArquivosAnterioresSaoGuardados) {
-    const QString velhoBackup = FPasta.escrever(QStringLiteral("x.fbk"), "backup bom de ontem");
-    FPasta.escrever(QStringLiteral("xNOVO.fdb"), "banco em uso");
-    FPasta.escrever(QStringLiteral("xNOVO.fdb.log"), "relatorio antigo");
-    FPasta.escrever(QStringLiteral("xORIGINAL.fdb"), "copia anterior");
+    const QString velhoBackup = FPasta.Escrever(QStringLiteral("x.fbk"), "backup bom de ontem");
+    FPasta.Escrever(QStringLiteral("xNOVO.fdb"), "banco em uso");
+    FPasta.Escrever(QStringLiteral("xNOVO.fdb.log"), "relatorio antigo");
+    FPasta.Escrever(QStringLiteral("xORIGINAL.fdb"), "copia anterior");
     Reparar();
-    EXPECT_EQ(lerArquivo(FPasta.arquivo(QStringLiteral("x_1.fbk"))), "backup bom de ontem");
-    EXPECT_EQ(lerArquivo(FPasta.arquivo(QStringLiteral("xNOVO_1.fdb"))), "banco em uso");
-    EXPECT_EQ(lerArquivo(FPasta.arquivo(QStringLiteral("xORIGINAL.fdb"))), "copia anterior");
-    EXPECT_TRUE(QFileInfo::exists(FPasta.arquivo(QStringLiteral("xORIGINAL_1.fdb"))));
-    EXPECT_TRUE(BancoSadio(FPasta.arquivo(QStringLiteral("xNOVO.fdb"))));
+    EXPECT_EQ(LerArquivo(FPasta.Arquivo(QStringLiteral("x_1.fbk"))), "backup bom de ontem");
+    EXPECT_EQ(LerArquivo(FPasta.Arquivo(QStringLiteral("xNOVO_1.fdb"))), "banco em uso");
+    EXPECT_EQ(LerArquivo(FPasta.Arquivo(QStringLiteral("xORIGINAL.fdb"))), "copia anterior");
+    EXPECT_TRUE(QFileInfo::exists(FPasta.Arquivo(QStringLiteral("xORIGINAL_1.fdb"))));
+    EXPECT_TRUE(BancoSadio(FPasta.Arquivo(QStringLiteral("xNOVO.fdb"))));
     EXPECT_TRUE(FHost.memo.contains(QStringLiteral("Arquivo anterior movido para: ") +
-                                    FPasta.arquivo(QStringLiteral("x_1.fbk"))));
+                                    FPasta.Arquivo(QStringLiteral("x_1.fbk"))));
 }
 
 // --- The step order, with scripted tool results --------------------------
@@ -208,7 +208,7 @@ const PassoRoteiro kFalhaConsole{QStringLiteral("I/O error"), QString()};
 TEST_P(ReparoRoteiro, SegueOsPassos) {
     const CasoReparo& caso = GetParam();
     PastaTemporaria pasta;
-    const QString banco = pasta.escrever(QStringLiteral("x.gdb"), "banco");
+    const QString banco = pasta.Escrever(QStringLiteral("x.gdb"), "banco");
     HostGravador host;
     ExecutorRoteiro executor(caso.roteiro);
     TnEstado estado;
@@ -225,12 +225,12 @@ TEST_P(ReparoRoteiro, SegueOsPassos) {
     }
     EXPECT_EQ(chaves, caso.chavesBackup);
     EXPECT_EQ(restauracoes, caso.restauracoes);
-    const QString novo = pasta.arquivo(QStringLiteral("xNOVO.gdb"));
+    const QString novo = pasta.Arquivo(QStringLiteral("xNOVO.gdb"));
     EXPECT_EQ(host.memo.last(), QString(caso.ultimaLinha).replace(QStringLiteral("%1"), novo));
     QStringList informacoes = caso.informacoes;
     informacoes.replaceInStrings(QStringLiteral("%1"), novo);
     EXPECT_EQ(host.informacoes, informacoes);
-    EXPECT_EQ(Arquivos(pasta.caminho()), caso.arquivos);
+    EXPECT_EQ(Arquivos(pasta.Caminho()), caso.arquivos);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -277,7 +277,7 @@ TEST(Reparo, RecusaBackupsSemRodarNada) {
                 ADD_FAILURE() << "no error for " << campo;
             } catch (const TnErro& e) {
                 EXPECT_EQ(
-                    e.mensagem(),
+                    e.Mensagem(),
                     QStringLiteral("Este recurso só funciona para base de dados, não bakcups"));
             }
         }
@@ -295,8 +295,8 @@ TEST(Reparo, GfixMudoQueFalhaNaoDizQueEstaTudoBem) {
         TnReparo(host, executor, Entradas(QStringLiteral("/d/x.fdb")), estado).Validar();
         ADD_FAILURE() << "a failed gfix passed for a sound database";
     } catch (const TnErro& e) {
-        EXPECT_TRUE(e.mensagem().contains(QStringLiteral(" terminou com o código 3")))
-            << e.mensagem().toStdString();
+        EXPECT_TRUE(e.Mensagem().contains(QStringLiteral(" terminou com o código 3")))
+            << e.Mensagem().toStdString();
     }
     EXPECT_EQ(host.resposta, TnResposta::Nenhuma);
     EXPECT_TRUE(host.informacoes.isEmpty());
@@ -304,7 +304,7 @@ TEST(Reparo, GfixMudoQueFalhaNaoDizQueEstaTudoBem) {
 
 TEST(Reparo, ManterOMesmoNaoPassaPageSize) {
     PastaTemporaria pasta;
-    const QString banco = pasta.escrever(QStringLiteral("x"), "banco");
+    const QString banco = pasta.Escrever(QStringLiteral("x"), "banco");
     HostGravador host;
     ExecutorRoteiro executor({kOk, kOk, kFalhaLog, kOk});
     TnEstado estado;
@@ -325,7 +325,7 @@ TEST(Reparo, ManterOMesmoNaoPassaPageSize) {
 // repair's files go into the program's folder.
 TEST(Reparo, BancoRemotoTrabalhaNaPastaDoPrograma) {
     PastaTemporaria programa;
-    DefinirPastaPrograma(programa.caminho());
+    DefinirPastaPrograma(programa.Caminho());
     HostGravador host;
     ExecutorRoteiro executor;
     TnEstado estado;
@@ -333,8 +333,8 @@ TEST(Reparo, BancoRemotoTrabalhaNaPastaDoPrograma) {
     DefinirPastaPrograma(QString());
     ASSERT_EQ(executor.comandos.size(), 3);
     EXPECT_EQ(executor.comandos.at(0).argumentos.last(), QStringLiteral("srv/3050:/dados/x.fdb"));
-    EXPECT_EQ(estado.FGBK, programa.arquivo(QStringLiteral("x.fbk")));
-    EXPECT_EQ(estado.FGDBnw, programa.arquivo(QStringLiteral("xNOVO.fdb")));
+    EXPECT_EQ(estado.FGBK, programa.Arquivo(QStringLiteral("x.fbk")));
+    EXPECT_EQ(estado.FGDBnw, programa.Arquivo(QStringLiteral("xNOVO.fdb")));
     EXPECT_FALSE(host.memo.join('\n').contains(QStringLiteral("ORIGINAL")));
 }
 

@@ -20,8 +20,8 @@ namespace {
 class CopiarUDFs : public ::testing::Test {
 protected:
     void SetUp() override {
-        DefinirPastaPrograma(FPrograma.caminho() + QLatin1Char('/'));
-        DefinirDiretorioFirebird(FRaiz.caminho());
+        DefinirPastaPrograma(FPrograma.Caminho() + QLatin1Char('/'));
+        DefinirDiretorioFirebird(FRaiz.Caminho());
         DefinirExibidor([this](const QString& t) { FMensagens.append(t); });
     }
     void TearDown() override {
@@ -30,16 +30,16 @@ protected:
         DefinirDiretorioFirebird(QString());
     }
     QString Origem(const QString& nome, const QByteArray& dados = "udf") {
-        return FPrograma.escrever(QStringLiteral("udf_") +
-                                      TnCopiarUDFs::Plataforma(Maquina64Bits(), FRaiz.caminho()) +
+        return FPrograma.Escrever(QStringLiteral("udf_") +
+                                      TnCopiarUDFs::Plataforma(Maquina64Bits(), FRaiz.Caminho()) +
                                       QLatin1Char('/') + nome,
                                   dados);
     }
     QString Destino(const QString& nome, const QByteArray& dados = "instalada") {
-        return FRaiz.escrever(QStringLiteral("UDF/") + nome, dados);
+        return FRaiz.Escrever(QStringLiteral("UDF/") + nome, dados);
     }
     QStringList NoDestino() const {
-        QStringList l = QDir(FRaiz.arquivo(QStringLiteral("UDF"))).entryList(QDir::Files);
+        QStringList l = QDir(FRaiz.Arquivo(QStringLiteral("UDF"))).entryList(QDir::Files);
         l.sort();
         return l;
     }
@@ -55,8 +55,8 @@ TEST_F(CopiarUDFs, CopiesOnlyWhatTheServerLacksAndTwiceCopiesNothing) {
     Origem(QStringLiteral("nova.so"), "nova");
     Origem(QStringLiteral("Comum.so"), "nossa");
     Origem(QStringLiteral("trelmix.dll"));
-    QDir().mkpath(FPrograma.arquivo(QStringLiteral("udf_linux64/pasta")));
-    QDir().mkpath(FPrograma.arquivo(QStringLiteral("udf_linux32/pasta")));
+    QDir().mkpath(FPrograma.Arquivo(QStringLiteral("udf_linux64/pasta")));
+    QDir().mkpath(FPrograma.Arquivo(QStringLiteral("udf_linux32/pasta")));
     Destino(QStringLiteral("comum.so"), "deles");
     Destino(QStringLiteral("FreeAdHocUDF.dll"));
     {
@@ -65,8 +65,8 @@ TEST_F(CopiarUDFs, CopiesOnlyWhatTheServerLacksAndTwiceCopiesNothing) {
         EXPECT_EQ(c.Arquivos(), QStringList{QStringLiteral("nova.so")});
     }
     EXPECT_EQ(NoDestino(), QStringList({"FreeAdHocUDF.dll", "comum.so", "nova.so"}));
-    EXPECT_EQ(tnt::lerArquivo(FRaiz.arquivo(QStringLiteral("UDF/nova.so"))), QByteArray("nova"));
-    EXPECT_EQ(tnt::lerArquivo(FRaiz.arquivo(QStringLiteral("UDF/comum.so"))), QByteArray("deles"));
+    EXPECT_EQ(tnt::LerArquivo(FRaiz.Arquivo(QStringLiteral("UDF/nova.so"))), QByteArray("nova"));
+    EXPECT_EQ(tnt::LerArquivo(FRaiz.Arquivo(QStringLiteral("UDF/comum.so"))), QByteArray("deles"));
     EXPECT_TRUE(FMensagens.isEmpty()) << FMensagens.join('\n').toStdString();
 
     TnCopiarUDFs segunda;
@@ -77,11 +77,11 @@ TEST_F(CopiarUDFs, CopiesOnlyWhatTheServerLacksAndTwiceCopiesNothing) {
 
 TEST_F(CopiarUDFs, TrelmixGoesWhereFreeAdHocIsMissing) {
     Origem(QStringLiteral("trelmix.dll"));
-    FRaiz.escrever(QStringLiteral("udf/outra.so"), "x"); // the folder in another case
+    FRaiz.Escrever(QStringLiteral("udf/outra.so"), "x"); // the folder in another case
     TnCopiarUDFs c;
     c.Executar();
-    EXPECT_EQ(c.PastaDestinoUDF(), FRaiz.caminho() + QStringLiteral("/udf/"));
-    EXPECT_TRUE(QFileInfo::exists(FRaiz.arquivo(QStringLiteral("udf/trelmix.dll"))));
+    EXPECT_EQ(c.PastaDestinoUDF(), FRaiz.Caminho() + QStringLiteral("/udf/"));
+    EXPECT_TRUE(QFileInfo::exists(FRaiz.Arquivo(QStringLiteral("udf/trelmix.dll"))));
 }
 
 TEST_F(CopiarUDFs, EachFailedCopyIsReportedAndTheRestGoOn) {
@@ -96,7 +96,7 @@ TEST_F(CopiarUDFs, EachFailedCopyIsReportedAndTheRestGoOn) {
             << m.toStdString();
         EXPECT_TRUE(m.contains(QStringLiteral("\r\nDe: ") + c.PastaOrigemUDF())) << m.toStdString();
         EXPECT_TRUE(
-            m.contains(QStringLiteral("\r\nPara: ") + FRaiz.caminho() + QStringLiteral("/UDF/")))
+            m.contains(QStringLiteral("\r\nPara: ") + FRaiz.Caminho() + QStringLiteral("/UDF/")))
             << m.toStdString();
     }
 }
@@ -118,14 +118,14 @@ TEST(FiltrarJaInstalados, CaseAndTrelmixRule) {
     // Exercised through a real folder pair: names differ only in case.
     tnt::PastaTemporaria programa;
     tnt::PastaTemporaria raiz;
-    DefinirPastaPrograma(programa.caminho() + QLatin1Char('/'));
-    DefinirDiretorioFirebird(raiz.caminho());
-    const QString plat = TnCopiarUDFs::Plataforma(Maquina64Bits(), raiz.caminho());
+    DefinirPastaPrograma(programa.Caminho() + QLatin1Char('/'));
+    DefinirDiretorioFirebird(raiz.Caminho());
+    const QString plat = TnCopiarUDFs::Plataforma(Maquina64Bits(), raiz.Caminho());
     for (const char* n : {"TRELMIX.DLL", "ib_udf.so", "Fbudf.SO"}) {
-        programa.escrever(QStringLiteral("udf_%1/%2").arg(plat, QLatin1String(n)), "x");
+        programa.Escrever(QStringLiteral("udf_%1/%2").arg(plat, QLatin1String(n)), "x");
     }
-    raiz.escrever(QStringLiteral("UDF/fbudf.so"), "x");
-    raiz.escrever(QStringLiteral("UDF/freeadhocudf.DLL"), "x");
+    raiz.Escrever(QStringLiteral("UDF/fbudf.so"), "x");
+    raiz.Escrever(QStringLiteral("UDF/freeadhocudf.DLL"), "x");
     TnCopiarUDFs c;
     c.Executar();
     EXPECT_EQ(c.Arquivos(), QStringList{QStringLiteral("ib_udf.so")});
@@ -166,17 +166,17 @@ TEST(AvisoUdfAccess, SaysWhenTheServerWillNotLoadThem) {
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         tnt::PastaTemporaria raiz;
-        QDir().mkpath(raiz.arquivo(QStringLiteral("UDF")));
+        QDir().mkpath(raiz.Arquivo(QStringLiteral("UDF")));
         if (!c.conf.isEmpty()) {
             QByteArray conf = c.conf;
-            conf.replace("@RAIZ@", raiz.caminho().toUtf8());
-            raiz.escrever(QStringLiteral("firebird.conf"), conf);
+            conf.replace("@RAIZ@", raiz.Caminho().toUtf8());
+            raiz.Escrever(QStringLiteral("firebird.conf"), conf);
         }
-        raiz.escrever(c.firebird4 ? QStringLiteral("plugins/libEngine13.so")
+        raiz.Escrever(c.firebird4 ? QStringLiteral("plugins/libEngine13.so")
                                   : QStringLiteral("plugins/libEngine12.so"),
                       "x");
         const QString aviso = TnCopiarUDFs::AvisoUdfAccess(
-            raiz.caminho() + QLatin1Char('/'), raiz.caminho() + QStringLiteral("/UDF/"));
+            raiz.Caminho() + QLatin1Char('/'), raiz.Caminho() + QStringLiteral("/UDF/"));
         EXPECT_EQ(!aviso.isEmpty(), c.aviso) << aviso.toStdString();
         if (c.aviso) {
             EXPECT_TRUE(aviso.contains(QStringLiteral("UdfAccess = Restrict UDF")));
@@ -187,7 +187,7 @@ TEST(AvisoUdfAccess, SaysWhenTheServerWillNotLoadThem) {
 TEST_F(CopiarUDFs, NoteAfterCopyingToAServerThatLoadsNoUdf) {
     Origem(QStringLiteral("a.so"));
     Destino(QStringLiteral("b.so"));
-    FRaiz.escrever(QStringLiteral("firebird.conf"), "UdfAccess = None\n");
+    FRaiz.Escrever(QStringLiteral("firebird.conf"), "UdfAccess = None\n");
     TnCopiarUDFs c;
     c.Executar();
     ASSERT_EQ(FMensagens.size(), 1);

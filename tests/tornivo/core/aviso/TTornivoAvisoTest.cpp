@@ -27,7 +27,7 @@ class AvisoLocal : public ::testing::Test {
 protected:
     void SetUp() override {
         TN_REQUIRE(tnt::BancoFirebird::Disponivel(), "isql-fb (Firebird 3) is not installed");
-        FBase = FPasta.arquivo(QStringLiteral("MIRVANE.FDB"));
+        FBase = FPasta.Arquivo(QStringLiteral("MIRVANE.FDB"));
     }
     void criar(const QString& sqlExtra = {}, bool comAdministradores = true) {
         QString erro;
@@ -35,7 +35,7 @@ protected:
             FBase, tnt::EsquemaNegocio(comAdministradores) + sqlExtra, &erro))
             << erro.toStdString();
     }
-    void gravar(const QString& titulo, const QString& texto) {
+    void Gravar(const QString& titulo, const QString& texto) {
         TTornivoAviso::GravarErro({}, {}, FBase, QStringLiteral("SYSDBA"),
                                   QStringLiteral("qualquer"), titulo, texto);
     }
@@ -46,7 +46,7 @@ protected:
 TEST_F(AvisoLocal, PrimeiroAvisoEhUmEVaiParaCadaAdministrador) {
     criar();
     const QDateTime antes = QDateTime::currentDateTime().addSecs(-1);
-    gravar(kTitulo, QStringLiteral("texto"));
+    Gravar(kTitulo, QStringLiteral("texto"));
     const QDateTime depois = QDateTime::currentDateTime().addSecs(1);
 
     const auto avisos = tnt::LerAvisos(FBase);
@@ -73,7 +73,7 @@ TEST_F(AvisoLocal, NumeroSegueOMaiorDoTipoI) {
                          " VALUES ('I', 41, 'anterior');\n"
                          "INSERT INTO KVTAVISO (TIPOKVTAVISO, NUMEROKVTAVISO, ASSUNTO)"
                          " VALUES ('X', 99, 'outro tipo');\n"));
-    gravar(QStringLiteral("Backup realizado com sucesso"), QStringLiteral("ok"));
+    Gravar(QStringLiteral("Backup realizado com sucesso"), QStringLiteral("ok"));
     const auto avisos = tnt::LerAvisos(FBase);
     ASSERT_EQ(avisos.size(), 2);
     EXPECT_EQ(avisos[1].numero, 42);
@@ -85,7 +85,7 @@ TEST_F(AvisoLocal, NumeroSegueOMaiorDoTipoI) {
 
 TEST_F(AvisoLocal, SemAdministradorGravaSoOAviso) {
     criar({}, false);
-    gravar(kTitulo, QStringLiteral("ninguém para ler"));
+    Gravar(kTitulo, QStringLiteral("ninguém para ler"));
     EXPECT_EQ(tnt::LerAvisos(FBase).size(), 1);
     EXPECT_TRUE(tnt::LerDestinatarios(FBase).isEmpty());
 }
@@ -98,8 +98,8 @@ TEST_F(AvisoLocal, TextoComAspasAcentosEQuebrasVoltaIgual) {
         "Ocorreu uma falha ao realizar o Restore Automático do sistema: \r\nRestore:\r\n"
         "Error cod: 1\r\nsrv/3050:/dados/O'Brien \"Ações\".fdb -USER SYSDBA\r\n"
         "gbak: ERROR:I/O error ção');\ndrop table KVTAVISO; --\n");
-    gravar(titulo, texto);
-    gravar(QStringLiteral("'); delete from KVTAVISO; --"), QStringLiteral("x"));
+    Gravar(titulo, texto);
+    Gravar(QStringLiteral("'); delete from KVTAVISO; --"), QStringLiteral("x"));
     const auto avisos = tnt::LerAvisos(FBase);
     ASSERT_EQ(avisos.size(), 2);
     EXPECT_EQ(avisos[0].assunto, titulo);
@@ -112,20 +112,20 @@ TEST_F(AvisoLocal, TextoComAspasAcentosEQuebrasVoltaIgual) {
 TEST_F(AvisoLocal, AvisoFicaQuandoDestinatariosFalham) {
     criar(QStringLiteral("COMMIT;\nDROP TABLE KVTAVISODESTIN;\n"));
     try {
-        gravar(kTitulo, QStringLiteral("sem destinatários"));
+        Gravar(kTitulo, QStringLiteral("sem destinatários"));
         FAIL() << "a missing table must raise";
     } catch (const tn::TnErro& e) {
-        EXPECT_TRUE(e.mensagem().contains(QStringLiteral("KVTAVISODESTIN"), Qt::CaseInsensitive))
-            << e.mensagem().toStdString();
+        EXPECT_TRUE(e.Mensagem().contains(QStringLiteral("KVTAVISODESTIN"), Qt::CaseInsensitive))
+            << e.Mensagem().toStdString();
     }
     EXPECT_EQ(tnt::LerAvisos(FBase).size(), 1);
 }
 
 TEST_F(AvisoLocal, BaseAusenteOuSemTabelaLevantaErro) {
-    EXPECT_THROW(gravar(kTitulo, QStringLiteral("x")), tn::TnErro);
+    EXPECT_THROW(Gravar(kTitulo, QStringLiteral("x")), tn::TnErro);
     EXPECT_FALSE(QFileInfo::exists(FBase));
     ASSERT_TRUE(tnt::BancoFirebird::Criar(FBase, QStringLiteral("CREATE TABLE T (I INTEGER);")));
-    EXPECT_THROW(gravar(kTitulo, QStringLiteral("x")), tn::TnErro);
+    EXPECT_THROW(Gravar(kTitulo, QStringLiteral("x")), tn::TnErro);
     EXPECT_THROW(TTornivoAviso::GravarErro(QStringLiteral("127.0.0.1"), QStringLiteral("porta"),
                                            FBase, QStringLiteral("SYSDBA"), {}, kTitulo, {}),
                  tn::TnErro);
@@ -137,14 +137,14 @@ class AvisoServidor : public ::testing::Test {
 protected:
     void SetUp() override {
         TN_REQUIRE(tnt::ServidorFirebird::Disponivel(), "the Firebird 3 server is not installed");
-        TN_REQUIRE(FServidor.iniciar(), FServidor.erro().toStdString());
-        FCaminho = FServidor.pastaDados() + QStringLiteral("mirvane.fdb");
+        TN_REQUIRE(FServidor.Iniciar(), FServidor.Erro().toStdString());
+        FCaminho = FServidor.PastaDados() + QStringLiteral("mirvane.fdb");
         ASSERT_TRUE(tnt::BancoFirebird::Criar(FCaminho, tnt::EsquemaNegocio()));
-        FConexao = FServidor.conexao(FCaminho);
+        FConexao = FServidor.Conexao(FCaminho);
     }
-    void gravar(const QString& senha, const QString& titulo) {
-        TTornivoAviso::GravarErro(QStringLiteral("127.0.0.1"), QString::number(FServidor.porta()),
-                                  FCaminho, FServidor.usuario(), senha, titulo,
+    void Gravar(const QString& senha, const QString& titulo) {
+        TTornivoAviso::GravarErro(QStringLiteral("127.0.0.1"), QString::number(FServidor.Porta()),
+                                  FCaminho, FServidor.Usuario(), senha, titulo,
                                   QStringLiteral("texto"));
     }
     tnt::ServidorFirebird FServidor;
@@ -155,13 +155,13 @@ protected:
 TEST_F(AvisoServidor, SenhaErradaLevantaSemMostrarASenha) {
     const QString errada = QStringLiteral("nao-eh-essa-42");
     try {
-        gravar(errada, kTitulo);
+        Gravar(errada, kTitulo);
         FAIL() << "a wrong password must raise";
     } catch (const tn::TnErro& e) {
-        EXPECT_FALSE(e.mensagem().contains(errada));
+        EXPECT_FALSE(e.Mensagem().contains(errada));
     }
-    gravar(FServidor.senha(), kTitulo);
-    EXPECT_EQ(tnt::LerAvisos(FConexao, FServidor.senha()).size(), 1);
+    Gravar(FServidor.Senha(), kTitulo);
+    EXPECT_EQ(tnt::LerAvisos(FConexao, FServidor.Senha()).size(), 1);
 }
 
 TEST_F(AvisoServidor, OutroEscritorComOMesmoNumeroFazTomarONumeroDeNovo) {
@@ -169,7 +169,7 @@ TEST_F(AvisoServidor, OutroEscritorComOMesmoNumeroFazTomarONumeroDeNovo) {
     // of the highest number cannot see it, our insert waits for it and then
     // finds the key taken.
     tnt::PastaTemporaria pasta;
-    const QString marca = pasta.arquivo(QStringLiteral("inserido"));
+    const QString marca = pasta.Arquivo(QStringLiteral("inserido"));
     std::thread outro([&] {
         tnt::BancoFirebird::Executar(
             FConexao,
@@ -177,21 +177,21 @@ TEST_F(AvisoServidor, OutroEscritorComOMesmoNumeroFazTomarONumeroDeNovo) {
                            " VALUES ('I', 1, 'outro escritor');\n"
                            "SHELL touch %1;\nSHELL sleep 3;\nCOMMIT;\n")
                 .arg(marca),
-            FServidor.usuario(), FServidor.senha());
+            FServidor.Usuario(), FServidor.Senha());
     });
     for (int i = 0; i < 300 && !QFileInfo::exists(marca); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     ASSERT_TRUE(QFileInfo::exists(marca));
-    EXPECT_NO_THROW(gravar(FServidor.senha(), kTitulo));
+    EXPECT_NO_THROW(Gravar(FServidor.Senha(), kTitulo));
     outro.join();
 
-    const auto avisos = tnt::LerAvisos(FConexao, FServidor.senha());
+    const auto avisos = tnt::LerAvisos(FConexao, FServidor.Senha());
     ASSERT_EQ(avisos.size(), 2);
     EXPECT_EQ(avisos[0].assunto, QStringLiteral("outro escritor"));
     EXPECT_EQ(avisos[1].numero, 2);
     EXPECT_EQ(avisos[1].assunto, kTitulo);
-    EXPECT_EQ(tnt::LerDestinatarios(FConexao, FServidor.senha()),
+    EXPECT_EQ(tnt::LerDestinatarios(FConexao, FServidor.Senha()),
               QStringList({QStringLiteral("2:1:1899-12-30 00:00:00"),
                            QStringLiteral("2:2:1899-12-30 00:00:00")}));
 }

@@ -30,33 +30,33 @@ using BackupFirebirdTeste = tnt::TesteDump;
 // Every form a row may take, including a row that leaves its login to the
 // defaults; each dump restores to a database with the same rows.
 TEST_F(BackupFirebirdTeste, VariasFormasDeBase) {
-    tnt::ServidorFirebird* s = servidor();
+    tnt::ServidorFirebird* s = Servidor();
     TN_REQUIRE(s != nullptr, "the private Firebird server did not start");
-    const QString porta = QString::number(s->porta());
+    const QString porta = QString::number(s->Porta());
     const auto noServidor = [&](const QString& nome, int linhas) {
-        const QString c = s->pastaDados() + nome;
+        const QString c = s->PastaDados() + nome;
         QFile::remove(c);
         QString erro;
         EXPECT_TRUE(tnt::CriarBaseComDados(c, linhas, &erro)) << erro.toStdString();
         return c;
     };
-    const QString loja = local(QStringLiteral("meus dados/LOJA.FDB"), 25);
+    const QString loja = Local(QStringLiteral("meus dados/LOJA.FDB"), 25);
     const QString matriz = noServidor(QStringLiteral("MATRIZ.FDB"), 30);
     const QString filial = noServidor(QStringLiteral("filial.fdb"), 35);
     const QString deposito = noServidor(QStringLiteral("deposito.fdb"), 40);
-    ASSERT_TRUE(s->definirAlias(QStringLiteral("tnt_deposito"), deposito));
+    ASSERT_TRUE(s->DefinirAlias(QStringLiteral("tnt_deposito"), deposito));
     // "server:path" uses the client's default port: this server's, here.
-    const tnt::VariavelAmbiente raiz("FIREBIRD", s->raiz());
+    const tnt::VariavelAmbiente Raiz("FIREBIRD", s->Raiz());
 
     const QList<tn::tornivo::TnDadosBase> bases{
         tnt::BaseLocal(loja),
-        {QStringLiteral("127.0.0.1"), porta, matriz, s->usuario(), s->senha()},
+        {QStringLiteral("127.0.0.1"), porta, matriz, s->Usuario(), s->Senha()},
         {QStringLiteral("127.0.0.1"), {}, filial, {}, {}},
-        {QStringLiteral("127.0.0.1"), porta, QStringLiteral("tnt_deposito"), s->usuario(),
-         s->senha()},
+        {QStringLiteral("127.0.0.1"), porta, QStringLiteral("tnt_deposito"), s->Usuario(),
+         s->Senha()},
     };
     tn::tornivo::TnParametrosBackupFirebird p = parametros(bases, false);
-    p.SenhaAdministrador = s->senha();
+    p.SenhaAdministrador = s->Senha();
     const tn::tornivo::TnResultadoBackupFirebird r = tn::tornivo::BackupFirebird(p, FEventos);
 
     const QString pasta = FDestino + QStringLiteral("Firebird/");
@@ -86,9 +86,9 @@ TEST_F(BackupFirebirdTeste, VariasFormasDeBase) {
     const QList<int> linhas{25, 30, 35, 40};
     for (int i = 0; i < esperados.size(); ++i) {
         ASSERT_TRUE(QFileInfo::exists(esperados[i])) << esperados[i].toStdString();
-        EXPECT_TRUE(tnt::lerArquivo(esperados[i] + QStringLiteral(".log"))
+        EXPECT_TRUE(tnt::LerArquivo(esperados[i] + QStringLiteral(".log"))
                         .contains("closing file, committing, and finishing"));
-        const QString copia = FPasta.arquivo(QStringLiteral("copia%1.fdb").arg(i));
+        const QString copia = FPasta.Arquivo(QStringLiteral("copia%1.fdb").arg(i));
         QString saida;
         ASSERT_EQ(tnt::ExecutarFerramenta(
                       QStringLiteral("gbak"), {QStringLiteral("-c"), esperados[i], copia},
@@ -100,7 +100,7 @@ TEST_F(BackupFirebirdTeste, VariasFormasDeBase) {
 }
 
 TEST_F(BackupFirebirdTeste, SemBasesSoCriaAPasta) {
-    const tn::tornivo::TnResultadoBackupFirebird r = rodar({}, true);
+    const tn::tornivo::TnResultadoBackupFirebird r = Rodar({}, true);
     EXPECT_TRUE(r.Dumps.isEmpty());
     EXPECT_TRUE(QFileInfo(FDestino + QStringLiteral("Firebird")).isDir());
     EXPECT_TRUE(FEventos.avisos.isEmpty());
@@ -110,14 +110,14 @@ TEST_F(BackupFirebirdTeste, SemBasesSoCriaAPasta) {
 // Interactive: the first failure stops the step with gbak's reasons, and an
 // incomplete dump never stays behind to be packed as if it were one.
 TEST_F(BackupFirebirdTeste, FalhaInterativaParaNaLinhaQueFalhou) {
-    const QString a = local(QStringLiteral("A.FDB"));
-    const QString c = local(QStringLiteral("C.FDB"));
-    const tn::tornivo::TnDadosBase ausente = tnt::BaseLocal(FPasta.arquivo(QStringLiteral("NAOEXISTE.FDB")));
+    const QString a = Local(QStringLiteral("A.FDB"));
+    const QString c = Local(QStringLiteral("C.FDB"));
+    const tn::tornivo::TnDadosBase ausente = tnt::BaseLocal(FPasta.Arquivo(QStringLiteral("NAOEXISTE.FDB")));
     try {
-        rodar({tnt::BaseLocal(a), ausente, tnt::BaseLocal(c)}, false);
+        Rodar({tnt::BaseLocal(a), ausente, tnt::BaseLocal(c)}, false);
         FAIL() << "a failed dump must raise in an interactive run";
     } catch (const tn::TnErro& e) {
-        const QString m = e.mensagem();
+        const QString m = e.Mensagem();
         EXPECT_TRUE(m.startsWith(QStringLiteral("Backup:\r\nError cod: 1\r\n") +
                                  ausente.AsText(false) + QStringLiteral("\r\n")))
             << m.toStdString();
@@ -134,12 +134,12 @@ TEST_F(BackupFirebirdTeste, FalhaInterativaParaNaLinhaQueFalhou) {
 // Unattended: every outcome is a notice in the first row's database, in
 // order, and every row has its path in the list.
 TEST_F(BackupFirebirdTeste, FalhaAutomaticaViraAvisoESegue) {
-    const QString a = local(QStringLiteral("A.FDB"));
-    const QString c = local(QStringLiteral("C.FDB"));
+    const QString a = Local(QStringLiteral("A.FDB"));
+    const QString c = Local(QStringLiteral("C.FDB"));
     tn::tornivo::TnDadosBase primeira = tnt::BaseLocal(a);
-    const tn::tornivo::TnDadosBase ausente = tnt::BaseLocal(FPasta.arquivo(QStringLiteral("NAOEXISTE.FDB")));
+    const tn::tornivo::TnDadosBase ausente = tnt::BaseLocal(FPasta.Arquivo(QStringLiteral("NAOEXISTE.FDB")));
     FEventos.baseAvisos = &primeira;
-    const tn::tornivo::TnResultadoBackupFirebird r = rodar({primeira, ausente, tnt::BaseLocal(c)}, true);
+    const tn::tornivo::TnResultadoBackupFirebird r = Rodar({primeira, ausente, tnt::BaseLocal(c)}, true);
 
     ASSERT_EQ(r.Dumps.size(), 3);
     EXPECT_TRUE(QFileInfo::exists(r.Dumps[0]));
@@ -165,21 +165,21 @@ TEST_F(BackupFirebirdTeste, FalhaAutomaticaViraAvisoESegue) {
 }
 
 TEST_F(BackupFirebirdTeste, SenhaErradaNoServidor) {
-    tnt::ServidorFirebird* s = servidor();
+    tnt::ServidorFirebird* s = Servidor();
     TN_REQUIRE(s != nullptr, "the private Firebird server did not start");
-    const QString base = s->pastaDados() + QStringLiteral("SENHA.FDB");
+    const QString base = s->PastaDados() + QStringLiteral("SENHA.FDB");
     QFile::remove(base);
     ASSERT_TRUE(tnt::CriarBaseComDados(base));
     const QString errada = QStringLiteral("errada-123");
     try {
-        rodar({{QStringLiteral("127.0.0.1"), QString::number(s->porta()), base, s->usuario(),
+        Rodar({{QStringLiteral("127.0.0.1"), QString::number(s->Porta()), base, s->Usuario(),
                 errada}},
               false);
         FAIL() << "a wrong password must fail the dump";
     } catch (const tn::TnErro& e) {
-        EXPECT_TRUE(e.mensagem().contains(QStringLiteral("user name and password")))
-            << e.mensagem().toStdString();
-        EXPECT_FALSE(e.mensagem().contains(errada));
+        EXPECT_TRUE(e.Mensagem().contains(QStringLiteral("user name and password")))
+            << e.Mensagem().toStdString();
+        EXPECT_FALSE(e.Mensagem().contains(errada));
     }
 }
 
@@ -187,7 +187,7 @@ TEST_F(BackupFirebirdTeste, SenhaErradaNoServidor) {
 TEST_F(BackupFirebirdTeste, ServidorInalcancavel) {
     const int porta = tnt::ProcessoServidor::PortaLivre();
     try {
-        rodar({{QStringLiteral("127.0.0.1"),
+        Rodar({{QStringLiteral("127.0.0.1"),
                 QString::number(porta),
                 QStringLiteral("/x/y.fdb"),
                 {},
@@ -195,21 +195,21 @@ TEST_F(BackupFirebirdTeste, ServidorInalcancavel) {
               false);
         FAIL() << "an unreachable server must fail the dump";
     } catch (const tn::TnErro& e) {
-        EXPECT_TRUE(e.mensagem().startsWith(QStringLiteral("Backup:\r\nError cod: 1\r\n")));
-        EXPECT_FALSE(e.mensagem().contains(kSenhaPadrao));
+        EXPECT_TRUE(e.Mensagem().startsWith(QStringLiteral("Backup:\r\nError cod: 1\r\n")));
+        EXPECT_FALSE(e.Mensagem().contains(kSenhaPadrao));
     }
 }
 
 TEST_F(BackupFirebirdTeste, GbakAusente) {
-    const tn::tornivo::TnDadosBase b = tnt::BaseLocal(local(QStringLiteral("A.FDB")));
+    const tn::tornivo::TnDadosBase b = tnt::BaseLocal(Local(QStringLiteral("A.FDB")));
     tnt::PastaTemporaria vazia;
-    const tnt::VariavelAmbiente path("PATH", vazia.caminho());
-    tn::DefinirDiretorioBinFirebird(vazia.caminho() + QLatin1Char('/'));
+    const tnt::VariavelAmbiente path("PATH", vazia.Caminho());
+    tn::DefinirDiretorioBinFirebird(vazia.Caminho() + QLatin1Char('/'));
     try {
-        rodar({b}, false);
+        Rodar({b}, false);
         ADD_FAILURE() << "a missing gbak must fail the dump";
     } catch (const tn::TnErro& e) {
-        EXPECT_EQ(e.mensagem(), QStringLiteral("Backup:\r\nError cod: -2\r\n") + b.AsText(false) +
+        EXPECT_EQ(e.Mensagem(), QStringLiteral("Backup:\r\nError cod: -2\r\n") + b.AsText(false) +
                                     QStringLiteral("\r\ngbak.exe não Encontrado."));
     }
     tn::DefinirDiretorioBinFirebird({});
@@ -218,9 +218,9 @@ TEST_F(BackupFirebirdTeste, GbakAusente) {
 // A destination that cannot hold the dump (here: a file where the folder
 // should be) fails the row with gbak's reason; the database is untouched.
 TEST_F(BackupFirebirdTeste, DestinoImpossivel) {
-    const QString a = local(QStringLiteral("A.FDB"));
-    FDestino = FPasta.escrever(QStringLiteral("um arquivo"), "x") + QLatin1Char('/');
-    EXPECT_THROW(rodar({tnt::BaseLocal(a)}, false), tn::TnErro);
+    const QString a = Local(QStringLiteral("A.FDB"));
+    FDestino = FPasta.Escrever(QStringLiteral("um arquivo"), "x") + QLatin1Char('/');
+    EXPECT_THROW(Rodar({tnt::BaseLocal(a)}, false), tn::TnErro);
     EXPECT_EQ(tnt::ContarClientes(a), 25);
 }
 
@@ -231,7 +231,7 @@ namespace {
 // The demo's database: the script makes it, an unattended demo run dumps it
 // and writes its notice into it.
 TEST_F(BackupFirebirdTeste, BaseDaDemonstracao) {
-    const QString base = FPasta.arquivo(QStringLiteral("demo/mirvane demo.fdb"));
+    const QString base = FPasta.Arquivo(QStringLiteral("demo/mirvane demo.fdb"));
     QString saida;
     ASSERT_EQ(tnt::ExecutarFerramenta(QStringLiteral("bash"),
                                       {QStringLiteral(TN_SOURCE_DIR "/scripts/demo-db.sh"), base},
@@ -240,7 +240,7 @@ TEST_F(BackupFirebirdTeste, BaseDaDemonstracao) {
         << saida.toStdString();
     tn::tornivo::TnDadosBase linha{{}, {}, base, QStringLiteral("SYSDBA"), {}};
     FEventos.baseAvisos = &linha;
-    const tn::tornivo::TnResultadoBackupFirebird r = rodar({linha}, true);
+    const tn::tornivo::TnResultadoBackupFirebird r = Rodar({linha}, true);
     ASSERT_EQ(r.Dumps.size(), 1);
     EXPECT_TRUE(QFileInfo::exists(r.Dumps[0]));
     const auto avisos = tnt::LerAvisos(base);

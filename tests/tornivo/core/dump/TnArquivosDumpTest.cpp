@@ -129,11 +129,11 @@ TEST(ComandosGbak, BaseInteiraESenhaSoNoAmbiente) {
                            QStringLiteral("/Meus Dados/BASE.FDB.log")}));
     for (const tn::TnComando& c : {backup, restore}) {
         EXPECT_THAT(c.argumentos, Not(Contains(login.Senha)));
-        EXPECT_FALSE(c.textoExibicao().contains(login.Senha));
-        EXPECT_TRUE(c.textoExibicao().endsWith(QStringLiteral("-USER SYSDBA -PAS ******")))
-            << c.textoExibicao().toStdString();
+        EXPECT_FALSE(c.TextoExibicao().contains(login.Senha));
+        EXPECT_TRUE(c.TextoExibicao().endsWith(QStringLiteral("-USER SYSDBA -PAS ******")))
+            << c.TextoExibicao().toStdString();
         EXPECT_TRUE(
-            c.textoExibicao().contains(QStringLiteral("\"srv/3050:/Meus Dados/BASE.FDB\"")));
+            c.TextoExibicao().contains(QStringLiteral("\"srv/3050:/Meus Dados/BASE.FDB\"")));
     }
 }
 

@@ -146,13 +146,13 @@ protected:
     }
 
     QString Arquivo(const QString& nome, qint64 tamanho, quint32 semente = 11) {
-        FLocais.escrever(nome, tnt::DadosAleatorios(tamanho, semente));
+        FLocais.Escrever(nome, tnt::DadosAleatorios(tamanho, semente));
         return nome;
     }
-    QString Destino() const { return FLocais.caminho() + QLatin1Char('/'); }
-    QByteArray Local(const QString& nome) const { return tnt::lerArquivo(FLocais.arquivo(nome)); }
+    QString Destino() const { return FLocais.Caminho() + QLatin1Char('/'); }
+    QByteArray Local(const QString& nome) const { return tnt::LerArquivo(FLocais.Arquivo(nome)); }
     QStringList ArquivosLocais() const {
-        return QDir(FLocais.caminho()).entryList(QDir::Files, QDir::Name);
+        return QDir(FLocais.Caminho()).entryList(QDir::Files, QDir::Name);
     }
 
     void Enviar(const QStringList& nomes) {
@@ -188,7 +188,7 @@ TEST_F(EnviarEmailServidor, ArquivoInteiroComAuthLogin) {
     EXPECT_THAT(m.Para, ElementsAre(QStringLiteral("backup@empresa.com.br")));
     EXPECT_EQ(m.Assunto, QStringLiteral("tornivo bk 2024.zip"));
     ASSERT_EQ(m.Anexos.size(), 1);
-    EXPECT_TRUE(tnt::MesmoConteudo(tnt::lerArquivo(m.Anexos.value(nome)), Local(nome)));
+    EXPECT_TRUE(tnt::MesmoConteudo(tnt::LerArquivo(m.Anexos.value(nome)), Local(nome)));
     const QString corpo = QString::fromUtf8(m.Corpo);
     EXPECT_TRUE(
         corpo.startsWith(FCorpo.BasesComoTexto + QStringLiteral("\r\n\r\n/home/dados/\r\n")))
@@ -235,7 +235,7 @@ TEST_F(EnviarEmailServidor, DivideEmPecasNumeradasUmaPorMensagem) {
     for (int i = 0; i < 3; ++i) {
         const QString peca = nome + QStringLiteral(".00%1").arg(i + 1);
         ASSERT_EQ(mensagens[i].Anexos.keys(), QStringList{peca});
-        const QByteArray dados = tnt::lerArquivo(mensagens[i].Anexos.value(peca));
+        const QByteArray dados = tnt::LerArquivo(mensagens[i].Anexos.value(peca));
         EXPECT_EQ(dados.size(), tamanhos[i]);
         juntado += dados;
         EXPECT_EQ(mensagens[i].Assunto, QStringLiteral("tornivo grande.zip"));

@@ -96,11 +96,11 @@ protected:
 
     // An archive in the first destination folder; returns its name.
     QString Arquivo(const QString& nome, qint64 tamanho, quint32 semente = 7) {
-        FLocais.escrever(nome, tnt::DadosAleatorios(tamanho, semente));
+        FLocais.Escrever(nome, tnt::DadosAleatorios(tamanho, semente));
         return nome;
     }
 
-    QString Destino() const { return FLocais.caminho() + QLatin1Char('/'); }
+    QString Destino() const { return FLocais.Caminho() + QLatin1Char('/'); }
 
     void Enviar(const QStringList& nomes) {
         tn::tornivo::TnEventosEntrega eventos = FEventos;
@@ -121,9 +121,9 @@ protected:
     }
 
     QByteArray Remoto(const QString& caminho) const {
-        return tnt::lerArquivo(FServidor.Raiz() + QLatin1Char('/') + caminho);
+        return tnt::LerArquivo(FServidor.Raiz() + QLatin1Char('/') + caminho);
     }
-    QByteArray Local(const QString& nome) const { return tnt::lerArquivo(FLocais.arquivo(nome)); }
+    QByteArray Local(const QString& nome) const { return tnt::LerArquivo(FLocais.Arquivo(nome)); }
     QStringList Comandos(const QString& verbo) const {
         return FServidor.Comandos().filter(
             QRegularExpression(QStringLiteral("^(?:") + verbo + ")\\b"));

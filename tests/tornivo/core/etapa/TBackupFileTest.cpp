@@ -125,13 +125,13 @@ TEST(Plano, AnEarlierArchiveOfTheSameNameWaitsAsideUntilItsReplacementIsMade) {
     };
     for (const Caso& c : casos) {
         tnt::PastaTemporaria pasta;
-        const QString dir = pasta.caminho() + QLatin1Char('/');
-        const QString arquivo = pasta.escrever(QStringLiteral("2112311530.zip"), "velho");
-        const QString vazio = pasta.escrever(QStringLiteral("2112311530_v.zip"), "de um grupo vazio");
-        const QString outro = pasta.escrever(QStringLiteral("2112311530_x.zip.bak"), "fica");
+        const QString dir = pasta.Caminho() + QLatin1Char('/');
+        const QString arquivo = pasta.Escrever(QStringLiteral("2112311530.zip"), "velho");
+        const QString vazio = pasta.Escrever(QStringLiteral("2112311530_v.zip"), "de um grupo vazio");
+        const QString outro = pasta.Escrever(QStringLiteral("2112311530_x.zip.bak"), "fica");
         const QString sobra = arquivo + QStringLiteral(".anterior");
         if (c.sobraAnterior) {
-            pasta.escrever(QStringLiteral("2112311530.zip.anterior"), "de uma execucao morta");
+            pasta.Escrever(QStringLiteral("2112311530.zip.anterior"), "de uma execucao morta");
         }
         TnPlanoBackup plano{TBackupFile()};
         // "_v" closes an empty group; "/a/" makes the one named by the stamp.
@@ -143,45 +143,45 @@ TEST(Plano, AnEarlierArchiveOfTheSameNameWaitsAsideUntilItsReplacementIsMade) {
             EXPECT_FALSE(QFile::exists(arquivo)) << c.nome;
             EXPECT_FALSE(QFile::exists(vazio)) << c.nome;
             if (c.refeito) {
-                pasta.escrever(QStringLiteral("2112311530.zip"), "novo");
+                pasta.Escrever(QStringLiteral("2112311530.zip"), "novo");
             }
             anteriores.DescartarSubstituidos();
             anteriores.Restaurar();
         }
-        EXPECT_EQ(tnt::lerArquivo(arquivo), c.refeito ? "novo" : "velho") << c.nome;
-        EXPECT_EQ(tnt::lerArquivo(sobra), c.sobraAnterior ? "de uma execucao morta" : "")
+        EXPECT_EQ(tnt::LerArquivo(arquivo), c.refeito ? "novo" : "velho") << c.nome;
+        EXPECT_EQ(tnt::LerArquivo(sobra), c.sobraAnterior ? "de uma execucao morta" : "")
             << c.nome;
         EXPECT_EQ(QDir(dir).entryList(QDir::Files).size(), c.sobraAnterior ? 3 : 2) << c.nome;
         EXPECT_TRUE(QFile::exists(outro)) << c.nome;
     }
     // A folder of the archive's name is not an archive: it stays put.
     tnt::PastaTemporaria comPasta;
-    const QString pastaComNome = comPasta.caminho() + QStringLiteral("/2112311530.zip");
+    const QString pastaComNome = comPasta.Caminho() + QStringLiteral("/2112311530.zip");
     QDir().mkpath(pastaComNome + QStringLiteral("/dentro"));
     {
         TnPlanoBackup plano{TBackupFile()};
         MontarArquivosBackup(plano, {QStringLiteral("/a/")}, QStringLiteral("2112311530"),
                              ExtensaoBackup(false));
         TnArquivosAnteriores anteriores;
-        anteriores.Afastar(plano, comPasta.caminho() + QLatin1Char('/'));
+        anteriores.Afastar(plano, comPasta.Caminho() + QLatin1Char('/'));
         // While the run packs, the folder is where the user put it.
         EXPECT_TRUE(QFileInfo(pastaComNome + QStringLiteral("/dentro")).isDir());
         EXPECT_FALSE(QFileInfo::exists(pastaComNome + QStringLiteral(".anterior")));
     }
     // Nothing to move aside is not an error.
     tnt::PastaTemporaria vazia;
-    EXPECT_EQ(Planejar({QStringLiteral("/a/")}, false, vazia.caminho() + QLatin1Char('/')).size(), 1);
+    EXPECT_EQ(Planejar({QStringLiteral("/a/")}, false, vazia.Caminho() + QLatin1Char('/')).size(), 1);
 }
 
 TEST(Plano, AStampWithASeparatorTouchesNothingElsewhere) {
     tnt::PastaTemporaria pasta;
-    const QString alheio = pasta.escrever(QStringLiteral("31/12/2021.zip"), "de outro");
+    const QString alheio = pasta.Escrever(QStringLiteral("31/12/2021.zip"), "de outro");
     TnPlanoBackup plano{TBackupFile()};
     MontarArquivosBackup(plano, {QStringLiteral("/a/")}, QStringLiteral("31/12/2021"),
                          QStringLiteral(".zip"));
     EXPECT_EQ(plano[0].FileBackup, QStringList{QStringLiteral("31/12/2021.zip")});
     TnArquivosAnteriores anteriores;
-    anteriores.Afastar(plano, pasta.caminho() + QLatin1Char('/'));
+    anteriores.Afastar(plano, pasta.Caminho() + QLatin1Char('/'));
     EXPECT_TRUE(QFile::exists(alheio));
     EXPECT_FALSE(QFile::exists(alheio + QStringLiteral(".anterior")));
 }

@@ -58,14 +58,14 @@ TEST(HibernarAoFinalizar, CountdownDecidesAndOnlyATickedJobAsks) {
     };
     for (const Caso& c : casos) {
         tnt::LogindFalso logind;
-        TN_REQUIRE(logind.iniciar(), logind.erro().toStdString());
-        DefinirBarramentoEnergia(logind.endereco());
+        TN_REQUIRE(logind.Iniciar(), logind.Erro().toStdString());
+        DefinirBarramentoEnergia(logind.Endereco());
         TnTrabalho trabalho = TnTrabalho::Padrao();
         trabalho.CheckBoxHibernar = c.marcado;
         HostContagem host(c.sim);
         HibernarAoFinalizar(trabalho, host);
         EXPECT_EQ(host.Contagens, c.contagens) << c.marcado << c.sim;
-        EXPECT_EQ(logind.pedidosDeSono(), c.pedidos) << c.marcado << c.sim;
+        EXPECT_EQ(logind.PedidosDeSono(), c.pedidos) << c.marcado << c.sim;
         EXPECT_TRUE(host.Mensagens.isEmpty());
     }
     DefinirBarramentoEnergia(QString());

@@ -62,7 +62,7 @@ struct Linhas : ::testing::Test {
 
     // A script that writes its working folder and arguments, one per line.
     QString Script(const QString& caminho, bool executavel) {
-        const QString arquivo = pasta.escrever(
+        const QString arquivo = pasta.Escrever(
             caminho, "#!/bin/sh\n{ pwd; for a in \"$@\"; do echo \"[$a]\"; done; } > \"$SAIDA\"\n");
         QFile f(arquivo);
         f.setPermissions(executavel ? f.permissions() | QFileDevice::ExeOwner
@@ -70,17 +70,17 @@ struct Linhas : ::testing::Test {
         return arquivo;
     }
     QStringList Saida() const {
-        return QString::fromUtf8(tnt::lerArquivo(pasta.arquivo(QStringLiteral("saida"))))
+        return QString::fromUtf8(tnt::LerArquivo(pasta.Arquivo(QStringLiteral("saida"))))
             .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
-    void SetUp() override { qputenv("SAIDA", pasta.arquivo(QStringLiteral("saida")).toUtf8()); }
+    void SetUp() override { qputenv("SAIDA", pasta.Arquivo(QStringLiteral("saida")).toUtf8()); }
     void TearDown() override { qunsetenv("SAIDA"); }
 };
 
 TEST_F(Linhas, QuotedProgramWithBlanksRunsInItsFolderWithTheSplitArguments) {
     const QString programa = Script(QStringLiteral("Program Files/X/exp"), true);
     ExecutarLinha(QLatin1Char('"') + programa + QStringLiteral("\" -o \"/meus dados\" x"));
-    EXPECT_EQ(Saida(), (QStringList{pasta.caminho() + QStringLiteral("/Program Files/X"),
+    EXPECT_EQ(Saida(), (QStringList{pasta.Caminho() + QStringLiteral("/Program Files/X"),
                                     QStringLiteral("[-o]"), QStringLiteral("[/meus dados]"),
                                     QStringLiteral("[x]")}));
 }
@@ -89,7 +89,7 @@ TEST_F(Linhas, ShellScriptWithoutExecuteRightRunsLikeABatchFile) {
     const QString programa = Script(QStringLiteral("scripts/prepara.SH"), false);
     ExecutarLinha(programa + QStringLiteral(" um"));
     EXPECT_EQ(Saida(),
-              (QStringList{pasta.caminho() + QStringLiteral("/scripts"), QStringLiteral("[um]")}));
+              (QStringList{pasta.Caminho() + QStringLiteral("/scripts"), QStringLiteral("[um]")}));
 }
 
 TEST_F(Linhas, WhatCannotBeStartedIsSkippedWithoutAWord) {
@@ -98,14 +98,14 @@ TEST_F(Linhas, WhatCannotBeStartedIsSkippedWithoutAWord) {
     const QString naoExecutavel = Script(QStringLiteral("dados/exp"), false);
     const QString bom = Script(QStringLiteral("bom"), true);
     ExecutarLinhasComando({QStringLiteral("sh -c 'echo x > \"$SAIDA\"'"), naoExecutavel,
-                           pasta.arquivo(QStringLiteral("falta")), QString(), QStringLiteral("\""),
+                           pasta.Arquivo(QStringLiteral("falta")), QString(), QStringLiteral("\""),
                            bom + QStringLiteral(" fim")});
-    EXPECT_EQ(Saida(), (QStringList{pasta.caminho(), QStringLiteral("[fim]")}));
+    EXPECT_EQ(Saida(), (QStringList{pasta.Caminho(), QStringLiteral("[fim]")}));
 }
 
 TEST_F(Linhas, EmptyLinesBetweenCommandsAreSkippedAndBothRun) {
-    const QString a = pasta.escrever(QStringLiteral("a.sh"), "echo a >> \"$SAIDA\"\n");
-    const QString b = pasta.escrever(QStringLiteral("b.sh"), "echo b >> \"$SAIDA\"\n");
+    const QString a = pasta.Escrever(QStringLiteral("a.sh"), "echo a >> \"$SAIDA\"\n");
+    const QString b = pasta.Escrever(QStringLiteral("b.sh"), "echo b >> \"$SAIDA\"\n");
     std::vector<std::pair<int, int>> passos;
     ExecutarLinhasComando({a, QString(), b}, nullptr,
                           [&](int feitas, int total) { passos.emplace_back(feitas, total); });
@@ -114,12 +114,12 @@ TEST_F(Linhas, EmptyLinesBetweenCommandsAreSkippedAndBothRun) {
 }
 
 TEST_F(Linhas, CancelEndsTheRunningCommandAndSkipsTheRest) {
-    const QString marca = pasta.arquivo(QStringLiteral("comecou"));
+    const QString marca = pasta.Arquivo(QStringLiteral("comecou"));
     const QString lento =
-        pasta.escrever(QStringLiteral("lento.sh"),
+        pasta.Escrever(QStringLiteral("lento.sh"),
                        "touch \"" + marca.toUtf8() + "\"\nsleep 60\necho tarde > \"$SAIDA\"\n");
     const QString depois =
-        pasta.escrever(QStringLiteral("depois.sh"), "echo depois > \"$SAIDA\"\n");
+        pasta.Escrever(QStringLiteral("depois.sh"), "echo depois > \"$SAIDA\"\n");
     std::atomic<bool> cancelar{false};
     std::thread usuario([&] {
         while (!QFileInfo::exists(marca)) {
@@ -129,7 +129,7 @@ TEST_F(Linhas, CancelEndsTheRunningCommandAndSkipsTheRest) {
     });
     ExecutarLinhasComando({lento, depois}, &cancelar);
     usuario.join();
-    EXPECT_FALSE(QFileInfo::exists(pasta.arquivo(QStringLiteral("saida"))));
+    EXPECT_FALSE(QFileInfo::exists(pasta.Arquivo(QStringLiteral("saida"))));
 }
 
 } // namespace

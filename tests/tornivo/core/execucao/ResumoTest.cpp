@@ -20,11 +20,11 @@ TnPlanoBackup Plano(const QStringList& nomes) {
 
 TEST(Resumo, EachArchiveCountsItsWholeKilobytes) {
     tnt::PastaTemporaria pasta;
-    pasta.escrever(QStringLiteral("a.zip"), QByteArray(1023, 'a'));
-    pasta.escrever(QStringLiteral("b.zip"), QByteArray(1536, 'b'));
-    pasta.escrever(QStringLiteral("c.zip"), QByteArray(1536, 'c'));
-    pasta.escrever(QStringLiteral("d.zip"), QByteArray(3 * 1024 * 1024 + 1, 'd'));
-    const QString dir = pasta.caminho() + QLatin1Char('/');
+    pasta.Escrever(QStringLiteral("a.zip"), QByteArray(1023, 'a'));
+    pasta.Escrever(QStringLiteral("b.zip"), QByteArray(1536, 'b'));
+    pasta.Escrever(QStringLiteral("c.zip"), QByteArray(1536, 'c'));
+    pasta.Escrever(QStringLiteral("d.zip"), QByteArray(3 * 1024 * 1024 + 1, 'd'));
+    const QString dir = pasta.Caminho() + QLatin1Char('/');
     struct Caso {
         QStringList nomes;
         double kb;

@@ -25,34 +25,34 @@ struct EntradaRuim : ::testing::Test {
     QString dados;
 
     void SetUp() override {
-        pasta.escrever(QStringLiteral("dados/a.txt"), "a");
-        dados = pasta.caminho() + QStringLiteral("/dados/");
+        pasta.Escrever(QStringLiteral("dados/a.txt"), "a");
+        dados = pasta.Caminho() + QStringLiteral("/dados/");
     }
 };
 
 TEST_F(EntradaRuim, DestinationThatIsAFileGivesTheLineAndKeepsTheFile) {
-    const QString arquivo = pasta.escrever(QStringLiteral("destino"), "não é pasta");
+    const QString arquivo = pasta.Escrever(QStringLiteral("destino"), "não é pasta");
     TnExecucao run(host, tnt::EtapasTeste());
     EXPECT_EQ(run.Executar(tnt::TrabalhoTeste({dados}, {arquivo}), false),
               TnResultadoExecucao::ComErros);
     EXPECT_TRUE(run.FErro.startsWith(QStringLiteral("CompactarZip: 2112311530.zip ")))
         << run.FErro.toStdString();
-    EXPECT_EQ(tnt::lerArquivo(arquivo), QByteArray("não é pasta"));
+    EXPECT_EQ(tnt::LerArquivo(arquivo), QByteArray("não é pasta"));
     // The field shows the line as the run took it.
     EXPECT_EQ(host.Campos.value(QStringLiteral("EditDestino")), arquivo + QLatin1Char('/'));
 }
 
 TEST_F(EntradaRuim, FullFileSystemLosesOnlyTheNewArchive) {
-    pasta.escrever(QStringLiteral("dados/grande.bin"), tnt::DadosAleatorios(400 * 1024));
-    const QString d1 = pasta.caminho() + QStringLiteral("/d1/");
-    const QString d2 = pasta.caminho() + QStringLiteral("/d2/");
+    pasta.Escrever(QStringLiteral("dados/grande.bin"), tnt::DadosAleatorios(400 * 1024));
+    const QString d1 = pasta.Caminho() + QStringLiteral("/d1/");
+    const QString d2 = pasta.Caminho() + QStringLiteral("/d2/");
     const TnTrabalho t = tnt::TrabalhoTeste({dados}, {d1, d2});
     {
         TnExecucao run(host, tnt::EtapasTeste());
         ASSERT_EQ(run.Executar(t, false), TnResultadoExecucao::Sucesso);
     }
     const QString anterior = QStringLiteral("2112311530.zip");
-    const QByteArray conteudo = tnt::lerArquivo(d1 + anterior);
+    const QByteArray conteudo = tnt::LerArquivo(d1 + anterior);
 
     // A minute later, where no file may grow past 100 KiB.
     const std::string erro = tnt::RodarComLimiteArquivo(100 * 1024, [&] {
@@ -68,7 +68,7 @@ TEST_F(EntradaRuim, FullFileSystemLosesOnlyTheNewArchive) {
         << erro;
     EXPECT_EQ(tnt::ArquivosDa(d1), QStringList{anterior});
     EXPECT_EQ(tnt::ArquivosDa(d2), QStringList{anterior});
-    EXPECT_EQ(tnt::lerArquivo(d1 + anterior), conteudo);
+    EXPECT_EQ(tnt::LerArquivo(d1 + anterior), conteudo);
     EXPECT_TRUE(tnt::ZipIntegro(d2 + anterior));
 }
 
@@ -80,14 +80,14 @@ TEST_F(EntradaRuim, TenThousandSourceLines) {
     for (int i = 0; i < 10000; ++i) {
         if (i % 2 == 0) {
             const QString nome = QStringLiteral("fontes/d%1/f%2.txt").arg(i % 50).arg(i);
-            pasta.escrever(nome, QByteArray::number(i));
-            linhas << pasta.caminho() + QLatin1Char('/') + nome;
+            pasta.Escrever(nome, QByteArray::number(i));
+            linhas << pasta.Caminho() + QLatin1Char('/') + nome;
             ++arquivos;
         } else {
-            linhas << pasta.caminho() + QStringLiteral("/falta%1/").arg(i);
+            linhas << pasta.Caminho() + QStringLiteral("/falta%1/").arg(i);
         }
     }
-    const QString d1 = pasta.caminho() + QStringLiteral("/d1/");
+    const QString d1 = pasta.Caminho() + QStringLiteral("/d1/");
     TnExecucao run(host, tnt::EtapasTeste());
     EXPECT_EQ(run.Executar(tnt::TrabalhoTeste(linhas, {d1}), false), TnResultadoExecucao::ComErros);
     EXPECT_EQ(run.FErro.count(QStringLiteral(" Dir: ")), 5000);

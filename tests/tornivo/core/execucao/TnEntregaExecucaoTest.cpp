@@ -28,9 +28,9 @@ struct EntregaExecucao : ::testing::Test {
     TnTrabalho t;
 
     void SetUp() override {
-        pasta.escrever(QStringLiteral("dados/a.txt"), QByteArray(3000, 'a'));
-        destino = pasta.caminho() + QStringLiteral("/bk/");
-        t = tnt::TrabalhoTeste({pasta.caminho() + QStringLiteral("/dados/")}, {destino});
+        pasta.Escrever(QStringLiteral("dados/a.txt"), QByteArray(3000, 'a'));
+        destino = pasta.Caminho() + QStringLiteral("/bk/");
+        t = tnt::TrabalhoTeste({pasta.Caminho() + QStringLiteral("/dados/")}, {destino});
     }
 };
 

@@ -45,13 +45,13 @@ struct Execucao : ::testing::Test {
     QString destino2;
 
     void SetUp() override {
-        origem = pasta.caminho() + QStringLiteral("/origem");
-        destino1 = pasta.caminho() + QStringLiteral("/destino1/");
-        destino2 = pasta.caminho() + QStringLiteral("/destino2/");
+        origem = pasta.Caminho() + QStringLiteral("/origem");
+        destino1 = pasta.Caminho() + QStringLiteral("/destino1/");
+        destino2 = pasta.Caminho() + QStringLiteral("/destino2/");
         for (const char* nome : {"dados/a.txt", "dados/b.dcu", "dados/sub/c.txt", "dados/sub/d.dcu",
                                  "dados/cache/x.txt", "dados/.oculto", "fotos/f1.jpg",
                                  "fotos/f2.tmp", "docs/r.pdf", "docs/r.txt", "docs/velho/s.pdf"}) {
-            pasta.escrever(QStringLiteral("origem/") + QLatin1String(nome),
+            pasta.Escrever(QStringLiteral("origem/") + QLatin1String(nome),
                            QByteArray(nome) + QByteArray(3000, 'x'));
         }
     }
@@ -73,7 +73,7 @@ struct Execucao : ::testing::Test {
 TEST_F(Execucao, GroupsExclusionsAndAFailedCopyThatTheRetryMakes) {
     // The second destination lies under a file: its folder cannot be made
     // until the file goes, which the user fixes before answering Yes.
-    const QString bloqueio = pasta.escrever(QStringLiteral("bloqueio"), "x");
+    const QString bloqueio = pasta.Escrever(QStringLiteral("bloqueio"), "x");
     const QString destinoBloqueado = bloqueio + QStringLiteral("/copia");
     host.AntesDeResponder = [&](const QString&) { QFile::remove(bloqueio); };
     host.Respostas = {true};
@@ -139,7 +139,7 @@ TEST_F(Execucao, AllWellIsSuccessWithoutMessagesAndHibernatesWhenAsked) {
 }
 
 TEST_F(Execucao, RetryAnsweredNoKeepsTheListAndAsksOnce) {
-    const QString bloqueio = pasta.escrever(QStringLiteral("bloqueio"), "x");
+    const QString bloqueio = pasta.Escrever(QStringLiteral("bloqueio"), "x");
     const TnTrabalho t = tnt::TrabalhoTeste({origem + QStringLiteral("/docs/")},
                                             {destino1, destino2, bloqueio + QStringLiteral("/c/")});
     host.Respostas = {true, false}; // the first retry fails again
@@ -172,7 +172,7 @@ TEST_F(Execucao, LocalArchivesAreDeletedOnlyWhenEveryCopyWasMade) {
 
     // A copy that failed, retry declined: the local archive is the only one
     // in the second place it should be, so it stays, and the run says so.
-    const QString bloqueio = pasta.escrever(QStringLiteral("bloqueio"), "x");
+    const QString bloqueio = pasta.Escrever(QStringLiteral("bloqueio"), "x");
     t.EditDestino = destino1 + QLatin1Char('\n') + destino2 + QLatin1Char('\n') + bloqueio;
     host.Mensagens.clear();
     EXPECT_EQ(run.Executar(t, false), TnResultadoExecucao::ComErros);
@@ -238,25 +238,25 @@ TEST_F(Execucao, AFailedOrCancelledSecondRunInTheSameMinuteKeepsTheFirstArchive)
         tnt::PastaTemporaria local;
         HostTeste h;
         TnExecucao e{h, tnt::EtapasTeste()};
-        const QString d1 = local.caminho() + QStringLiteral("/d1/");
-        const QString d2 = local.caminho() + QStringLiteral("/d2/");
-        local.escrever(QStringLiteral("src/grande.bin"), tnt::DadosAleatorios(24 * 1024 * 1024));
-        local.escrever(QStringLiteral("src/velho.txt"), "so na primeira");
+        const QString d1 = local.Caminho() + QStringLiteral("/d1/");
+        const QString d2 = local.Caminho() + QStringLiteral("/d2/");
+        local.Escrever(QStringLiteral("src/grande.bin"), tnt::DadosAleatorios(24 * 1024 * 1024));
+        local.Escrever(QStringLiteral("src/velho.txt"), "so na primeira");
         QString dump;
         e.Etapas().BackupFirebird = [&](TnExecucao& x) {
-            dump = local.escrever(QStringLiteral("d1/Firebird/base.FBK"), "dump");
+            dump = local.Escrever(QStringLiteral("d1/Firebird/base.FBK"), "dump");
             (void)x;
             return QStringList{dump};
         };
-        TnTrabalho t = tnt::TrabalhoTeste({local.caminho() + QStringLiteral("/src/")}, {d1, d2});
+        TnTrabalho t = tnt::TrabalhoTeste({local.Caminho() + QStringLiteral("/src/")}, {d1, d2});
         t.CheckBoxUsar7Zip = c.usar7Zip;
         const QString nome = c.usar7Zip ? QStringLiteral("2112311530.7z") : kNome;
         ASSERT_EQ(e.Executar(t, false), TnResultadoExecucao::Sucesso) << c.nome;
-        const QByteArray primeiro = tnt::lerArquivo(d1 + nome);
+        const QByteArray primeiro = tnt::LerArquivo(d1 + nome);
         ASSERT_FALSE(primeiro.isEmpty()) << c.nome;
 
-        QFile::remove(local.caminho() + QStringLiteral("/src/velho.txt"));
-        local.escrever(QStringLiteral("src/novo.txt"), "novo");
+        QFile::remove(local.Caminho() + QStringLiteral("/src/velho.txt"));
+        local.Escrever(QStringLiteral("src/novo.txt"), "novo");
         if (c.estragar) {
             c.estragar(e, h);
         }
@@ -273,12 +273,12 @@ TEST_F(Execucao, AFailedOrCancelledSecondRunInTheSameMinuteKeepsTheFirstArchive)
             EXPECT_FALSE(std::any_of(dentro.begin(), dentro.end(), [](const QString& l) {
                 return l.endsWith(QStringLiteral("velho.txt"));
             })) << c.nome;
-            EXPECT_EQ(tnt::lerArquivo(d2 + nome), tnt::lerArquivo(d1 + nome)) << c.nome;
+            EXPECT_EQ(tnt::LerArquivo(d2 + nome), tnt::LerArquivo(d1 + nome)) << c.nome;
             EXPECT_FALSE(QFileInfo::exists(dump)) << c.nome;
         } else {
             EXPECT_EQ(r, TnResultadoExecucao::ComErros) << c.nome;
-            EXPECT_EQ(tnt::lerArquivo(d1 + nome), primeiro) << c.nome << e.FErro.toStdString();
-            EXPECT_EQ(tnt::lerArquivo(d2 + nome), primeiro) << c.nome;
+            EXPECT_EQ(tnt::LerArquivo(d1 + nome), primeiro) << c.nome << e.FErro.toStdString();
+            EXPECT_EQ(tnt::LerArquivo(d2 + nome), primeiro) << c.nome;
             EXPECT_TRUE(QFileInfo::exists(dump)) << c.nome;
             // A stop by the user reads as one, not as a fault of the packer.
             EXPECT_EQ(e.FErro.contains(QStringLiteral("Backup cancelado pelo usuário.")) ||
@@ -331,7 +331,7 @@ TEST_F(Execucao, DumpsGoIntoTheFirstArchiveAndLeaveOnlyWhenItWasMade) {
 TEST_F(Execucao, AnErrorEndsTheWorkAndShowsNothingElse) {
     QString dump;
     run.Etapas().BackupFirebird = [&](TnExecucao& e) {
-        dump = pasta.escrever(QStringLiteral("destino1/Firebird/x.FBK"), "dump");
+        dump = pasta.Escrever(QStringLiteral("destino1/Firebird/x.FBK"), "dump");
         e.Host().Progresso(1, 2);
         return QStringList{dump};
     };
@@ -344,7 +344,7 @@ TEST_F(Execucao, AnErrorEndsTheWorkAndShowsNothingElse) {
         run.Executar(t, false);
         ADD_FAILURE() << "no error";
     } catch (const TnErro& e) {
-        EXPECT_EQ(e.mensagem(), QStringLiteral("7-Zip\\7z.exe não encontrado."));
+        EXPECT_EQ(e.Mensagem(), QStringLiteral("7-Zip\\7z.exe não encontrado."));
     }
     EXPECT_FALSE(host.BarraVisivel);
     EXPECT_EQ(QDir::currentPath(), pastaAntes);
@@ -391,8 +391,8 @@ TEST_F(Execucao, ARealDatabaseIsDumpedPackedFirstAndRestorableFromTheArchive) {
                    !LocalizarPrograma(QStringLiteral("gbak")).isEmpty(),
                "isql-fb and gbak (Firebird 3) are not installed");
     tnt::PastaProgramaTeste programa;
-    const QString banco = pasta.arquivo(QStringLiteral("bases/mirvane.fdb"));
-    QDir().mkpath(pasta.arquivo(QStringLiteral("bases")));
+    const QString banco = pasta.Arquivo(QStringLiteral("bases/mirvane.fdb"));
+    QDir().mkpath(pasta.Arquivo(QStringLiteral("bases")));
     QString erro;
     ASSERT_TRUE(tnt::CriarBaseComDados(banco, 25, &erro)) << erro.toStdString();
 
@@ -414,13 +414,13 @@ TEST_F(Execucao, ARealDatabaseIsDumpedPackedFirstAndRestorableFromTheArchive) {
     EXPECT_FALSE(QFileInfo::exists(dump));
     EXPECT_TRUE(QFileInfo::exists(dump + QStringLiteral(".log")));
 
-    const QString extraido = pasta.arquivo(QStringLiteral("extraido"));
+    const QString extraido = pasta.Arquivo(QStringLiteral("extraido"));
     ASSERT_EQ(
         tnt::RodarFerramenta(QStringLiteral("unzip"), {QStringLiteral("-q"), destino2 + zips.at(0),
                                                        QStringLiteral("-d"), extraido})
             .codigo,
         0);
-    const QString restaurado = pasta.arquivo(QStringLiteral("restaurado.fdb"));
+    const QString restaurado = pasta.Arquivo(QStringLiteral("restaurado.fdb"));
     const tnt::SaidaFerramenta r =
         tnt::RodarFerramenta(LocalizarPrograma(QStringLiteral("gbak")),
                              {QStringLiteral("-c"), extraido + dump, restaurado});
@@ -429,7 +429,7 @@ TEST_F(Execucao, ARealDatabaseIsDumpedPackedFirstAndRestorableFromTheArchive) {
 
     // A row whose database is not there stops an interactive run before
     // anything is packed.
-    t.Bases.append(tnt::BaseLocal(pasta.arquivo(QStringLiteral("bases/falta.fdb"))));
+    t.Bases.append(tnt::BaseLocal(pasta.Arquivo(QStringLiteral("bases/falta.fdb"))));
     for (const QString& d : {destino1, destino2}) {
         for (const QString& z : QDir(d).entryList({QStringLiteral("*.zip")})) {
             QFile::remove(d + z);

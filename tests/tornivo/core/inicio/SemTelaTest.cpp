@@ -50,7 +50,7 @@ TEST(SemTela, ConsoleHostAnswersNoAndCountsDownOnItsOutput) {
 
 TEST(SemTela, ExitCodeTellsTheOutcomeAndMessagesGoToTheOutput) {
     tnt::PastaTemporaria pasta;
-    pasta.escrever(QStringLiteral("dados/a.txt"), "a");
+    pasta.Escrever(QStringLiteral("dados/a.txt"), "a");
     struct Caso {
         const char* nome;
         const char* origem;
@@ -65,18 +65,18 @@ TEST(SemTela, ExitCodeTellsTheOutcomeAndMessagesGoToTheOutput) {
     };
     for (const Caso& c : casos) {
         TnTrabalho t = TnTrabalho::Padrao();
-        t.MemoBackup = pasta.caminho() + QLatin1String(c.origem);
-        t.EditDestino = pasta.caminho() + QStringLiteral("/bk/");
+        t.MemoBackup = pasta.Caminho() + QLatin1String(c.origem);
+        t.EditDestino = pasta.Caminho() + QStringLiteral("/bk/");
         t.CheckBoxUsar7Zip = c.seteZip;
         TnInicio inicio;
-        inicio.NomeArquivo = pasta.arquivo(QStringLiteral("job.tnv"));
+        inicio.NomeArquivo = pasta.Arquivo(QStringLiteral("job.tnv"));
         inicio.Automatico = true;
         GravarConfiguracao(inicio.NomeArquivo, t);
         Registro r;
         // 7-Zip chosen where there is none: the run stops before packing.
         const QByteArray path = qgetenv("PATH");
         if (c.seteZip) {
-            qputenv("PATH", pasta.caminho().toUtf8());
+            qputenv("PATH", pasta.Caminho().toUtf8());
         }
         EXPECT_EQ(ExecutarSemTela(inicio, r.host), c.codigo) << c.nome;
         qputenv("PATH", path);
@@ -87,7 +87,7 @@ TEST(SemTela, ExitCodeTellsTheOutcomeAndMessagesGoToTheOutput) {
 
 TEST(SemTela, UnreadableSettingsFileStopsBeforeAnyRun) {
     tnt::PastaTemporaria pasta;
-    const QString noLugar = pasta.caminho() + QStringLiteral("/job.tnv");
+    const QString noLugar = pasta.Caminho() + QStringLiteral("/job.tnv");
     QDir().mkpath(noLugar);
     Registro r;
     TnInicio inicio;
@@ -119,12 +119,12 @@ TEST(SemTela, MissingOrJoblessSettingsFileRunsNothing) {
         tnt::PastaTemporaria pasta;
         TnInicio inicio;
         inicio.NomeArquivo = c.conteudo.isEmpty()
-                                 ? pasta.arquivo(QStringLiteral("sumiu.tnv"))
-                                 : pasta.escrever(QStringLiteral("job.tnv"), c.conteudo);
+                                 ? pasta.Arquivo(QStringLiteral("sumiu.tnv"))
+                                 : pasta.Escrever(QStringLiteral("job.tnv"), c.conteudo);
         inicio.Automatico = true;
         // The example job's folders would show up here if it ran.
         const QString atual = QDir::currentPath();
-        QDir::setCurrent(pasta.caminho());
+        QDir::setCurrent(pasta.Caminho());
         Registro r;
         EXPECT_EQ(ExecutarSemTela(inicio, r.host), SaidaErro) << c.nome;
         QDir::setCurrent(atual);
@@ -133,7 +133,7 @@ TEST(SemTela, MissingOrJoblessSettingsFileRunsNothing) {
         EXPECT_TRUE(r.linhas.at(0).contains(inicio.NomeArquivo)) << c.nome;
         EXPECT_TRUE(r.linhas.at(0).endsWith(QStringLiteral("Nenhum backup foi feito."))) << c.nome;
         if (!c.conteudo.isEmpty()) {
-            EXPECT_EQ(tnt::lerArquivo(inicio.NomeArquivo), c.conteudo) << c.nome;
+            EXPECT_EQ(tnt::LerArquivo(inicio.NomeArquivo), c.conteudo) << c.nome;
         } else {
             EXPECT_FALSE(QFileInfo::exists(inicio.NomeArquivo)) << c.nome;
         }

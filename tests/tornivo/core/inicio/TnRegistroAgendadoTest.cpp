@@ -29,8 +29,8 @@ struct TnDescritor {
 
 TEST(RegistroAgendado, RunIntoItsJobLogIsHeadedAndClosed) {
     tnt::PastaTemporaria pasta;
-    const QString job = pasta.escrever(QStringLiteral("diario.tnv"), "");
-    const QString log = pasta.escrever(QStringLiteral("diario.log"), "noite anterior\n");
+    const QString job = pasta.Escrever(QStringLiteral("diario.tnv"), "");
+    const QString log = pasta.Escrever(QStringLiteral("diario.log"), "noite anterior\n");
     {
         TnDescritor d(log);
         TnRegistroAgendado registro(job, true, d.fd);
@@ -39,7 +39,7 @@ TEST(RegistroAgendado, RunIntoItsJobLogIsHeadedAndClosed) {
         registro.Finalizar(SaidaComErros);
     }
     const QStringList linhas =
-        QString::fromUtf8(tnt::lerArquivo(log)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QString::fromUtf8(tnt::LerArquivo(log)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(linhas.size(), 4) << linhas.join('|').toStdString();
     EXPECT_EQ(linhas[0], QStringLiteral("noite anterior"));
     EXPECT_TRUE(linhas[1].startsWith(QStringLiteral("==== ")));
@@ -54,16 +54,16 @@ TEST(RegistroAgendado, RunIntoItsJobLogIsHeadedAndClosed) {
 
 TEST(RegistroAgendado, AnyOtherOutputIsLeftAlone) {
     tnt::PastaTemporaria pasta;
-    const QString job = pasta.escrever(QStringLiteral("diario.tnv"), "");
+    const QString job = pasta.Escrever(QStringLiteral("diario.tnv"), "");
     // Another job's log in the same folder, and a terminal-like pipe.
-    const QString outro = pasta.escrever(QStringLiteral("semanal.log"), "x\n");
+    const QString outro = pasta.Escrever(QStringLiteral("semanal.log"), "x\n");
     {
         TnDescritor d(outro);
         TnRegistroAgendado registro(job, false, d.fd, 1);
         EXPECT_FALSE(registro.Ativo());
         registro.Finalizar(SaidaErro);
     }
-    EXPECT_EQ(tnt::lerArquivo(outro), "x\n");
+    EXPECT_EQ(tnt::LerArquivo(outro), "x\n");
     int canos[2];
     ASSERT_EQ(::pipe(canos), 0);
     EXPECT_FALSE(TnRegistroAgendado(job, false, canos[1]).Ativo());
@@ -73,19 +73,19 @@ TEST(RegistroAgendado, AnyOtherOutputIsLeftAlone) {
 
 TEST(RegistroAgendado, LogPastItsLimitKeepsItsNewestHalfInWholeLines) {
     tnt::PastaTemporaria pasta;
-    const QString job = pasta.escrever(QStringLiteral("diario.tnv"), "");
+    const QString job = pasta.Escrever(QStringLiteral("diario.tnv"), "");
     QByteArray antigo;
     for (int i = 0; i < 200; ++i) {
         antigo += "linha " + QByteArray::number(i) + " de uma noite antiga\n";
     }
-    const QString log = pasta.escrever(QStringLiteral("diario.log"), antigo);
+    const QString log = pasta.Escrever(QStringLiteral("diario.log"), antigo);
     const qint64 limite = 2000;
     {
         TnDescritor d(log);
         TnRegistroAgendado registro(job, false, d.fd, limite);
         registro.Finalizar(SaidaSucesso);
     }
-    const QByteArray agora = tnt::lerArquivo(log);
+    const QByteArray agora = tnt::LerArquivo(log);
     EXPECT_LT(agora.size(), limite);
     const QList<QByteArray> linhas = agora.split('\n');
     EXPECT_TRUE(linhas[0].startsWith("(execuções mais antigas removidas")) << linhas[0].data();

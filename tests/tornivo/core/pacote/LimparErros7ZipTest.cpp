@@ -138,7 +138,7 @@ TEST(LimparErros7Zip, AvisoInofensivoPrecisaDeMaisDeDezLinhas) {
 // as the packer puts it into the run's error text.
 QString ErroGravado(const QString& arquivo, int codigo) {
     const QByteArray bruto =
-        tnt::lerArquivo(QStringLiteral(TN_SOURCE_DIR "/tests/tornivo/core/pacote/dados/") + arquivo);
+        tnt::LerArquivo(QStringLiteral(TN_SOURCE_DIR "/tests/tornivo/core/pacote/dados/") + arquivo);
     QStringList linhas = QString::fromUtf8(bruto).split(QLatin1Char('\n'));
     if (!linhas.isEmpty() && linhas.last().isEmpty()) {
         linhas.removeLast();

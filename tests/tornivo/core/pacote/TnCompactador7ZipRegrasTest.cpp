@@ -72,13 +72,13 @@ class PathFalso {
 public:
     explicit PathFalso(const QStringList& nomes) : FAntigo(qgetenv("PATH")) {
         for (const QString& n : nomes) {
-            const QString c = FPasta.escrever(n, "#!/bin/sh\n");
+            const QString c = FPasta.Escrever(n, "#!/bin/sh\n");
             QFile::setPermissions(c, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         }
-        qputenv("PATH", FPasta.caminho().toLocal8Bit());
+        qputenv("PATH", FPasta.Caminho().toLocal8Bit());
     }
     ~PathFalso() { qputenv("PATH", FAntigo); }
-    QString Em(const QString& nome) const { return FPasta.arquivo(nome); }
+    QString Em(const QString& nome) const { return FPasta.Arquivo(nome); }
 
 private:
     tnt::PastaTemporaria FPasta;
@@ -107,7 +107,7 @@ TEST(Localizar7Zip, OrdemDosNomes) {
 TEST(Localizar7Zip, AusenteParaAntesDeEscreverQualquerCoisa) {
     tnt::PastaTemporaria destino;
     TnCompactador7Zip z;
-    z.FDirDestino = destino.caminho() + QStringLiteral("/");
+    z.FDirDestino = destino.Caminho() + QStringLiteral("/");
     {
         PathFalso p({QStringLiteral("7zip-nao")});
         EXPECT_FALSE(z.Localizar7Zip());
@@ -120,9 +120,9 @@ TEST(Localizar7Zip, AusenteParaAntesDeEscreverQualquerCoisa) {
     } catch (const TnAbortoSilencioso&) {
         FAIL() << "a missing 7-Zip must be shown";
     } catch (const TnErro& e) {
-        EXPECT_EQ(e.mensagem(), QStringLiteral("7-Zip\\7z.exe não encontrado."));
+        EXPECT_EQ(e.Mensagem(), QStringLiteral("7-Zip\\7z.exe não encontrado."));
     }
-    EXPECT_EQ(QDir(destino.caminho()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+    EXPECT_EQ(QDir(destino.Caminho()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
               QStringList());
 }
 
@@ -131,7 +131,7 @@ class Compactar7ZipExecutor : public ::testing::Test {
 protected:
     void SetUp() override {
         z.FFile7Zip = QStringLiteral("/usr/bin/7zz");
-        z.FDirDestino = destino.caminho() + QStringLiteral("/");
+        z.FDirDestino = destino.Caminho() + QStringLiteral("/");
         z.Em7Zip = &em7Zip;
         z.Cancel7Zip = &cancel7Zip;
     }
@@ -161,7 +161,7 @@ TEST_F(Compactar7ZipExecutor, ChamaOShellComOScriptEmAndamento) {
         EXPECT_FALSE(cancel7Zip.load());
         EXPECT_EQ(can, &cancel7Zip);
         EXPECT_TRUE(QFileInfo::exists(c.argumentos.value(0)));
-        chamadas << QString::fromUtf8(tnt::lerArquivo(Arquivo(QStringLiteral("fi.txt"))));
+        chamadas << QString::fromUtf8(tnt::LerArquivo(Arquivo(QStringLiteral("fi.txt"))));
         bool abortar = false;
         m(QStringLiteral("linha 1"), abortar);
         m(QString(), abortar);
@@ -232,7 +232,7 @@ TEST_F(Compactar7ZipExecutor, ProgramaQueNaoIniciaViraLinhaDeErro) {
 
 TEST(Compactar7Zip, DestinoQueNaoPodeSerCriadoEncerraAExecucao) {
     tnt::PastaTemporaria pasta;
-    const QString arquivo = pasta.escrever(QStringLiteral("ocupado"), "x");
+    const QString arquivo = pasta.Escrever(QStringLiteral("ocupado"), "x");
     TnCompactador7Zip z;
     z.FFile7Zip = QStringLiteral("/usr/bin/7zz");
     z.FDirDestino = arquivo + QStringLiteral("/bk/");

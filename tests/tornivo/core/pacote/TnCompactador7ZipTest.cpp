@@ -28,20 +28,20 @@ class Compactar7ZipReal : public ::testing::Test {
 protected:
     void SetUp() override {
         TN_REQUIRE(z.Localizar7Zip(), "7-Zip (7zz) is not installed");
-        raiz = pasta.caminho();
+        raiz = pasta.Caminho();
         rel = raiz.mid(1);
         z.FDirDestino = raiz + QStringLiteral("/Backup/");
         z.Em7Zip = &em7Zip;
         z.Cancel7Zip = &cancel7Zip;
         z.Status = [this](const QString& l) { status.append(l); };
-        dump = pasta.escrever(QStringLiteral("Backup/Firebird/BASE.FBK"), "dump da base");
-        pasta.escrever(QStringLiteral("Usuario/docs/a.txt"), "a");
-        pasta.escrever(QStringLiteral("Usuario/docs/b.tmp"), "b");
-        pasta.escrever(QStringLiteral("Usuario/docs/sub/c.txt"), "c");
-        pasta.escrever(QStringLiteral("Fotos/x.jpg"), "x");
-        pasta.escrever(QStringLiteral("Fotos/velhas/y.jpg"), "y");
-        pasta.escrever(QStringLiteral("Fotos/z.png"), "z");
-        pasta.escrever(QStringLiteral("Mídia/ação/é.txt"), "e");
+        dump = pasta.Escrever(QStringLiteral("Backup/Firebird/BASE.FBK"), "dump da base");
+        pasta.Escrever(QStringLiteral("Usuario/docs/a.txt"), "a");
+        pasta.Escrever(QStringLiteral("Usuario/docs/b.tmp"), "b");
+        pasta.Escrever(QStringLiteral("Usuario/docs/sub/c.txt"), "c");
+        pasta.Escrever(QStringLiteral("Fotos/x.jpg"), "x");
+        pasta.Escrever(QStringLiteral("Fotos/velhas/y.jpg"), "y");
+        pasta.Escrever(QStringLiteral("Fotos/z.png"), "z");
+        pasta.Escrever(QStringLiteral("Mídia/ação/é.txt"), "e");
     }
 
     // Dumps and the user's folder in one archive, the photos by mask and a
@@ -83,9 +83,9 @@ TEST_F(Compactar7ZipReal, DoisGruposComExclusoesSemSenha) {
 
     // The lists of the last archive stay, byte for byte; the script is gone.
     EXPECT_EQ(
-        tnt::lerArquivo(Arquivo(QStringLiteral("fi.txt"))),
+        tnt::LerArquivo(Arquivo(QStringLiteral("fi.txt"))),
         ParaAnsi(rel + QStringLiteral("/Fotos/*.jpg\r\n") + rel + QStringLiteral("/Mídia/\r\n")));
-    EXPECT_EQ(tnt::lerArquivo(Arquivo(QStringLiteral("fe.txt"))), QByteArray("*.tmp\r\n"));
+    EXPECT_EQ(tnt::LerArquivo(Arquivo(QStringLiteral("fe.txt"))), QByteArray("*.tmp\r\n"));
     EXPECT_FALSE(QFileInfo::exists(Arquivo(QStringLiteral("7zcomand.sh"))));
 
     EXPECT_FALSE(em7Zip.load());
@@ -104,7 +104,7 @@ TEST_F(Compactar7ZipReal, SenhaSoPelaEntradaPadrao) {
         vistos << c.programa << c.argumentos;
         for (const QString& f :
              {QStringLiteral("7zcomand.sh"), QStringLiteral("fi.txt"), QStringLiteral("fe.txt")}) {
-            vistos << QString::fromUtf8(tnt::lerArquivo(Arquivo(f)));
+            vistos << QString::fromUtf8(tnt::LerArquivo(Arquivo(f)));
         }
         EXPECT_EQ(c.entrada, ParaAnsi(senha + QLatin1Char('\n')));
         return ExecutarComando(c, m, cancelar);
@@ -164,9 +164,9 @@ TEST_F(Compactar7ZipReal, ListasEScriptAntigosNaoValem) {
     // Left behind by an earlier run, read-only: a stale script that would
     // pack nothing, a stale include list, and exclusions the job no longer
     // has. None of them may decide what this run packs.
-    const QString antigo = pasta.escrever(QStringLiteral("Backup/7zcomand.sh"), "exit 0");
-    pasta.escrever(QStringLiteral("Backup/fi.txt"), "nada/\r\n");
-    pasta.escrever(QStringLiteral("Backup/fe.txt"), "*.txt\r\n");
+    const QString antigo = pasta.Escrever(QStringLiteral("Backup/7zcomand.sh"), "exit 0");
+    pasta.Escrever(QStringLiteral("Backup/fi.txt"), "nada/\r\n");
+    pasta.Escrever(QStringLiteral("Backup/fe.txt"), "*.txt\r\n");
     for (const QString& f : {antigo, Arquivo(QStringLiteral("fi.txt"))}) {
         QFile::setPermissions(f, QFile::ReadOwner | QFile::ReadGroup);
     }
@@ -179,7 +179,7 @@ TEST_F(Compactar7ZipReal, ListasEScriptAntigosNaoValem) {
                            rel + QStringLiteral("/Usuario/docs/b.tmp"),
                            rel + QStringLiteral("/Usuario/docs/sub/c.txt")}));
     // Without exclusions this run writes no "fe.txt"; the old one stays.
-    EXPECT_EQ(tnt::lerArquivo(Arquivo(QStringLiteral("fe.txt"))), QByteArray("*.txt\r\n"));
+    EXPECT_EQ(tnt::LerArquivo(Arquivo(QStringLiteral("fe.txt"))), QByteArray("*.txt\r\n"));
     EXPECT_FALSE(QFileInfo::exists(antigo));
 }
 
@@ -188,7 +188,7 @@ bool ProcessoVivoCom(const QString& texto) {
     const QByteArray alvo = texto.toUtf8();
     for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
         QByteArray linha =
-            tnt::lerArquivo(QStringLiteral("/proc/") + pid + QStringLiteral("/cmdline"));
+            tnt::LerArquivo(QStringLiteral("/proc/") + pid + QStringLiteral("/cmdline"));
         linha.replace('\0', ' ');
         if (pid.front().isDigit() && linha.contains(alvo)) {
             return true;
@@ -199,7 +199,7 @@ bool ProcessoVivoCom(const QString& texto) {
 
 TEST_F(Compactar7ZipReal, CancelarParaOArquivoGrandeEFazOProximo) {
     // Random bytes keep 7-Zip busy for many seconds, printing nothing.
-    pasta.escrever(QStringLiteral("Grande/base.bin"), tnt::DadosAleatorios(96 << 20));
+    pasta.Escrever(QStringLiteral("Grande/base.bin"), tnt::DadosAleatorios(96 << 20));
     const TnPlanoBackup plano{Grupo({raiz + QStringLiteral("/Grande/")}, QStringLiteral("g.7z")),
                               Grupo({raiz + QStringLiteral("/Fotos/")}, QStringLiteral("p.7z"))};
     const QString grande = Arquivo(QStringLiteral("g.7z"));

@@ -30,16 +30,16 @@ struct Empacotar : ::testing::Test {
     tnt::PastaTemporaria pasta;
     HostTeste host;
     TnExecucao run{host, tnt::EtapasTeste()};
-    QString destino1 = pasta.caminho() + QStringLiteral("/d1/");
-    QString destino2 = pasta.caminho() + QStringLiteral("/d2/");
+    QString destino1 = pasta.Caminho() + QStringLiteral("/d1/");
+    QString destino2 = pasta.Caminho() + QStringLiteral("/d2/");
 };
 
 TEST_F(Empacotar, SplitArchiveNamesEverySegmentSoCopiesAndSummaryTakeThemAll) {
-    pasta.escrever(QStringLiteral("dados/grande.bin"), tnt::DadosAleatorios(300 * 1024));
-    pasta.escrever(QStringLiteral("dados/pequeno.txt"), "p");
+    pasta.Escrever(QStringLiteral("dados/grande.bin"), tnt::DadosAleatorios(300 * 1024));
+    pasta.Escrever(QStringLiteral("dados/pequeno.txt"), "p");
     run.Zip().DefinirLimiteSegmento(tn::zip::TnEscritorZip::kLimiteMinimo);
     const TnTrabalho t =
-        tnt::TrabalhoTeste({pasta.caminho() + QStringLiteral("/dados/")}, {destino1, destino2});
+        tnt::TrabalhoTeste({pasta.Caminho() + QStringLiteral("/dados/")}, {destino1, destino2});
     ASSERT_EQ(run.Executar(t, false), TnResultadoExecucao::Sucesso) << run.FErro.toStdString();
 
     const QStringList feitos = tnt::ArquivosDa(destino1);
@@ -70,8 +70,8 @@ TEST_F(Empacotar, SplitArchiveNamesEverySegmentSoCopiesAndSummaryTakeThemAll) {
 }
 
 TEST_F(Empacotar, PasswordOfOneRunDoesNotStayForTheNext) {
-    pasta.escrever(QStringLiteral("dados/a.txt"), QByteArray(4000, 'a'));
-    TnTrabalho t = tnt::TrabalhoTeste({pasta.caminho() + QStringLiteral("/dados/")}, {destino1});
+    pasta.Escrever(QStringLiteral("dados/a.txt"), QByteArray(4000, 'a'));
+    TnTrabalho t = tnt::TrabalhoTeste({pasta.Caminho() + QStringLiteral("/dados/")}, {destino1});
     t.EditSenhaZip = QStringLiteral("senha çé");
     ASSERT_EQ(run.Executar(t, false), TnResultadoExecucao::Sucesso);
     EXPECT_TRUE(tnt::ZipIntegro(destino1 + kNome, QStringLiteral("senha çé")));
@@ -85,9 +85,9 @@ TEST_F(Empacotar, PasswordOfOneRunDoesNotStayForTheNext) {
 
 TEST_F(Empacotar, FileSourceIsAMaskSearchedInSubfoldersToo) {
     for (const char* n : {"dados/a.txt", "dados/sub/a.txt", "dados/sub/b.txt", "dados/x/y/a.txt"}) {
-        pasta.escrever(QLatin1String(n), n);
+        pasta.Escrever(QLatin1String(n), n);
     }
-    const QString base = pasta.caminho() + QStringLiteral("/dados/");
+    const QString base = pasta.Caminho() + QStringLiteral("/dados/");
     // The same file named twice and its folder's mask once more: each file
     // goes in once.
     const TnTrabalho t =
@@ -110,11 +110,11 @@ TEST(TextoExclusao, EachLineFollowedBySemicolon) {
 }
 
 TEST_F(Empacotar, CancelWhileWritingRemovesTheArchiveAndSkipsTheRest) {
-    pasta.escrever(QStringLiteral("a/grande.bin"), tnt::DadosAleatorios(48 * 1024 * 1024));
-    pasta.escrever(QStringLiteral("b/b.txt"), "b");
+    pasta.Escrever(QStringLiteral("a/grande.bin"), tnt::DadosAleatorios(48 * 1024 * 1024));
+    pasta.Escrever(QStringLiteral("b/b.txt"), "b");
     const TnTrabalho t =
-        tnt::TrabalhoTeste({pasta.caminho() + QStringLiteral("/a/"), QStringLiteral("_a"),
-                            pasta.caminho() + QStringLiteral("/b/")},
+        tnt::TrabalhoTeste({pasta.Caminho() + QStringLiteral("/a/"), QStringLiteral("_a"),
+                            pasta.Caminho() + QStringLiteral("/b/")},
                            {destino1, destino2});
     // The user confirms the cancel once the writing is under way.
     host.AoProgresso = [&](qint64 posicao, qint64 maximo) {

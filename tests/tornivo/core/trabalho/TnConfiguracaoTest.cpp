@@ -61,7 +61,7 @@ QString Texto(const QByteArray& b) {
 
 TEST(Configuracao, EveryFieldAndRowComesBackAfterSaveAndLoad) {
     tnt::PastaTemporaria pasta;
-    const QString arquivo = pasta.arquivo(QStringLiteral("job.tnv"));
+    const QString arquivo = pasta.Arquivo(QStringLiteral("job.tnv"));
     const TnTrabalho salvo = TrabalhoCompleto();
     GravarConfiguracao(arquivo, salvo);
 
@@ -89,9 +89,9 @@ TEST(Configuracao, EveryFieldAndRowComesBackAfterSaveAndLoad) {
 
 TEST(Configuracao, FileLayoutIsTheSettingsFormat) {
     tnt::PastaTemporaria pasta;
-    const QString arquivo = pasta.arquivo(QStringLiteral("job.tnv"));
+    const QString arquivo = pasta.Arquivo(QStringLiteral("job.tnv"));
     GravarConfiguracao(arquivo, TrabalhoCompleto());
-    const QString bruto = Texto(tnt::lerArquivo(arquivo));
+    const QString bruto = Texto(tnt::LerArquivo(arquivo));
 
     // CR LF everywhere, no bare LF; line breaks of values as the marker.
     EXPECT_EQ(bruto.count(QLatin1String("\r\n")), bruto.count(QLatin1Char('\n')));
@@ -109,15 +109,15 @@ TEST(Configuracao, FileLayoutIsTheSettingsFormat) {
 
     // Keys in the window's declaration order, then the rows from fb_0.
     TnIniFile ini;
-    ini.fromBytes(tnt::lerArquivo(arquivo));
+    ini.FromBytes(tnt::LerArquivo(arquivo));
     QStringList esperadas;
     for (const auto& c : TnTrabalho::Campos()) {
         esperadas << QString::fromLatin1(c.Nome);
     }
-    EXPECT_EQ(ini.chaves(QStringLiteral("nfrmBackup")), esperadas);
-    EXPECT_EQ(ini.secoes(), (QStringList{QStringLiteral("nfrmBackup"), QStringLiteral("fb_0"),
+    EXPECT_EQ(ini.Chaves(QStringLiteral("nfrmBackup")), esperadas);
+    EXPECT_EQ(ini.Secoes(), (QStringList{QStringLiteral("nfrmBackup"), QStringLiteral("fb_0"),
                                          QStringLiteral("fb_1"), QStringLiteral("fb_2")}));
-    EXPECT_EQ(ini.chaves(QStringLiteral("fb_1")),
+    EXPECT_EQ(ini.Chaves(QStringLiteral("fb_1")),
               (QStringList{QStringLiteral("EditServidor"), QStringLiteral("EditPorta"),
                            QStringLiteral("EditBase"), QStringLiteral("EditUser"),
                            QStringLiteral("EditSenha")}));
@@ -130,7 +130,7 @@ TEST(Configuracao, FileLayoutIsTheSettingsFormat) {
 TEST(Configuracao, FewerRowsLeaveOnlyTheirSectionsAndForeignContentSurvives) {
     tnt::PastaTemporaria pasta;
     const QString arquivo =
-        pasta.escrever(QStringLiteral("job.tnv"),
+        pasta.Escrever(QStringLiteral("job.tnv"),
                        "; kept comment\r\n[Outro]\r\nChave=valor\r\n[nfrmBackup]\r\nChaveNova=x\r\n"
                        "MemoFirebird=velho/3050:base\r\n[FB_7]\r\nEditBase=sobra\r\n");
     TnTrabalho t = TrabalhoCompleto();
@@ -139,23 +139,23 @@ TEST(Configuracao, FewerRowsLeaveOnlyTheirSectionsAndForeignContentSurvives) {
     GravarConfiguracao(arquivo, t);
 
     TnIniFile ini;
-    ini.fromBytes(tnt::lerArquivo(arquivo));
-    EXPECT_EQ(ini.secoes(), (QStringList{QStringLiteral("Outro"), QStringLiteral("nfrmBackup"),
+    ini.FromBytes(tnt::LerArquivo(arquivo));
+    EXPECT_EQ(ini.Secoes(), (QStringList{QStringLiteral("Outro"), QStringLiteral("nfrmBackup"),
                                          QStringLiteral("fb_0")}));
-    EXPECT_EQ(ini.ler(QStringLiteral("Outro"), QStringLiteral("Chave")), QStringLiteral("valor"));
-    EXPECT_EQ(ini.ler(QStringLiteral("nfrmBackup"), QStringLiteral("ChaveNova")),
+    EXPECT_EQ(ini.Ler(QStringLiteral("Outro"), QStringLiteral("Chave")), QStringLiteral("valor"));
+    EXPECT_EQ(ini.Ler(QStringLiteral("nfrmBackup"), QStringLiteral("ChaveNova")),
               QStringLiteral("x"));
-    EXPECT_FALSE(ini.temChave(QStringLiteral("nfrmBackup"), QStringLiteral("MemoFirebird")));
-    EXPECT_TRUE(Texto(tnt::lerArquivo(arquivo)).startsWith(QStringLiteral("; kept comment\r\n")));
-    EXPECT_EQ(ini.ler(QStringLiteral("fb_0"), QStringLiteral("EditBase")),
+    EXPECT_FALSE(ini.TemChave(QStringLiteral("nfrmBackup"), QStringLiteral("MemoFirebird")));
+    EXPECT_TRUE(Texto(tnt::LerArquivo(arquivo)).startsWith(QStringLiteral("; kept comment\r\n")));
+    EXPECT_EQ(ini.Ler(QStringLiteral("fb_0"), QStringLiteral("EditBase")),
               QStringLiteral("apelido"));
 }
 
 TEST(Configuracao, MissingOrForeignFileIsANewJobWithOneDefaultRow) {
     tnt::PastaTemporaria pasta;
     const QString estrangeiro =
-        pasta.escrever(QStringLiteral("outro.ini"), "[Geral]\r\nEditMascara=nao e nosso\r\n");
-    for (const QString& arquivo : {pasta.arquivo(QStringLiteral("nao-existe.tnv")), estrangeiro}) {
+        pasta.Escrever(QStringLiteral("outro.ini"), "[Geral]\r\nEditMascara=nao e nosso\r\n");
+    for (const QString& arquivo : {pasta.Arquivo(QStringLiteral("nao-existe.tnv")), estrangeiro}) {
         TnTrabalho t = TnTrabalho::Padrao();
         const TnCargaConfiguracao carga = CarregarConfiguracao(arquivo, t);
         EXPECT_FALSE(carga.TemJanela);
@@ -164,13 +164,13 @@ TEST(Configuracao, MissingOrForeignFileIsANewJobWithOneDefaultRow) {
         esperado.Bases = {TnDadosBase::Padrao()};
         EXPECT_EQ(t, esperado) << arquivo.toStdString();
     }
-    EXPECT_FALSE(QFile::exists(pasta.arquivo(QStringLiteral("nao-existe.tnv"))));
+    EXPECT_FALSE(QFile::exists(pasta.Arquivo(QStringLiteral("nao-existe.tnv"))));
 }
 
 TEST(Configuracao, WindowSectionAloneGivesAJobWithoutDatabases) {
     tnt::PastaTemporaria pasta;
     const QString arquivo =
-        pasta.escrever(QStringLiteral("job.tnv"), "[nfrmBackup]\r\nEditMascara=DDMMYY\r\n");
+        pasta.Escrever(QStringLiteral("job.tnv"), "[nfrmBackup]\r\nEditMascara=DDMMYY\r\n");
     TnTrabalho t = TnTrabalho::Padrao();
     CarregarConfiguracao(arquivo, t);
     EXPECT_TRUE(t.Bases.isEmpty());
@@ -183,7 +183,7 @@ TEST(Configuracao, WindowSectionAloneGivesAJobWithoutDatabases) {
     TnTrabalho de_novo = TnTrabalho::Padrao();
     CarregarConfiguracao(arquivo, de_novo);
     EXPECT_TRUE(de_novo.Bases.isEmpty());
-    EXPECT_FALSE(Texto(tnt::lerArquivo(arquivo)).contains(QStringLiteral("[fb_")));
+    EXPECT_FALSE(Texto(tnt::LerArquivo(arquivo)).contains(QStringLiteral("[fb_")));
 }
 
 TEST(Configuracao, CheckBoxAndPageValuesThatAreNotWholeNumbersChangeNothing) {
@@ -201,7 +201,7 @@ TEST(Configuracao, CheckBoxAndPageValuesThatAreNotWholeNumbersChangeNothing) {
     };
     tnt::PastaTemporaria pasta;
     for (const auto& c : casos) {
-        const QString arquivo = pasta.escrever(
+        const QString arquivo = pasta.Escrever(
             QStringLiteral("m.tnv"), QByteArray("[nfrmBackup]\r\nCheckBoxRestore=") + c.valor +
                                          "\r\nPageControl1=" + c.valor + "\r\n");
         TnTrabalho t = TnTrabalho::Padrao();
@@ -228,7 +228,7 @@ TEST(Configuracao, FilesWrittenOnWindowsLoadWithTheirPasswords) {
                        "EditBase=C:\\Mirvane\\MIRVANE.FDB\r\nEditUser=SYSDBA\r\n"
                        "EditSenha=I4c2FD6A/xEU\r\n";
     tnt::PastaTemporaria pasta;
-    const QString arquivo = pasta.escrever(QStringLiteral("win.tnv"), bytes);
+    const QString arquivo = pasta.Escrever(QStringLiteral("win.tnv"), bytes);
     TnTrabalho t = TnTrabalho::Padrao();
     CarregarConfiguracao(arquivo, t);
     EXPECT_EQ(t.MemoBackup, QStringLiteral("C:\\Usuários\\\nD:\\Fotos\\"));
@@ -277,7 +277,7 @@ TEST(Configuracao, EarlierOneLineFormatIsConvertedIntoRows) {
 
 TEST(Configuracao, EarlierFormatLoadsAfterTheRowSectionsAndGoesAtTheNextSave) {
     tnt::PastaTemporaria pasta;
-    const QString arquivo = pasta.escrever(
+    const QString arquivo = pasta.Escrever(
         QStringLiteral("velho.tnv"),
         "[nfrmBackup]\r\nMemoFirebird=srv/3050:C:\\dados\\base.fdb -user sysdba -pas "
         "Segredo{#13#10}{#13#10}C:\\outra.fdb{#13#10}\r\n[fb_0]\r\nEditBase=nova\r\n");
@@ -291,7 +291,7 @@ TEST(Configuracao, EarlierFormatLoadsAfterTheRowSectionsAndGoesAtTheNextSave) {
     EXPECT_EQ(t.Bases.at(2).EditBase, QStringLiteral("C:\\outra.fdb"));
 
     GravarConfiguracao(arquivo, t);
-    EXPECT_FALSE(Texto(tnt::lerArquivo(arquivo)).contains(QStringLiteral("MemoFirebird")));
+    EXPECT_FALSE(Texto(tnt::LerArquivo(arquivo)).contains(QStringLiteral("MemoFirebird")));
     TnTrabalho de_novo = TnTrabalho::Padrao();
     EXPECT_FALSE(CarregarConfiguracao(arquivo, de_novo).Convertido);
     EXPECT_EQ(de_novo.Bases, t.Bases);
@@ -307,16 +307,16 @@ TEST(Configuracao, GarbageAndTruncatedFilesLoadWhatTheyCan) {
     lixo += "\r\n[nfrmBackup]\r\nEditMascara=YYMM\r\n";
     lixo += QByteArray(3000, '\0');
     TnTrabalho t = TnTrabalho::Padrao();
-    CarregarConfiguracao(pasta.escrever(QStringLiteral("lixo.tnv"), lixo), t);
+    CarregarConfiguracao(pasta.Escrever(QStringLiteral("lixo.tnv"), lixo), t);
     EXPECT_EQ(t.EditMascara, QStringLiteral("YYMM"));
 
     // A save cut off in the middle of a row (an older program's crash).
-    const QString arquivo = pasta.arquivo(QStringLiteral("job.tnv"));
+    const QString arquivo = pasta.Arquivo(QStringLiteral("job.tnv"));
     GravarConfiguracao(arquivo, TrabalhoCompleto());
-    QByteArray inteiro = tnt::lerArquivo(arquivo);
+    QByteArray inteiro = tnt::LerArquivo(arquivo);
     const qsizetype corte = inteiro.indexOf("EditBase=/db/tres") + 13;
     TnTrabalho cortado = TnTrabalho::Padrao();
-    CarregarConfiguracao(pasta.escrever(QStringLiteral("cortado.tnv"), inteiro.left(corte)),
+    CarregarConfiguracao(pasta.Escrever(QStringLiteral("cortado.tnv"), inteiro.left(corte)),
                          cortado);
     EXPECT_EQ(cortado.EditEmails, TrabalhoCompleto().EditEmails);
     ASSERT_EQ(cortado.Bases.size(), 3);
@@ -333,7 +333,7 @@ TEST(Configuracao, ThousandsOfRowsLoadInFileOrder) {
             "[fb_" + QByteArray::number(i) + "]\r\nEditBase=base" + QByteArray::number(i) + "\r\n";
     }
     tnt::PastaTemporaria pasta;
-    const QString arquivo = pasta.escrever(QStringLiteral("muitas.tnv"), bytes);
+    const QString arquivo = pasta.Escrever(QStringLiteral("muitas.tnv"), bytes);
     TnTrabalho t = TnTrabalho::Padrao();
     CarregarConfiguracao(arquivo, t);
     ASSERT_EQ(t.Bases.size(), n);
@@ -347,14 +347,14 @@ TEST(Configuracao, ThousandsOfRowsLoadInFileOrder) {
 TEST(Configuracao, AFileThatCannotBeReadIsNeitherLoadedNorOverwritten) {
     tnt::PastaTemporaria pasta;
     // A folder in the place of the file: nothing can read it as a file.
-    const QString pastaNoLugar = pasta.caminho() + QStringLiteral("/job.tnv");
+    const QString pastaNoLugar = pasta.Caminho() + QStringLiteral("/job.tnv");
     ASSERT_TRUE(QDir().mkpath(pastaNoLugar));
     TnTrabalho t = TnTrabalho::Padrao();
     try {
         CarregarConfiguracao(pastaNoLugar, t);
         FAIL() << "no error";
     } catch (const TnErro& e) {
-        EXPECT_TRUE(e.mensagem().contains(pastaNoLugar)) << e.mensagem().toStdString();
+        EXPECT_TRUE(e.Mensagem().contains(pastaNoLugar)) << e.Mensagem().toStdString();
     }
     EXPECT_TRUE(t.Bases.isEmpty());
     EXPECT_THROW(GravarConfiguracao(pastaNoLugar, TrabalhoCompleto()), TnErro);

@@ -52,22 +52,22 @@ int ComoOutroUsuario(const std::function<bool()>& f) {
 
 TEST(ConfiguracaoFalha, ReadOnlyFileIsNotReplaced) {
     tnt::PastaTemporaria pasta;
-    const QString arquivo = pasta.escrever(QStringLiteral("job.tnv"), kAntigo);
+    const QString arquivo = pasta.Escrever(QStringLiteral("job.tnv"), kAntigo);
     ASSERT_TRUE(QFile::setPermissions(arquivo, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
     try {
         GravarConfiguracao(arquivo, UmTrabalho());
         FAIL() << "saved over a read-only file";
     } catch (const TnErro& e) {
-        EXPECT_TRUE(e.mensagem().contains(arquivo)) << e.mensagem().toStdString();
+        EXPECT_TRUE(e.Mensagem().contains(arquivo)) << e.Mensagem().toStdString();
     }
-    EXPECT_EQ(tnt::lerArquivo(arquivo), kAntigo);
-    EXPECT_EQ(QDir(pasta.caminho()).entryList(QDir::Files | QDir::Hidden).size(), 1)
+    EXPECT_EQ(tnt::LerArquivo(arquivo), kAntigo);
+    EXPECT_EQ(QDir(pasta.Caminho()).entryList(QDir::Files | QDir::Hidden).size(), 1)
         << "a temporary file was left behind";
 }
 
 TEST(ConfiguracaoFalha, FolderWithoutWriteRightsKeepsTheOldFile) {
     tnt::PastaTemporaria pasta;
-    const QString dir = pasta.caminho() + QStringLiteral("/trancada");
+    const QString dir = pasta.Caminho() + QStringLiteral("/trancada");
     ASSERT_TRUE(QDir().mkpath(dir));
     const QString arquivo = dir + QStringLiteral("/job.tnv");
     {
@@ -81,7 +81,7 @@ TEST(ConfiguracaoFalha, FolderWithoutWriteRightsKeepsTheOldFile) {
                                        QFileDevice::ReadOther | QFileDevice::WriteOther);
     QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::ExeOwner |
                                    QFileDevice::ReadOther | QFileDevice::ExeOther);
-    QFile::setPermissions(pasta.caminho(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+    QFile::setPermissions(pasta.Caminho(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                QFileDevice::ExeOwner | QFileDevice::ExeOther);
 
     const int recusou = ComoOutroUsuario([&] {
@@ -93,22 +93,22 @@ TEST(ConfiguracaoFalha, FolderWithoutWriteRightsKeepsTheOldFile) {
             GravarConfiguracao(arquivo, UmTrabalho());
             return false;
         } catch (const TnErro& e) {
-            return e.mensagem().contains(arquivo);
+            return e.Mensagem().contains(arquivo);
         }
     });
     QFile::setPermissions(dir,
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     TN_REQUIRE(recusou >= 0, "cannot run as an unprivileged user here");
     EXPECT_EQ(recusou, 1) << "the save did not fail with a message naming the file";
-    EXPECT_EQ(tnt::lerArquivo(arquivo), kAntigo);
+    EXPECT_EQ(tnt::LerArquivo(arquivo), kAntigo);
 }
 
 TEST(ConfiguracaoFalha, FolderThatDoesNotExistOrIsAFile) {
     tnt::PastaTemporaria pasta;
-    const QString arquivoComum = pasta.escrever(QStringLiteral("comum"), "x");
-    for (const QString& alvo : {pasta.caminho() + QStringLiteral("/falta/job.tnv"),
+    const QString arquivoComum = pasta.Escrever(QStringLiteral("comum"), "x");
+    for (const QString& alvo : {pasta.Caminho() + QStringLiteral("/falta/job.tnv"),
                                 arquivoComum + QStringLiteral("/job.tnv")}) {
         EXPECT_THROW(GravarConfiguracao(alvo, UmTrabalho()), TnErro) << alvo.toStdString();
     }
-    EXPECT_EQ(tnt::lerArquivo(arquivoComum), QByteArray("x"));
+    EXPECT_EQ(tnt::LerArquivo(arquivoComum), QByteArray("x"));
 }
