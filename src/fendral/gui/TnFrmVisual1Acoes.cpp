@@ -1,5 +1,5 @@
 // The wizard's moves between pages and the work each page and button starts.
-#include "fendral/core/ferramenta/TnConferenciaVersoes.h"
+#include "fendral/core/operacao/TnConferenciaVersoes.h"
 #include "fendral/core/operacao/NomesArquivos.h"
 #include "fendral/core/operacao/TnReconstrucao.h"
 #include "fendral/core/operacao/TnReparo.h"

@@ -1,7 +1,7 @@
 #include "fendral/core/operacao/TnReconstrucao.h"
 
-#include "fendral/core/ferramenta/TnConferenciaVersoes.h"
-#include "fendral/core/ferramenta/ComandosFerramentas.h"
+#include "fendral/core/operacao/TnConferenciaVersoes.h"
+#include "fendral/core/operacao/ComandosFerramentas.h"
 #include "fendral/core/operacao/NomesArquivos.h"
 #include "shared/programa/TnErro.h"
 #include "shared/programa/ErroSistema.h"

@@ -1,6 +1,6 @@
 #include "fendral/core/operacao/TnReparo.h"
 
-#include "fendral/core/ferramenta/ComandosFerramentas.h"
+#include "fendral/core/operacao/ComandosFerramentas.h"
 #include "fendral/core/operacao/NomesArquivos.h"
 #include "shared/programa/TnErro.h"
 #include "shared/programa/ErroSistema.h"

@@ -1,4 +1,4 @@
-#include "fendral/core/ferramenta/TnConferenciaVersoes.h"
+#include "fendral/core/operacao/TnConferenciaVersoes.h"
 
 #include "shared/programa/Programa.h"
 #include "shared/firebird/ArquivoVersionado.h"

@@ -1,6 +1,6 @@
 // ConferirVersoes on tool files that carry the version strings Firebird's
 // binaries carry, in a temporary program folder.
-#include "fendral/core/ferramenta/TnConferenciaVersoes.h"
+#include "fendral/core/operacao/TnConferenciaVersoes.h"
 
 #include "fendral/core/ApoioFendral.h"
 #include "fixtures/TestEnv.h"

@@ -1,4 +1,4 @@
-#include "fendral/core/ferramenta/ComandosFerramentas.h"
+#include "fendral/core/operacao/ComandosFerramentas.h"
 
 #include "shared/firebird/TnFerramentaFirebird.h"
 
