@@ -40,7 +40,7 @@ void Permitir(const QString& caminho, mode_t modo) {
     ::chmod(caminho.toUtf8().constData(), modo);
 }
 
-TEST(FalhasZip, ArquivoQueSumiuAntesDeGravar) {
+TEST(ZipFailures, FileThatVanishedBeforeWriting) {
     tnt::PastaTemporaria fontes, destino;
     const QString a = fontes.Escrever(QStringLiteral("a.txt"), "a");
     const QString b = fontes.Escrever(QStringLiteral("b.txt"), "b");
@@ -55,7 +55,7 @@ TEST(FalhasZip, ArquivoQueSumiuAntesDeGravar) {
     EXPECT_TRUE(tnt::ArquivosEm(destino.Caminho()).isEmpty());
 }
 
-TEST(FalhasZip, CaminhosQueNaoPodemSerExaminados) {
+TEST(ZipFailures, PathsThatCannotBeExamined) {
     tnt::PastaTemporaria fontes;
     tn::zip::TnEscritorZip zip;
     zip.DefinirNomeArquivo(fontes.Arquivo(QStringLiteral("x.zip")).toStdString());
@@ -66,7 +66,7 @@ TEST(FalhasZip, CaminhosQueNaoPodemSerExaminados) {
     EXPECT_THROW(zip.DefinirLimiteSegmento(1000), tn::zip::TnErroZip);
 }
 
-TEST(FalhasZip, ArquivoIlegivel) {
+TEST(ZipFailures, UnreadableFile) {
     tnt::PastaTemporaria fontes, destino;
     Permitir(fontes.Caminho(), 0755);
     Permitir(destino.Caminho(), 0777);
@@ -86,7 +86,7 @@ TEST(FalhasZip, ArquivoIlegivel) {
     EXPECT_TRUE(tnt::ArquivosEm(destino.Caminho()).isEmpty());
 }
 
-TEST(FalhasZip, DestinoSemPermissaoOuInexistente) {
+TEST(ZipFailures, TargetWithoutPermissionOrMissing) {
     tnt::PastaTemporaria fontes, destino;
     Permitir(fontes.Caminho(), 0755);
     Permitir(destino.Caminho(), 0555);
@@ -107,9 +107,9 @@ TEST(FalhasZip, DestinoSemPermissaoOuInexistente) {
     EXPECT_TRUE(tnt::ArquivosEm(destino.Caminho()).isEmpty());
 }
 
-class DiscoCheio : public ::testing::TestWithParam<uint64_t> {};
+class FullDisk : public ::testing::TestWithParam<uint64_t> {};
 
-TEST_P(DiscoCheio, ArquivoIncompletoERemovido) {
+TEST_P(FullDisk, IncompleteArchiveIsRemoved) {
     tnt::PastaTemporaria destino;
     const std::string zip = destino.Arquivo(QStringLiteral("f.zip")).toStdString();
     const uint64_t limite = GetParam();
@@ -126,9 +126,9 @@ TEST_P(DiscoCheio, ArquivoIncompletoERemovido) {
         << tnt::ArquivosEm(destino.Caminho()).join(',').toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(InteiroEDividido, DiscoCheio,
+INSTANTIATE_TEST_SUITE_P(WholeAndSplit, FullDisk,
                          ::testing::Values(uint64_t{0}, uint64_t{128 * 1024}),
-                         [](const auto& i) { return i.param ? "Dividido" : "Inteiro"; });
+                         [](const auto& i) { return i.param ? "Split" : "Whole"; });
 
 enum class ComoAbortar { Progresso, Item, Volume, OutraThread };
 
@@ -138,14 +138,14 @@ struct CasoAbortar {
 };
 
 std::string NomeAbortar(const ::testing::TestParamInfo<CasoAbortar>& i) {
-    static const char* const kNomes[] = {"Progresso", "Item", "Volume", "OutraThread"};
+    static const char* const kNomes[] = {"Progress", "Item", "Volume", "OtherThread"};
     return std::string(kNomes[static_cast<int>(i.param.como)]) +
-           (i.param.limite ? "Dividido" : "Inteiro");
+           (i.param.limite ? "Split" : "Whole");
 }
 
 class Abortar : public ::testing::TestWithParam<CasoAbortar> {};
 
-TEST_P(Abortar, NadaFicaParaTras) {
+TEST_P(Abortar, NothingIsLeftBehind) {
     tnt::PastaTemporaria destino;
     tn::zip::TnEscritorZip zip;
     zip.DefinirLimiteSegmento(GetParam().limite);
@@ -185,7 +185,7 @@ TEST_P(Abortar, NadaFicaParaTras) {
         << tnt::ArquivosEm(destino.Caminho()).join(',').toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Modos, Abortar,
+INSTANTIATE_TEST_SUITE_P(Ways, Abortar,
                          ::testing::Values(CasoAbortar{ComoAbortar::Progresso, 0},
                                            CasoAbortar{ComoAbortar::Progresso, 1 << 20},
                                            CasoAbortar{ComoAbortar::Item, 1 << 20},

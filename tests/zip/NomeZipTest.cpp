@@ -4,7 +4,7 @@
 
 namespace {
 
-TEST(NomeZip, CaminhoViraNomeGuardado) {
+TEST(NomeZip, PathBecomesTheStoredName) {
     const std::pair<const char*, const char*> casos[] = {
         {"/Dados/Empresa/a.txt", "Dados/Empresa/a.txt"},
         {"/Dados/./Empresa/../a.txt", "Dados/Empresa/a.txt"},
@@ -19,7 +19,7 @@ TEST(NomeZip, CaminhoViraNomeGuardado) {
     }
 }
 
-TEST(NomeZip, NomesForaDoAsciiSaoUtf8ComMarca) {
+TEST(NomeZip, NamesOutsideAsciiAreUtf8WithTheFlag) {
     bool utf8 = true;
     EXPECT_EQ(tn::zip::NomeUtf8("a/b.txt", utf8), "a/b.txt");
     EXPECT_FALSE(utf8);
@@ -31,7 +31,7 @@ TEST(NomeZip, NomesForaDoAsciiSaoUtf8ComMarca) {
     EXPECT_EQ(tn::zip::NomeUtf8("\xC3", utf8), "\xC3\x83");
 }
 
-TEST(NomeZip, DataHoraDosLimitadaAoFormato) {
+TEST(NomeZip, DosDateTimeLimitedToTheFormat) {
     uint16_t hora = 0, data = 0;
     tn::zip::DataHoraDos(0, hora, data); // 1970 cannot be written: 1980-01-01
     EXPECT_EQ(data, (0 << 9) | (1 << 5) | 1);

@@ -53,9 +53,9 @@ struct Caso {
     std::vector<size_t> pecas;
 };
 
-class JuncaoDeflate : public ::testing::TestWithParam<Caso> {};
+class DeflateJoin : public ::testing::TestWithParam<Caso> {};
 
-TEST_P(JuncaoDeflate, PecasJuntasInflamParaOOriginal) {
+TEST_P(DeflateJoin, JoinedPiecesInflateToTheOriginal) {
     tn::zip::TnCompressorBloco c;
     std::vector<uint8_t> original, junto, z;
     uint32_t semente = 1;
@@ -68,7 +68,7 @@ TEST_P(JuncaoDeflate, PecasJuntasInflamParaOOriginal) {
     EXPECT_EQ(Inflar(junto, original.size()), original);
 }
 
-INSTANTIATE_TEST_SUITE_P(Tipos, JuncaoDeflate,
+INSTANTIATE_TEST_SUITE_P(Kinds, DeflateJoin,
                          ::testing::Values(Caso{"zeros", {1 << 20, 1 << 20, 5}},
                                            Caso{"aleatorio", {300000, 1 << 20, 7}},
                                            Caso{"texto", {1 << 20, 1 << 20, 1 << 20}},
@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(Tipos, JuncaoDeflate,
                              return std::string(i.param.tipo) + std::to_string(i.index);
                          });
 
-TEST(PercursoDeflate, RecusaFluxosInvalidosSemQuebrar) {
+TEST(PercursoDeflate, RefusesInvalidStreamsWithoutCrashing) {
     tn::zip::TnCompressorBloco c;
     const auto d = Dados("misto", 200000, 9);
     std::vector<uint8_t> z;

@@ -26,7 +26,7 @@ void Teclar(QWidget* alvo, Qt::Key tecla, Qt::KeyboardModifiers mod = Qt::NoModi
     QApplication::sendEvent(alvo, &evento);
 }
 
-class AjudaFendral : public ::testing::Test {
+class FendralHelp : public ::testing::Test {
 protected:
     void SetUp() override {
         App();
@@ -58,7 +58,7 @@ protected:
 
 } // namespace
 
-TEST_F(AjudaFendral, F1InTheWizardOpensFendralsPageWithAnyModifier) {
+TEST_F(FendralHelp, F1InTheWizardOpensFendralsPageWithAnyModifier) {
     const QString pagina = CriarPagina();
     auto j = Assistente();
     auto* campo = Filho<QLineEdit>(*j, "nEditGDB");
@@ -73,14 +73,14 @@ TEST_F(AjudaFendral, F1InTheWizardOpensFendralsPageWithAnyModifier) {
     EXPECT_EQ(FInicios.size(), 3);
 }
 
-TEST_F(AjudaFendral, MissingPageIsReportedInTheWizardsBox) {
+TEST_F(FendralHelp, MissingPageIsReportedInTheWizardsBox) {
     auto j = Assistente();
     Teclar(Filho<QLineEdit>(*j, "nEditgbak"), Qt::Key_F1);
     EXPECT_TRUE(FInicios.isEmpty());
     EXPECT_EQ(FCaixas->erros, QStringList{QStringLiteral("Arquivo de ajuda não encontrado!")});
 }
 
-TEST_F(AjudaFendral, F1InTheTuningWindowOpensTheSamePage) {
+TEST_F(FendralHelp, F1InTheTuningWindowOpensTheSamePage) {
     const QString pagina = CriarPagina();
     auto j = Assistente();
     TnfrmFirebirdConf conf(QStringLiteral("segredo"), j.get());

@@ -28,7 +28,7 @@ using namespace tnt;
 
 namespace {
 
-class Janela : public ::testing::Test {
+class Wizard : public ::testing::Test {
 protected:
     void SetUp() override {
         App();
@@ -73,7 +73,7 @@ protected:
     std::function<void()> FCopiarUDFs = [] {};
 };
 
-TEST_F(Janela, ControlesEPadroes) {
+TEST_F(Wizard, ControlsAndDefaults) {
     auto j = Abrir();
     EXPECT_EQ(j->windowTitle(), QStringLiteral("Recuperar [Arquivos]"));
     EXPECT_EQ(j->size(), QSize(396, 299));
@@ -129,7 +129,7 @@ TEST_F(Janela, ControlesEPadroes) {
               QStringLiteral("Aguarde... tentanto recuperar."));
 }
 
-TEST_F(Janela, UsuarioEmMaiusculas) {
+TEST_F(Wizard, UserNameInCapitals) {
     auto j = Abrir();
     auto* usuario = Filho<QLineEdit>(*j, "EditUsuario");
     usuario->clear();
@@ -141,7 +141,7 @@ TEST_F(Janela, UsuarioEmMaiusculas) {
     EXPECT_EQ(usuario->text(), QStringLiteral("SYSDBA"));
 }
 
-TEST_F(Janela, BackupNoArgumentoDesligaBotoesDeBanco) {
+TEST_F(Wizard, BackupAsArgumentDisablesTheDatabaseButtons) {
     auto j = Abrir(QStringLiteral("/dados/x.gbk"));
     EXPECT_EQ(Filho<QLineEdit>(*j, "nEditGDB")->text(), QStringLiteral("/dados/x.gbk"));
     for (const char* b : {"ButtonArrumar", "nButtonProximo", "ButtonCopiaSegura"}) {
@@ -156,7 +156,7 @@ TEST_F(Janela, BackupNoArgumentoDesligaBotoesDeBanco) {
 
 // A name without folder is found in the program's folder; the Firebird bin
 // folder wins when it holds the same name.
-TEST_F(Janela, LocalizarArquivo) {
+TEST_F(Wizard, DatabaseWithoutFolderIsFoundBesideTheProgramOrInFirebirdBin) {
     PastaTemporaria programa;
     PastaTemporaria bin;
     DefinirPastaPrograma(programa.Caminho());
@@ -169,7 +169,7 @@ TEST_F(Janela, LocalizarArquivo) {
     DefinirPastaPrograma(QString());
 }
 
-TEST_F(Janela, SeletoresDeArquivo) {
+TEST_F(Wizard, FileChoosers) {
     auto j = Abrir();
     auto* gfix = Filho<QLineEdit>(*j, "nEditgfix");
     const QString antes = gfix->text();
@@ -203,9 +203,9 @@ void PrintTo(const Movimento& m, std::ostream* os) {
     *os << m.nome;
 }
 
-class Movimentos : public Janela, public ::testing::WithParamInterface<Movimento> {};
+class PageMoves : public Wizard, public ::testing::WithParamInterface<Movimento> {};
 
-TEST_P(Movimentos, Tabela) {
+TEST_P(PageMoves, FollowTheTable) {
     const Movimento& m = GetParam();
     auto j = AbrirComBanco();
     if (m.paginaInicial >= 1) {
@@ -235,23 +235,23 @@ constexpr TnResposta S = TnResposta::Sim;
 constexpr TnResposta Na = TnResposta::Nao;
 
 INSTANTIATE_TEST_SUITE_P(
-    Paginas, Movimentos,
+    Pages, PageMoves,
     ::testing::Values(
         // The validation is one gfix run and proposes "Não" for a sound database.
-        Movimento{"ArquivosProximoValida", 0, N, "nButtonProximo", 1, 1, Na},
-        Movimento{"ArquivosAnteriorNadaFaz", 0, N, "nButtonAnterior", 0, 0, N},
-        Movimento{"VerificarSemRespostaProximoNadaFaz", 1, N, "nButtonProximo", 1, 0, N},
-        Movimento{"VerificarSemRespostaAnteriorNadaFaz", 1, N, "nButtonAnterior", 1, 0, N},
-        Movimento{"VerificarNaoVoltaAoInicioSemReparar", 1, Na, "nButtonProximo", 0, 0, N},
+        Movimento{"FilesNextValidates", 0, N, "nButtonProximo", 1, 1, Na},
+        Movimento{"FilesPreviousDoesNothing", 0, N, "nButtonAnterior", 0, 0, N},
+        Movimento{"CheckWithoutAnswerNextDoesNothing", 1, N, "nButtonProximo", 1, 0, N},
+        Movimento{"CheckWithoutAnswerPreviousDoesNothing", 1, N, "nButtonAnterior", 1, 0, N},
+        Movimento{"CheckNoGoesBackToTheStartWithoutRepair", 1, Na, "nButtonProximo", 0, 0, N},
         // The repair: mend, one backup, one restore.
-        Movimento{"VerificarSimRepara", 1, S, "nButtonProximo", 2, 3, N},
-        Movimento{"VerificarAnteriorComResposta", 1, S, "nButtonAnterior", 0, 0, N},
-        Movimento{"RecuperarProximoDaAVolta", 2, N, "nButtonProximo", 0, 0, N},
-        Movimento{"RecuperarAnteriorSemNovaValidacao", 2, N, "nButtonAnterior", 1, 0, N},
-        Movimento{"RepetirNaVerificacaoValidaDeNovo", 1, N, "ButtonRepetir", 1, 1, Na}),
+        Movimento{"CheckYesRepairs", 1, S, "nButtonProximo", 2, 3, N},
+        Movimento{"CheckPreviousWithAnswer", 1, S, "nButtonAnterior", 0, 0, N},
+        Movimento{"RecoverNextWrapsAround", 2, N, "nButtonProximo", 0, 0, N},
+        Movimento{"RecoverPreviousWithoutNewValidation", 2, N, "nButtonAnterior", 1, 0, N},
+        Movimento{"RepeatOnTheCheckPageValidatesAgain", 1, N, "ButtonRepetir", 1, 1, Na}),
     [](const auto& info) { return std::string(info.param.nome); });
 
-TEST_F(Janela, SairDoInicioExigeArquivosExistentes) {
+TEST_F(Wizard, LeavingTheStartNeedsExistingFiles) {
     auto j = AbrirComBanco();
     auto* gfix = Filho<QLineEdit>(*j, "nEditgfix");
     gfix->setText(FPasta.Arquivo(QStringLiteral("gfix-sumiu")));
@@ -269,7 +269,7 @@ TEST_F(Janela, SairDoInicioExigeArquivosExistentes) {
     EXPECT_TRUE(FExecutor->comandos.isEmpty());
 }
 
-TEST_F(Janela, VersoesDiferentesPrendemNoInicio) {
+TEST_F(Wizard, DifferentVersionsHoldAtTheStart) {
     auto j = AbrirComBanco();
     Filho<QLineEdit>(*j, "nEditgfix")
         ->setText(FPasta.Escrever(QStringLiteral("gfix"), "LI-V2.5.9.27139 Firebird 2.5"));
@@ -287,7 +287,7 @@ TEST_F(Janela, VersoesDiferentesPrendemNoInicio) {
     EXPECT_TRUE(FExecutor->comandos.isEmpty());
 }
 
-TEST_F(Janela, ArrumarVaiDiretoAoReparo) {
+TEST_F(Wizard, ArrumarGoesStraightToTheRepair) {
     auto j = Abrir(QStringLiteral("/dados/x.fbk"));
     Filho<QPushButton>(*j, "ButtonArrumar")->setEnabled(true);
     Clicar(*j, "ButtonArrumar");
@@ -306,7 +306,7 @@ TEST_F(Janela, ArrumarVaiDiretoAoReparo) {
     EXPECT_EQ(k->Estado().FGDBcp, FPasta.Arquivo(QStringLiteral("x.fdb")));
 }
 
-TEST_F(Janela, AjusteEUDFs) {
+TEST_F(Wizard, TuningAndUdfs) {
     QWidget* dono = nullptr;
     int copias = 0;
     FAbrirConf = [&](QWidget* pai) { dono = pai; };
@@ -324,7 +324,7 @@ TEST_F(Janela, AjusteEUDFs) {
 
 // The real gbak behind the buttons: a safe copy beside the database, then
 // the restore of the backup it made, which must not cost the database.
-TEST_F(Janela, ReconstrucaoDeVerdade) {
+TEST_F(Wizard, RealRebuild) {
     FExecutor.reset();
     const QString banco = FPasta.Arquivo(QStringLiteral("x.fdb"));
     QString erro;
@@ -366,7 +366,7 @@ public:
     QSemaphore solta;
 };
 
-TEST_F(Janela, TrabalhoForaDaLinhaDaJanela) {
+TEST_F(Wizard, WorkOffTheWindowsThread) {
     auto preso = std::make_shared<ExecutorPreso>();
     FExecutor = preso;
     auto j = AbrirComBanco();

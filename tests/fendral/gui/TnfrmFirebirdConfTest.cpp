@@ -66,7 +66,7 @@ struct ConsultorFalso {
     }
 };
 
-class JanelaConf : public ::testing::Test {
+class TuningWindow : public ::testing::Test {
 protected:
     void SetUp() override {
         tnt::App();
@@ -117,7 +117,7 @@ const QString PropostaSuper = QStringLiteral(
 
 } // namespace
 
-TEST_F(JanelaConf, StartsEmptyWithItsDefaults) {
+TEST_F(TuningWindow, StartsEmptyWithItsDefaults) {
     EXPECT_EQ(FJanela->windowTitle(), QStringLiteral("nfrmFirebirdConf"));
     EXPECT_EQ(FJanela->size(), QSize(706, 642));
     EXPECT_EQ(e("nEditArquivo")->text(), QStringLiteral("/vovevuzi/mirvane.fdb"));
@@ -136,7 +136,7 @@ TEST_F(JanelaConf, StartsEmptyWithItsDefaults) {
     EXPECT_EQ(FConsultor.Quantos(), 0) << "no start-up work";
 }
 
-TEST_F(JanelaConf, WorkedExampleSuperServerThenClassic) {
+TEST_F(TuningWindow, WorkedExampleSuperServerThenClassic) {
     Maquina();
     EXPECT_EQ(Marcadas(), QList<bool>({false, true, true, true}))
         << "the first CPU left to the system";
@@ -159,7 +159,7 @@ TEST_F(JanelaConf, WorkedExampleSuperServerThenClassic) {
     EXPECT_FALSE(Salvar());
 }
 
-TEST_F(JanelaConf, NoProcessorOrNoPageSizeMeansNoProposal) {
+TEST_F(TuningWindow, NoProcessorOrNoPageSizeMeansNoProposal) {
     Maquina();
     auto* lista = c<QListWidget>("nCheckListBoxCPU");
     for (int i = 0; i < lista->count(); ++i) {
@@ -183,7 +183,7 @@ TEST_F(JanelaConf, NoProcessorOrNoPageSizeMeansNoProposal) {
     EXPECT_TRUE(Memo().isEmpty()) << "no proposal until a page size is known";
 }
 
-TEST_F(JanelaConf, NaoSeiLearnsThePageSizeFromTheDatabase) {
+TEST_F(TuningWindow, NaoSeiLearnsThePageSizeFromTheDatabase) {
     Maquina();
     e("nEditServidor")->setText(QStringLiteral("LocalHost"));
     e("nEditPorta")->setText(QStringLiteral("3050"));
@@ -221,7 +221,7 @@ TEST_F(JanelaConf, NaoSeiLearnsThePageSizeFromTheDatabase) {
     EXPECT_TRUE(Memo().isEmpty());
 }
 
-TEST_F(JanelaConf, TypingThePathQueriesOnceItPauses) {
+TEST_F(TuningWindow, TypingThePathQueriesOnceItPauses) {
     for (const char* parcial : {"/d", "/da", "/dad", "/dados/m.fdb"}) {
         e("nEditArquivo")->setText(QString::fromLatin1(parcial));
     }
@@ -238,7 +238,7 @@ TEST_F(JanelaConf, TypingThePathQueriesOnceItPauses) {
     EXPECT_EQ(FConsultor.Quantos(), 2);
 }
 
-TEST_F(JanelaConf, OnlyTheLatestAnswerIsShown) {
+TEST_F(TuningWindow, OnlyTheLatestAnswerIsShown) {
     auto liberar = std::make_shared<std::promise<void>>();
     std::shared_future<void> liberado = liberar->get_future().share();
     auto chamadas = std::make_shared<std::atomic<int>>(0);
@@ -277,7 +277,7 @@ TEST_F(JanelaConf, OnlyTheLatestAnswerIsShown) {
     EXPECT_TRUE(l("nLabelInfoConexao").isEmpty()) << l("nLabelInfoConexao").toStdString();
 }
 
-TEST_F(JanelaConf, DetectionReadsTheMachineAndTheInstallation) {
+TEST_F(TuningWindow, DetectionReadsTheMachineAndTheInstallation) {
     tnt::PastaTemporaria raiz;
     FRaiz = raiz.Caminho() + QStringLiteral("//");
     raiz.Escrever(QStringLiteral("firebird.conf"),
@@ -306,7 +306,7 @@ TEST_F(JanelaConf, DetectionReadsTheMachineAndTheInstallation) {
     EXPECT_EQ(e("nEditPerc")->text(), QStringLiteral("80"));
 }
 
-TEST_F(JanelaConf, NoFirebirdFound) {
+TEST_F(TuningWindow, NoFirebirdFound) {
     FRaiz.clear();
     e("nEditDirFB")->setText(QStringLiteral("/antes/"));
     c<QCheckBox>("nCheckBoxEhServidor")->setChecked(true);
@@ -315,7 +315,7 @@ TEST_F(JanelaConf, NoFirebirdFound) {
     EXPECT_FALSE(e("nEditMemoria")->text().isEmpty());
 }
 
-TEST_F(JanelaConf, SaveWritesTheProposalBesideADatedCopy) {
+TEST_F(TuningWindow, SaveWritesTheProposalBesideADatedCopy) {
     tnt::PastaTemporaria raiz;
     FRaiz = raiz.Caminho() + QLatin1Char('/');
     const QByteArray original = "# config\nDefaultDbCachePages=abc\nRemoteServicePort = 3050\n";
@@ -342,7 +342,7 @@ TEST_F(JanelaConf, SaveWritesTheProposalBesideADatedCopy) {
                              "TempCacheLimit = 1908874354\nLockMemSize = 3145728"));
 }
 
-TEST_F(JanelaConf, SaveOfAMissingFileFailsAndWritesNothing) {
+TEST_F(TuningWindow, SaveOfAMissingFileFailsAndWritesNothing) {
     tnt::PastaTemporaria pasta;
     const QString conf = pasta.Arquivo(QStringLiteral("firebird.conf"));
     e("nEditArqFbConf")->setText(conf);
@@ -357,7 +357,7 @@ TEST_F(JanelaConf, SaveOfAMissingFileFailsAndWritesNothing) {
     EXPECT_TRUE(QDir(pasta.Caminho()).isEmpty());
 }
 
-TEST_F(JanelaConf, QueriesARealDatabaseThroughTheServer) {
+TEST_F(TuningWindow, QueriesARealDatabaseThroughTheServer) {
     TN_REQUIRE(tnt::ServidorFirebird::Disponivel(), "firebird3.0-server and isql-fb are needed");
     TN_REQUIRE(QSqlDatabase::isDriverAvailable(QStringLiteral("QIBASE")),
                "libqt6sql6-ibase is needed");
@@ -388,7 +388,7 @@ TEST_F(JanelaConf, QueriesARealDatabaseThroughTheServer) {
     EXPECT_TRUE(l("nLabelConectados").isEmpty());
 }
 
-TEST_F(JanelaConf, EnterInAFieldDoesNotSave) {
+TEST_F(TuningWindow, EnterInAFieldDoesNotSave) {
     tnt::PastaTemporaria raiz;
     const QByteArray original = "LockMemSize = 1\n";
     const QString conf = raiz.Escrever(QStringLiteral("firebird.conf"), original);
@@ -405,7 +405,7 @@ TEST_F(JanelaConf, EnterInAFieldDoesNotSave) {
 
 // The current values and the proposal are what the user came for: shown,
 // neither may be cut off by the rest of the window.
-TEST_F(JanelaConf, CurrentValuesAndProposalShowWhole) {
+TEST_F(TuningWindow, CurrentValuesAndProposalShowWhole) {
     tnt::PastaTemporaria raiz;
     e("nEditArqFbConf")->setText(raiz.Escrever(QStringLiteral("firebird.conf"), "#vazio\n"));
     Maquina();

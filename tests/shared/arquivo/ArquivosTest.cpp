@@ -19,7 +19,7 @@ namespace {
 
 // A small tree with what a data folder really holds: nested folders, hidden
 // files, temporary files and a folder named Temp.
-class ArvoreArquivos : public ::testing::Test {
+class FileTree : public ::testing::Test {
 protected:
     void SetUp() override {
         for (const char* nome : {"base.fdb", "base.tmp", ".oculto", "dados/notas.txt",
@@ -46,7 +46,7 @@ protected:
 
 } // namespace
 
-TEST_F(ArvoreArquivos, FiltersFilesAndFoldersByTheFolderRule) {
+TEST_F(FileTree, FiltersFilesAndFoldersByTheFolderRule) {
     struct Caso {
         const char* incluir;
         const char* excluir;
@@ -102,7 +102,7 @@ TEST_F(ArvoreArquivos, FiltersFilesAndFoldersByTheFolderRule) {
     }
 }
 
-TEST_F(ArvoreArquivos, FolderWithoutTrailingSeparatorAndUnreadableFolders) {
+TEST_F(FileTree, FolderWithoutTrailingSeparatorAndUnreadableFolders) {
     QStringList lista{QStringLiteral("antes")};
     ListarArquivos(FPasta.Arquivo(QStringLiteral("dados")), QStringLiteral("*.txt"), QString(),
                    false, lista);
@@ -112,7 +112,7 @@ TEST_F(ArvoreArquivos, FolderWithoutTrailingSeparatorAndUnreadableFolders) {
     EXPECT_EQ(lista.size(), 2);
 }
 
-TEST_F(ArvoreArquivos, LinksToFoldersAreNotFollowedAndSpecialFilesNotListed) {
+TEST_F(FileTree, LinksToFoldersAreNotFollowedAndSpecialFilesNotListed) {
     // A link back to the top would make the walk endless.
     ASSERT_EQ(::symlink(QFile::encodeName(FPasta.Caminho()).constData(),
                         QFile::encodeName(FPasta.Arquivo("dados/volta")).constData()),

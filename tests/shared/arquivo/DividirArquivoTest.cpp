@@ -29,9 +29,9 @@ struct CasoDivisao {
     QList<qint64> esperados;
 };
 
-class DividirArquivoTabela : public ::testing::TestWithParam<CasoDivisao> {};
+class SplitPieces : public ::testing::TestWithParam<CasoDivisao> {};
 
-TEST_P(DividirArquivoTabela, PecasJuntamDeVoltaOArquivo) {
+TEST_P(SplitPieces, PiecesJoinBackIntoTheArchive) {
     const CasoDivisao caso = GetParam();
     tnt::PastaTemporaria pasta;
     const QByteArray dados = Padrao(caso.tamanho);
@@ -56,7 +56,7 @@ TEST_P(DividirArquivoTabela, PecasJuntamDeVoltaOArquivo) {
     EXPECT_TRUE(tnt::LerArquivo(arquivo) == dados) << "the archive itself stays untouched";
 }
 
-INSTANTIATE_TEST_SUITE_P(Tamanhos, DividirArquivoTabela,
+INSTANTIATE_TEST_SUITE_P(Sizes, SplitPieces,
                          ::testing::Values(CasoDivisao{25'000, 10'000, {10'000, 10'000, 5'000}},
                                            // an exact multiple gives no empty last piece
                                            CasoDivisao{30'000, 10'000, {10'000, 10'000, 10'000}},
@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(Tamanhos, DividirArquivoTabela,
                                                         1024 * 1024 + 5}},
                                            CasoDivisao{0, 10, {0}}));
 
-TEST(DividirArquivo, NumeraComPeloMenosTresDigitos) {
+TEST(DividirArquivo, NumbersWithAtLeastThreeDigits) {
     EXPECT_EQ(tn::NomeParte(QStringLiteral("/a/b.zip"), 1), QStringLiteral("/a/b.zip.001"));
     EXPECT_EQ(tn::NomeParte(QStringLiteral("/a/b.zip"), 999), QStringLiteral("/a/b.zip.999"));
     EXPECT_EQ(tn::NomeParte(QStringLiteral("/a/b.zip"), 1000), QStringLiteral("/a/b.zip.1000"));
@@ -81,7 +81,7 @@ TEST(DividirArquivo, NumeraComPeloMenosTresDigitos) {
     EXPECT_TRUE(QFile::exists(arquivo + QStringLiteral(".1001")));
 }
 
-TEST(DividirArquivo, PastaDestinoERecriacaoDePecas) {
+TEST(DividirArquivo, TargetFolderAndRecreatedPieces) {
     tnt::PastaTemporaria pasta;
     const QString arquivo = pasta.Escrever(QStringLiteral("orig/b.zip"), Padrao(300));
     const QString destino = pasta.Arquivo(QStringLiteral("destino"));
@@ -95,7 +95,7 @@ TEST(DividirArquivo, PastaDestinoERecriacaoDePecas) {
     EXPECT_FALSE(QFile::exists(arquivo + QStringLiteral(".001")));
 }
 
-TEST(DividirArquivo, FalhasLevantamErroEmPortugues) {
+TEST(DividirArquivo, FailuresRaiseAPortugueseError) {
     tnt::PastaTemporaria pasta;
     try {
         tn::DividirArquivo(pasta.Arquivo(QStringLiteral("nao-existe.zip")), QString(), nullptr, 10);

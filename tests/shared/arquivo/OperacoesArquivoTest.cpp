@@ -26,38 +26,38 @@ struct CasoLog {
     QString erros;
 };
 
-class LerErrosLogCasos : public ::testing::TestWithParam<CasoLog> {};
+class GbakLogErrors : public ::testing::TestWithParam<CasoLog> {};
 
-TEST_P(LerErrosLogCasos, SoAsLinhasComERROR) {
+TEST_P(GbakLogErrors, KeepsOnlyTheLinesWithERROR) {
     tnt::PastaTemporaria t;
     EXPECT_EQ(LerErrosLog(t.Escrever(QStringLiteral("gbak.log"), GetParam().conteudo)),
               GetParam().erros);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Casos, LerErrosLogCasos,
+    Cases, GbakLogErrors,
     ::testing::Values(
         CasoLog{
-            "SemErros",
+            "NoErrors",
             "gbak:readied database x for backup\ngbak:closing file, committing, and finishing\n",
             ""},
         CasoLog{
-            "FimDeLinhaMisto",
+            "MixedLineEnds",
             "gbak: ERROR:Unable to complete network request\r\ngbak:exiting before completion due "
             "to errors\r"
             "gbak: ERROR:I/O error during \"open\" operation\ngbak: error:minusculas nao contam\n",
             "gbak: ERROR:Unable to complete network request\r\ngbak: ERROR:I/O error during "
             "\"open\" operation"},
-        CasoLog{"UltimaLinhaSemFim", "a\ngbak: ERROR:fim", "gbak: ERROR:fim"},
+        CasoLog{"LastLineWithoutEnd", "a\ngbak: ERROR:fim", "gbak: ERROR:fim"},
         CasoLog{"Windows1252", "gbak: ERROR:arquivo C:\\Relat\xf3rio.fdb\r\n",
                 QStringLiteral("gbak: ERROR:arquivo C:\\Relatório.fdb")},
-        CasoLog{"Utf8ComBom", "\xef\xbb\xbfgbak: ERROR:a\xc3\xa7\xc3\xa3o\n",
+        CasoLog{"Utf8WithBom", "\xef\xbb\xbfgbak: ERROR:a\xc3\xa7\xc3\xa3o\n",
                 QStringLiteral("gbak: ERROR:ação")},
-        CasoLog{"Utf16ComBom", Bytes("\xff\xfeg\0:\0 \0E\0R\0R\0O\0R\0:\0x\0\n\0"), "g: ERROR:x"},
-        CasoLog{"Vazio", "", ""}),
+        CasoLog{"Utf16WithBom", Bytes("\xff\xfeg\0:\0 \0E\0R\0R\0O\0R\0:\0x\0\n\0"), "g: ERROR:x"},
+        CasoLog{"Empty", "", ""}),
     [](const auto& info) { return std::string(info.param.nome); });
 
-TEST(LerErrosLog, ArquivoAusenteFalhaComOErroDoSistema) {
+TEST(LerErrosLog, MissingFileFailsWithTheSystemError) {
     tnt::PastaTemporaria t;
     try {
         LerErrosLog(t.Arquivo(QStringLiteral("falta.log")));
@@ -68,7 +68,7 @@ TEST(LerErrosLog, ArquivoAusenteFalhaComOErroDoSistema) {
     }
 }
 
-TEST(ApagarComEspera, ApagaAusenteOuLiberadoDepois) {
+TEST(ApagarComEspera, DeletesWhatIsMissingOrFreedLater) {
     tnt::PastaTemporaria t;
     ApagarComEspera(t.Arquivo(QStringLiteral("nao existe")));
     const QString f = t.Escrever(QStringLiteral("x.fdb"), "x");
@@ -93,7 +93,7 @@ TEST(ApagarComEspera, ApagaAusenteOuLiberadoDepois) {
     liberar.join();
 }
 
-TEST(ApagarComEspera, QueNuncaSeLiberaFalhaComOErroDoSistema) {
+TEST(ApagarComEspera, WhatIsNeverFreedFailsWithTheSystemError) {
     tnt::PastaTemporaria t;
     t.Escrever(QStringLiteral("preso/dentro"), "");
     try {
@@ -106,7 +106,7 @@ TEST(ApagarComEspera, QueNuncaSeLiberaFalhaComOErroDoSistema) {
     EXPECT_TRUE(QFileInfo::exists(t.Arquivo(QStringLiteral("preso/dentro"))));
 }
 
-TEST(NomeLivre, PrimeiroNomeQueNaoExiste) {
+TEST(NomeLivre, FirstNameThatDoesNotExist) {
     tnt::PastaTemporaria t;
     const QString base = t.Arquivo(QStringLiteral("x"));
     EXPECT_EQ(NomeLivre(base, QStringLiteral("fbk")), base + QStringLiteral(".fbk"));
@@ -122,7 +122,7 @@ TEST(NomeLivre, PrimeiroNomeQueNaoExiste) {
 
 // The restore moves a live database aside: a move must never replace a file,
 // and a failed one leaves both names as they were.
-TEST(MoverArquivo, RenomeiaSemSubstituirNada) {
+TEST(MoverArquivo, RenamesWithoutReplacingAnything) {
     tnt::PastaTemporaria t;
     const QString base = t.Escrever(QStringLiteral("Meus Dados/BASE.FDB"), "base");
     const QString velho = t.Arquivo(QStringLiteral("Meus Dados/BASEvelho.fdb"));
@@ -152,7 +152,7 @@ TEST(MoverArquivo, RenomeiaSemSubstituirNada) {
     EXPECT_FALSE(QFileInfo::exists(t.Arquivo(QStringLiteral("x"))));
 }
 
-TEST(MoverArquivo, EntreSistemasDeArquivosCopiaEApaga) {
+TEST(MoverArquivo, AcrossFileSystemsCopiesAndDeletes) {
     QTemporaryDir memoria(QStringLiteral("/dev/shm/tnt-mover-XXXXXX"));
     tnt::PastaTemporaria t;
     if (!memoria.isValid()) {

@@ -37,7 +37,7 @@ struct Mensagens {
     ~Mensagens() { DefinirExibidor({}); }
 };
 
-TEST(ArquivoVersionado, ExtensaoENomesVersionados) {
+TEST(ArquivoVersionado, ExtensionAndVersionedNames) {
     EXPECT_EQ(ExtensaoVersionada(QStringLiteral("/p/gbak")), QString());
     EXPECT_EQ(ExtensaoVersionada(QStringLiteral("/p/gbak.exe")), QStringLiteral(".exe"));
     EXPECT_EQ(ExtensaoVersionada(QStringLiteral("/p.d/firebird.msg")), QStringLiteral(".msg"));
@@ -49,7 +49,7 @@ TEST(ArquivoVersionado, ExtensaoENomesVersionados) {
               QStringLiteral("/p/gbak_2.5.9.27139"));
 }
 
-TEST(LocalizarArqVerAproximada, ParteMaisLongaDaVersaoQueExiste) {
+TEST(LocalizarArqVerAproximada, LongestPartOfTheVersionThatExists) {
     tnt::PastaTemporaria t;
     const QString gbak = t.Arquivo(QStringLiteral("gbak"));
     EXPECT_EQ(LocalizarArqVerAproximada(QStringLiteral("2.5.9.27139"), gbak), QString());
@@ -81,7 +81,7 @@ TEST(LocalizarArqVerAproximada, ParteMaisLongaDaVersaoQueExiste) {
     DefinirPastaPrograma({});
 }
 
-TEST(RenomearArqVerAproximada, GuardaOAntigoComASuaVersao) {
+TEST(RenomearArqVerAproximada, KeepsTheOldOneWithItsVersion) {
     Mensagens m;
     tnt::PastaTemporaria t;
     const QString alvo = t.Escrever(QStringLiteral("gbak"), Binario(QStringLiteral("2.5.2.26540")));
@@ -101,7 +101,7 @@ TEST(RenomearArqVerAproximada, GuardaOAntigoComASuaVersao) {
     EXPECT_EQ(tnt::LerArquivo(alvo), Binario(QStringLiteral("2.5.9.27139")));
 }
 
-TEST(RenomearArqVerAproximada, OrigemAusenteLevanta) {
+TEST(RenomearArqVerAproximada, MissingSourceRaises) {
     tnt::PastaTemporaria t;
     const QString alvo = t.Escrever(QStringLiteral("gbak"), "x");
     try {
@@ -114,7 +114,7 @@ TEST(RenomearArqVerAproximada, OrigemAusenteLevanta) {
     EXPECT_EQ(tnt::LerArquivo(alvo), QByteArray("x"));
 }
 
-TEST(RenomearArqVerAproximada, MensagemUsaAVersaoDoArquivoDeMensagens) {
+TEST(RenomearArqVerAproximada, MessageFileIsKeptUnderItsOwnVersion) {
     tnt::PastaTemporaria t;
     const QString alvo = t.Escrever(QStringLiteral("firebird.msg"), BytesMensagens(0x04));
     const QString origem = t.Escrever(QStringLiteral("firebird_2.1.msg"), BytesMensagens(0xC8));
@@ -123,7 +123,7 @@ TEST(RenomearArqVerAproximada, MensagemUsaAVersaoDoArquivoDeMensagens) {
     EXPECT_EQ(tnt::LerArquivo(t.Arquivo(QStringLiteral("firebird_2.5.2.msg"))), BytesMensagens(0x04));
 }
 
-TEST(RenomearArqVerAproximada, AlvoQueNaoSeSubstituiEMovidoParaOLado) {
+TEST(RenomearArqVerAproximada, TargetThatCannotBeReplacedIsMovedAside) {
     // A folder in the target's place cannot be copied over, but it can be
     // moved; its keep name is taken by a folder that cannot be deleted, so
     // the "-1" name is used.
@@ -141,7 +141,7 @@ TEST(RenomearArqVerAproximada, AlvoQueNaoSeSubstituiEMovidoParaOLado) {
     EXPECT_TRUE(m.textos.isEmpty()) << m.textos.join(QLatin1Char('\n')).toStdString();
 }
 
-TEST(RenomearArqVerAproximada, FalhaFinalEAvisadaSalvoMensagensNoBackup) {
+TEST(RenomearArqVerAproximada, FinalFailureIsReportedExceptMessagesInTheBackupTool) {
     tnt::PastaTemporaria t;
     const QString origem =
         t.Escrever(QStringLiteral("gbak_3.0"), Binario(QStringLiteral("3.0.11.33637")));
@@ -178,7 +178,7 @@ TEST(RenomearArqVerAproximada, FalhaFinalEAvisadaSalvoMensagensNoBackup) {
     }
 }
 
-TEST(RenomearArqVerAproximada, RecuperacaoPoeNomeSemPastaNaPastaDoPrograma) {
+TEST(RenomearArqVerAproximada, RecoveryPutsABareNameInTheProgramFolder) {
     tnt::PastaTemporaria t;
     DefinirPastaPrograma(t.Caminho());
     const QString origem =
@@ -193,7 +193,7 @@ TEST(RenomearArqVerAproximada, RecuperacaoPoeNomeSemPastaNaPastaDoPrograma) {
 }
 
 // The program folder, the Firebird root and the client, all fabricated.
-class Alinhar : public ::testing::Test {
+class ToolAlignment : public ::testing::Test {
 protected:
     tnt::PastaTemporaria t;
     QString p;
@@ -219,7 +219,7 @@ protected:
     }
 };
 
-TEST_F(Alinhar, CopiaDaVersaoDoClienteEntraNoLugarEAntigaFicaGuardada) {
+TEST_F(ToolAlignment, CopyOfTheClientsVersionTakesThePlaceAndTheOldOneIsKept) {
     Cliente(QStringLiteral("2.5.9.27139"));
     t.Escrever(QStringLiteral("prog/gbak"), Binario(QStringLiteral("2.5.2.26540")));
     t.Escrever(QStringLiteral("prog/gbak_2.5.9"), Binario(QStringLiteral("2.5.9.27139")));
@@ -234,7 +234,7 @@ TEST_F(Alinhar, CopiaDaVersaoDoClienteEntraNoLugarEAntigaFicaGuardada) {
     EXPECT_TRUE(m.textos.isEmpty());
 }
 
-TEST_F(Alinhar, SemCopiaNadaMudaENadaEAvisado) {
+TEST_F(ToolAlignment, WithoutACopyNothingChangesAndNothingIsReported) {
     Cliente(QStringLiteral("2.5.9.27139"));
     t.Escrever(QStringLiteral("prog/gbak"), Binario(QStringLiteral("2.5.2.26540")));
     const QStringList antes = QDir(p).entryList(QDir::Files);
@@ -244,7 +244,7 @@ TEST_F(Alinhar, SemCopiaNadaMudaENadaEAvisado) {
     EXPECT_TRUE(m.textos.isEmpty());
 }
 
-TEST_F(Alinhar, FerramentaAusenteNaPastaDoProgramaRecebeACopia) {
+TEST_F(ToolAlignment, ToolMissingFromTheProgramFolderGetsTheCopy) {
     Cliente(QStringLiteral("3.0.11.33637"));
     const QString copia = t.Escrever(QStringLiteral("prog/gfix_3.0.11.33637"),
                                      Binario(QStringLiteral("3.0.11.33637")));
@@ -255,7 +255,7 @@ TEST_F(Alinhar, FerramentaAusenteNaPastaDoProgramaRecebeACopia) {
     EXPECT_FALSE(QFileInfo::exists(p + QStringLiteral("gbak")));
 }
 
-TEST_F(Alinhar, ArquivoDeMensagensDoServidor) {
+TEST_F(ToolAlignment, TheServersMessageFile) {
     // 2.5.2 message file and a 2.5.2 client: nothing happens.
     Cliente(QStringLiteral("2.5.2.26540"));
     t.Escrever(QStringLiteral("servidor/firebird.msg"), BytesMensagens(0x04));
@@ -271,7 +271,7 @@ TEST_F(Alinhar, ArquivoDeMensagensDoServidor) {
     EXPECT_EQ(tnt::LerArquivo(raiz + QStringLiteral("firebird_2.5.2.msg")), BytesMensagens(0x04));
 }
 
-TEST_F(Alinhar, MensagensNaoReconhecidasFicam) {
+TEST_F(ToolAlignment, UnrecognisedMessagesStay) {
     Cliente(QStringLiteral("3.0.11.33637"));
     t.Escrever(QStringLiteral("servidor/firebird.msg"), BytesMensagens(0xE0));
     t.Escrever(QStringLiteral("prog/firebird_3.0.msg"), BytesMensagens(0x01));

@@ -29,7 +29,7 @@ QStringList LinhasDe(const TnComando& c, int& codigo) {
     return linhas;
 }
 
-TEST(FerramentasFirebirdReais, BackupERestoreEmbutidosComCaminhosComBlanks) {
+TEST(RealFirebirdTools, EmbeddedBackupAndRestoreWithPathsWithBlanks) {
     TN_REQUIRE(tnt::BancoFirebird::Disponivel() &&
                    !TnFerramentaFirebird(QStringLiteral("gbak")).Localizar().isEmpty(),
                "isql-fb and gbak (firebird3.0-utils) are needed");
@@ -67,7 +67,7 @@ TEST(FerramentasFirebirdReais, BackupERestoreEmbutidosComCaminhosComBlanks) {
     EXPECT_TRUE(r.saida.contains(QStringLiteral("16384"))) << r.saida.toStdString();
 }
 
-TEST(FerramentasFirebirdReais, FalhaDoGbakTemCodigoLinhasELogComErros) {
+TEST(RealFirebirdTools, GbakFailureHasACodeLinesAndALogWithErrors) {
     TN_REQUIRE(!TnFerramentaFirebird(QStringLiteral("gbak")).Localizar().isEmpty(),
                "gbak is needed");
     tnt::PastaTemporaria pasta;
@@ -87,7 +87,7 @@ TEST(FerramentasFirebirdReais, FalhaDoGbakTemCodigoLinhasELogComErros) {
     Q_UNUSED(linhas);
 }
 
-TEST(FerramentasFirebirdReais, GfixValidaBancoSaoSemImprimirNada) {
+TEST(RealFirebirdTools, GfixValidatesASoundDatabaseWithoutPrintingAnything) {
     TN_REQUIRE(tnt::BancoFirebird::Disponivel() &&
                    !TnFerramentaFirebird(QStringLiteral("gfix")).Localizar().isEmpty(),
                "isql-fb and gfix are needed");
@@ -109,7 +109,7 @@ TEST(FerramentasFirebirdReais, GfixValidaBancoSaoSemImprimirNada) {
     EXPECT_FALSE(r.texto.isEmpty());
 }
 
-TEST(ServidorFirebird, SobeEmPortaLivreEAceitaSoASenhaConhecida) {
+TEST(ServidorFirebird, StartsOnAFreePortAndAcceptsOnlyTheKnownPassword) {
     TN_REQUIRE(tnt::ServidorFirebird::Disponivel(), "firebird3.0-server and isql-fb are needed");
     tnt::ServidorFirebird servidor;
     ASSERT_TRUE(servidor.Iniciar()) << servidor.Erro().toStdString();

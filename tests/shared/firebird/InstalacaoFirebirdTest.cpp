@@ -43,7 +43,7 @@ struct Restaurar {
     }
 };
 
-TEST(DiretorioFirebird, OrdemDasRegras) {
+TEST(DiretorioFirebird, OrderOfTheRules) {
     tnt::PastaTemporaria t;
     TnLocaisFirebird l;
     l.pastaOpt = t.Arquivo(QStringLiteral("opt/firebird"));
@@ -65,7 +65,7 @@ TEST(DiretorioFirebird, OrdemDasRegras) {
     EXPECT_EQ(LocalizarDiretorioFirebird(l), QStringLiteral("/srv/fb/"));
 }
 
-TEST(DiretorioFirebird, PastaBinEClienteInjetaveis) {
+TEST(DiretorioFirebird, BinFolderAndClientCanBeInjected) {
     Restaurar r;
     tnt::PastaTemporaria t;
     t.Escrever(QStringLiteral("raiz/bin/gbak"), "");
@@ -91,7 +91,7 @@ TEST(DiretorioFirebird, PastaBinEClienteInjetaveis) {
     EXPECT_EQ(VersaoArquivo(ClienteFirebird()), QStringLiteral("3.0.1.1"));
 }
 
-TEST(LocalizarPrograma, PastaDoProgramaDepoisBinDoFirebirdDepoisPath) {
+TEST(LocalizarPrograma, ProgramFolderThenFirebirdBinThenPath) {
     Restaurar r;
     tnt::PastaTemporaria t;
     DefinirPastaPrograma(t.Arquivo(QStringLiteral("prog")));
@@ -120,33 +120,34 @@ struct CasoVersao {
     QString versao;
 };
 
-class VersaoArquivoCasos : public ::testing::TestWithParam<CasoVersao> {};
+class FileVersionStrings : public ::testing::TestWithParam<CasoVersao> {};
 
-TEST_P(VersaoArquivoCasos, LidaDosBytes) {
+TEST_P(FileVersionStrings, ReadFromTheBytes) {
     tnt::PastaTemporaria t;
     EXPECT_EQ(VersaoArquivo(t.Escrever(QStringLiteral("arquivo"), GetParam().conteudo)),
               GetParam().versao);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Casos, VersaoArquivoCasos,
+    Cases, FileVersionStrings,
     ::testing::Values(
         CasoVersao{"Firebird3", Binario(QStringLiteral("3.0.11.33637"), QStringLiteral("3.0")),
                    "3.0.11.33637"},
         CasoVersao{"Windows25", Bytes("MZ\0\0WI-V2.5.9.27139 Firebird 2.5\0"), "2.5.9.27139"},
         // Client libraries also carry the InterBase-compatible string first.
-        CasoVersao{"CompatibilidadeAntes",
+        CasoVersao{"CompatibilityStringFirst",
                    Bytes("LI-V6.3.11.3363737 Firebird 3.0\0xx\0LI-V3.0.11.33637 Firebird 3.0\0"),
                    "3.0.11.33637"},
-        CasoVersao{"SoCompatibilidade", Bytes("LI-V6.3.11.33637 Firebird 3.0\0"), "6.3.11.33637"},
+        CasoVersao{"OnlyCompatibilityString", Bytes("LI-V6.3.11.33637 Firebird 3.0\0"),
+                   "6.3.11.33637"},
         CasoVersao{"Beta", Bytes("LI-T4.0.0.1963 Firebird 4.0 Release Candidate 1\0"),
                    "4.0.0.1963"},
-        CasoVersao{"TresNumerosNaoServem", Bytes("LI-V3.0.11 Firebird 3.0\0"), ""},
-        CasoVersao{"SemPrefixoDePlataforma", Bytes("version 3.0.11.33637 Firebird 3.0\0"), ""},
-        CasoVersao{"SemVersao", QByteArray(5000, 'a'), ""}, CasoVersao{"Vazio", QByteArray(), ""}),
+        CasoVersao{"ThreeNumbersDoNotCount", Bytes("LI-V3.0.11 Firebird 3.0\0"), ""},
+        CasoVersao{"NoPlatformPrefix", Bytes("version 3.0.11.33637 Firebird 3.0\0"), ""},
+        CasoVersao{"NoVersion", QByteArray(5000, 'a'), ""}, CasoVersao{"Empty", QByteArray(), ""}),
     [](const auto& info) { return std::string(info.param.nome); });
 
-TEST(VersaoArquivo, ArquivoAusenteEFerramentasInstaladas) {
+TEST(VersaoArquivo, MissingFileAndInstalledTools) {
     EXPECT_EQ(VersaoArquivo(QStringLiteral("/tn/nao/existe/gbak")), QString());
     const QString gbak = LocalizarNoPath(QStringLiteral("gbak"));
     TN_REQUIRE(!gbak.isEmpty(), "gbak (firebird3.0-utils) is needed");
@@ -162,7 +163,7 @@ struct CasoMsg {
     const char* versao;
 };
 
-TEST(VersaoFirebirdMsg, TabelaDoQuintoByte) {
+TEST(VersaoFirebirdMsg, TableOfTheFifthByte) {
     const CasoMsg casos[] = {{0xAC, "1.5"},   {0xD0, "2.0"},   {0x9C, "2.1.0"}, {0xD4, "2.1.2"},
                              {0xC8, "2.1.3"}, {0xF4, "2.5.0"}, {0x3C, "2.5.1"}, {0x04, "2.5.2"},
                              {0xB0, "2.5.5"}, {0xE0, ""},      {0x00, ""}};
@@ -182,7 +183,7 @@ TEST(VersaoFirebirdMsg, TabelaDoQuintoByte) {
     EXPECT_EQ(VersaoFirebirdMsg(t.Arquivo(QStringLiteral("falta.msg"))), QString());
 }
 
-TEST(VersaoFirebirdMsg, MensagensDoFirebird3NaoEstaoNaTabela) {
+TEST(VersaoFirebirdMsg, Firebird3MessagesAreNotInTheTable) {
     const QString raiz = DiretorioFirebird();
     TN_REQUIRE(QFile::exists(raiz + QStringLiteral("firebird.msg")),
                "an installed firebird.msg is needed");

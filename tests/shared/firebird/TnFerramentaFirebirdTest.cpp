@@ -16,7 +16,7 @@ using namespace tn;
 
 namespace {
 
-TEST(FerramentaFirebird, SenhaSoNoAmbienteEMascaradaNoTexto) {
+TEST(FerramentaFirebird, PasswordOnlyInTheEnvironmentAndMaskedInTheText) {
     const TnFerramentaFirebird gbak(QStringLiteral("gbak"));
     const TnComando c = gbak.comando(
         {QStringLiteral("-Backup"), QStringLiteral("-z"), QStringLiteral("srv/3050:/d/BASE.FDB"),
@@ -85,7 +85,7 @@ private:
 // Firebird's tools read a file name through the locale's character set: a
 // path with accents must reach them readable whatever locale the desktop,
 // cron or sudo left behind.
-TEST(FerramentaFirebird, CaminhoComAcentosEmQualquerLocale) {
+TEST(FerramentaFirebird, PathWithAccentsUnderAnyLocale) {
     const QString gfix = QStandardPaths::findExecutable(QStringLiteral("gfix"));
     TN_REQUIRE(!gfix.isEmpty() && tnt::BancoFirebird::Disponivel(), "gfix and isql-fb");
     tnt::PastaTemporaria t;
@@ -118,7 +118,7 @@ TEST(FerramentaFirebird, CaminhoComAcentosEmQualquerLocale) {
     }
 }
 
-TEST(FerramentaFirebird, CopiaNaPastaDoProgramaVemPrimeiro) {
+TEST(FerramentaFirebird, CopyInTheProgramFolderComesFirst) {
     tnt::PastaTemporaria t;
     DefinirPastaPrograma(t.Caminho());
     DefinirDiretorioBinFirebird(t.Arquivo(QStringLiteral("bin")));

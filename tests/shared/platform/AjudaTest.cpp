@@ -13,7 +13,7 @@ using tnt::PastaTemporaria;
 
 namespace {
 
-class AjudaTeste : public ::testing::Test {
+class HelpPages : public ::testing::Test {
 protected:
     void SetUp() override {
         DefinirIniciadorDesacoplado([this](const QString& programa, const QStringList& args) {
@@ -50,14 +50,14 @@ TEST(PaginaDoTopico, ExtensionRemovedAndDotsReplaced) {
     }
 }
 
-TEST_F(AjudaTeste, OpensTheTopicPageInTheBrowser) {
+TEST_F(HelpPages, OpensTheTopicPageInTheBrowser) {
     const QString pagina = FPasta.Escrever(QStringLiteral("ajuda/Tornivo.html"), "<html></html>");
     MostrarAjuda(QStringLiteral("Tornivo.htm"));
     ASSERT_EQ(FInicios.size(), 1);
     EXPECT_EQ(FInicios[0], QStringLiteral("xdg-open ") + QUrl::fromLocalFile(pagina).toString());
 }
 
-TEST_F(AjudaTeste, MissingHelpRaisesItsMessage) {
+TEST_F(HelpPages, MissingHelpRaisesItsMessage) {
     for (bool comPasta : {false, true}) {
         if (comPasta) {
             FPasta.Escrever(QStringLiteral("ajuda/Outro.html"), "x");
@@ -72,7 +72,7 @@ TEST_F(AjudaTeste, MissingHelpRaisesItsMessage) {
     EXPECT_TRUE(FInicios.isEmpty());
 }
 
-TEST_F(AjudaTeste, ABrowserThatCannotStartIsReported) {
+TEST_F(HelpPages, ABrowserThatCannotStartIsReported) {
     FPasta.Escrever(QStringLiteral("ajuda/Tornivo.html"), "x");
     FIniciaOk = false;
     EXPECT_THROW(MostrarAjuda(QStringLiteral("Tornivo.htm")), TnErro);

@@ -15,7 +15,7 @@ using tnt::PastaTemporaria;
 namespace {
 
 // The user's folders point into a temporary home for the test's length.
-class AssociacaoTeste : public ::testing::Test {
+class FileAssociation : public ::testing::Test {
 protected:
     void SetUp() override {
         for (const char* v : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
@@ -53,7 +53,7 @@ protected:
 
 } // namespace
 
-TEST_F(AssociacaoTeste, RegistersTypeEntryAndDefault) {
+TEST_F(FileAssociation, RegistersTypeEntryAndDefault) {
     RegistrarExtensao(QStringLiteral("Tornivo"), QStringLiteral("/opt/tornivo/tornivo"),
                       QStringLiteral("tnv"));
     const QString mime = Ler("dados/mime/packages/tornivo.xml");
@@ -72,7 +72,7 @@ TEST_F(AssociacaoTeste, RegistersTypeEntryAndDefault) {
               !mimeTool.isEmpty());
 }
 
-TEST_F(AssociacaoTeste, AnotherDefaultIsReplacedAndTheRestKept) {
+TEST_F(FileAssociation, AnotherDefaultIsReplacedAndTheRestKept) {
     FHome.Escrever(QStringLiteral("config/mimeapps.list"),
                    "[Added Associations]\ntext/plain=gedit.desktop;\n\n"
                    "[Default Applications]\ntext/html=firefox.desktop\n"
@@ -86,7 +86,7 @@ TEST_F(AssociacaoTeste, AnotherDefaultIsReplacedAndTheRestKept) {
                              "[Removed Associations]\n"));
 }
 
-TEST_F(AssociacaoTeste, ProgramPathWithReservedCharactersIsQuotedForTheExecLine) {
+TEST_F(FileAssociation, ProgramPathWithReservedCharactersIsQuotedForTheExecLine) {
     RegistrarExtensao(QStringLiteral("Tornivo"),
                       QStringLiteral("/opt/My \"Apps\" $x\\100%/tornivo"), QStringLiteral("tnv"));
     EXPECT_TRUE(Ler("dados/applications/tornivo.desktop")
@@ -103,7 +103,7 @@ TEST_F(AssociacaoTeste, ProgramPathWithReservedCharactersIsQuotedForTheExecLine)
                     .contains(QStringLiteral("\nExec=/opt/aplicação/tornivo %f\n")));
 }
 
-TEST_F(AssociacaoTeste, FailuresCarryTheRegistrationMessage) {
+TEST_F(FileAssociation, FailuresCarryTheRegistrationMessage) {
     // The data folder is a file: nothing can be created under it.
     FHome.Escrever(QStringLiteral("dados"), "x");
     try {

@@ -14,7 +14,7 @@ using namespace tn;
 
 namespace {
 
-class EnergiaTeste : public ::testing::Test {
+class PowerManagement : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         if (QCoreApplication::instance() == nullptr) {
@@ -38,7 +38,7 @@ protected:
 
 } // namespace
 
-TEST_F(EnergiaTeste, SleepsOnlyWhenTheSystemSaysYesAndNeverPrompts) {
+TEST_F(PowerManagement, SleepsOnlyWhenTheSystemSaysYesAndNeverPrompts) {
     struct Caso {
         const char* parametros;
         bool suspender;
@@ -63,7 +63,7 @@ TEST_F(EnergiaTeste, SleepsOnlyWhenTheSystemSaysYesAndNeverPrompts) {
     }
 }
 
-TEST_F(EnergiaTeste, MissingServiceOrBusIsSilent) {
+TEST_F(PowerManagement, MissingServiceOrBusIsSilent) {
     tnt::LogindFalso semLogind;
     TN_REQUIRE(semLogind.Iniciar(QString(), false), semLogind.Erro().toStdString());
     DefinirBarramentoEnergia(semLogind.Endereco());

@@ -40,7 +40,7 @@ TnTarefaAgendada Tarefa(const QString& nome) {
     return t;
 }
 
-class CrontabTeste : public ::testing::Test {
+class CrontabScheduler : public ::testing::Test {
 protected:
     void SetUp() override {
         TN_REQUIRE(FUsuario.Valido(), FUsuario.Motivo().toStdString());
@@ -54,7 +54,7 @@ protected:
 
 } // namespace
 
-TEST_F(CrontabTeste, CreateFindEditDeleteKeepsEveryForeignLine) {
+TEST_F(CrontabScheduler, CreateFindEditDeleteKeepsEveryForeignLine) {
     ASSERT_TRUE(FUsuario.Instalar(Alheias)) << FUsuario.Motivo().toStdString();
     EXPECT_TRUE(FAgendador->Listar().isEmpty()) << "a quoted mention of the tag is not a job";
 
@@ -98,7 +98,7 @@ TEST_F(CrontabTeste, CreateFindEditDeleteKeepsEveryForeignLine) {
     EXPECT_EQ(FUsuario.Crontab(), Alheias);
 }
 
-TEST_F(CrontabTeste, SecondJobOfTheSameNameIsRefusedAndNothingChanges) {
+TEST_F(CrontabScheduler, SecondJobOfTheSameNameIsRefusedAndNothingChanges) {
     FAgendador->Criar(Tarefa(QStringLiteral("diario")));
     FAgendador->Criar(Tarefa(QStringLiteral("semanal")));
     const QByteArray antes = FUsuario.Crontab();
@@ -112,7 +112,7 @@ TEST_F(CrontabTeste, SecondJobOfTheSameNameIsRefusedAndNothingChanges) {
     EXPECT_EQ(FAgendador->Listar().size(), 2);
 }
 
-TEST_F(CrontabTeste, DeletingTheOnlyJobLeavesNoCrontabAndMissingJobsAreNoError) {
+TEST_F(CrontabScheduler, DeletingTheOnlyJobLeavesNoCrontabAndMissingJobsAreNoError) {
     FAgendador->Excluir(QStringLiteral("nenhum"));
     bool existe = true;
     FUsuario.Crontab(&existe);
@@ -127,7 +127,7 @@ TEST_F(CrontabTeste, DeletingTheOnlyJobLeavesNoCrontabAndMissingJobsAreNoError) 
     EXPECT_THROW(FAgendador->Alterar(Tarefa(QStringLiteral("diario"))), TnErro);
 }
 
-TEST_F(CrontabTeste, HandEditedScheduleIsListedAndDeletedButNotEdited) {
+TEST_F(CrontabScheduler, HandEditedScheduleIsListedAndDeletedButNotEdited) {
     ASSERT_TRUE(FUsuario.Instalar(Alheias + "*/30 8-18 * * * /x # tornivo: diario / backup\n"));
     const QList<TnTarefaAgendada> lista = FAgendador->Listar();
     ASSERT_EQ(lista.size(), 1);
@@ -137,7 +137,7 @@ TEST_F(CrontabTeste, HandEditedScheduleIsListedAndDeletedButNotEdited) {
     EXPECT_EQ(FUsuario.Crontab(), Alheias);
 }
 
-TEST_F(CrontabTeste, CommandTooLongForCronIsRefusedBeforeAnythingIsWritten) {
+TEST_F(CrontabScheduler, CommandTooLongForCronIsRefusedBeforeAnythingIsWritten) {
     ASSERT_TRUE(FUsuario.Instalar(Alheias));
     TnTarefaAgendada t = Tarefa(QStringLiteral("diario"));
     t.Argumentos[0] = QStringLiteral("/b/") + QString(990, QLatin1Char('x')) + ".tnv";
@@ -153,7 +153,7 @@ TEST_F(CrontabTeste, CommandTooLongForCronIsRefusedBeforeAnythingIsWritten) {
 // The line as cron runs it: cron's escapes undone as crontab(5) describes
 // them, then /bin/sh in cron's bare environment. Every argument must reach
 // the program whole, in the working folder, with its output in the log.
-TEST_F(CrontabTeste, StoredLineRunsTheProgramWithEveryArgumentWhole) {
+TEST_F(CrontabScheduler, StoredLineRunsTheProgramWithEveryArgumentWhole) {
     PastaTemporaria pasta;
     const QString programa = pasta.Escrever(
         QStringLiteral("bin dir/programa 'x'"),
@@ -191,7 +191,7 @@ TEST_F(CrontabTeste, StoredLineRunsTheProgramWithEveryArgumentWhole) {
     EXPECT_EQ(lista[0].Comando, comando.left(comando.indexOf(QLatin1String(" # tornivo: "))));
 }
 
-TEST(CrontabFalho, UnreadableOrUnwritableCrontabIsAClearErrorAndNothingIsWritten) {
+TEST(UnusableCrontab, UnreadableOrUnwritableCrontabIsAClearErrorAndNothingIsWritten) {
     PastaTemporaria pasta;
     const QString gravado = pasta.Arquivo(QStringLiteral("gravado"));
     const auto falso = [&](const QByteArray& corpo) {
@@ -234,7 +234,7 @@ TEST(CrontabFalho, UnreadableOrUnwritableCrontabIsAClearErrorAndNothingIsWritten
     }
 }
 
-TEST(LinhaCrontab, OnlyOurTaggedLinesAreReadWithTheirSchedule) {
+TEST(CrontabLine, OnlyOurTaggedLinesAreReadWithTheirSchedule) {
     struct Caso {
         const char* linha;
         bool nossa;
@@ -276,7 +276,7 @@ TEST(LinhaCrontab, OnlyOurTaggedLinesAreReadWithTheirSchedule) {
     }
 }
 
-TEST(LinhaCrontab, BadNamesAndSchedulesAreRefused) {
+TEST(CrontabLine, BadNamesAndSchedulesAreRefused) {
     TnTarefaAgendada t = Tarefa(QStringLiteral("diario"));
     const auto recusa = [&](const TnTarefaAgendada& x) {
         EXPECT_THROW(MontarLinhaCrontab(x, QStringLiteral("/t")), TnErro) << x.Nome.toStdString();

@@ -54,7 +54,7 @@ bool processoVivo(pid_t pid) {
     return true;
 }
 
-TEST(ExecutarComando, LinhasChegamComAsRegrasDeFimDeLinha) {
+TEST(ExecutarComando, LinesArriveByTheLineEndRules) {
     // Each printf is its own write, so the lines cross read boundaries.
     const Execucao e =
         Executar(sh(QStringLiteral("printf 'a\\r\\r'; sleep 0.05; printf '\\nb\\n'; printf abc")));
@@ -62,17 +62,17 @@ TEST(ExecutarComando, LinhasChegamComAsRegrasDeFimDeLinha) {
     EXPECT_EQ(e.linhas, (QStringList{"a", "", "b", "abc"}));
 }
 
-TEST(ExecutarComando, TextoSemFimDeLinhaChegaUmaVezNoFim) {
+TEST(ExecutarComando, TextWithoutLineEndArrivesOnceAtTheEnd) {
     const Execucao e = Executar(sh(QStringLiteral("printf abc; exit 0")));
     EXPECT_EQ(e.linhas, QStringList{"abc"});
 }
 
-TEST(ExecutarComando, SaidaDeErroVemJuntoNaOrdem) {
+TEST(ExecutarComando, ErrorOutputComesAlongInOrder) {
     const Execucao e = Executar(sh(QStringLiteral("echo um; echo dois >&2; echo tres")));
     EXPECT_EQ(e.linhas, (QStringList{"um", "dois", "tres"}));
 }
 
-TEST(ExecutarComando, CodigosDeSaida) {
+TEST(ExecutarComando, ExitCodes) {
     EXPECT_EQ(Executar(sh(QStringLiteral("exit 3"))).codigo, 3);
     EXPECT_EQ(Executar(sh(QStringLiteral("exit 0"))).codigo, 0);
     // Death by a signal has no exit code to read.
@@ -92,7 +92,7 @@ TEST(ExecutarComando, CodigosDeSaida) {
     EXPECT_EQ(ExecutarComando(sh(QStringLiteral("seq 1 50000; exit 4"))), 4);
 }
 
-TEST(ExecutarComando, ArgumentosAmbienteEntradaEPasta) {
+TEST(ExecutarComando, ArgumentsEnvironmentInputAndFolder) {
     tnt::PastaTemporaria pasta;
     TnComando c = sh(QStringLiteral("printf '%s|' \"$1\" \"$ISC_USER\" \"$ISC_PASSWORD\" "
                                     "\"$(pwd)\"; read x; echo \"lido:$x\""));
@@ -110,7 +110,7 @@ TEST(ExecutarComando, ArgumentosAmbienteEntradaEPasta) {
                   QDir(pasta.Caminho()).canonicalPath() + QStringLiteral("|lido:senha do 7z"));
 }
 
-TEST(ExecutarComando, EntradaMaiorQueOBufferDoCanal) {
+TEST(ExecutarComando, InputLargerThanThePipeBuffer) {
     // The input is fed while the output is read: neither side may block.
     TnComando c;
     c.programa = QStringLiteral("cat");
@@ -121,7 +121,7 @@ TEST(ExecutarComando, EntradaMaiorQueOBufferDoCanal) {
     EXPECT_EQ(e.linhas[0].size(), 1 << 20);
 }
 
-TEST(ExecutarComando, FerramentaQueFechaAEntradaNaoDerrubaQuemChama) {
+TEST(ExecutarComando, ToolThatClosesItsInputDoesNotBringDownTheCaller) {
     TnComando c = sh(QStringLiteral("exec 0<&-; echo fechado"));
     c.entrada = QByteArray(1 << 20, 'x');
     const Execucao e = Executar(c);
@@ -129,13 +129,13 @@ TEST(ExecutarComando, FerramentaQueFechaAEntradaNaoDerrubaQuemChama) {
     EXPECT_EQ(e.linhas, QStringList{"fechado"});
 }
 
-TEST(ExecutarComando, CaractereCortadoEntreEscritasChegaInteiro) {
+TEST(ExecutarComando, CharacterCutBetweenWritesArrivesWhole) {
     const Execucao e =
         Executar(sh(QStringLiteral("printf 'a\\303'; sleep 0.1; printf '\\247\\303\\243o\\n'")));
     EXPECT_EQ(e.linhas, QStringList{QStringLiteral("ação")});
 }
 
-TEST(ExecutarComando, AbortarNoManipuladorEncerraOGrupoTodo) {
+TEST(ExecutarComando, AbortInTheHandlerEndsTheWholeGroup) {
     // The script prints its pid and that of a child it started, then
     // chatters forever; the first line asks for the abort.
     const Execucao e =
@@ -149,7 +149,7 @@ TEST(ExecutarComando, AbortarNoManipuladorEncerraOGrupoTodo) {
     EXPECT_FALSE(processoVivo(pids[1].toInt()));
 }
 
-TEST(ExecutarComando, CancelarDeOutraThreadComFerramentaCalada) {
+TEST(ExecutarComando, CancelFromAnotherThreadWithASilentTool) {
     std::atomic<bool> cancelar{false};
     QStringList linhas;
     std::thread cancelador([&cancelar] {
@@ -165,27 +165,27 @@ TEST(ExecutarComando, CancelarDeOutraThreadComFerramentaCalada) {
     EXPECT_FALSE(processoVivo(linhas[0].toInt()));
 }
 
-TEST(ExecutarComando, FerramentaQueIgnoraTermEForcada) {
+TEST(ExecutarComando, ToolThatIgnoresTermIsForced) {
     std::atomic<bool> cancelar{true};
     const int codigo = ExecutarComando(sh(QStringLiteral("trap '' TERM; sleep 60")), {}, &cancelar);
     EXPECT_EQ(codigo, TnCodigoCancelado);
 }
 
-TEST(ExecutarComando, NetoQueSeguraOCanalNaoPrendeAEspera) {
+TEST(ExecutarComando, GrandchildHoldingThePipeDoesNotHoldTheWait) {
     // The tool ends while something it left behind keeps the pipe open.
     const Execucao e = Executar(sh(QStringLiteral("sleep 5 & echo pronto; exit 7")));
     EXPECT_EQ(e.codigo, 7);
     EXPECT_EQ(e.linhas, QStringList{"pronto"});
 }
 
-TEST(ExecutarComando, ChamavelDeUmaThreadDeTrabalho) {
+TEST(ExecutarComando, CallableFromAWorkerThread) {
     Execucao e;
     std::thread t([&e] { e = Executar(sh(QStringLiteral("echo de fora"))); });
     t.join();
     EXPECT_EQ(e.linhas, QStringList{"de fora"});
 }
 
-TEST(ExecutarCapturando, EmulaOConsoleEDevolveOCodigo) {
+TEST(ExecutarCapturando, EmulatesTheConsoleAndReturnsTheCode) {
     TnCaptura r = ExecutarCapturando(sh(
         QStringLiteral("printf 'abc\\rxy\\r\\n'; printf '10%%\\r'; printf 'fim\\n' >&2; exit 2")));
     EXPECT_EQ(r.codigo, 2);
@@ -197,7 +197,7 @@ TEST(ExecutarCapturando, EmulaOConsoleEDevolveOCodigo) {
     EXPECT_EQ(r.texto, QString());
 }
 
-TEST(ExecutarCapturando, ProgramaAusenteDaMenosUmETextoVazio) {
+TEST(ExecutarCapturando, MissingProgramGivesMinusOneAndEmptyText) {
     TnComando c;
     c.programa = QStringLiteral("/tn/nao/existe/gfix");
     const TnCaptura r = ExecutarCapturando(c);
@@ -205,7 +205,7 @@ TEST(ExecutarCapturando, ProgramaAusenteDaMenosUmETextoVazio) {
     EXPECT_TRUE(r.texto.isEmpty());
 }
 
-TEST(ExecutarCapturando, ProgressoECancelamento) {
+TEST(ExecutarCapturando, ProgressAndCancellation) {
     std::atomic<bool> cancelar{false};
     QString visto;
     const TnCaptura r = ExecutarCapturando(sh(QStringLiteral("echo come\\ca; exec sleep 60")),
@@ -218,7 +218,7 @@ TEST(ExecutarCapturando, ProgressoECancelamento) {
     EXPECT_EQ(r.texto, QStringLiteral("comeca\r\n"));
 }
 
-TEST(Comando, TextoExibidoMascaraSegredos) {
+TEST(Comando, DisplayedTextMasksSecrets) {
     TnComando c;
     c.programa = QStringLiteral("7zz");
     c.argumentos = {QStringLiteral("a"), QStringLiteral("-pSegredo1"),

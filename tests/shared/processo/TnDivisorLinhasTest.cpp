@@ -28,32 +28,32 @@ QStringList Dividir(const std::vector<QString>& pedacos) {
     return linhas;
 }
 
-class DivisorLinhasCasos : public ::testing::TestWithParam<CasoDivisor> {};
+class LineSplitterRules : public ::testing::TestWithParam<CasoDivisor> {};
 
-TEST_P(DivisorLinhasCasos, EntregaAsLinhasDaRegra) {
+TEST_P(LineSplitterRules, DeliversTheLinesOfTheRule) {
     EXPECT_EQ(Dividir(GetParam().pedacos), GetParam().linhas);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Regras, DivisorLinhasCasos,
-    ::testing::Values(CasoDivisor{"SemFimDeLinha", {"abc"}, {"abc"}},
-                      CasoDivisor{"CrIsoladoTerminaLinha", {"a\r\r\nb\n"}, {"a", "", "b"}},
+    Rules, LineSplitterRules,
+    ::testing::Values(CasoDivisor{"NoLineEnd", {"abc"}, {"abc"}},
+                      CasoDivisor{"LoneCrEndsALine", {"a\r\r\nb\n"}, {"a", "", "b"}},
                       CasoDivisor{"CrLf", {"a\r\nb\r\n"}, {"a", "b"}},
-                      CasoDivisor{"CrAntesDoLfNaoColado", {"x\ry\n"}, {"x", "y"}},
-                      CasoDivisor{"ProgressoComCr", {"50%\r60%\r"}, {"50%", "60%"}},
-                      CasoDivisor{"CrNoFimEsperaOLf", {"a\r", "\nb"}, {"a", "b"}},
-                      CasoDivisor{"CrNoFimSemLfDepois", {"a\r", "b\n"}, {"a", "b"}},
-                      CasoDivisor{"LinhasVazias", {"\n\n"}, {"", ""}},
-                      CasoDivisor{"CrFinalViraLinhaVazia", {"a\n\r"}, {"a", ""}},
-                      CasoDivisor{"CrDepoisDoLf", {"a\n\rb\n"}, {"a", "", "b"}},
-                      CasoDivisor{"MisturaNumPedaco", {"a\rb\r\nc"}, {"a", "b", "c"}},
+                      CasoDivisor{"CrNotRightBeforeLf", {"x\ry\n"}, {"x", "y"}},
+                      CasoDivisor{"ProgressWithCr", {"50%\r60%\r"}, {"50%", "60%"}},
+                      CasoDivisor{"CrAtTheEndWaitsForTheLf", {"a\r", "\nb"}, {"a", "b"}},
+                      CasoDivisor{"CrAtTheEndWithoutLfAfter", {"a\r", "b\n"}, {"a", "b"}},
+                      CasoDivisor{"EmptyLines", {"\n\n"}, {"", ""}},
+                      CasoDivisor{"FinalCrBecomesAnEmptyLine", {"a\n\r"}, {"a", ""}},
+                      CasoDivisor{"CrAfterTheLf", {"a\n\rb\n"}, {"a", "", "b"}},
+                      CasoDivisor{"MixInOneChunk", {"a\rb\r\nc"}, {"a", "b", "c"}},
                       CasoDivisor{
-                          "LinhaEmVariosPedacos", {"ab", "c", "d\nef", "\n"}, {"abcd", "ef"}},
-                      CasoDivisor{"LfSozinhoEmPedaco", {"abc", "\n", "\n"}, {"abc", ""}},
-                      CasoDivisor{"Nada", {}, {}}, CasoDivisor{"PedacoVazio", {""}, {}}),
+                          "LineInSeveralChunks", {"ab", "c", "d\nef", "\n"}, {"abcd", "ef"}},
+                      CasoDivisor{"LfAloneInAChunk", {"abc", "\n", "\n"}, {"abc", ""}},
+                      CasoDivisor{"Nothing", {}, {}}, CasoDivisor{"EmptyChunk", {""}, {}}),
     [](const auto& info) { return std::string(info.param.nome); });
 
-TEST(DivisorLinhas, MuitasLinhasNumPedacoSaoTodasEntregues) {
+TEST(DivisorLinhas, ManyLinesInOneChunkAreAllDelivered) {
     QString grande;
     QStringList esperadas;
     for (int i = 0; i < 20000; ++i) {
@@ -63,7 +63,7 @@ TEST(DivisorLinhas, MuitasLinhasNumPedacoSaoTodasEntregues) {
     EXPECT_EQ(Dividir({grande}), esperadas);
 }
 
-TEST(DecodificadorSaida, CaractereCortadoEntreLeiturasNaoSeQuebra) {
+TEST(DecodificadorSaida, CharacterCutBetweenReadsIsNotBroken) {
     const QByteArray bytes = QStringLiteral("ação €😀 fim").toUtf8();
     for (qsizetype corte = 0; corte <= bytes.size(); ++corte) {
         TnDecodificadorSaida d;
@@ -81,7 +81,7 @@ TEST(DecodificadorSaida, CaractereCortadoEntreLeiturasNaoSeQuebra) {
     EXPECT_EQ(texto + d.Finalizar(), QStringLiteral("ação €😀 fim"));
 }
 
-TEST(DecodificadorSaida, BytesQueNaoSaoUtf8SaoLidosComoWindows1252) {
+TEST(DecodificadorSaida, BytesThatAreNotUtf8AreReadAsWindows1252) {
     // "Relatório" as a Windows tool writes it, then the euro sign and an
     // overlong encoding of "/" that must not pass as a slash.
     EXPECT_EQ(DecodificarSaida(QByteArray("Relat\xf3rio \x80 \xc0\xaf")),
@@ -98,24 +98,24 @@ struct CasoConsole {
     QString tela;
 };
 
-class EmuladorConsoleCasos : public ::testing::TestWithParam<CasoConsole> {};
+class ConsoleEmulation : public ::testing::TestWithParam<CasoConsole> {};
 
-TEST_P(EmuladorConsoleCasos, MostraOQueOConsoleMostraria) {
+TEST_P(ConsoleEmulation, ShowsWhatTheConsoleWouldShow) {
     EXPECT_EQ(EmularConsole(GetParam().saida), GetParam().tela);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Regras, EmuladorConsoleCasos,
-    ::testing::Values(
-        CasoConsole{"CrReescreveALinha", "abc\rxy\r\n", "xy\r\n"},
-        CasoConsole{"LfViraCrLf", "a\nb", "a\r\nb"},
-        CasoConsole{"UltimaLinhaComCrSome", "abc\r", ""},
-        CasoConsole{"CrLfMantemALinha", "um\r\ndois\r\n", "um\r\ndois\r\n"},
-        CasoConsole{"ReescritaMaisCurtaApagaOResto", "abcdef\rx\ny", "x\r\ny"},
-        CasoConsole{"ProgressoNaSegundaLinha", "ok\n10%\r20%\r30%\nfim", "ok\r\n30%\r\nfim"},
-        CasoConsole{"ReescritaParcialDepoisDeLinhas", "abcdef\rx\nyz\rq\n", "x\r\nq\r\n"},
-        CasoConsole{"CrDuploAntesDoLf", "a\r\r\n", "a\r\n"},
-        CasoConsole{"SoLf", "\n\n", "\r\n\r\n"}, CasoConsole{"Vazio", "", ""}),
+    Rules, ConsoleEmulation,
+    ::testing::Values(CasoConsole{"CrRewritesTheLine", "abc\rxy\r\n", "xy\r\n"},
+                      CasoConsole{"LfBecomesCrLf", "a\nb", "a\r\nb"},
+                      CasoConsole{"LastLineWithCrVanishes", "abc\r", ""},
+                      CasoConsole{"CrLfKeepsTheLine", "um\r\ndois\r\n", "um\r\ndois\r\n"},
+                      CasoConsole{"ShorterRewriteErasesTheRest", "abcdef\rx\ny", "x\r\ny"},
+                      CasoConsole{"ProgressOnTheSecondLine", "ok\n10%\r20%\r30%\nfim",
+                                  "ok\r\n30%\r\nfim"},
+                      CasoConsole{"PartialRewriteAfterLines", "abcdef\rx\nyz\rq\n", "x\r\nq\r\n"},
+                      CasoConsole{"DoubleCrBeforeTheLf", "a\r\r\n", "a\r\n"},
+                      CasoConsole{"OnlyLf", "\n\n", "\r\n\r\n"}, CasoConsole{"Empty", "", ""}),
     [](const auto& info) { return std::string(info.param.nome); });
 
 } // namespace

@@ -12,7 +12,7 @@ using tnt::PastaTemporaria;
 
 namespace {
 
-class TnConfigTeste : public ::testing::Test {
+class MarkerSwitches : public ::testing::Test {
 protected:
     void SetUp() override {
         DefinirPastaPrograma(FPrograma.Caminho());
@@ -34,7 +34,7 @@ protected:
 
 } // namespace
 
-TEST_F(TnConfigTeste, MarkersAreNoticedWithinTwentySeconds) {
+TEST_F(MarkerSwitches, MarkersAreNoticedWithinTwentySeconds) {
     const QString pausa = QStringLiteral("MirvaneBakcup.pausado");
     EXPECT_FALSE(FConfig.Ligado(pausa));
     const QString marcador = FPrograma.Escrever(pausa, QByteArray());
@@ -54,7 +54,7 @@ TEST_F(TnConfigTeste, MarkersAreNoticedWithinTwentySeconds) {
     EXPECT_TRUE(FConfig.Ligado(pausa));
 }
 
-TEST_F(TnConfigTeste, DesligarRemovesTheMarkerButAnswersTrue) {
+TEST_F(MarkerSwitches, DesligarRemovesTheMarkerButAnswersTrue) {
     const QString marcador = FPrograma.Escrever(QStringLiteral("uma.vez"), QByteArray());
     EXPECT_TRUE(FConfig.Ligado(QStringLiteral("uma.vez"), true));
     EXPECT_FALSE(QFile::exists(marcador));
@@ -63,7 +63,7 @@ TEST_F(TnConfigTeste, DesligarRemovesTheMarkerButAnswersTrue) {
     EXPECT_FALSE(FConfig.Ligado(QStringLiteral("uma.vez"), true));
 }
 
-TEST_F(TnConfigTeste, TerminalServerUsersHaveTheirOwnMarkerFolder) {
+TEST_F(MarkerSwitches, TerminalServerUsersHaveTheirOwnMarkerFolder) {
     EXPECT_FALSE(FConfig.EhTSPlus());
     EXPECT_EQ(FConfig.DirUsu(), FPrograma.Caminho() + QLatin1Char('/'));
 

@@ -14,7 +14,7 @@ namespace {
 
 // The file picker of a Portuguese desktop speaks Portuguese; a language the
 // system has no translation for leaves Qt's English alone.
-TEST(TraducoesQt, PortuguesQuandoHaEInglesQuandoNao) {
+TEST(TraducoesQt, PortugueseWhenThereIsOneAndEnglishWhenNot) {
     const QString pasta = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     TN_REQUIRE(QDir(pasta).exists(QStringLiteral("qtbase_pt_BR.qm")),
                "qt6-translations-l10n is needed");

@@ -27,7 +27,7 @@ TEST(FormatarMicrossegundos, MasksDigitsBelowThePrecisionOfTheLength) {
     }
 }
 
-TEST(Cronometro, ElapsedTimeIsReadFromAMonotonicClock) {
+TEST(TCronometro, ElapsedTimeIsReadFromAMonotonicClock) {
     TCronometro c;
     IniciarCronometro(c);
     const QString texto = TempoDecorrido(c);

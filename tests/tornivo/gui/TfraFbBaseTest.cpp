@@ -11,7 +11,7 @@
 using namespace tn;
 using namespace tn::tornivo;
 
-TEST(FbBase, DefaultsSizesAndHints) {
+TEST(TfraFbBase, DefaultsSizesAndHints) {
     TfraFbBase row;
     EXPECT_EQ(row.sizeHint(), QSize(605, 21));
     struct Caso {
@@ -44,7 +44,7 @@ TEST(FbBase, DefaultsSizesAndHints) {
     EXPECT_EQ(row.EditSenha->geometry().right(), 800);
 }
 
-TEST(FbBase, ConnectionText) {
+TEST(TfraFbBase, ConnectionText) {
     struct Caso {
         TnDadosBase dados;
         const char* semSenha;
@@ -69,7 +69,7 @@ TEST(FbBase, ConnectionText) {
     }
 }
 
-TEST(FbBase, HideAndShowThePassword) {
+TEST(TfraFbBase, HideAndShowThePassword) {
     TfraFbBase row;
     QSignalSpy alterado(&row, &TfraFbBase::Alterado);
     row.EditSenha->setText(QStringLiteral("segredo"));

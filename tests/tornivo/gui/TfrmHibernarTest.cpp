@@ -23,7 +23,7 @@
 using namespace tn;
 using namespace tn::tornivo;
 
-TEST(Hibernar, WindowShowsTheCountWithNoFocusedAndOnTop) {
+TEST(TfrmHibernar, WindowShowsTheCountWithNoFocusedAndOnTop) {
     TfrmHibernar f;
     f.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
@@ -41,7 +41,7 @@ TEST(Hibernar, WindowShowsTheCountWithNoFocusedAndOnTop) {
     EXPECT_EQ(f.Timer1->interval(), 1000);
 }
 
-TEST(Hibernar, ThirtyTicksWithNobodyThereAreYes) {
+TEST(TfrmHibernar, ThirtyTicksWithNobodyThereAreYes) {
     TfrmHibernar f;
     f.Timer1->stop();
     f.show();
@@ -56,7 +56,7 @@ TEST(Hibernar, ThirtyTicksWithNobodyThereAreYes) {
     EXPECT_EQ(f.result(), QDialog::Accepted);
 }
 
-TEST(Hibernar, EachAnswerInTheModalLoop) {
+TEST(TfrmHibernar, EachAnswerInTheModalLoop) {
     struct Caso {
         const char* nome;
         std::function<void(TfrmHibernar*)> responder;
@@ -77,7 +77,7 @@ TEST(Hibernar, EachAnswerInTheModalLoop) {
     }
 }
 
-TEST(Hibernar, RunThreadReachesTheCountdownAndOnlyYesHibernates) {
+TEST(TfrmHibernar, RunThreadReachesTheCountdownAndOnlyYesHibernates) {
     tnt::PastaTemporaria pasta;
     for (const bool sim : {false, true}) {
         tnt::LogindFalso logind;

@@ -24,7 +24,7 @@ using namespace tn::tornivo;
 
 using tnt::QuandoAbrir;
 
-TEST(Dialogos, QuestionShowsTheTextTitledWithTheProgram) {
+TEST(TnDialogos, QuestionShowsTheTextTitledWithTheProgram) {
     for (bool sim : {true, false}) {
         QString texto, titulo;
         QuandoAbrir<QMessageBox>([&](QMessageBox* m) {
@@ -40,7 +40,7 @@ TEST(Dialogos, QuestionShowsTheTextTitledWithTheProgram) {
     }
 }
 
-TEST(Dialogos, SaveDialogProposesTheFileAndAddsTheExtension) {
+TEST(TnDialogos, SaveDialogProposesTheFileAndAddsTheExtension) {
     tnt::PastaTemporaria pasta;
     const QString atual = pasta.Escrever(QStringLiteral("job.tnv"), "x");
     QString proposto;
@@ -59,7 +59,7 @@ TEST(Dialogos, SaveDialogProposesTheFileAndAddsTheExtension) {
 
 // A run's error list of thousands of lines: a box that fits the screen and
 // scrolls, whole text inside, the same buttons and answers as a short one.
-TEST(Dialogos, ALongTextScrollsInABoxThatFitsTheScreenWithTheSameAnswers) {
+TEST(TnDialogos, ALongTextScrollsInABoxThatFitsTheScreenWithTheSameAnswers) {
     QStringList linhas;
     for (int i = 0; i < 5000; ++i) {
         linhas << QStringLiteral("Erro ao copiar /bk/2112311530_%1.zip para /falta/: "

@@ -25,7 +25,7 @@ using namespace tn::tornivo;
 
 namespace {
 
-struct ExecucaoJanela : ::testing::Test {
+struct RunInTheWindow : ::testing::Test {
     tnt::PastaTemporaria pasta;
     tnt::DialogosRoteiro dialogos;
     std::unique_ptr<TnfrmBackup> j;
@@ -61,7 +61,7 @@ struct ExecucaoJanela : ::testing::Test {
     int Inicios() const { return static_cast<int>(tnt::LerArquivo(rodando).count('\n')); }
 };
 
-TEST_F(ExecucaoJanela, WindowKeepsWorkingAndTheStartButtonCannotReenter) {
+TEST_F(RunInTheWindow, WindowKeepsWorkingAndTheStartButtonCannotReenter) {
     j->ButtonIniciarTornivo->click();
     ASSERT_TRUE(AguardarComando());
     EXPECT_TRUE(j->EmExecucao());
@@ -96,7 +96,7 @@ TEST_F(ExecucaoJanela, WindowKeepsWorkingAndTheStartButtonCannotReenter) {
     EXPECT_TRUE(j->ProgressBarTornivo->isVisible());
 }
 
-TEST_F(ExecucaoJanela, WhatTheUserTypedDuringTheRunIsNotOverwritten) {
+TEST_F(RunInTheWindow, WhatTheUserTypedDuringTheRunIsNotOverwritten) {
     j->ButtonIniciarTornivo->click();
     ASSERT_TRUE(AguardarComando());
     j->MemoBackup->setPlainText(QStringLiteral("/outra/fonte/\n\n"));
@@ -107,7 +107,7 @@ TEST_F(ExecucaoJanela, WhatTheUserTypedDuringTheRunIsNotOverwritten) {
     EXPECT_TRUE(QFileInfo::exists(destino + QStringLiteral("/2112311530.zip")));
 }
 
-TEST_F(ExecucaoJanela, CancelDuringACommandLineStopsTheRun) {
+TEST_F(RunInTheWindow, CancelDuringACommandLineStopsTheRun) {
     j->ButtonIniciarTornivo->click();
     ASSERT_TRUE(AguardarComando());
     dialogos.Respostas = {false};

@@ -25,7 +25,7 @@ using namespace tn::tornivo;
 
 namespace {
 
-struct JanelaArquivo : ::testing::Test {
+struct SettingsFileInTheWindow : ::testing::Test {
     tnt::PastaTemporaria pasta;
     tnt::DialogosRoteiro dialogos;
     QString arquivo;
@@ -72,7 +72,7 @@ void Preencher(TnfrmBackup& j) {
 
 } // namespace
 
-TEST_F(JanelaArquivo, EverythingComesBackAfterSaveCloseAndReopen) {
+TEST_F(SettingsFileInTheWindow, EverythingComesBackAfterSaveCloseAndReopen) {
     TnTrabalho salvo;
     {
         auto j = Abrir();
@@ -110,7 +110,7 @@ TEST_F(JanelaArquivo, EverythingComesBackAfterSaveCloseAndReopen) {
     EXPECT_TRUE(dialogos.Vistos.isEmpty());
 }
 
-TEST_F(JanelaArquivo, EarlierFormatIsConvertedAndTheJobCountsAsChanged) {
+TEST_F(SettingsFileInTheWindow, EarlierFormatIsConvertedAndTheJobCountsAsChanged) {
     pasta.Escrever(QStringLiteral("job.tnv"),
                    "[nfrmBackup]\r\nMemoFirebird=srv/3050:C:\\dados\\base.fdb -user sysdba -pas "
                    "Xyz123\r\nCheckBoxCopiarServidor=1\r\n");
@@ -129,7 +129,7 @@ TEST_F(JanelaArquivo, EarlierFormatIsConvertedAndTheJobCountsAsChanged) {
     EXPECT_FALSE(bruto.contains(QStringLiteral("Xyz123")));
 }
 
-TEST_F(JanelaArquivo, SaveQuestions) {
+TEST_F(SettingsFileInTheWindow, SaveQuestions) {
     const QByteArray antes = "[nfrmBackup]\r\nEditMascara=antes\r\n";
     struct Caso {
         const char* nome;
@@ -166,7 +166,7 @@ TEST_F(JanelaArquivo, SaveQuestions) {
     }
 }
 
-TEST_F(JanelaArquivo, AFailedSaveKeepsTheWindowTheEditsAndTheOldFile) {
+TEST_F(SettingsFileInTheWindow, AFailedSaveKeepsTheWindowTheEditsAndTheOldFile) {
     const QByteArray antes = "[nfrmBackup]\r\nEditMascara=antes\r\n[fb_0]\r\n";
     pasta.Escrever(QStringLiteral("job.tnv"), antes);
     QFile::setPermissions(arquivo, QFileDevice::ReadOwner);
@@ -185,7 +185,7 @@ TEST_F(JanelaArquivo, AFailedSaveKeepsTheWindowTheEditsAndTheOldFile) {
               QStringLiteral("Servidor/3050:Mirvane -USER SYSDBA -PAS nova"));
 }
 
-TEST_F(JanelaArquivo, DefaultSettingsFileIsBesideTheProgram) {
+TEST_F(SettingsFileInTheWindow, DefaultSettingsFileIsBesideTheProgram) {
     auto j = Abrir({QString()});
     const QString esperado = PastaPrograma() +
                              QFileInfo(QCoreApplication::applicationFilePath()).fileName() +
@@ -194,7 +194,7 @@ TEST_F(JanelaArquivo, DefaultSettingsFileIsBesideTheProgram) {
     EXPECT_EQ(j->windowTitle(), QStringLiteral("Mirvane - Backup [") + esperado + QLatin1Char(']'));
 }
 
-TEST_F(JanelaArquivo, UnreadableSettingsFileIsReportedAndNotRun) {
+TEST_F(SettingsFileInTheWindow, UnreadableSettingsFileIsReportedAndNotRun) {
     ASSERT_TRUE(QDir().mkpath(arquivo)); // a folder where the file should be
     for (bool automatico : {false, true}) {
         dialogos.Vistos.clear();
@@ -209,7 +209,7 @@ TEST_F(JanelaArquivo, UnreadableSettingsFileIsReportedAndNotRun) {
     }
 }
 
-TEST_F(JanelaArquivo, GarbageFileStillOpens) {
+TEST_F(SettingsFileInTheWindow, GarbageFileStillOpens) {
     QByteArray lixo(20000, '\xff');
     lixo += "\n[nfrmBackup]\nEditHost=h\n[fb_0]\nEditBase=b\n";
     pasta.Escrever(QStringLiteral("job.tnv"), lixo);
@@ -220,7 +220,7 @@ TEST_F(JanelaArquivo, GarbageFileStillOpens) {
     EXPECT_EQ(j->Bases().at(0)->EditBase->text(), QStringLiteral("b"));
 }
 
-TEST_F(JanelaArquivo, ThousandsOfRowsOpenAndSave) {
+TEST_F(SettingsFileInTheWindow, ThousandsOfRowsOpenAndSave) {
     QByteArray bytes = "[nfrmBackup]\r\n";
     const int n = 2000;
     for (int i = 0; i < n; ++i) {
@@ -238,7 +238,7 @@ TEST_F(JanelaArquivo, ThousandsOfRowsOpenAndSave) {
     EXPECT_EQ(t.Bases.size(), n);
 }
 
-TEST_F(JanelaArquivo, UnattendedStartRunsWithRestoreFromTheCommandLineOnly) {
+TEST_F(SettingsFileInTheWindow, UnattendedStartRunsWithRestoreFromTheCommandLineOnly) {
     struct Caso {
         QStringList args;
         bool automatico;
@@ -279,7 +279,7 @@ TEST_F(JanelaArquivo, UnattendedStartRunsWithRestoreFromTheCommandLineOnly) {
     }
 }
 
-TEST_F(JanelaArquivo, UnattendedRunThatStopsOnAnErrorLeavesTheWindowOpen) {
+TEST_F(SettingsFileInTheWindow, UnattendedRunThatStopsOnAnErrorLeavesTheWindowOpen) {
     pasta.Escrever(QStringLiteral("job.tnv"), "[nfrmBackup]\r\nCheckBoxUsar7Zip=1\r\nEditDestino=" +
                                                   pasta.Caminho().toUtf8() + "/bk/\r\n");
     // 7-Zip chosen where there is none.
@@ -298,7 +298,7 @@ TEST_F(JanelaArquivo, UnattendedRunThatStopsOnAnErrorLeavesTheWindowOpen) {
     EXPECT_EQ(dialogos.Erros().size(), static_cast<qsizetype>(dialogos.Vistos.size()));
 }
 
-TEST_F(JanelaArquivo, OnlyTheSwitchAsArgumentIsAlsoTheSettingsFile) {
+TEST_F(SettingsFileInTheWindow, OnlyTheSwitchAsArgumentIsAlsoTheSettingsFile) {
     auto j = Abrir({QStringLiteral("/auto")});
     EXPECT_EQ(j->FNomeArquivo(), QStringLiteral("/auto"));
     EXPECT_TRUE(j->windowTitle().endsWith(QStringLiteral("[/auto]")));

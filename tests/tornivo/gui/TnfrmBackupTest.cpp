@@ -32,7 +32,7 @@ using namespace tn::tornivo;
 
 namespace {
 
-struct Janela : ::testing::Test {
+struct MainWindow : ::testing::Test {
     tnt::PastaTemporaria pasta;
     tnt::DialogosRoteiro dialogos;
     std::unique_ptr<TnfrmBackup> j;
@@ -52,7 +52,7 @@ struct Janela : ::testing::Test {
 
 } // namespace
 
-TEST_F(Janela, EveryStoredFieldHasItsControl) {
+TEST_F(MainWindow, EveryStoredFieldHasItsControl) {
     for (const auto& c : TnTrabalho::Campos()) {
         QWidget* w = Controle<QWidget>(c.Nome);
         ASSERT_NE(w, nullptr) << c.Nome;
@@ -75,7 +75,7 @@ TEST_F(Janela, EveryStoredFieldHasItsControl) {
     EXPECT_EQ(j->objectName(), QStringLiteral("nfrmBackup"));
 }
 
-TEST_F(Janela, CaptionsHintsAndDefaults) {
+TEST_F(MainWindow, CaptionsHintsAndDefaults) {
     EXPECT_TRUE(j->windowTitle().startsWith(QStringLiteral("Mirvane - Backup [")));
     struct Caso {
         const char* nome;
@@ -158,7 +158,7 @@ TEST_F(Janela, CaptionsHintsAndDefaults) {
     EXPECT_EQ(companheiro(QStringLiteral("Pastas &Destinos Backup")), j->EditDestino);
 }
 
-TEST_F(Janela, BandsAreResizableAndTheSourcesTakeTheRest) {
+TEST_F(MainWindow, BandsAreResizableAndTheSourcesTakeTheRest) {
     auto* bandas = j->findChild<QSplitter*>(QStringLiteral("SplitterBandas"));
     ASSERT_NE(bandas, nullptr);
     ASSERT_EQ(bandas->count(), 5);
@@ -173,7 +173,7 @@ TEST_F(Janela, BandsAreResizableAndTheSourcesTakeTheRest) {
     }
 }
 
-TEST_F(Janela, EditsMarkTheJobAsChanged) {
+TEST_F(MainWindow, EditsMarkTheJobAsChanged) {
     const auto editar = [&](QWidget* w) {
         if (auto* e = qobject_cast<QLineEdit*>(w)) {
             e->setText(e->text() + QLatin1Char('x'));
@@ -209,7 +209,7 @@ TEST_F(Janela, EditsMarkTheJobAsChanged) {
     EXPECT_TRUE(j->FChanged());
 }
 
-TEST_F(Janela, FtpFieldsFollowTheirCheckBox) {
+TEST_F(MainWindow, FtpFieldsFollowTheirCheckBox) {
     QWidget* campos[] = {j->EditHost, j->EditDiretorio, j->EditUsuario, j->EditSenhaServidor};
     // Applied right after the load: a job without FTP shows them disabled.
     for (QWidget* w : campos) {
@@ -230,7 +230,7 @@ TEST_F(Janela, FtpFieldsFollowTheirCheckBox) {
     EXPECT_TRUE(j->CheckBoxFtpTls->isEnabled());
 }
 
-TEST_F(Janela, RowsAreAddedInOrderAndDeletedWhereTheFocusIs) {
+TEST_F(MainWindow, RowsAreAddedInOrderAndDeletedWhereTheFocusIs) {
     j->ButtonDel->click(); // the focus is on the start button: nothing happens
     ASSERT_EQ(j->Bases().size(), 1);
     for (int i = 1; i <= 3; ++i) {
@@ -285,7 +285,7 @@ TEST_F(Janela, RowsAreAddedInOrderAndDeletedWhereTheFocusIs) {
     semLinhas(*outra);
 }
 
-TEST_F(Janela, FolderChooserReplacesOnlyTheFirstDestination) {
+TEST_F(MainWindow, FolderChooserReplacesOnlyTheFirstDestination) {
     dialogos.Pasta = QStringLiteral("/d/bk");
     j->EditDestino->setPlainText(QStringLiteral("/c/a/\n/e/b/"));
     j->ButtonProcurarDestino->click();
@@ -303,7 +303,7 @@ TEST_F(Janela, FolderChooserReplacesOnlyTheFirstDestination) {
     EXPECT_FALSE(j->FChanged());
 }
 
-TEST_F(Janela, F1WithAnyModifierOpensHelpOrSaysItIsMissing) {
+TEST_F(MainWindow, F1WithAnyModifierOpensHelpOrSaysItIsMissing) {
     const Qt::KeyboardModifiers modificadores[] = {Qt::NoModifier, Qt::ShiftModifier,
                                                    Qt::ControlModifier};
     for (Qt::KeyboardModifiers m : modificadores) {
@@ -317,7 +317,7 @@ TEST_F(Janela, F1WithAnyModifierOpensHelpOrSaysItIsMissing) {
     EXPECT_TRUE(dialogos.Vistos.isEmpty());
 }
 
-TEST_F(Janela, CancelWithNothingRunningAsksNothing) {
+TEST_F(MainWindow, CancelWithNothingRunningAsksNothing) {
     j->ButtonCancelarTornivo->click();
     EXPECT_TRUE(dialogos.Vistos.isEmpty());
     // Phase flags alone are no run: still nothing to ask.
@@ -328,7 +328,7 @@ TEST_F(Janela, CancelWithNothingRunningAsksNothing) {
     j->Execucao().Em7Zip = false;
 }
 
-TEST(JanelaCriacao, FileTypeRegistrationFailureIsIgnored) {
+TEST(WindowCreation, FileTypeRegistrationFailureIsIgnored) {
     int chamadas = 0;
     TnfrmBackup j({QStringLiteral("x")}, [&] {
         ++chamadas;
@@ -337,7 +337,7 @@ TEST(JanelaCriacao, FileTypeRegistrationFailureIsIgnored) {
     EXPECT_EQ(chamadas, 1);
 }
 
-TEST_F(Janela, TheRunReportsFromItsOwnThreadThroughTheWindow) {
+TEST_F(MainWindow, TheRunReportsFromItsOwnThreadThroughTheWindow) {
     TnHostJanela host(*j);
     dialogos.Respostas = {true};
     bool resposta = false;

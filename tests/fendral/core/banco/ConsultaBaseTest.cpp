@@ -97,7 +97,7 @@ TEST(ConsultarBaseFirebird, NoServerGivesTheClientsMessage) {
 
 // The client library in this process reads a database path through the
 // process's locale; under "C" a path with accents could not be opened.
-TEST(ConsultarBaseFirebird, CaminhoComAcentosSobLocaleC) {
+TEST(ConsultarBaseFirebird, PathWithAccentsUnderTheCLocale) {
     TN_REQUIRE(tnt::BancoFirebird::Disponivel(), "isql-fb is needed");
     TN_REQUIRE(QSqlDatabase::isDriverAvailable(QStringLiteral("QIBASE")),
                "libqt6sql6-ibase is needed");

@@ -24,7 +24,7 @@ struct NinguemConectado : TnConexoesBanco {
     int OutrasConexoes(const QString&, const QString&, const QString&) override { return 0; }
 };
 
-class Remoto : public ::testing::Test {
+class RemoteDatabase : public ::testing::Test {
 protected:
     void SetUp() override {
         TN_REQUIRE(FirebirdDisponivel() && ServidorFirebird::Disponivel(),
@@ -53,7 +53,7 @@ protected:
     TnEstado FEstado;
 };
 
-TEST_F(Remoto, ReconstruirRestauraNaPastaDoPrograma) {
+TEST_F(RemoteDatabase, ReconstruirRestoresInTheProgramFolder) {
     TnReconstrucao(FHost, FExecutor, FEntradas, FEstado, FConexoes)
         .Executar(TnBotaoReconstrucao::Reconstruir, QStringLiteral("&Reconstruir ou restaurar"));
     EXPECT_EQ(FHost.erros, QStringList());
@@ -65,7 +65,7 @@ TEST_F(Remoto, ReconstruirRestauraNaPastaDoPrograma) {
     EXPECT_FALSE(FHost.Tudo().contains(FServidor.Senha()));
 }
 
-TEST_F(Remoto, ValidarERepararPeloServidor) {
+TEST_F(RemoteDatabase, ValidarAndRepararThroughTheServer) {
     TnReparo(FHost, FExecutor, FEntradas, FEstado).Validar();
     EXPECT_EQ(FHost.resposta, TnResposta::Nao) << FHost.informacoes.join('\n').toStdString();
     TnReparo(FHost, FExecutor, FEntradas, FEstado).Reparar();

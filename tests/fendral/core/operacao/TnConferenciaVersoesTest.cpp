@@ -39,13 +39,13 @@ protected:
     HostGravador FHost;
 };
 
-TEST_F(ConferenciaVersoes, MesmasVersoesNaoTocamEmNada) {
+TEST_F(ConferenciaVersoes, SameVersionsTouchNothing) {
     FGfix = FPrograma.Escrever(QStringLiteral("gfix"), Binario("3.0.11.33637"));
     EXPECT_TRUE(Conferir());
     EXPECT_TRUE(FHost.avisos.isEmpty());
 }
 
-TEST_F(ConferenciaVersoes, GfixDeOutraVersaoSemCopiaAvisa) {
+TEST_F(ConferenciaVersoes, GfixOfAnotherVersionWithoutACopyWarns) {
     FGfix = FPrograma.Escrever(QStringLiteral("gfix"), Binario("2.5.9.27139"));
     EXPECT_FALSE(Conferir());
     EXPECT_EQ(FHost.avisos,
@@ -59,7 +59,7 @@ TEST_F(ConferenciaVersoes, GfixDeOutraVersaoSemCopiaAvisa) {
 
 // A copy carrying the first numbers of gbak's version is put in place; the
 // replaced gfix stays under its own versioned name.
-TEST_F(ConferenciaVersoes, GfixDeOutraVersaoComCopiaETrocado) {
+TEST_F(ConferenciaVersoes, GfixOfAnotherVersionWithACopyIsReplaced) {
     FGfix = FPrograma.Escrever(QStringLiteral("gfix"), Binario("2.5.9.27139"));
     FPrograma.Escrever(QStringLiteral("gfix_3.0"), Binario("3.0.11.33637"));
     EXPECT_TRUE(Conferir());
@@ -69,7 +69,7 @@ TEST_F(ConferenciaVersoes, GfixDeOutraVersaoComCopiaETrocado) {
                 Binario("2.5.9.27139"));
 }
 
-TEST_F(ConferenciaVersoes, ClienteDeOutraVersaoAvisa) {
+TEST_F(ConferenciaVersoes, ClientOfAnotherVersionWarns) {
     FGfix = FPrograma.Escrever(QStringLiteral("gfix"), Binario("3.0.11.33637"));
     FPrograma.Escrever(QStringLiteral("libfbclient.so.2"), Binario("2.5.9.27139"));
     EXPECT_FALSE(Conferir());
@@ -82,7 +82,7 @@ TEST_F(ConferenciaVersoes, ClienteDeOutraVersaoAvisa) {
 }
 
 // Without gbak there is no reference: nothing can be matched.
-TEST_F(ConferenciaVersoes, SemGbakNadaConfere) {
+TEST_F(ConferenciaVersoes, WithoutGbakNothingMatches) {
     FGfix = FPrograma.Escrever(QStringLiteral("gfix"), Binario("3.0.11.33637"));
     FGbak = FPrograma.Arquivo(QStringLiteral("nao-existe"));
     EXPECT_FALSE(Conferir());

@@ -67,7 +67,7 @@ protected:
     TnEstado FEstado;
 };
 
-TEST_F(Reconstrucao, ReconstruirGuardaOVelhoERestauraNoNome) {
+TEST_F(Reconstrucao, ReconstruirKeepsTheOldOneAndRestoresUnderTheName) {
     const quint64 original = Inode(FBanco);
     Executar(TnBotaoReconstrucao::Reconstruir, kReconstruir, FBanco, QStringLiteral("16384"));
 
@@ -110,7 +110,7 @@ TEST_F(Reconstrucao, ReconstruirGuardaOVelhoERestauraNoNome) {
     EXPECT_EQ(TamanhoPagina(FBanco), 8192);
 }
 
-TEST_F(Reconstrucao, CopiaSeguraDuasVezesNaoTocaNoBanco) {
+TEST_F(Reconstrucao, CopiaSeguraTwiceNeverTouchesTheDatabase) {
     const quint64 original = Inode(FBanco);
     Executar(TnBotaoReconstrucao::CopiaSegura, kCopiaSegura, FBanco);
     EXPECT_EQ(FEstado.FGDBnw, Em("x_1.fdb"));
@@ -125,7 +125,7 @@ TEST_F(Reconstrucao, CopiaSeguraDuasVezesNaoTocaNoBanco) {
               QStringList{QStringLiteral("Banco de dados reconstruido em: ") + Em("x_2.fdb")});
 }
 
-TEST_F(Reconstrucao, BackupEscolhidoERestauradoAoLado) {
+TEST_F(Reconstrucao, ChosenBackupIsRestoredBesideIt) {
     Executar(TnBotaoReconstrucao::CopiaSegura, kCopiaSegura, FBanco);
     QFile::remove(Em("x_1.fdb"));
     QFile::remove(Em("x_1.fdb.log"));
@@ -143,7 +143,7 @@ TEST_F(Reconstrucao, BackupEscolhidoERestauradoAoLado) {
 
 // The restore of a database whose primary key holds a duplicate fails: the
 // old database goes back under its name, gbak's leftover is moved aside.
-TEST_F(Reconstrucao, RestauracaoFalhaDevolveOOriginal) {
+TEST_F(Reconstrucao, FailedRestoreGivesBackTheOriginal) {
     ASSERT_TRUE(DuplicarChave(FBanco, kPrimeiroCliente, kPrimeiroCliente + 1));
     const quint64 original = Inode(FBanco);
     Executar(TnBotaoReconstrucao::Reconstruir, kReconstruir, FBanco);
@@ -164,7 +164,7 @@ TEST_F(Reconstrucao, RestauracaoFalhaDevolveOOriginal) {
 // gbak killed halfway by a file-size limit prints nothing and its report has
 // no "ERROR:" line: the truncated database must not pass for a rebuilt one,
 // and the old database goes back under its own name.
-TEST_F(Reconstrucao, GbakInterrompidoNaoPassaPorSucesso) {
+TEST_F(Reconstrucao, InterruptedGbakDoesNotPassForSuccess) {
     TnEntradas e = Entradas(FBanco, QStringLiteral("16384"));
     e.gbak = GbakLimitado(FPasta.Caminho(), 2048);
     ASSERT_FALSE(e.gbak.isEmpty());
@@ -197,7 +197,7 @@ TEST_F(Reconstrucao, GbakInterrompidoNaoPassaPorSucesso) {
 
 // gbak makes the new file as whoever runs the tool; the server runs as its
 // own user and must open the new database as it opened the old one.
-TEST_F(Reconstrucao, BancoNovoTemODonoEAsPermissoesDoAntigo) {
+TEST_F(Reconstrucao, NewDatabaseHasTheOwnerAndPermissionsOfTheOld) {
     const bool root = ::geteuid() == 0;
     struct Caso {
         TnBotaoReconstrucao botao;
@@ -223,7 +223,7 @@ TEST_F(Reconstrucao, BancoNovoTemODonoEAsPermissoesDoAntigo) {
     }
 }
 
-TEST_F(Reconstrucao, BancoEmUsoNaoEMovido) {
+TEST_F(Reconstrucao, DatabaseInUseIsNotMoved) {
     FConexoes.outras = 2;
     const quint64 original = Inode(FBanco);
     Executar(TnBotaoReconstrucao::Reconstruir, kReconstruir, FBanco);
@@ -239,7 +239,7 @@ TEST_F(Reconstrucao, BancoEmUsoNaoEMovido) {
 
 // The question to the database runs in this process; it must let go of the
 // file before gbak (another process) opens it.
-TEST_F(Reconstrucao, ConferenciaRealNaoPrendeOArquivo) {
+TEST_F(Reconstrucao, RealAttachmentCheckDoesNotHoldTheFile) {
     TN_REQUIRE(QSqlDatabase::isDriverAvailable(QStringLiteral("QIBASE")), "Qt's QIBASE driver");
     TnConexoesFirebird conexoes;
     FHost = HostGravador();
@@ -252,7 +252,7 @@ TEST_F(Reconstrucao, ConferenciaRealNaoPrendeOArquivo) {
 
 // The real question to the database: an attachment held by this process is
 // someone else to the one that asks.
-TEST_F(Reconstrucao, ConexoesFirebirdContaOsOutros) {
+TEST_F(Reconstrucao, ConexoesFirebirdCountsTheOthers) {
     TN_REQUIRE(QSqlDatabase::isDriverAvailable(QStringLiteral("QIBASE")), "Qt's QIBASE driver");
     TnConexoesFirebird conexoes;
     EXPECT_EQ(conexoes.OutrasConexoes(FBanco, QStringLiteral("SYSDBA"), QString()), 0);
@@ -270,7 +270,7 @@ TEST_F(Reconstrucao, ConexoesFirebirdContaOsOutros) {
                  TnErro);
 }
 
-TEST(ReconstrucaoSemFerramenta, ArquivoAusenteEBackupRemoto) {
+TEST(RebuildWithScriptedTools, MissingFileAndRemoteBackup) {
     TN_REQUIRE(FirebirdDisponivel(), "gbak and gfix are needed for the version check");
     HostGravador host;
     ExecutorRoteiro executor;
@@ -293,7 +293,7 @@ TEST(ReconstrucaoSemFerramenta, ArquivoAusenteEBackupRemoto) {
 
 // A restore that cannot even start leaves no report: the error ends the
 // rebuild, and the database must be back under its own name by then.
-TEST(ReconstrucaoSemFerramenta, GbakQueNaoIniciaDevolveOOriginal) {
+TEST(RebuildWithScriptedTools, GbakThatDoesNotStartGivesBackTheOriginal) {
     TN_REQUIRE(FirebirdDisponivel(), "gbak and gfix are needed for the version check");
     PastaTemporaria pasta;
     const QString banco = pasta.Escrever(QStringLiteral("x.fdb"), "o banco do cliente");
@@ -315,7 +315,7 @@ TEST(ReconstrucaoSemFerramenta, GbakQueNaoIniciaDevolveOOriginal) {
 
 // srv/3050:/d/x.fdb: the backup and the new database are x.fbk and x.fdb in
 // the program's folder; nothing is moved on the server.
-TEST(ReconstrucaoSemFerramenta, BancoRemotoVaiParaAPastaDoPrograma) {
+TEST(RebuildWithScriptedTools, RemoteDatabaseGoesToTheProgramFolder) {
     TN_REQUIRE(FirebirdDisponivel(), "gbak and gfix are needed for the version check");
     PastaTemporaria programa;
     DefinirPastaPrograma(programa.Caminho());

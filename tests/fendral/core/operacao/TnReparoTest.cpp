@@ -26,7 +26,7 @@ QStringList Arquivos(const QString& pasta) {
     return QDir(pasta).entryList(QDir::Files, QDir::Name);
 }
 
-class ReparoReal : public ::testing::Test {
+class RepairWithRealTools : public ::testing::Test {
 protected:
     void SetUp() override {
         TN_REQUIRE(FirebirdDisponivel(), "gbak, gfix and isql-fb are needed");
@@ -43,7 +43,7 @@ protected:
     TnEstado FEstado;
 };
 
-TEST_F(ReparoReal, BancoSadioNaoTemErro) {
+TEST_F(RepairWithRealTools, SoundDatabaseHasNoError) {
     Validar();
     EXPECT_EQ(FHost.resposta, TnResposta::Nao);
     ASSERT_EQ(FHost.informacoes.size(), 1);
@@ -55,7 +55,7 @@ TEST_F(ReparoReal, BancoSadioNaoTemErro) {
     EXPECT_EQ(FEstado.FGDBcp, FBanco);
 }
 
-TEST_F(ReparoReal, BancoDanificadoTemErroEPedeRecuperacao) {
+TEST_F(RepairWithRealTools, DamagedDatabaseHasAnErrorAndAsksForRecovery) {
     ASSERT_EQ(DanificarRegistros(FBanco), 3);
     Validar();
     EXPECT_EQ(FHost.resposta, TnResposta::Sim);
@@ -69,7 +69,7 @@ TEST_F(ReparoReal, BancoDanificadoTemErroEPedeRecuperacao) {
 }
 
 // A gfix that cannot run prints nothing; that must not pass for "no errors".
-TEST_F(ReparoReal, GfixQueNaoIniciaNaoDizQueEstaTudoBem) {
+TEST_F(RepairWithRealTools, GfixThatDoesNotStartDoesNotSayAllIsWell) {
     TnEntradas e = Entradas(FBanco);
     e.gfix = FPasta.Escrever(QStringLiteral("gfix"), "LI-V3.0.11.33637 Firebird 3.0");
     try {
@@ -84,7 +84,7 @@ TEST_F(ReparoReal, GfixQueNaoIniciaNaoDizQueEstaTudoBem) {
 
 // A restore killed halfway by a file-size limit leaves a truncated file and
 // no "ERROR:" line; it must not pass for a restored database.
-TEST_F(ReparoReal, RestauracaoInterrompidaNaoPassaPorSucesso) {
+TEST_F(RepairWithRealTools, InterruptedRestoreDoesNotPassForSuccess) {
     ASSERT_EQ(DanificarRegistros(FBanco), 3);
     TnEntradas e = Entradas(FBanco, QStringLiteral("16384"));
     e.gbak = GbakLimitado(FPasta.Caminho(), 4096);
@@ -101,7 +101,7 @@ TEST_F(ReparoReal, RestauracaoInterrompidaNaoPassaPorSucesso) {
 
 // The restored database is meant to replace the old one: it must open for
 // the server's user just as the old one did.
-TEST_F(ReparoReal, BancoNovoTemAsPermissoesDoAntigo) {
+TEST_F(RepairWithRealTools, NewDatabaseHasThePermissionsOfTheOld) {
     ASSERT_EQ(::chmod(QFile::encodeName(FBanco).constData(), 0604), 0);
     Reparar();
     ASSERT_EQ(FHost.informacoes.size(), 1) << FHost.memo.join('\n').toStdString();
@@ -114,7 +114,7 @@ TEST_F(ReparoReal, BancoNovoTemAsPermissoesDoAntigo) {
 // The damage stops a plain backup; the repair mends, rescues with a tolerant
 // backup and restores a new, sound database beside the old one, whose
 // untouched bytes are kept in a copy.
-TEST_F(ReparoReal, DanificadoTerminaComBancoNovoSadio) {
+TEST_F(RepairWithRealTools, DamagedEndsWithASoundNewDatabase) {
     ASSERT_EQ(DanificarRegistros(FBanco), 3);
     ASSERT_FALSE(BackupSimplesFunciona(FBanco, FPasta.Caminho()));
     const QByteArray danificado = LerArquivo(FBanco);
@@ -148,7 +148,7 @@ TEST_F(ReparoReal, DanificadoTerminaComBancoNovoSadio) {
 // A key duplicated behind the index's back: the backup carries both rows, the
 // normal restore cannot build the primary key, the index-less one can. Only
 // the backup and the reports stay.
-TEST_F(ReparoReal, ChaveDuplicadaSoRestauraSemIndices) {
+TEST_F(RepairWithRealTools, DuplicateKeyRestoresOnlyWithoutIndices) {
     ASSERT_TRUE(DuplicarChave(FBanco, kPrimeiroCliente, kPrimeiroCliente + 1));
     Reparar();
 
@@ -168,7 +168,7 @@ TEST_F(ReparoReal, ChaveDuplicadaSoRestauraSemIndices) {
 
 // Files an earlier run or the user left under the names a repair uses keep
 // their content under free names.
-TEST_F(ReparoReal, ArquivosAnterioresSaoGuardados) {
+TEST_F(RepairWithRealTools, EarlierFilesAreKept) {
     const QString velhoBackup = FPasta.Escrever(QStringLiteral("x.fbk"), "backup bom de ontem");
     FPasta.Escrever(QStringLiteral("xNOVO.fdb"), "banco em uso");
     FPasta.Escrever(QStringLiteral("xNOVO.fdb.log"), "relatorio antigo");
@@ -199,13 +199,13 @@ void PrintTo(const CasoReparo& c, std::ostream* os) {
     *os << c.nome;
 }
 
-class ReparoRoteiro : public ::testing::TestWithParam<CasoReparo> {};
+class ScriptedRepair : public ::testing::TestWithParam<CasoReparo> {};
 
 const PassoRoteiro kOk{};
 const PassoRoteiro kFalhaLog{QString(), QStringLiteral("gbak: ERROR:falhou no relatorio")};
 const PassoRoteiro kFalhaConsole{QStringLiteral("I/O error"), QString()};
 
-TEST_P(ReparoRoteiro, SegueOsPassos) {
+TEST_P(ScriptedRepair, FollowsTheSteps) {
     const CasoReparo& caso = GetParam();
     PastaTemporaria pasta;
     const QString banco = pasta.Escrever(QStringLiteral("x.gdb"), "banco");
@@ -234,23 +234,23 @@ TEST_P(ReparoRoteiro, SegueOsPassos) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Casos, ReparoRoteiro,
+    Cases, ScriptedRepair,
     ::testing::Values(
-        CasoReparo{"SegundaTentativa",
+        CasoReparo{"SecondAttempt",
                    {kOk, kFalhaLog, kOk, kOk},
                    {"-ignore", "-ignore -garbage"},
                    1,
                    QStringLiteral("Banco de dados restaurado em: %1"),
                    {QStringLiteral("Banco de dados restaurado em: %1")},
                    {"x.gbk", "x.gbk.log", "x.gdb", "xNOVO.gdb", "xNOVO.gdb.log", "xORIGINAL.gdb"}},
-        CasoReparo{"NenhumBackup",
+        CasoReparo{"NoBackup",
                    {kOk, kFalhaLog, kFalhaConsole, kFalhaLog},
                    {"-ignore", "-ignore -garbage", "-ignore -garbage -limbo"},
                    0,
                    QStringLiteral("Impossível recuperar:\r\n\r\ngbak: ERROR:falhou no relatorio"),
                    {},
                    {"x.gbk.log", "x.gdb", "xORIGINAL.gdb"}},
-        CasoReparo{"NadaRestaura",
+        CasoReparo{"NothingRestores",
                    {kOk, kOk, kFalhaLog, kFalhaConsole},
                    {"-ignore"},
                    2,
@@ -265,7 +265,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
-TEST(Reparo, RecusaBackupsSemRodarNada) {
+TEST(Reparo, RefusesBackupsWithoutRunningAnything) {
     for (const char* campo : {"/d/x.gbk", "/d/x.FBK"}) {
         HostGravador host;
         ExecutorRoteiro executor;
@@ -287,7 +287,7 @@ TEST(Reparo, RecusaBackupsSemRodarNada) {
 }
 
 // gfix that prints nothing but fails has not found the database sound.
-TEST(Reparo, GfixMudoQueFalhaNaoDizQueEstaTudoBem) {
+TEST(Reparo, SilentGfixThatFailsDoesNotSayAllIsWell) {
     HostGravador host;
     ExecutorRoteiro executor({PassoRoteiro{QString(), QString(), false, 3}});
     TnEstado estado;
@@ -302,7 +302,7 @@ TEST(Reparo, GfixMudoQueFalhaNaoDizQueEstaTudoBem) {
     EXPECT_TRUE(host.informacoes.isEmpty());
 }
 
-TEST(Reparo, ManterOMesmoNaoPassaPageSize) {
+TEST(Reparo, ManterOMesmoPassesNoPageSize) {
     PastaTemporaria pasta;
     const QString banco = pasta.Escrever(QStringLiteral("x"), "banco");
     HostGravador host;
@@ -323,7 +323,7 @@ TEST(Reparo, ManterOMesmoNaoPassaPageSize) {
 
 // gbak writes a backup on this machine: for a database on a server the
 // repair's files go into the program's folder.
-TEST(Reparo, BancoRemotoTrabalhaNaPastaDoPrograma) {
+TEST(Reparo, RemoteDatabaseWorksInTheProgramFolder) {
     PastaTemporaria programa;
     DefinirPastaPrograma(programa.Caminho());
     HostGravador host;

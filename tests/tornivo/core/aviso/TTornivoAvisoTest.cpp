@@ -23,7 +23,7 @@ namespace {
 const QString kTitulo = QStringLiteral("Falha ao realizar o backup Automático");
 
 // A business database on the embedded engine: a file and nothing else.
-class AvisoLocal : public ::testing::Test {
+class NoticeInAnEmbeddedDatabase : public ::testing::Test {
 protected:
     void SetUp() override {
         TN_REQUIRE(tnt::BancoFirebird::Disponivel(), "isql-fb (Firebird 3) is not installed");
@@ -43,7 +43,7 @@ protected:
     QString FBase;
 };
 
-TEST_F(AvisoLocal, PrimeiroAvisoEhUmEVaiParaCadaAdministrador) {
+TEST_F(NoticeInAnEmbeddedDatabase, FirstNoticeIsNumberOneAndGoesToEachAdministrator) {
     criar();
     const QDateTime antes = QDateTime::currentDateTime().addSecs(-1);
     Gravar(kTitulo, QStringLiteral("texto"));
@@ -67,7 +67,7 @@ TEST_F(AvisoLocal, PrimeiroAvisoEhUmEVaiParaCadaAdministrador) {
                            QStringLiteral("1:2:1899-12-30 00:00:00")}));
 }
 
-TEST_F(AvisoLocal, NumeroSegueOMaiorDoTipoI) {
+TEST_F(NoticeInAnEmbeddedDatabase, NumberFollowsTheHighestOfKindI) {
     // Other kinds of notice have their own numbering and do not count.
     criar(QStringLiteral("INSERT INTO KVTAVISO (TIPOKVTAVISO, NUMEROKVTAVISO, ASSUNTO)"
                          " VALUES ('I', 41, 'anterior');\n"
@@ -83,7 +83,7 @@ TEST_F(AvisoLocal, NumeroSegueOMaiorDoTipoI) {
                            QStringLiteral("42:2:1899-12-30 00:00:00")}));
 }
 
-TEST_F(AvisoLocal, SemAdministradorGravaSoOAviso) {
+TEST_F(NoticeInAnEmbeddedDatabase, WithoutAdministratorWritesOnlyTheNotice) {
     criar({}, false);
     Gravar(kTitulo, QStringLiteral("ninguém para ler"));
     EXPECT_EQ(tnt::LerAvisos(FBase).size(), 1);
@@ -91,7 +91,7 @@ TEST_F(AvisoLocal, SemAdministradorGravaSoOAviso) {
 }
 
 // Title and text are parameters: quotes, accents and line breaks are data.
-TEST_F(AvisoLocal, TextoComAspasAcentosEQuebrasVoltaIgual) {
+TEST_F(NoticeInAnEmbeddedDatabase, TextWithQuotesAccentsAndBreaksComesBackTheSame) {
     criar();
     const QString titulo = QStringLiteral("Falha ao realizar o Restore Automático");
     const QString texto = QStringLiteral(
@@ -109,7 +109,7 @@ TEST_F(AvisoLocal, TextoComAspasAcentosEQuebrasVoltaIgual) {
 
 // Each statement commits on its own: the notice stays when its recipients
 // cannot be written.
-TEST_F(AvisoLocal, AvisoFicaQuandoDestinatariosFalham) {
+TEST_F(NoticeInAnEmbeddedDatabase, NoticeStaysWhenItsRecipientsFail) {
     criar(QStringLiteral("COMMIT;\nDROP TABLE KVTAVISODESTIN;\n"));
     try {
         Gravar(kTitulo, QStringLiteral("sem destinatários"));
@@ -121,7 +121,7 @@ TEST_F(AvisoLocal, AvisoFicaQuandoDestinatariosFalham) {
     EXPECT_EQ(tnt::LerAvisos(FBase).size(), 1);
 }
 
-TEST_F(AvisoLocal, BaseAusenteOuSemTabelaLevantaErro) {
+TEST_F(NoticeInAnEmbeddedDatabase, MissingDatabaseOrTableRaisesAnError) {
     EXPECT_THROW(Gravar(kTitulo, QStringLiteral("x")), tn::TnErro);
     EXPECT_FALSE(QFileInfo::exists(FBase));
     ASSERT_TRUE(tnt::BancoFirebird::Criar(FBase, QStringLiteral("CREATE TABLE T (I INTEGER);")));
@@ -133,7 +133,7 @@ TEST_F(AvisoLocal, BaseAusenteOuSemTabelaLevantaErro) {
 
 // Through a real server: the login is checked, and two writers taking the
 // same number at once both end with a notice of their own.
-class AvisoServidor : public ::testing::Test {
+class NoticeThroughAServer : public ::testing::Test {
 protected:
     void SetUp() override {
         TN_REQUIRE(tnt::ServidorFirebird::Disponivel(), "the Firebird 3 server is not installed");
@@ -152,7 +152,7 @@ protected:
     QString FConexao;
 };
 
-TEST_F(AvisoServidor, SenhaErradaLevantaSemMostrarASenha) {
+TEST_F(NoticeThroughAServer, WrongPasswordRaisesWithoutShowingThePassword) {
     const QString errada = QStringLiteral("nao-eh-essa-42");
     try {
         Gravar(errada, kTitulo);
@@ -164,7 +164,7 @@ TEST_F(AvisoServidor, SenhaErradaLevantaSemMostrarASenha) {
     EXPECT_EQ(tnt::LerAvisos(FConexao, FServidor.Senha()).size(), 1);
 }
 
-TEST_F(AvisoServidor, OutroEscritorComOMesmoNumeroFazTomarONumeroDeNovo) {
+TEST_F(NoticeThroughAServer, AnotherWriterWithTheSameNumberMakesItTakeTheNumberAgain) {
     // The other writer inserts number 1 and holds it uncommitted: our read
     // of the highest number cannot see it, our insert waits for it and then
     // finds the key taken.

@@ -25,11 +25,11 @@ namespace {
 
 const QString kSenhaPadrao = tnt::SenhaPadraoTeste();
 
-using BackupFirebirdTeste = tnt::TesteDump;
+using RealGbakDumps = tnt::TesteDump;
 
 // Every form a row may take, including a row that leaves its login to the
 // defaults; each dump restores to a database with the same rows.
-TEST_F(BackupFirebirdTeste, VariasFormasDeBase) {
+TEST_F(RealGbakDumps, EveryFormOfDatabaseRow) {
     tnt::ServidorFirebird* s = Servidor();
     TN_REQUIRE(s != nullptr, "the private Firebird server did not start");
     const QString porta = QString::number(s->Porta());
@@ -99,7 +99,7 @@ TEST_F(BackupFirebirdTeste, VariasFormasDeBase) {
     }
 }
 
-TEST_F(BackupFirebirdTeste, SemBasesSoCriaAPasta) {
+TEST_F(RealGbakDumps, WithoutDatabasesOnlyCreatesTheFolder) {
     const tn::tornivo::TnResultadoBackupFirebird r = Rodar({}, true);
     EXPECT_TRUE(r.Dumps.isEmpty());
     EXPECT_TRUE(QFileInfo(FDestino + QStringLiteral("Firebird")).isDir());
@@ -109,7 +109,7 @@ TEST_F(BackupFirebirdTeste, SemBasesSoCriaAPasta) {
 
 // Interactive: the first failure stops the step with gbak's reasons, and an
 // incomplete dump never stays behind to be packed as if it were one.
-TEST_F(BackupFirebirdTeste, FalhaInterativaParaNaLinhaQueFalhou) {
+TEST_F(RealGbakDumps, InteractiveFailureStopsAtTheRowThatFailed) {
     const QString a = Local(QStringLiteral("A.FDB"));
     const QString c = Local(QStringLiteral("C.FDB"));
     const tn::tornivo::TnDadosBase ausente = tnt::BaseLocal(FPasta.Arquivo(QStringLiteral("NAOEXISTE.FDB")));
@@ -133,7 +133,7 @@ TEST_F(BackupFirebirdTeste, FalhaInterativaParaNaLinhaQueFalhou) {
 
 // Unattended: every outcome is a notice in the first row's database, in
 // order, and every row has its path in the list.
-TEST_F(BackupFirebirdTeste, FalhaAutomaticaViraAvisoESegue) {
+TEST_F(RealGbakDumps, UnattendedFailureBecomesANoticeAndGoesOn) {
     const QString a = Local(QStringLiteral("A.FDB"));
     const QString c = Local(QStringLiteral("C.FDB"));
     tn::tornivo::TnDadosBase primeira = tnt::BaseLocal(a);
@@ -164,7 +164,7 @@ TEST_F(BackupFirebirdTeste, FalhaAutomaticaViraAvisoESegue) {
     EXPECT_EQ(tnt::LerDestinatarios(a).size(), 6);
 }
 
-TEST_F(BackupFirebirdTeste, SenhaErradaNoServidor) {
+TEST_F(RealGbakDumps, WrongPasswordOnTheServer) {
     tnt::ServidorFirebird* s = Servidor();
     TN_REQUIRE(s != nullptr, "the private Firebird server did not start");
     const QString base = s->PastaDados() + QStringLiteral("SENHA.FDB");
@@ -184,7 +184,7 @@ TEST_F(BackupFirebirdTeste, SenhaErradaNoServidor) {
 }
 
 // A server that does not answer fails the row like any other failure.
-TEST_F(BackupFirebirdTeste, ServidorInalcancavel) {
+TEST_F(RealGbakDumps, UnreachableServer) {
     const int porta = tnt::ProcessoServidor::PortaLivre();
     try {
         Rodar({{QStringLiteral("127.0.0.1"),
@@ -200,7 +200,7 @@ TEST_F(BackupFirebirdTeste, ServidorInalcancavel) {
     }
 }
 
-TEST_F(BackupFirebirdTeste, GbakAusente) {
+TEST_F(RealGbakDumps, MissingGbak) {
     const tn::tornivo::TnDadosBase b = tnt::BaseLocal(Local(QStringLiteral("A.FDB")));
     tnt::PastaTemporaria vazia;
     const tnt::VariavelAmbiente path("PATH", vazia.Caminho());
@@ -217,7 +217,7 @@ TEST_F(BackupFirebirdTeste, GbakAusente) {
 
 // A destination that cannot hold the dump (here: a file where the folder
 // should be) fails the row with gbak's reason; the database is untouched.
-TEST_F(BackupFirebirdTeste, DestinoImpossivel) {
+TEST_F(RealGbakDumps, ImpossibleDestination) {
     const QString a = Local(QStringLiteral("A.FDB"));
     FDestino = FPasta.Escrever(QStringLiteral("um arquivo"), "x") + QLatin1Char('/');
     EXPECT_THROW(Rodar({tnt::BaseLocal(a)}, false), tn::TnErro);
@@ -230,7 +230,7 @@ namespace {
 
 // The demo's database: the script makes it, an unattended demo run dumps it
 // and writes its notice into it.
-TEST_F(BackupFirebirdTeste, BaseDaDemonstracao) {
+TEST_F(RealGbakDumps, TheDemoDatabase) {
     const QString base = FPasta.Arquivo(QStringLiteral("demo/mirvane demo.fdb"));
     QString saida;
     ASSERT_EQ(tnt::ExecutarFerramenta(QStringLiteral("bash"),

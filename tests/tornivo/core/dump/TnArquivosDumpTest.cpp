@@ -18,9 +18,9 @@ struct CasoDump {
     const char* dump;
 };
 
-class NomeDump : public ::testing::TestWithParam<CasoDump> {};
+class DumpName : public ::testing::TestWithParam<CasoDump> {};
 
-TEST_P(NomeDump, SegueOTextoDeConexao) {
+TEST_P(DumpName, FollowsTheConnectionText) {
     const tn::tornivo::TnArquivosDump a =
         tn::tornivo::ArquivosDump(QString::fromUtf8(GetParam().conexao), QStringLiteral("/bk/"));
     EXPECT_EQ(a.Dump, QString::fromUtf8(GetParam().dump));
@@ -28,7 +28,7 @@ TEST_P(NomeDump, SegueOTextoDeConexao) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Casos, NomeDump,
+    Cases, DumpName,
     ::testing::Values(
         CasoDump{"srv/3050:C:\\Dados\\BASE.FDB -USER SYSDBA -PAS segredo",
                  "/bk/Firebird/srv_3050_C__Dados_BASE.FBK"},
@@ -47,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
         CasoDump{"/dados/base.fdb3", "/bk/Firebird/_dados_base.fdb3.FBK"},
         CasoDump{"", "/bk/Firebird/.FBK"}));
 
-TEST(CaminhosRestore, VelhoTrocaOPrimeiroFdb) {
+TEST(RestorePaths, OldReplacesTheFirstFdb) {
     EXPECT_EQ(tn::tornivo::CaminhoBaseVelha(QStringLiteral("/dados/BASE.FDB")),
               QStringLiteral("/dados/BASEvelho.fdb"));
     EXPECT_EQ(tn::tornivo::CaminhoBaseVelha(QStringLiteral("/d/Base.Fdb")),
@@ -68,12 +68,12 @@ struct CasoEspecificacao {
 class EspecificacaoBase : public ::testing::TestWithParam<CasoEspecificacao> {};
 
 // The connection text without the login, whatever the login holds.
-TEST_P(EspecificacaoBase, SemLogin) {
+TEST_P(EspecificacaoBase, WithoutTheLogin) {
     EXPECT_EQ(tn::tornivo::EspecificacaoBase(GetParam().base), QString::fromUtf8(GetParam().especificacao));
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Casos, EspecificacaoBase,
+    Cases, EspecificacaoBase,
     ::testing::Values(CasoEspecificacao{{QStringLiteral("Servidor"), QStringLiteral("3050"),
                                          QStringLiteral("/Meus Dados/m.fdb"),
                                          QStringLiteral("SYSDBA"), QStringLiteral("plumtrove")},
@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
                                         "srv:mirvane"},
                       CasoEspecificacao{{}, ""}));
 
-TEST(LoginFirebird, CamposVaziosUsamSYSDBAEASenhaPadrao) {
+TEST(TnLoginFirebird, EmptyFieldsUseSYSDBAAndTheDefaultPassword) {
     tn::tornivo::TnDadosBase b;
     auto l = tn::tornivo::TnLoginFirebird::DaBase(b, QStringLiteral("padrao"));
     EXPECT_EQ(l.Usuario, QStringLiteral("SYSDBA"));
@@ -103,7 +103,7 @@ TEST(LoginFirebird, CamposVaziosUsamSYSDBAEASenhaPadrao) {
 
 // Any local user can read an argument vector: the password goes to gbak in
 // its environment, and what the user is shown masks it.
-TEST(ComandosGbak, BaseInteiraESenhaSoNoAmbiente) {
+TEST(ComandosGbak, WholeDatabaseAndPasswordOnlyInTheEnvironment) {
     const tn::tornivo::TnDadosBase b{QStringLiteral("srv"),
                             QStringLiteral("3050"),
                             QStringLiteral("/Meus Dados/BASE.FDB"),

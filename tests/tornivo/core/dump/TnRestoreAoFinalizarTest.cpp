@@ -37,7 +37,7 @@ bool EmUso(const QString& atributos) {
            atributos.startsWith(QStringLiteral("no attributes"));
 }
 
-class RestoreTeste : public tnt::TesteDump {
+class RestoreAtTheEnd : public tnt::TesteDump {
 protected:
     tn::tornivo::TnResultadoBackupFirebird Rodar(const QList<tn::tornivo::TnDadosBase>& bases, bool automatico) {
         return TesteDump::Rodar(bases, automatico, true);
@@ -58,7 +58,7 @@ protected:
     }
 };
 
-TEST_F(RestoreTeste, SucessoSubstituiABasePelaRestaurada) {
+TEST_F(RestoreAtTheEnd, SuccessReplacesTheDatabaseWithTheRestoredOne) {
     for (const bool automatico : {false, true}) {
         SCOPED_TRACE(automatico ? "unattended" : "interactive");
         FEventos = {};
@@ -88,7 +88,7 @@ TEST_F(RestoreTeste, SucessoSubstituiABasePelaRestaurada) {
 
 // A backup started by root's crontab makes the restored file as root; the
 // server, running as its own user, must still open it the next morning.
-TEST_F(RestoreTeste, SucessoDevolveDonoEPermissoesDaBaseAntiga) {
+TEST_F(RestoreAtTheEnd, SuccessGivesBackTheOwnerAndPermissionsOfTheOldDatabase) {
     if (::geteuid() != 0) {
         GTEST_SKIP() << "giving a file to another user needs root";
     }
@@ -109,7 +109,7 @@ TEST_F(RestoreTeste, SucessoDevolveDonoEPermissoesDaBaseAntiga) {
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
-TEST_F(RestoreTeste, SucessoPeloServidor) {
+TEST_F(RestoreAtTheEnd, SuccessThroughTheServer) {
     tnt::ServidorFirebird* s = Servidor();
     TN_REQUIRE(s != nullptr, "the private Firebird server did not start");
     const QString base = s->PastaDados() + QStringLiteral("SUCESSO.FDB");
@@ -124,7 +124,7 @@ TEST_F(RestoreTeste, SucessoPeloServidor) {
     EXPECT_FALSE(EmUso(tnt::AtributosBase(s->Conexao(base), s->Senha())));
 }
 
-TEST_F(RestoreTeste, FalhaInterativaDevolveABaseAntiga) {
+TEST_F(RestoreAtTheEnd, InteractiveFailureGivesBackTheOldDatabase) {
     GbakQueFalhaNoRestore();
     const QString base = Local(QStringLiteral("FALHA.FDB"));
     const QString depois = Local(QStringLiteral("DEPOIS.FDB"));
@@ -148,7 +148,7 @@ TEST_F(RestoreTeste, FalhaInterativaDevolveABaseAntiga) {
     EXPECT_TRUE(FEventos.avisos.isEmpty());
 }
 
-TEST_F(RestoreTeste, FalhaAutomaticaViraAvisoESegue) {
+TEST_F(RestoreAtTheEnd, UnattendedFailureBecomesANoticeAndGoesOn) {
     GbakQueFalhaNoRestore();
     const QString falha = Local(QStringLiteral("FALHA.FDB"));
     const QString boa = Local(QStringLiteral("BOA.FDB"), 12);
@@ -174,7 +174,7 @@ TEST_F(RestoreTeste, FalhaAutomaticaViraAvisoESegue) {
 // On Linux the file of a database in use could be moved and every write made
 // after it lost: a database with another connection is refused instead, in
 // both run modes, and what that connection committed stays.
-TEST_F(RestoreTeste, RecusadoComOutraConexao) {
+TEST_F(RestoreAtTheEnd, RefusedWithAnotherConnection) {
     tnt::ServidorFirebird* s = Servidor();
     TN_REQUIRE(s != nullptr, "the private Firebird server did not start");
     for (const bool automatico : {false, true}) {
@@ -234,7 +234,7 @@ TEST_F(RestoreTeste, RecusadoComOutraConexao) {
 
 // The move aside cannot happen: the run ends with that reason before gbak
 // restores anything, and the database is where and as it was.
-TEST_F(RestoreTeste, MovimentoImpossivelDeixaTudoComoEstava) {
+TEST_F(RestoreAtTheEnd, ImpossibleMoveLeavesEverythingAsItWas) {
     struct Caso {
         const char* nome;
         QString base;
@@ -268,7 +268,7 @@ TEST_F(RestoreTeste, MovimentoImpossivelDeixaTudoComoEstava) {
 
 // A dump that fails after the database was taken for it gives the database
 // back: the row fails as a dump, and the users can work again.
-TEST_F(RestoreTeste, DumpQueFalhaDevolveABase) {
+TEST_F(RestoreAtTheEnd, DumpThatFailsGivesBackTheDatabase) {
     const QString base = Local(QStringLiteral("DESTINO.FDB"));
     FDestino = FPasta.Escrever(QStringLiteral("um arquivo"), "x") + QLatin1Char('/');
     for (const bool automatico : {false, true}) {
@@ -292,7 +292,7 @@ TEST_F(RestoreTeste, DumpQueFalhaDevolveABase) {
 
 // The pause switch: two messages a person confirms, the second with the
 // command line and no password in it.
-TEST_F(RestoreTeste, PausaMostraDuasMensagens) {
+TEST_F(RestoreAtTheEnd, PauseShowsTwoMessages) {
     const QString base = Local(QStringLiteral("PAUSA.FDB"));
     QFile(FPrograma.Caminho() + QStringLiteral("MirvaneBakcup.pausado")).open(QIODevice::WriteOnly);
     tn::tornivo::TnDadosBase semSenha = tnt::BaseLocal(base);
@@ -315,7 +315,7 @@ TEST_F(RestoreTeste, PausaMostraDuasMensagens) {
 }
 
 // A cancel while the database is aside: the old file comes back online.
-TEST_F(RestoreTeste, CancelarDuranteORestoreDevolveABase) {
+TEST_F(RestoreAtTheEnd, CancelDuringTheRestoreGivesBackTheDatabase) {
     const QString base = Local(QStringLiteral("CANCELA.FDB"));
     QFile(FPrograma.Caminho() + QStringLiteral("MirvaneBakcup.pausado")).open(QIODevice::WriteOnly);
     FEventos.aoMostrar = [this](const QString& m) {

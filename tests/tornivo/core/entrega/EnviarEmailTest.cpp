@@ -40,7 +40,7 @@ const QLocale PtBr(QLocale::Portuguese, QLocale::Brazil);
 
 // ---- pure rules ---------------------------------------------------------
 
-TEST(AgruparAnexos, MensagensPeloTamanhoDeDivisao) {
+TEST(AgruparAnexos, MessagesByTheSplitSize) {
     auto lista = [](std::initializer_list<qint64> tamanhos) {
         tn::TListaAnexos l;
         for (qint64 t : tamanhos) {
@@ -63,7 +63,7 @@ TEST(AgruparAnexos, MensagensPeloTamanhoDeDivisao) {
     EXPECT_TRUE(tn::tornivo::AgruparAnexos({}, 10).isEmpty());
 }
 
-TEST(CorpoEmail, LinhaDeTotalComSeparadorDoLocal) {
+TEST(CorpoEmail, TotalLineWithTheLocaleSeparator) {
     tn::TListaAnexos anexos{{QStringLiteral("a.001"), 10'000'000, true},
                             {QStringLiteral("a.002"), 10'000'000, true},
                             {QStringLiteral("a.003"), 5'000'000, true}};
@@ -80,7 +80,7 @@ TEST(CorpoEmail, LinhaDeTotalComSeparadorDoLocal) {
     }
 }
 
-TEST(CorpoEmail, BasesEMemos) {
+TEST(CorpoEmail, DatabasesAndMemos) {
     tn::tornivo::TnCorpoEmail corpo;
     corpo.BasesComoTexto = QStringLiteral("srv/3050:/dados/base.fdb -USER SYSDBA\r\n");
     corpo.Fontes = {QStringLiteral("/home/dados/"), QStringLiteral("_")};
@@ -92,7 +92,7 @@ TEST(CorpoEmail, BasesEMemos) {
                        "\r\n\r\n*.tmp\r\n\r\n\r\n/bk/\r\n"));
 }
 
-TEST(CorpoEmail, ValorDoCampoDividirAnexo) {
+TEST(CorpoEmail, ValueOfTheDividirAnexoField) {
     const QList<QPair<QString, qint32>> casos{{QString(), 0},
                                               {QStringLiteral("0"), 0},
                                               {QStringLiteral("-5"), -5},
@@ -105,7 +105,7 @@ TEST(CorpoEmail, ValorDoCampoDividirAnexo) {
     }
 }
 
-TEST(EnderecosEmail, ListaComPontoEVirgulaEVirgula) {
+TEST(EnderecosEmail, ListWithSemicolonsAndCommas) {
     const auto lista =
         tn::tornivo::LerEnderecos(QStringLiteral(" a@x.com; Fulano de Tal <b@y.com>,\"Ciça\" <c@z.com>;; "));
     ASSERT_EQ(lista.size(), 3);
@@ -117,7 +117,7 @@ TEST(EnderecosEmail, ListaComPontoEVirgulaEVirgula) {
     EXPECT_TRUE(tn::tornivo::LerEnderecos(QStringLiteral(" ; ")).isEmpty());
 }
 
-TEST(EnderecosEmail, RecusaOQueMudariaOsComandos) {
+TEST(EnderecosEmail, RefusesWhatWouldChangeTheCommands) {
     for (const char* texto : {"a@x.com>\r\nRCPT TO:<b@y.com", "sem-arroba", "a b@x.com", "a@@x.com",
                               "<a@x.com", "@x.com", "a@"}) {
         EXPECT_THROW(tn::tornivo::LerEnderecos(QString::fromUtf8(texto)), tn::tornivo::TnErroCurl) << texto;
@@ -127,7 +127,7 @@ TEST(EnderecosEmail, RecusaOQueMudariaOsComandos) {
 
 // ---- against a real server ----------------------------------------------
 
-class EnviarEmailServidor : public ::testing::Test {
+class EmailToALocalServer : public ::testing::Test {
 protected:
     void SetUp() override {
         TN_REQUIRE(tnt::TServidorSMTP::Disponivel(), "python3-aiosmtpd is not installed");
@@ -173,7 +173,7 @@ protected:
     QStringList FStatus;
 };
 
-TEST_F(EnviarEmailServidor, ArquivoInteiroComAuthLogin) {
+TEST_F(EmailToALocalServer, WholeArchiveWithAuthLogin) {
     IniciarServidor();
     LocalFixo local(PtBr);
     const QString nome = Arquivo(QStringLiteral("bk 2024.zip"), 300'000);
@@ -203,9 +203,10 @@ TEST_F(EnviarEmailServidor, ArquivoInteiroComAuthLogin) {
               (QStringList{QStringLiteral("Email"), QStringLiteral("Email: ") + Destino() + nome}));
 }
 
-class SemDivisao : public EnviarEmailServidor, public ::testing::WithParamInterface<const char*> {};
+class EmailWithoutSplitting : public EmailToALocalServer,
+                              public ::testing::WithParamInterface<const char*> {};
 
-TEST_P(SemDivisao, UmaMensagemComOArquivo) {
+TEST_P(EmailWithoutSplitting, OneMessageWithTheArchive) {
     IniciarServidor();
     FConfig.DividirAnexo = QString::fromUtf8(GetParam());
     const QString nome = Arquivo(QStringLiteral("a.zip"), 120'000);
@@ -217,10 +218,10 @@ TEST_P(SemDivisao, UmaMensagemComOArquivo) {
     EXPECT_EQ(ArquivosLocais(), QStringList{nome});
 }
 
-INSTANTIATE_TEST_SUITE_P(Tamanhos, SemDivisao,
+INSTANTIATE_TEST_SUITE_P(SplitValues, EmailWithoutSplitting,
                          ::testing::Values("", "0", "-1", "nada", "120000", "5000000"));
 
-TEST_F(EnviarEmailServidor, DivideEmPecasNumeradasUmaPorMensagem) {
+TEST_F(EmailToALocalServer, SplitsIntoNumberedPiecesOnePerMessage) {
     IniciarServidor();
     LocalFixo local(PtBr);
     FConfig.DividirAnexo = QStringLiteral("10000000");
@@ -250,7 +251,7 @@ TEST_F(EnviarEmailServidor, DivideEmPecasNumeradasUmaPorMensagem) {
         << "one session per archive";
 }
 
-TEST_F(EnviarEmailServidor, DuasEnderecosORemetenteEOPrimeiro) {
+TEST_F(EmailToALocalServer, TwoAddressesTheSenderIsTheFirst) {
     IniciarServidor();
     FConfig.Emails = QStringLiteral("primeiro@a.com.br;segundo@b.com.br");
     Enviar({Arquivo(QStringLiteral("a.zip"), 1000)});
@@ -264,7 +265,7 @@ TEST_F(EnviarEmailServidor, DuasEnderecosORemetenteEOPrimeiro) {
     EXPECT_EQ(mensagens[0].CabecalhoDe, QStringLiteral("primeiro@a.com.br"));
 }
 
-TEST_F(EnviarEmailServidor, CadaArquivoEmSuaMensagemEFalhaDeUmNaoImpedeOutro) {
+TEST_F(EmailToALocalServer, EachArchiveInItsOwnMessageAndOneFailureDoesNotStopAnother) {
     IniciarServidor();
     const QString segundo = Arquivo(QStringLiteral("b.zip"), 2000);
     Enviar({QStringLiteral("falta.zip"), segundo});
@@ -278,7 +279,7 @@ TEST_F(EnviarEmailServidor, CadaArquivoEmSuaMensagemEFalhaDeUmNaoImpedeOutro) {
     EXPECT_EQ(mensagens[0].Anexos.keys(), QStringList{segundo});
 }
 
-TEST_F(EnviarEmailServidor, AutenticacaoRecusada) {
+TEST_F(EmailToALocalServer, RefusedAuthentication) {
     IniciarServidor();
     FConfig.Senha = QStringLiteral("senha-errada");
     Enviar({Arquivo(QStringLiteral("a.zip"), 1000), Arquivo(QStringLiteral("b.zip"), 1000)});
@@ -292,7 +293,7 @@ TEST_F(EnviarEmailServidor, AutenticacaoRecusada) {
     EXPECT_TRUE(FServidor.Mensagens().isEmpty());
 }
 
-TEST_F(EnviarEmailServidor, SemUsuarioNaoAutentica) {
+TEST_F(EmailToALocalServer, WithoutUserDoesNotAuthenticate) {
     tnt::TServidorSMTP::TOpcoes opcoes;
     opcoes.SemAutenticacao = true;
     IniciarServidor(opcoes);
@@ -304,7 +305,7 @@ TEST_F(EnviarEmailServidor, SemUsuarioNaoAutentica) {
     EXPECT_EQ(mensagens[0].Mecanismo, QString());
 }
 
-TEST_F(EnviarEmailServidor, FalhaDepoisDasPecasDeixaAsPecas) {
+TEST_F(EmailToALocalServer, FailureAfterThePiecesLeavesThePieces) {
     tnt::TServidorSMTP::TOpcoes opcoes;
     opcoes.Recusar = {QStringLiteral("recusado@b.com.br")};
     IniciarServidor(opcoes);
@@ -320,7 +321,7 @@ TEST_F(EnviarEmailServidor, FalhaDepoisDasPecasDeixaAsPecas) {
                            nome + QStringLiteral(".003")}));
 }
 
-TEST_F(EnviarEmailServidor, CampoDeEnderecosVazioNaoEnviaNemConecta) {
+TEST_F(EmailToALocalServer, EmptyAddressFieldNeitherSendsNorConnects) {
     IniciarServidor();
     FConfig.Emails.clear();
     Enviar({Arquivo(QStringLiteral("a.zip"), 1000)});
@@ -329,7 +330,7 @@ TEST_F(EnviarEmailServidor, CampoDeEnderecosVazioNaoEnviaNemConecta) {
     EXPECT_TRUE(FServidor.Log().isEmpty());
 }
 
-TEST_F(EnviarEmailServidor, RegrasDePorta) {
+TEST_F(EmailToALocalServer, PortRules) {
     IniciarServidor();
     const int porta = FServidor.Porta();
     FServidor.Parar();
@@ -347,7 +348,7 @@ TEST_F(EnviarEmailServidor, RegrasDePorta) {
     }
 }
 
-TEST_F(EnviarEmailServidor, CancelarInterrompeAMensagemEOResto) {
+TEST_F(EmailToALocalServer, CancelStopsTheMessageAndTheRest) {
     IniciarServidor();
     std::atomic<bool> cancelar{false};
     FEventos.Cancelar = &cancelar;
@@ -363,10 +364,10 @@ TEST_F(EnviarEmailServidor, CancelarInterrompeAMensagemEOResto) {
 
 // ---- STARTTLS -------------------------------------------------------------
 
-class EnviarEmailTLS : public EnviarEmailServidor {
+class EmailOverTls : public EmailToALocalServer {
 protected:
     void SetUp() override {
-        EnviarEmailServidor::SetUp();
+        EmailToALocalServer::SetUp();
         if (IsSkipped() || HasFatalFailure()) {
             return;
         }
@@ -382,7 +383,7 @@ protected:
     tnt::TCertificadoTeste FCertificado;
 };
 
-TEST_F(EnviarEmailTLS, EnviaComCertificadoConfiavel) {
+TEST_F(EmailOverTls, SendsWithATrustedCertificate) {
     IniciarComTLS();
     FConfig.CaminhoCA = FCertificado.Certificado();
     Enviar({Arquivo(QStringLiteral("s.zip"), 50'000)});
@@ -393,7 +394,7 @@ TEST_F(EnviarEmailTLS, EnviaComCertificadoConfiavel) {
     EXPECT_EQ(mensagens[0].Mecanismo, QStringLiteral("LOGIN"));
 }
 
-TEST_F(EnviarEmailTLS, CertificadoNaoConfirmadoNaoAutentica) {
+TEST_F(EmailOverTls, UnconfirmedCertificateDoesNotAuthenticate) {
     IniciarComTLS();
     Enviar({Arquivo(QStringLiteral("s.zip"), 50'000)});
     EXPECT_TRUE(FErro.startsWith(
@@ -403,7 +404,7 @@ TEST_F(EnviarEmailTLS, CertificadoNaoConfirmadoNaoAutentica) {
     EXPECT_TRUE(FServidor.Mensagens().isEmpty());
 }
 
-TEST_F(EnviarEmailTLS, ServidorSemStartTLSNaoCaiParaTextoAberto) {
+TEST_F(EmailOverTls, ServerWithoutStartTlsDoesNotFallBackToPlainText) {
     IniciarServidor();
     FConfig.UsarTLS = true;
     FConfig.CaminhoCA = FCertificado.Certificado();

@@ -34,14 +34,14 @@ struct CasoHost {
 
 class HostPortaFTP : public ::testing::TestWithParam<CasoHost> {};
 
-TEST_P(HostPortaFTP, SeparaHostEPorta) {
+TEST_P(HostPortaFTP, SplitsHostAndPort) {
     const auto caso = GetParam();
     const tn::tornivo::TnEnderecoServidor e = tn::tornivo::SepararHostPorta(QString::fromUtf8(caso.texto), 21);
     EXPECT_EQ(e.Host, QString::fromUtf8(caso.host));
     EXPECT_EQ(e.Porta, caso.porta);
 }
 
-INSTANTIATE_TEST_SUITE_P(Regras, HostPortaFTP,
+INSTANTIATE_TEST_SUITE_P(Rules, HostPortaFTP,
                          ::testing::Values(CasoHost{"servidor", "servidor", 21},
                                            CasoHost{"servidor:2121", "servidor", 2121},
                                            CasoHost{"servidor:x", "servidor", 21},
@@ -49,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(Regras, HostPortaFTP,
                                            CasoHost{" 10.0.0.5 : 990 ", "10.0.0.5", 990},
                                            CasoHost{"servidor:21:22", "servidor", 21}));
 
-TEST(HostPortaFTP, RecusaHostQueMudariaOEndereco) {
+TEST(HostPortaFTP, RefusesAHostThatWouldChangeTheAddress) {
     for (const char* texto : {"", ":21", "a/b", "user@host", "host?x", "ho st", "h#1"}) {
         EXPECT_THROW(tn::tornivo::SepararHostPorta(QString::fromUtf8(texto), 21), tn::tornivo::TnErroCurl) << texto;
     }
@@ -57,7 +57,7 @@ TEST(HostPortaFTP, RecusaHostQueMudariaOEndereco) {
     EXPECT_THROW(tn::tornivo::SepararHostPorta(QStringLiteral("servidor:0"), 21), tn::tornivo::TnErroCurl);
 }
 
-TEST(PastaFTP, ElementosDoCampoPasta) {
+TEST(PastaFTP, ElementsOfTheFolderField) {
     struct Caso {
         QString texto;
         QStringList elementos;
@@ -81,7 +81,7 @@ TEST(PastaFTP, ElementosDoCampoPasta) {
 
 // ---- against a real server ----------------------------------------------
 
-class EnviarFTPServidor : public ::testing::Test {
+class FtpToALocalServer : public ::testing::Test {
 protected:
     void SetUp() override {
         TN_REQUIRE(tnt::TServidorFTP::Disponivel(), "python3-pyftpdlib is not installed");
@@ -141,7 +141,7 @@ protected:
     std::atomic<bool> FEmFTP{false};
 };
 
-TEST_F(EnviarFTPServidor, CriaPastasAninhadasEEnviaEmModoPassivo) {
+TEST_F(FtpToALocalServer, CreatesNestedFoldersAndSendsInPassiveMode) {
     IniciarServidor();
     FConfig.Diretorio = QStringLiteral("backup\\diário");
     FConfig.ModoPassivo = true;
@@ -168,7 +168,7 @@ TEST_F(EnviarFTPServidor, CriaPastasAninhadasEEnviaEmModoPassivo) {
     EXPECT_EQ(Comandos(QStringLiteral("USER")).size(), 1) << "one session for the whole list";
 }
 
-TEST_F(EnviarFTPServidor, ModoAtivoEPastaExistenteSubstituindoArquivo) {
+TEST_F(FtpToALocalServer, ActiveModeAndExistingFolderReplacingAFile) {
     IniciarServidor();
     QDir().mkpath(FServidor.Raiz() + QStringLiteral("/backup"));
     QFile velho(FServidor.Raiz() + QStringLiteral("/backup/x.zip"));
@@ -188,7 +188,7 @@ TEST_F(EnviarFTPServidor, ModoAtivoEPastaExistenteSubstituindoArquivo) {
     EXPECT_TRUE(Comandos(QStringLiteral("EPSV|PASV")).isEmpty());
 }
 
-TEST_F(EnviarFTPServidor, PastaComBarraInicialComecaNaRaiz) {
+TEST_F(FtpToALocalServer, FolderWithLeadingSlashStartsAtTheRoot) {
     IniciarServidor();
     FConfig.Diretorio = QStringLiteral("/backup");
     Enviar({Arquivo(QStringLiteral("r.zip"), 1000)});
@@ -198,7 +198,7 @@ TEST_F(EnviarFTPServidor, PastaComBarraInicialComecaNaRaiz) {
     EXPECT_THAT(FServidor.Comandos(), Contains(QStringLiteral("CWD /")));
 }
 
-TEST_F(EnviarFTPServidor, ListaVaziaSoConectaEEntraNaPasta) {
+TEST_F(FtpToALocalServer, EmptyListOnlyConnectsAndEntersTheFolder) {
     IniciarServidor();
     FConfig.Diretorio = QStringLiteral("vazio/sub");
     Enviar({});
@@ -208,7 +208,7 @@ TEST_F(EnviarFTPServidor, ListaVaziaSoConectaEEntraNaPasta) {
     EXPECT_EQ(Comandos(QStringLiteral("QUIT")).size(), 1);
 }
 
-TEST_F(EnviarFTPServidor, PrimeiroArquivoIlegivelNaoImpedeOSegundo) {
+TEST_F(FtpToALocalServer, UnreadableFirstArchiveDoesNotStopTheSecond) {
     IniciarServidor();
     const QString segundo = Arquivo(QStringLiteral("b.zip"), 50'000);
     Enviar({QStringLiteral("falta.zip"), segundo});
@@ -222,7 +222,7 @@ TEST_F(EnviarFTPServidor, PrimeiroArquivoIlegivelNaoImpedeOSegundo) {
     EXPECT_FALSE(QFile::exists(FServidor.Raiz() + QStringLiteral("/falta.zip")));
 }
 
-TEST_F(EnviarFTPServidor, ServidorCaiNoMeioReconectaEEnviaORestante) {
+TEST_F(FtpToALocalServer, ServerDroppingMidwayReconnectsAndSendsTheRest) {
     IniciarServidor();
     FConfig.Diretorio = QStringLiteral("bk");
     const QStringList nomes{Arquivo(QStringLiteral("grande.zip"), 40'000'000, 3),
@@ -247,7 +247,7 @@ TEST_F(EnviarFTPServidor, ServidorCaiNoMeioReconectaEEnviaORestante) {
     }
 }
 
-TEST_F(EnviarFTPServidor, ServidorQueNaoVoltaEncerraSemEnviarORestante) {
+TEST_F(FtpToALocalServer, ServerThatDoesNotComeBackEndsWithoutSendingTheRest) {
     IniciarServidor();
     const QStringList nomes{Arquivo(QStringLiteral("grande.zip"), 40'000'000, 3),
                             Arquivo(QStringLiteral("depois.zip"), 200'000, 4)};
@@ -268,7 +268,7 @@ TEST_F(EnviarFTPServidor, ServidorQueNaoVoltaEncerraSemEnviarORestante) {
     EXPECT_FALSE(QFile::exists(FServidor.Raiz() + QStringLiteral("/depois.zip")));
 }
 
-TEST_F(EnviarFTPServidor, TamanhoRemotoDiferenteContaComoFalhaETentaDeNovo) {
+TEST_F(FtpToALocalServer, DifferentRemoteSizeCountsAsAFailureAndTriesAgain) {
     tnt::TServidorFTP::TOpcoes opcoes;
     opcoes.Truncar = QStringLiteral("t.zip");
     IniciarServidor(opcoes);
@@ -282,7 +282,7 @@ TEST_F(EnviarFTPServidor, TamanhoRemotoDiferenteContaComoFalhaETentaDeNovo) {
     EXPECT_EQ(Comandos(QStringLiteral("STOR")).size(), 2);
 }
 
-TEST_F(EnviarFTPServidor, LoginRecusadoNaoEnviaNada) {
+TEST_F(FtpToALocalServer, RefusedLoginSendsNothing) {
     IniciarServidor();
     FConfig.Senha = QStringLiteral("senha-errada");
     Enviar({Arquivo(QStringLiteral("a.zip"), 1000)});
@@ -295,7 +295,7 @@ TEST_F(EnviarFTPServidor, LoginRecusadoNaoEnviaNada) {
     EXPECT_TRUE(FStatus.isEmpty());
 }
 
-TEST_F(EnviarFTPServidor, HostInalcancavelEPortaPadrao) {
+TEST_F(FtpToALocalServer, UnreachableHostAndDefaultPort) {
     IniciarServidor();
     const int porta = FServidor.Porta();
     FServidor.Parar();
@@ -312,7 +312,7 @@ TEST_F(EnviarFTPServidor, HostInalcancavelEPortaPadrao) {
     EXPECT_THAT(FErro.toStdString(), HasSubstr("port 21"));
 }
 
-TEST_F(EnviarFTPServidor, PastaQueNaoPodeSerCriadaNaoEnviaNada) {
+TEST_F(FtpToALocalServer, FolderThatCannotBeCreatedSendsNothing) {
     IniciarServidor();
     QFile arquivo(FServidor.Raiz() + QStringLiteral("/ocupado"));
     ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly));
@@ -326,7 +326,7 @@ TEST_F(EnviarFTPServidor, PastaQueNaoPodeSerCriadaNaoEnviaNada) {
     EXPECT_EQ(Comandos(QStringLiteral("QUIT")).size(), 1) << "the session is closed";
 }
 
-TEST_F(EnviarFTPServidor, CancelarInterrompeERemoveOParcial) {
+TEST_F(FtpToALocalServer, CancelStopsAndRemovesThePartialFile) {
     IniciarServidor();
     std::atomic<bool> cancelar{false};
     FEventos.Cancelar = &cancelar;
@@ -344,10 +344,10 @@ TEST_F(EnviarFTPServidor, CancelarInterrompeERemoveOParcial) {
 
 // ---- explicit TLS ---------------------------------------------------------
 
-class EnviarFTPTLS : public EnviarFTPServidor {
+class FtpOverTls : public FtpToALocalServer {
 protected:
     void SetUp() override {
-        EnviarFTPServidor::SetUp();
+        FtpToALocalServer::SetUp();
         if (IsSkipped() || HasFatalFailure()) {
             return;
         }
@@ -358,7 +358,7 @@ protected:
     tnt::TCertificadoTeste FCertificado;
 };
 
-TEST_F(EnviarFTPTLS, EnviaComCertificadoConfiavel) {
+TEST_F(FtpOverTls, SendsWithATrustedCertificate) {
     IniciarServidor({0, FCertificado.Certificado(), FCertificado.Chave(), {}});
     FConfig.UsarTLS = true;
     FConfig.CaminhoCA = FCertificado.Certificado();
@@ -370,7 +370,7 @@ TEST_F(EnviarFTPTLS, EnviaComCertificadoConfiavel) {
     EXPECT_THAT(FServidor.Comandos(), Contains(QStringLiteral("PROT P")));
 }
 
-TEST_F(EnviarFTPTLS, CertificadoNaoConfirmadoNaoEnviaNemASenha) {
+TEST_F(FtpOverTls, UnconfirmedCertificateSendsNotEvenThePassword) {
     IniciarServidor({0, FCertificado.Certificado(), FCertificado.Chave(), {}});
     FConfig.UsarTLS = true; // no CA given: the system's store does not know it
     Enviar({Arquivo(QStringLiteral("s.zip"), 500'000)});
@@ -382,7 +382,7 @@ TEST_F(EnviarFTPTLS, CertificadoNaoConfirmadoNaoEnviaNemASenha) {
     EXPECT_TRUE(Comandos(QStringLiteral("STOR")).isEmpty());
 }
 
-TEST_F(EnviarFTPTLS, ServidorSemTLSNaoCaiParaTextoAberto) {
+TEST_F(FtpOverTls, ServerWithoutTlsDoesNotFallBackToPlainText) {
     IniciarServidor();
     FConfig.UsarTLS = true;
     FConfig.CaminhoCA = FCertificado.Certificado();

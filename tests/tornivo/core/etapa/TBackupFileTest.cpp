@@ -54,7 +54,7 @@ QStringList Planejar(const QStringList& linhas, bool comDump, const QString& dir
 
 } // namespace
 
-TEST(Plano, GroupsAndNamesFollowTheUnderscoreLines) {
+TEST(TBackupFile, GroupsAndNamesFollowTheUnderscoreLines) {
     struct Caso {
         const char* nome;
         QStringList linhas;
@@ -95,7 +95,7 @@ TEST(Plano, GroupsAndNamesFollowTheUnderscoreLines) {
     }
 }
 
-TEST(Plano, EveryGroupIsNamedEvenTheOnesDroppedAfterwards) {
+TEST(TBackupFile, EveryGroupIsNamedEvenTheOnesDroppedAfterwards) {
     TnPlanoBackup plano{TBackupFile()};
     MontarArquivosBackup(plano, {QStringLiteral("_a"), QStringLiteral("_b")}, QStringLiteral("S"),
                          QStringLiteral(".7z"));
@@ -111,7 +111,7 @@ TEST(Plano, EveryGroupIsNamedEvenTheOnesDroppedAfterwards) {
 // the run is over: gone once the run made its replacement, back when it did
 // not. The one named for a group that packs nothing is deleted, as nothing
 // will replace it.
-TEST(Plano, AnEarlierArchiveOfTheSameNameWaitsAsideUntilItsReplacementIsMade) {
+TEST(TBackupFile, AnEarlierArchiveOfTheSameNameWaitsAsideUntilItsReplacementIsMade) {
     struct Caso {
         const char* nome;
         bool refeito;         // the run made the archive again
@@ -173,7 +173,7 @@ TEST(Plano, AnEarlierArchiveOfTheSameNameWaitsAsideUntilItsReplacementIsMade) {
     EXPECT_EQ(Planejar({QStringLiteral("/a/")}, false, vazia.Caminho() + QLatin1Char('/')).size(), 1);
 }
 
-TEST(Plano, AStampWithASeparatorTouchesNothingElsewhere) {
+TEST(TBackupFile, AStampWithASeparatorTouchesNothingElsewhere) {
     tnt::PastaTemporaria pasta;
     const QString alheio = pasta.Escrever(QStringLiteral("31/12/2021.zip"), "de outro");
     TnPlanoBackup plano{TBackupFile()};
@@ -186,7 +186,7 @@ TEST(Plano, AStampWithASeparatorTouchesNothingElsewhere) {
     EXPECT_FALSE(QFile::exists(alheio + QStringLiteral(".anterior")));
 }
 
-TEST(Plano, ItemFolderIsTheTextUpToItsLastSeparator) {
+TEST(TBackupFile, ItemFolderIsTheTextUpToItsLastSeparator) {
     struct Caso {
         const char* texto;
         const char* dir;
@@ -205,7 +205,7 @@ TEST(Plano, ItemFolderIsTheTextUpToItsLastSeparator) {
     }
 }
 
-TEST(Plano, NameMaskFormatsTheStampOrFallsBackToTheDefault) {
+TEST(TBackupFile, NameMaskFormatsTheStampOrFallsBackToTheDefault) {
     QString mascara = QStringLiteral("YYMMDDHHNN");
     EXPECT_EQ(NomePelaMascara(mascara, kQuando), QStringLiteral("2112311530"));
     EXPECT_EQ(mascara, QStringLiteral("YYMMDDHHNN"));

@@ -27,9 +27,9 @@ struct CasoDivisao {
     std::vector<const char*> partes;
 };
 
-class DivisaoLinha : public ::testing::TestWithParam<CasoDivisao> {};
+class LineSplitting : public ::testing::TestWithParam<CasoDivisao> {};
 
-TEST_P(DivisaoLinha, AsAWindowsProgramReceivesIt) {
+TEST_P(LineSplitting, AsAWindowsProgramReceivesIt) {
     const CasoDivisao& c = GetParam();
     const QString linha = QString::fromUtf8(c.linha);
     EXPECT_EQ(ProgramaDaLinha(linha), QString::fromUtf8(c.programa));
@@ -41,7 +41,7 @@ TEST_P(DivisaoLinha, AsAWindowsProgramReceivesIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Regras, DivisaoLinha,
+    Rules, LineSplitting,
     ::testing::Values(
         CasoDivisao{"/opt/x/exp -o /dados", "/opt/x/exp", {"/opt/x/exp", "-o", "/dados"}},
         CasoDivisao{"\"/opt/Program Files/X/exp\" -o \"/meus dados\"",
@@ -57,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The program ends at its closing quote even when text follows.
         CasoDivisao{"\"/a b\"c d", "/a b", {"/a b", "c", "d"}}));
 
-struct Linhas : ::testing::Test {
+struct CommandLines : ::testing::Test {
     tnt::PastaTemporaria pasta;
 
     // A script that writes its working folder and arguments, one per line.
@@ -77,7 +77,7 @@ struct Linhas : ::testing::Test {
     void TearDown() override { qunsetenv("SAIDA"); }
 };
 
-TEST_F(Linhas, QuotedProgramWithBlanksRunsInItsFolderWithTheSplitArguments) {
+TEST_F(CommandLines, QuotedProgramWithBlanksRunsInItsFolderWithTheSplitArguments) {
     const QString programa = Script(QStringLiteral("Program Files/X/exp"), true);
     ExecutarLinha(QLatin1Char('"') + programa + QStringLiteral("\" -o \"/meus dados\" x"));
     EXPECT_EQ(Saida(), (QStringList{pasta.Caminho() + QStringLiteral("/Program Files/X"),
@@ -85,14 +85,14 @@ TEST_F(Linhas, QuotedProgramWithBlanksRunsInItsFolderWithTheSplitArguments) {
                                     QStringLiteral("[x]")}));
 }
 
-TEST_F(Linhas, ShellScriptWithoutExecuteRightRunsLikeABatchFile) {
+TEST_F(CommandLines, ShellScriptWithoutExecuteRightRunsLikeABatchFile) {
     const QString programa = Script(QStringLiteral("scripts/prepara.SH"), false);
     ExecutarLinha(programa + QStringLiteral(" um"));
     EXPECT_EQ(Saida(),
               (QStringList{pasta.Caminho() + QStringLiteral("/scripts"), QStringLiteral("[um]")}));
 }
 
-TEST_F(Linhas, WhatCannotBeStartedIsSkippedWithoutAWord) {
+TEST_F(CommandLines, WhatCannotBeStartedIsSkippedWithoutAWord) {
     // Not on PATH lookups, not a file without the right to run it, not a
     // missing file: each is passed over, and the next line still runs.
     const QString naoExecutavel = Script(QStringLiteral("dados/exp"), false);
@@ -103,7 +103,7 @@ TEST_F(Linhas, WhatCannotBeStartedIsSkippedWithoutAWord) {
     EXPECT_EQ(Saida(), (QStringList{pasta.Caminho(), QStringLiteral("[fim]")}));
 }
 
-TEST_F(Linhas, EmptyLinesBetweenCommandsAreSkippedAndBothRun) {
+TEST_F(CommandLines, EmptyLinesBetweenCommandsAreSkippedAndBothRun) {
     const QString a = pasta.Escrever(QStringLiteral("a.sh"), "echo a >> \"$SAIDA\"\n");
     const QString b = pasta.Escrever(QStringLiteral("b.sh"), "echo b >> \"$SAIDA\"\n");
     std::vector<std::pair<int, int>> passos;
@@ -113,7 +113,7 @@ TEST_F(Linhas, EmptyLinesBetweenCommandsAreSkippedAndBothRun) {
     EXPECT_EQ(passos.back(), std::make_pair(3, 3));
 }
 
-TEST_F(Linhas, CancelEndsTheRunningCommandAndSkipsTheRest) {
+TEST_F(CommandLines, CancelEndsTheRunningCommandAndSkipsTheRest) {
     const QString marca = pasta.Arquivo(QStringLiteral("comecou"));
     const QString lento =
         pasta.Escrever(QStringLiteral("lento.sh"),

@@ -19,7 +19,7 @@ using tnt::HostTeste;
 
 namespace {
 
-struct EntradaRuim : ::testing::Test {
+struct BadInput : ::testing::Test {
     tnt::PastaTemporaria pasta;
     HostTeste host;
     QString dados;
@@ -30,7 +30,7 @@ struct EntradaRuim : ::testing::Test {
     }
 };
 
-TEST_F(EntradaRuim, DestinationThatIsAFileGivesTheLineAndKeepsTheFile) {
+TEST_F(BadInput, DestinationThatIsAFileGivesTheLineAndKeepsTheFile) {
     const QString arquivo = pasta.Escrever(QStringLiteral("destino"), "não é pasta");
     TnExecucao run(host, tnt::EtapasTeste());
     EXPECT_EQ(run.Executar(tnt::TrabalhoTeste({dados}, {arquivo}), false),
@@ -42,7 +42,7 @@ TEST_F(EntradaRuim, DestinationThatIsAFileGivesTheLineAndKeepsTheFile) {
     EXPECT_EQ(host.Campos.value(QStringLiteral("EditDestino")), arquivo + QLatin1Char('/'));
 }
 
-TEST_F(EntradaRuim, FullFileSystemLosesOnlyTheNewArchive) {
+TEST_F(BadInput, FullFileSystemLosesOnlyTheNewArchive) {
     pasta.Escrever(QStringLiteral("dados/grande.bin"), tnt::DadosAleatorios(400 * 1024));
     const QString d1 = pasta.Caminho() + QStringLiteral("/d1/");
     const QString d2 = pasta.Caminho() + QStringLiteral("/d2/");
@@ -72,7 +72,7 @@ TEST_F(EntradaRuim, FullFileSystemLosesOnlyTheNewArchive) {
     EXPECT_TRUE(tnt::ZipIntegro(d2 + anterior));
 }
 
-TEST_F(EntradaRuim, TenThousandSourceLines) {
+TEST_F(BadInput, TenThousandSourceLines) {
     // Half name files in fifty folders, half name folders that are not
     // there.
     QStringList linhas;

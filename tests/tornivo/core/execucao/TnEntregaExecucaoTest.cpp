@@ -20,7 +20,7 @@ namespace {
 
 const QString kNome = QStringLiteral("2112311530.zip");
 
-struct EntregaExecucao : ::testing::Test {
+struct DeliveryInTheRun : ::testing::Test {
     tnt::PastaTemporaria pasta;
     HostTeste host;
     TnExecucao run{host, tnt::EtapasTeste()};
@@ -34,7 +34,7 @@ struct EntregaExecucao : ::testing::Test {
     }
 };
 
-TEST_F(EntregaExecucao, FtpPageUploadsTheArchivesAndAFailureKeepsThemLocal) {
+TEST_F(DeliveryInTheRun, FtpPageUploadsTheArchivesAndAFailureKeepsThemLocal) {
     TN_REQUIRE(tnt::TServidorFTP::Disponivel(), "python3-pyftpdlib is not installed");
     tnt::TServidorFTP servidor;
     TN_REQUIRE(servidor.Iniciar(), servidor.Motivo().toStdString());
@@ -59,7 +59,7 @@ TEST_F(EntregaExecucao, FtpPageUploadsTheArchivesAndAFailureKeepsThemLocal) {
     EXPECT_TRUE(run.FErro.contains(QStringLiteral("Não Deletado: ") + destino + kNome));
 }
 
-TEST_F(EntregaExecucao, EmailPageMailsTheArchives) {
+TEST_F(DeliveryInTheRun, EmailPageMailsTheArchives) {
     TN_REQUIRE(tnt::TServidorSMTP::Disponivel(), "python3-aiosmtpd is not installed");
     tnt::TServidorSMTP servidor;
     TN_REQUIRE(servidor.Iniciar(), servidor.Motivo().toStdString());

@@ -45,64 +45,64 @@ QStringList Trocar(QStringList linhas, int indice, const QString& texto) {
     return linhas;
 }
 
-class LimparErros7ZipCasos : public ::testing::TestWithParam<TCasoLimpeza> {};
+class SevenZipErrorCleanup : public ::testing::TestWithParam<TCasoLimpeza> {};
 
-TEST_P(LimparErros7ZipCasos, DaOTextoEsperado) {
+TEST_P(SevenZipErrorCleanup, GivesTheExpectedText) {
     EXPECT_EQ(LimparErros7Zip(GetParam().entrada), GetParam().esperado);
 }
 
 const QString kFtp = QStringLiteral("FTP: falha");
 
 INSTANTIATE_TEST_SUITE_P(
-    Regras, LimparErros7ZipCasos,
+    Rules, SevenZipErrorCleanup,
     ::testing::Values(
-        TCasoLimpeza{"vazio", QString(), QString()},
-        TCasoLimpeza{"so_brancos_e_controles", QStringLiteral(" \r\n\t\x01 \r\n"), QString()},
+        TCasoLimpeza{"empty", QString(), QString()},
+        TCasoLimpeza{"only_blanks_and_controls", QStringLiteral(" \r\n\t\x01 \r\n"), QString()},
         TCasoLimpeza{
-            "so_progresso",
+            "only_progress",
             Juntar({QStringLiteral("Compressing  dados\\a.txt"), QStringLiteral("Scanning"),
                     QString(), QStringLiteral("  COMPRESSING  dados\\b.txt"),
                     QStringLiteral("Creating archive D:\\bk\\x.7z"), QString()}),
             QString()},
         TCasoLimpeza{
-            "tres_brancos_viram_um",
+            "three_blanks_become_one",
             Juntar({QStringLiteral("a"), QString(), QString(), QString(), QStringLiteral("b")}),
             QStringLiteral("a\r\n\r\nb")},
-        TCasoLimpeza{"branco_de_espacos_conta_como_branco",
+        TCasoLimpeza{"blank_of_spaces_counts_as_blank",
                      Juntar({QStringLiteral("a"), QStringLiteral("   "), QStringLiteral("\t"),
                              QStringLiteral("b")}),
                      QStringLiteral("a\r\n   \r\nb")},
         // Noise between two blank lines leaves the flag alone: one blank.
-        TCasoLimpeza{"progresso_entre_brancos",
+        TCasoLimpeza{"progress_between_blanks",
                      Juntar({QStringLiteral("a"), QString(), QStringLiteral("Compressing x"),
                              QString(), QStringLiteral("b")}),
                      QStringLiteral("a\r\n\r\nb")},
-        TCasoLimpeza{"inicios_de_compressing",
+        TCasoLimpeza{"beginnings_of_compressing",
                      Juntar({QStringLiteral("a"), QStringLiteral("Compr"), QStringLiteral("c"),
                              QStringLiteral("Compressin"), QStringLiteral("Compx"),
                              QStringLiteral("Comp ressing")}),
                      QStringLiteral("a\r\nCompx\r\nComp ressing")},
-        TCasoLimpeza{"scanning_so_inteiro",
+        TCasoLimpeza{"scanning_only_whole",
                      Juntar({QStringLiteral("SCANNING"), QStringLiteral("Scanning the drive:"),
                              QStringLiteral("Scan")}),
                      QStringLiteral("Scanning the drive:\r\nScan")},
-        TCasoLimpeza{"creating_archive_pelo_inicio",
+        TCasoLimpeza{"creating_archive_by_its_start",
                      Juntar({QStringLiteral("creating ARCHIVE: /bk/x.7z"),
                              QStringLiteral("Creating archiv"), QStringLiteral("ok")}),
                      QStringLiteral("Creating archiv\r\nok")},
-        TCasoLimpeza{"quebras_cr_lf_e_mistas", QStringLiteral("a\rb\nx\r\nd\n\re"),
+        TCasoLimpeza{"cr_lf_and_mixed_breaks", QStringLiteral("a\rb\nx\r\nd\n\re"),
                      QStringLiteral("a\r\nb\r\nx\r\nd\r\n\r\ne")},
-        TCasoLimpeza{"linhas_mantem_espacos_internos",
+        TCasoLimpeza{"lines_keep_inner_spaces",
                      QStringLiteral("\r\n  Erro 2 executando: x  \r\n  detalhe  \r\n"),
                      QStringLiteral("Erro 2 executando: x  \r\n  detalhe")},
-        TCasoLimpeza{"aviso_inofensivo_sozinho", Juntar(AvisoInofensivo()), QString()},
-        TCasoLimpeza{"aviso_inofensivo_e_outro_erro", Juntar(AvisoInofensivo() << kFtp), kFtp},
+        TCasoLimpeza{"harmless_warning_alone", Juntar(AvisoInofensivo()), QString()},
+        TCasoLimpeza{"harmless_warning_and_another_error", Juntar(AvisoInofensivo() << kFtp), kFtp},
         TCasoLimpeza{
-            "aviso_inofensivo_ignora_caixa",
+            "harmless_warning_ignores_case",
             Juntar(Trocar(AvisoInofensivo(), 10, QStringLiteral("warning: cannot FIND 1 file"))
                    << kFtp),
             kFtp},
-        TCasoLimpeza{"aviso_inofensivo_com_progresso_no_meio",
+        TCasoLimpeza{"harmless_warning_with_progress_inside",
                      Juntar(QStringList(AvisoInofensivo()).mid(0, 3)
                             << QStringLiteral("Compressing  x")
                             << QStringList(AvisoInofensivo()).mid(3) << kFtp),
@@ -110,25 +110,25 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.nome); });
 
 // One failed test of the known report, and the report is kept whole.
-class AvisoInofensivoQuebrado : public ::testing::TestWithParam<std::pair<int, const char*>> {};
+class BrokenHarmlessWarning : public ::testing::TestWithParam<std::pair<int, const char*>> {};
 
-TEST_P(AvisoInofensivoQuebrado, MantemORelatorio) {
+TEST_P(BrokenHarmlessWarning, KeepsTheReport) {
     const QStringList linhas =
         Trocar(AvisoInofensivo(), GetParam().first, QString::fromUtf8(GetParam().second)) << kFtp;
     EXPECT_EQ(LimparErros7Zip(Juntar(linhas)), Juntar(linhas));
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    UmTesteFalha, AvisoInofensivoQuebrado,
+    OneCheckFails, BrokenHarmlessWarning,
     ::testing::Values(std::pair{0, "Erro 2 executando: D:\\bk\\7zcomand.bat"},
                       std::pair{1, "7 Zip 9.20"},
                       std::pair{3, "System Volume Information\\: WARNING: Acesso negado."},
                       std::pair{5, "WARNINGS for file:"},
                       std::pair{7, "System Volume Information\\ : Acesso negado"},
                       std::pair{10, "WARNING: Cannot find 2 files"}),
-    [](const auto& info) { return "linha" + std::to_string(info.param.first); });
+    [](const auto& info) { return "line" + std::to_string(info.param.first); });
 
-TEST(LimparErros7Zip, AvisoInofensivoPrecisaDeMaisDeDezLinhas) {
+TEST(LimparErros7Zip, HarmlessWarningNeedsMoreThanTenLines) {
     // Ten lines cannot hold the whole report.
     const QStringList curto = QStringList(AvisoInofensivo()).mid(0, 10);
     EXPECT_EQ(LimparErros7Zip(Juntar(curto)), Juntar(curto).trimmed());
@@ -154,9 +154,9 @@ struct TCasoGravado {
     std::vector<const char*> mantidas;
 };
 
-class LimparErros7ZipGravado : public ::testing::TestWithParam<TCasoGravado> {};
+class Recorded7ZipReports : public ::testing::TestWithParam<TCasoGravado> {};
 
-TEST_P(LimparErros7ZipGravado, MantemORelatorioSemRuido) {
+TEST_P(Recorded7ZipReports, KeepsTheReportWithoutNoise) {
     const QString erro = ErroGravado(QString::fromUtf8(GetParam().arquivo), GetParam().codigo);
     ASSERT_FALSE(erro.isEmpty());
     const QString limpo = LimparErros7Zip(erro);
@@ -181,7 +181,7 @@ TEST_P(LimparErros7ZipGravado, MantemORelatorioSemRuido) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Real7zz_26_02, LimparErros7ZipGravado,
+    Real7zz_26_02, Recorded7ZipReports,
     ::testing::Values(
         TCasoGravado{"7zz-26.02/fonte-ausente.txt",
                      1,
@@ -202,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "/tmp/tn7z/Backup/2112311536.7z",
                       "System ERROR:", "errno=21 : Is a directory"}}));
 
-TEST(LimparErros7Zip, RelatorioGravadoInteiro) {
+TEST(LimparErros7Zip, WholeRecordedReport) {
     // The whole text of one recorded report after the filter, line by line.
     const QString limpo =
         LimparErros7Zip(ErroGravado(QStringLiteral("7zz-26.02/fonte-ausente.txt"), 1));

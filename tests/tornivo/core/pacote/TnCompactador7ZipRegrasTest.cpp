@@ -29,7 +29,7 @@ struct TCasoScript {
 
 class TextoScript7Zip : public ::testing::TestWithParam<TCasoScript> {};
 
-TEST_P(TextoScript7Zip, LinhasDoScript) {
+TEST_P(TextoScript7Zip, LinesOfTheScript) {
     TnCompactador7Zip z;
     z.FFile7Zip = QStringLiteral("/usr/bin/7zz");
     z.FDirDestino = GetParam().destino;
@@ -39,26 +39,27 @@ TEST_P(TextoScript7Zip, LinhasDoScript) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Casos, TextoScript7Zip,
+    Cases, TextoScript7Zip,
     ::testing::Values(
-        TCasoScript{"exclusoes_e_senha", true, true, QString(), QStringLiteral("/d/bk/"),
+        TCasoScript{"exclusions_and_password", true, true, QString(), QStringLiteral("/d/bk/"),
                     QStringLiteral("#!/bin/sh\ncd '/'\nexec '/usr/bin/7zz' a '/d/bk/X.7z' "
                                    "-ir0@'/d/bk/fi.txt' -xr@'/d/bk/fe.txt' -p")},
-        TCasoScript{"sem_exclusoes_sem_senha", false, false, QString(), QStringLiteral("/d/bk/"),
+        TCasoScript{"no_exclusions_no_password", false, false, QString(), QStringLiteral("/d/bk/"),
                     QStringLiteral("#!/bin/sh\ncd '/'\nexec '/usr/bin/7zz' a '/d/bk/X.7z' "
                                    "-ir0@'/d/bk/fi.txt'")},
         // Blanks, quotes and shell characters in a folder name stay text.
-        TCasoScript{"pasta_com_aspas", false, true, QString(), QStringLiteral("/d/it's $(x) `y`/"),
+        TCasoScript{"folder_with_quotes", false, true, QString(),
+                    QStringLiteral("/d/it's $(x) `y`/"),
                     QStringLiteral("#!/bin/sh\ncd '/'\nexec '/usr/bin/7zz' a "
                                    "'/d/it'\\''s $(x) `y`/X.7z' "
                                    "-ir0@'/d/it'\\''s $(x) `y`/fi.txt' -p")},
-        TCasoScript{"linha_a_linha", false, false, QStringLiteral("/usr/bin/stdbuf"),
+        TCasoScript{"line_by_line", false, false, QStringLiteral("/usr/bin/stdbuf"),
                     QStringLiteral("/d/bk/"),
                     QStringLiteral("#!/bin/sh\ncd '/'\nexec '/usr/bin/stdbuf' -oL '/usr/bin/7zz' a "
                                    "'/d/bk/X.7z' -ir0@'/d/bk/fi.txt'")}),
     [](const auto& info) { return std::string(info.param.nome); });
 
-TEST(ListaInclusao7Zip, CortaARaizDeCadaFonte) {
+TEST(ListaInclusao7Zip, CutsTheRootOfEachSource) {
     const QString texto = TnCompactador7Zip::TextoListaInclusao(
         Grupo({QStringLiteral("/bk/Firebird/x.FBK"), QStringLiteral("/Dados/"),
                QStringLiteral("/dados/*.fdb"), QStringLiteral("relativo/a.txt")},
@@ -85,7 +86,7 @@ private:
     QByteArray FAntigo;
 };
 
-TEST(Localizar7Zip, OrdemDosNomes) {
+TEST(Localizar7Zip, OrderOfTheNames) {
     TnCompactador7Zip z;
     {
         PathFalso p({QStringLiteral("7za"), QStringLiteral("7z"), QStringLiteral("7zz")});
@@ -104,7 +105,7 @@ TEST(Localizar7Zip, OrdemDosNomes) {
     }
 }
 
-TEST(Localizar7Zip, AusenteParaAntesDeEscreverQualquerCoisa) {
+TEST(Localizar7Zip, MissingStopsBeforeWritingAnything) {
     tnt::PastaTemporaria destino;
     TnCompactador7Zip z;
     z.FDirDestino = destino.Caminho() + QStringLiteral("/");
@@ -127,7 +128,7 @@ TEST(Localizar7Zip, AusenteParaAntesDeEscreverQualquerCoisa) {
 }
 
 // The packer with a stand-in for the process runner.
-class Compactar7ZipExecutor : public ::testing::Test {
+class SevenZipWithAStandInRunner : public ::testing::Test {
 protected:
     void SetUp() override {
         z.FFile7Zip = QStringLiteral("/usr/bin/7zz");
@@ -151,7 +152,7 @@ protected:
     QStringList chamadas;
 };
 
-TEST_F(Compactar7ZipExecutor, ChamaOShellComOScriptEmAndamento) {
+TEST_F(SevenZipWithAStandInRunner, CallsTheShellWithTheScriptWhileRunning) {
     z.Executor = [&](const TnComando& c, const TnManipuladorLinha& m,
                      const std::atomic<bool>* can) {
         EXPECT_EQ(c.programa, QStringLiteral("/bin/sh"));
@@ -182,7 +183,7 @@ TEST_F(Compactar7ZipExecutor, ChamaOShellComOScriptEmAndamento) {
     EXPECT_FALSE(QFileInfo::exists(Arquivo(QStringLiteral("fe.txt"))));
 }
 
-TEST_F(Compactar7ZipExecutor, CancelarNaLinhaSeguinte) {
+TEST_F(SevenZipWithAStandInRunner, CancelOnTheNextLine) {
     z.Executor = [&](const TnComando&, const TnManipuladorLinha& m, const std::atomic<bool>*) {
         bool abortar = false;
         m(QStringLiteral("antes"), abortar);
@@ -203,7 +204,7 @@ TEST_F(Compactar7ZipExecutor, CancelarNaLinhaSeguinte) {
     EXPECT_FALSE(QFileInfo::exists(Arquivo(QStringLiteral("g1.7z"))));
 }
 
-TEST_F(Compactar7ZipExecutor, Codigo259EncerraEmSilencio) {
+TEST_F(SevenZipWithAStandInRunner, Code259EndsSilently) {
     int vezes = 0;
     z.Executor = [&](const TnComando&, const TnManipuladorLinha&, const std::atomic<bool>*) {
         ++vezes;
@@ -216,7 +217,7 @@ TEST_F(Compactar7ZipExecutor, Codigo259EncerraEmSilencio) {
     EXPECT_FALSE(QFileInfo::exists(Arquivo(QStringLiteral("7zcomand.sh"))));
 }
 
-TEST_F(Compactar7ZipExecutor, ProgramaQueNaoIniciaViraLinhaDeErro) {
+TEST_F(SevenZipWithAStandInRunner, ProgramThatDoesNotStartBecomesAnErrorLine) {
     z.Executor = [&](const TnComando&, const TnManipuladorLinha&, const std::atomic<bool>*) {
         return TnCodigoNaoIniciou;
     };
@@ -230,7 +231,7 @@ TEST_F(Compactar7ZipExecutor, ProgramaQueNaoIniciaViraLinhaDeErro) {
                         Arquivo(QStringLiteral("g2.7z")));
 }
 
-TEST(Compactar7Zip, DestinoQueNaoPodeSerCriadoEncerraAExecucao) {
+TEST(Compactar7Zip, TargetThatCannotBeCreatedEndsTheRun) {
     tnt::PastaTemporaria pasta;
     const QString arquivo = pasta.Escrever(QStringLiteral("ocupado"), "x");
     TnCompactador7Zip z;

@@ -24,7 +24,7 @@ using tnt::TestarArquivo;
 
 namespace {
 
-class Compactar7ZipReal : public ::testing::Test {
+class SevenZipForReal : public ::testing::Test {
 protected:
     void SetUp() override {
         TN_REQUIRE(z.Localizar7Zip(), "7-Zip (7zz) is not installed");
@@ -65,7 +65,7 @@ protected:
     QString erro;
 };
 
-TEST_F(Compactar7ZipReal, DoisGruposComExclusoesSemSenha) {
+TEST_F(SevenZipForReal, TwoGroupsWithExclusionsWithoutPassword) {
     z.Exclusoes = {QStringLiteral("*.tmp")};
     z.Compactar7Zip(PlanoDoisGrupos(), erro);
 
@@ -94,7 +94,7 @@ TEST_F(Compactar7ZipReal, DoisGruposComExclusoesSemSenha) {
     EXPECT_TRUE(status.contains(QStringLiteral("Everything is Ok")));
 }
 
-TEST_F(Compactar7ZipReal, SenhaSoPelaEntradaPadrao) {
+TEST_F(SevenZipForReal, PasswordOnlyThroughStandardInput) {
     const QString senha = QStringLiteral("s3gr€do 'x\" $HOME");
     z.FPassword = senha;
     z.Exclusoes = {QStringLiteral("*.tmp")};
@@ -124,7 +124,7 @@ TEST_F(Compactar7ZipReal, SenhaSoPelaEntradaPadrao) {
     }
 }
 
-TEST_F(Compactar7ZipReal, FonteAusenteTrazORelatorioDo7Zip) {
+TEST_F(SevenZipForReal, MissingSourceBringsThe7ZipReport) {
     const QString sumiu = raiz + QStringLiteral("/Sumiu/");
     z.Compactar7Zip({Grupo({dump, sumiu}, QStringLiteral("2112311530.7z"))}, erro);
 
@@ -144,7 +144,7 @@ TEST_F(Compactar7ZipReal, FonteAusenteTrazORelatorioDo7Zip) {
     EXPECT_FALSE(limpo.contains(QStringLiteral("Creating archive")));
 }
 
-TEST_F(Compactar7ZipReal, ArquivoNaoCriadoQuandoOCaminhoEUmaPasta) {
+TEST_F(SevenZipForReal, ArchiveNotMadeWhenItsPathIsAFolder) {
     QDir().mkpath(Arquivo(QStringLiteral("2112311530.7z")));
     z.Compactar7Zip({Grupo({dump}, QStringLiteral("2112311530.7z")),
                      Grupo({raiz + QStringLiteral("/Fotos/")}, QStringLiteral("2112311530_b.7z"))},
@@ -160,7 +160,7 @@ TEST_F(Compactar7ZipReal, ArquivoNaoCriadoQuandoOCaminhoEUmaPasta) {
     EXPECT_EQ(TestarArquivo(z.FFile7Zip, Arquivo(QStringLiteral("2112311530_b.7z")), QString()), 0);
 }
 
-TEST_F(Compactar7ZipReal, ListasEScriptAntigosNaoValem) {
+TEST_F(SevenZipForReal, OldListsAndScriptDoNotCount) {
     // Left behind by an earlier run, read-only: a stale script that would
     // pack nothing, a stale include list, and exclusions the job no longer
     // has. None of them may decide what this run packs.
@@ -197,7 +197,7 @@ bool ProcessoVivoCom(const QString& texto) {
     return false;
 }
 
-TEST_F(Compactar7ZipReal, CancelarParaOArquivoGrandeEFazOProximo) {
+TEST_F(SevenZipForReal, CancelStopsTheBigArchiveAndMakesTheNext) {
     // Random bytes keep 7-Zip busy for many seconds, printing nothing.
     pasta.Escrever(QStringLiteral("Grande/base.bin"), tnt::DadosAleatorios(96 << 20));
     const TnPlanoBackup plano{Grupo({raiz + QStringLiteral("/Grande/")}, QStringLiteral("g.7z")),

@@ -26,7 +26,7 @@ namespace {
 
 const QString kNome = QStringLiteral("2112311530.zip");
 
-struct Empacotar : ::testing::Test {
+struct ZipPacker : ::testing::Test {
     tnt::PastaTemporaria pasta;
     HostTeste host;
     TnExecucao run{host, tnt::EtapasTeste()};
@@ -34,7 +34,7 @@ struct Empacotar : ::testing::Test {
     QString destino2 = pasta.Caminho() + QStringLiteral("/d2/");
 };
 
-TEST_F(Empacotar, SplitArchiveNamesEverySegmentSoCopiesAndSummaryTakeThemAll) {
+TEST_F(ZipPacker, SplitArchiveNamesEverySegmentSoCopiesAndSummaryTakeThemAll) {
     pasta.Escrever(QStringLiteral("dados/grande.bin"), tnt::DadosAleatorios(300 * 1024));
     pasta.Escrever(QStringLiteral("dados/pequeno.txt"), "p");
     run.Zip().DefinirLimiteSegmento(tn::zip::TnEscritorZip::kLimiteMinimo);
@@ -69,7 +69,7 @@ TEST_F(Empacotar, SplitArchiveNamesEverySegmentSoCopiesAndSummaryTakeThemAll) {
         << host.Estados.last().toStdString();
 }
 
-TEST_F(Empacotar, PasswordOfOneRunDoesNotStayForTheNext) {
+TEST_F(ZipPacker, PasswordOfOneRunDoesNotStayForTheNext) {
     pasta.Escrever(QStringLiteral("dados/a.txt"), QByteArray(4000, 'a'));
     TnTrabalho t = tnt::TrabalhoTeste({pasta.Caminho() + QStringLiteral("/dados/")}, {destino1});
     t.EditSenhaZip = QStringLiteral("senha çé");
@@ -83,7 +83,7 @@ TEST_F(Empacotar, PasswordOfOneRunDoesNotStayForTheNext) {
     EXPECT_EQ(p.codigo, 0) << p.texto.toStdString();
 }
 
-TEST_F(Empacotar, FileSourceIsAMaskSearchedInSubfoldersToo) {
+TEST_F(ZipPacker, FileSourceIsAMaskSearchedInSubfoldersToo) {
     for (const char* n : {"dados/a.txt", "dados/sub/a.txt", "dados/sub/b.txt", "dados/x/y/a.txt"}) {
         pasta.Escrever(QLatin1String(n), n);
     }
@@ -109,7 +109,7 @@ TEST(TextoExclusao, EachLineFollowedBySemicolon) {
               QStringLiteral("*.dcu;;*.tmp;"));
 }
 
-TEST_F(Empacotar, CancelWhileWritingRemovesTheArchiveAndSkipsTheRest) {
+TEST_F(ZipPacker, CancelWhileWritingRemovesTheArchiveAndSkipsTheRest) {
     pasta.Escrever(QStringLiteral("a/grande.bin"), tnt::DadosAleatorios(48 * 1024 * 1024));
     pasta.Escrever(QStringLiteral("b/b.txt"), "b");
     const TnTrabalho t =

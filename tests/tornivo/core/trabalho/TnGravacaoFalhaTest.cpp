@@ -50,7 +50,7 @@ int ComoOutroUsuario(const std::function<bool()>& f) {
 
 } // namespace
 
-TEST(ConfiguracaoFalha, ReadOnlyFileIsNotReplaced) {
+TEST(FailedSettingsSave, ReadOnlyFileIsNotReplaced) {
     tnt::PastaTemporaria pasta;
     const QString arquivo = pasta.Escrever(QStringLiteral("job.tnv"), kAntigo);
     ASSERT_TRUE(QFile::setPermissions(arquivo, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
@@ -65,7 +65,7 @@ TEST(ConfiguracaoFalha, ReadOnlyFileIsNotReplaced) {
         << "a temporary file was left behind";
 }
 
-TEST(ConfiguracaoFalha, FolderWithoutWriteRightsKeepsTheOldFile) {
+TEST(FailedSettingsSave, FolderWithoutWriteRightsKeepsTheOldFile) {
     tnt::PastaTemporaria pasta;
     const QString dir = pasta.Caminho() + QStringLiteral("/trancada");
     ASSERT_TRUE(QDir().mkpath(dir));
@@ -103,7 +103,7 @@ TEST(ConfiguracaoFalha, FolderWithoutWriteRightsKeepsTheOldFile) {
     EXPECT_EQ(tnt::LerArquivo(arquivo), kAntigo);
 }
 
-TEST(ConfiguracaoFalha, FolderThatDoesNotExistOrIsAFile) {
+TEST(FailedSettingsSave, FolderThatDoesNotExistOrIsAFile) {
     tnt::PastaTemporaria pasta;
     const QString arquivoComum = pasta.Escrever(QStringLiteral("comum"), "x");
     for (const QString& alvo : {pasta.Caminho() + QStringLiteral("/falta/job.tnv"),
