@@ -8,7 +8,7 @@
 // Sources: files of 256 MiB, every other one incompressible, the rest text
 // that packs well, plus the small files. They and the archives go to
 // TN_BENCH_DIR when set, else under the temporary folder.
-#include "tornivo/gui/TnDialogos.h"
+#include "tornivo/gui/TnDependencias.h"
 #include "tornivo/gui/TnfrmBackup.h"
 
 #include <QApplication>
@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -37,7 +38,10 @@ public:
     void Mensagem(QWidget*, const QString&, const QString& texto) override {
         std::printf("message: %s\n", qPrintable(texto.left(200)));
     }
-    void TnErro(QWidget*, const QString& texto) override {
+    void Avisar(QWidget*, const QString& texto) override {
+        std::printf("warning: %s\n", qPrintable(texto.left(200)));
+    }
+    void MostrarErro(QWidget*, const QString& texto) override {
         std::printf("error: %s\n", qPrintable(texto.left(200)));
     }
     QString EscolherPasta(QWidget*, const QString&) override { return {}; }
@@ -119,13 +123,14 @@ int main(int argc, char** argv) {
                 double(gerado) / (1024.0 * 1024 * 1024), int((total + grande - 1) / grande),
                 pequenos, qPrintable(fontes));
 
-    DialogosBench dialogos;
-    tn::tornivo::TnfrmBackup janela({QStringLiteral("tornivo"), pasta.filePath(QStringLiteral("job.tnv"))});
-    janela.DefinirDialogos(&dialogos);
     tn::tornivo::TnEtapasExecucao etapas = tn::tornivo::TnEtapasExecucao::Padrao();
     etapas.BackupFirebird = [](tn::tornivo::TnExecucao&) { return QStringList(); };
     etapas.HibernarAoFinalizar = [](const tn::tornivo::TnTrabalho&, tn::tornivo::TnHostExecucao&) {};
-    janela.DefinirEtapas(etapas);
+    tn::tornivo::TnDependencias dependencias;
+    dependencias.dialogos = std::make_shared<DialogosBench>();
+    dependencias.etapas = etapas;
+    tn::tornivo::TnfrmBackup janela(
+        {QStringLiteral("tornivo"), pasta.filePath(QStringLiteral("job.tnv"))}, dependencias);
     janela.show();
     janela.FormActivate();
     janela.MemoBackup->setPlainText(fontes + QStringLiteral("/grandes/\n_grandes\n") + fontes +

@@ -1,14 +1,13 @@
 // fendral: the repair wizard for one Firebird database at a time.
 #include "fendral/gui/TnFrmVisual1.h"
+#include "shared/gui/ExibidorCaixa.h"
+#include "shared/gui/TnCaixasQt.h"
+#include "shared/platform/LocaleFerramenta.h"
 #include "shared/programa/Mensagem.h"
 #include "shared/programa/Tela.h"
 #include "shared/programa/TraducoesQt.h"
-#include "shared/platform/LocaleFerramenta.h"
 
 #include <QApplication>
-#include <QMessageBox>
-#include <QMetaObject>
-#include <QThread>
 
 #include <cstdio>
 
@@ -33,21 +32,16 @@ int main(int argc, char* argv[]) {
     // Qt's own texts in it.
     tn::InstalarTraducoesQt(QLocale(QLocale::Portuguese, QLocale::Brazil));
 
-    // Shared helpers report through ExibirMensagem, also from the work thread.
-    tn::DefinirExibidor([](const QString& texto) {
-        auto mostrar = [&texto] {
-            QMessageBox::information(nullptr, QApplication::applicationDisplayName(), texto);
-        };
-        if (QThread::currentThread() == qApp->thread()) {
-            mostrar();
-        } else {
-            QMetaObject::invokeMethod(qApp, mostrar, Qt::BlockingQueuedConnection);
-        }
-    });
+    // Shared helpers report through ExibirMensagem, also from the work
+    // thread: an information box of its own, over no window.
+    tn::TnCaixasQt caixasMensagem;
+    tn::ExibirMensagensEmCaixa(caixasMensagem, nullptr);
 
     const QStringList argumentos = QApplication::arguments();
     tn::fendral::TnFrmVisual1 janela(argumentos.size() > 1 ? argumentos.at(1) : QString(),
-                            tn::fendral::TnDependencias::Reais());
+                                     tn::fendral::TnDependencias::Reais());
     janela.show();
-    return QApplication::exec();
+    const int codigo = QApplication::exec();
+    tn::DefinirExibidor({});
+    return codigo;
 }

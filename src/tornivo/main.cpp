@@ -2,23 +2,21 @@
 // and no display (a scheduled run started by cron), the job runs without any
 // window and the exit code tells the outcome; otherwise the window opens.
 
-#include "shared/programa/TraducoesQt.h"
+#include "shared/gui/ExibidorCaixa.h"
+#include "shared/platform/LimiteArquivo.h"
 #include "shared/programa/Mensagem.h"
 #include "shared/programa/Programa.h"
-#include "shared/platform/AssociacaoArquivo.h"
-#include "shared/platform/LimiteArquivo.h"
+#include "shared/programa/TraducoesQt.h"
+#include "tornivo/core/inicio/SemTela.h"
 #include "tornivo/core/inicio/TnHostConsole.h"
 #include "tornivo/core/inicio/TnInicio.h"
 #include "tornivo/core/inicio/TnRegistroAgendado.h"
-#include "tornivo/core/inicio/SemTela.h"
-#include "tornivo/gui/TnDialogos.h"
+#include "tornivo/gui/TnDependencias.h"
 #include "tornivo/gui/TnfrmBackup.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QMetaObject>
-#include <QThread>
 
 #include <cstdio>
 
@@ -71,20 +69,10 @@ int main(int argc, char** argv) {
     // failed backup offers answers in another language.
     tn::InstalarTraducoesQt(QLocale(QLocale::Portuguese, QLocale::Brazil));
 
-    tn::tornivo::TnfrmBackup janela(argumentos, [] {
-        tn::RegistrarExtensao(QStringLiteral("Tornivo"), QCoreApplication::applicationFilePath(),
-                              QStringLiteral("tnv"));
-    });
+    tn::tornivo::TnfrmBackup janela(argumentos, tn::tornivo::TnDependencias::Reais());
     // Shared code may show a message from the run's thread; the box is
     // opened on the window's thread and the caller waits for it.
-    tn::DefinirExibidor([&janela](const QString& texto) {
-        const auto mostrar = [&] { janela.Dialogos().Mensagem(&janela, QString(), texto); };
-        if (QThread::currentThread() == janela.thread()) {
-            mostrar();
-        } else {
-            QMetaObject::invokeMethod(&janela, mostrar, Qt::BlockingQueuedConnection);
-        }
-    });
+    tn::ExibirMensagensEmCaixa(janela.Dialogos(), &janela);
     janela.show();
     app.exec();
     tn::DefinirExibidor({});

@@ -1,18 +1,14 @@
 #include "fendral/gui/TnFrmVisual1.h"
 
-#include "fendral/core/operacao/Padroes.h"
-#include "fendral/core/ferramenta/TnExecutorCapturando.h"
 #include "fendral/core/operacao/NomesArquivos.h"
-#include "fendral/core/udf/TnCopiarUDFs.h"
-#include "fendral/gui/TnAjudaF1.h"
+#include "fendral/core/operacao/Padroes.h"
 #include "fendral/gui/TnHostJanela.h"
-#include "fendral/gui/TnfrmFirebirdConf.h"
-#include "shared/programa/Programa.h"
 #include "shared/firebird/InstalacaoFirebird.h"
+#include "shared/gui/TnAjudaF1.h"
+#include "shared/programa/Programa.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -40,11 +36,6 @@ const QString kHintReconstruir =
 const QString kGfix = QStringLiteral("gfix");
 const QString kGbak = QStringLiteral("gbak");
 
-QString EscolherComDialogo(QWidget* pai, const QString& titulo, const QString& inicial,
-                           const QString& filtro) {
-    return QFileDialog::getOpenFileName(pai, titulo, inicial, filtro);
-}
-
 QToolButton* Reticencias(const QString& nome) {
     auto* b = new QToolButton;
     b->setObjectName(nome);
@@ -67,23 +58,6 @@ QPushButton* Botao(const QString& nome, const QString& legenda, const QString& h
 }
 } // namespace
 
-TnDependencias TnDependencias::Reais() {
-    TnDependencias d;
-    d.executor = std::make_shared<TnExecutorCapturando>();
-    d.conexoes = std::make_shared<TnConexoesFirebird>();
-    d.caixas = std::make_shared<TnCaixasQt>();
-    d.escolherArquivo = EscolherComDialogo;
-    d.abrirFirebirdConf = [](QWidget* pai) {
-        TnfrmFirebirdConf janela(SenhaPadrao(), pai);
-        janela.exec();
-    };
-    d.copiarUDFs = [] {
-        TnCopiarUDFs copiador;
-        copiador.Executar();
-    };
-    return d;
-}
-
 TnFrmVisual1::TnFrmVisual1(const QString& argumento, TnDependencias dependencias,
                            QWidget* pai)
     : QWidget(pai), FDep(std::move(dependencias)), FHost(std::make_unique<TnHostJanela>(*this)) {
@@ -101,7 +75,8 @@ TnFrmVisual1::TnFrmVisual1(const QString& argumento, TnDependencias dependencias
     setObjectName(QStringLiteral("nFrmVisual1"));
     setWindowTitle(QStringLiteral("Recuperar"));
     CriarControles();
-    new TnAjudaF1(this, [this](const QString& texto) { Caixas().MostrarErro(this, texto); });
+    new TnAjudaF1(this, QStringLiteral("Fendral.htm"),
+                  [this](const QString& texto) { Caixas().MostrarErro(this, texto); });
     FormCreate(argumento);
 }
 

@@ -9,11 +9,9 @@
 // a thread of its own while the window keeps painting; meanwhile every
 // button that would start or move something is disabled.
 
-#include "fendral/core/banco/TnConexoesBanco.h"
 #include "fendral/core/operacao/TnEntradas.h"
-#include "fendral/core/ferramenta/TnExecutorFerramentas.h"
 #include "fendral/core/operacao/TnHost.h"
-#include "fendral/gui/TnCaixas.h"
+#include "fendral/gui/TnDependencias.h"
 
 #include <QWidget>
 
@@ -34,22 +32,6 @@ class QToolButton;
 namespace tn::fendral {
 
 class TnHostJanela;
-
-// Everything outside the window it works with; tests replace parts of it.
-struct TnDependencias {
-    std::shared_ptr<TnExecutorFerramentas> executor;
-    std::shared_ptr<TnConexoesBanco> conexoes;
-    std::shared_ptr<TnCaixas> caixas;
-    // The open-file dialog: title, preset file name, filter; empty when cancelled.
-    std::function<QString(QWidget*, const QString&, const QString&, const QString&)>
-        escolherArquivo;
-    // The tuning window, shown modally over the wizard.
-    std::function<void(QWidget*)> abrirFirebirdConf;
-    // The UDF copier.
-    std::function<void()> copiarUDFs;
-
-    static TnDependencias Reais();
-};
 
 class TnFrmVisual1 : public QWidget {
     Q_OBJECT

@@ -35,7 +35,8 @@ TnFrmVisual1::~TnFrmVisual1() {
 
 void TnFrmVisual1::closeEvent(QCloseEvent* evento) {
     if (Ocupado()) {
-        Caixas().Informar(this, QStringLiteral("Aguarde o fim da operação em andamento."));
+        Caixas().Mensagem(this, QString(),
+                          QStringLiteral("Aguarde o fim da operação em andamento."));
         evento->ignore();
         return;
     }
@@ -108,8 +109,9 @@ bool TnFrmVisual1::nPageControl1Changing() {
     case 0:
         for (QLineEdit* campo : {nEditGDB, nEditgfix, nEditgbak}) {
             if (!QFileInfo(campo->text()).isFile()) {
-                Caixas().Informar(this, QStringLiteral("Arquivo ") + campo->text() +
-                                            QStringLiteral(" não existe."));
+                Caixas().Mensagem(this, QString(),
+                                  QStringLiteral("Arquivo ") + campo->text() +
+                                      QStringLiteral(" não existe."));
                 campo->setFocus();
                 return false;
             }

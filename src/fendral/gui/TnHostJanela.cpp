@@ -1,13 +1,10 @@
 #include "fendral/gui/TnHostJanela.h"
 
 #include "fendral/gui/TnFrmVisual1.h"
-#include "shared/programa/NaThread.h"
 
 namespace tn::fendral {
 
-void TnHostJanela::NaJanela(const std::function<void()>& f) {
-    ExecutarNaThreadDe(FJanela, f);
-}
+TnHostJanela::TnHostJanela(TnFrmVisual1& janela) : TnNaJanela(janela), FJanela(janela) {}
 
 void TnHostJanela::AdicionarLinha(const QString& linha) {
     NaJanela([&] { FJanela.AdicionarAoMemo(linha); });
@@ -18,7 +15,7 @@ void TnHostJanela::DefinirTexto(const QString& texto) {
 }
 
 void TnHostJanela::Informar(const QString& texto) {
-    NaJanela([&] { FJanela.Caixas().Informar(&FJanela, texto); });
+    NaJanela([&] { FJanela.Caixas().Mensagem(&FJanela, QString(), texto); });
 }
 
 void TnHostJanela::Avisar(const QString& texto) {

@@ -4,16 +4,15 @@
 // their order and a box is answered before the next step runs.
 
 #include "fendral/core/operacao/TnHost.h"
-
-#include <functional>
+#include "shared/gui/TnNaJanela.h"
 
 namespace tn::fendral {
 
 class TnFrmVisual1;
 
-class TnHostJanela : public TnHost {
+class TnHostJanela : public TnHost, private TnNaJanela {
 public:
-    explicit TnHostJanela(TnFrmVisual1& janela) : FJanela(janela) {}
+    explicit TnHostJanela(TnFrmVisual1& janela);
 
     void AdicionarLinha(const QString& linha) override;
     void DefinirTexto(const QString& texto) override;
@@ -23,8 +22,6 @@ public:
     void DefinirResposta(TnResposta resposta) override;
 
 private:
-    void NaJanela(const std::function<void()>& f);
-
     TnFrmVisual1& FJanela;
 };
 

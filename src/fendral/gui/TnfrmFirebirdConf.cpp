@@ -1,7 +1,8 @@
 #include "fendral/gui/TnfrmFirebirdConf.h"
 
-#include "fendral/gui/TnAjudaF1.h"
 #include "shared/firebird/InstalacaoFirebird.h"
+#include "shared/gui/TnAjudaF1.h"
+#include "shared/gui/TnCaixasQt.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -12,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -53,12 +53,11 @@ TnfrmFirebirdConf::TnfrmFirebirdConf(const QString& senhaPadrao, QWidget* pai)
     : QDialog(pai), FConsultor(ConsultarBaseFirebird), FLocalizarFirebird(DiretorioFirebird) {
     setObjectName(QStringLiteral("nfrmFirebirdConf"));
     setWindowTitle(QStringLiteral("nfrmFirebirdConf"));
-    FMostrarErro = [this](const QString& texto) {
-        QMessageBox::critical(this, QApplication::applicationDisplayName(), texto);
-    };
+    FMostrarErro = [this](const QString& texto) { TnCaixasQt().MostrarErro(this, texto); };
     CriarControles(senhaPadrao);
     LigarReacoes();
-    new TnAjudaF1(this, [this](const QString& texto) { FMostrarErro(texto); });
+    new TnAjudaF1(this, QStringLiteral("Fendral.htm"),
+                  [this](const QString& texto) { FMostrarErro(texto); });
     resize(706, 642);
     if (const QScreen* tela = pai ? pai->screen() : QApplication::primaryScreen()) {
         QRect r = geometry();

@@ -38,7 +38,7 @@ public:
     ~TnfrmFirebirdConf() override;
 
     // Seams: how the database is asked, and how an error is shown (by
-    // default the query through Qt SQL and a critical message box).
+    // default the query through Qt SQL and the error box of TnCaixasQt).
     void DefinirConsultor(TnConsultor consultor);
     void DefinirMostrarErro(std::function<void(const QString&)> mostrar);
     // Where the detection looks for the Firebird installation.

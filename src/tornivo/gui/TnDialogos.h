@@ -1,10 +1,12 @@
 #pragma once
-// The dialogs the window opens: questions, messages, the error display, the
-// folder chooser, the save-file dialog, the editor of the scheduled run and
-// the countdown before hibernating. The window asks them through this
-// one seam so that tests can answer in place of a person; the program uses
-// the real Qt dialogs.
+// The dialogs the window opens: the message boxes every window has
+// (questions, messages, the error display; tn::TnCaixas) and Tornivo's own:
+// the three-answer question, the folder chooser, the save-file dialog, the
+// editor of the scheduled run and the countdown before hibernating. The
+// window asks them through this one seam so that tests can answer in place
+// of a person; the program uses the real Qt dialogs (TnDialogosQt).
 
+#include "shared/gui/TnCaixas.h"
 #include "shared/platform/TnAgendador.h"
 
 #include <QString>
@@ -15,16 +17,8 @@ namespace tn::tornivo {
 
 enum class TnResposta { Sim, Nao, Cancelar };
 
-class TnDialogos {
+class TnDialogos : public TnCaixas {
 public:
-    virtual ~TnDialogos() = default;
-
-    // Yes/No question; true for Yes.
-    virtual bool Confirmar(QWidget* pai, const QString& titulo, const QString& texto) = 0;
-    // Plain message with an OK button.
-    virtual void Mensagem(QWidget* pai, const QString& titulo, const QString& texto) = 0;
-    // An error that ended an operation; the window stays usable.
-    virtual void TnErro(QWidget* pai, const QString& texto) = 0;
     // A folder, or an empty text when the user cancelled.
     virtual QString EscolherPasta(QWidget* pai, const QString& titulo) = 0;
     // Where to save a settings file: preset to arquivo, asks before
@@ -40,8 +34,5 @@ public:
     // ("Sim", or nobody answered within segundos).
     virtual bool ConfirmarHibernacao(QWidget* pai, int segundos) = 0;
 };
-
-// The real dialogs, titled with the application's name.
-TnDialogos& DialogosPadrao();
 
 } // namespace tn::tornivo

@@ -1,9 +1,8 @@
 #include "tornivo/gui/TnHostJanela.h"
 
-#include "shared/programa/NaThread.h"
 #include "tornivo/gui/TnDialogos.h"
-#include "tornivo/gui/Vinculo.h"
 #include "tornivo/gui/TnfrmBackup.h"
+#include "tornivo/gui/Vinculo.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -12,9 +11,7 @@
 
 namespace tn::tornivo {
 
-void TnHostJanela::NaJanela(const std::function<void()>& f) {
-    ExecutarNaThreadDe(FJanela, f);
-}
+TnHostJanela::TnHostJanela(TnfrmBackup& janela) : TnNaJanela(janela), FJanela(janela) {}
 
 void TnHostJanela::Status(const QString& texto) {
     // A text the line already shows costs the run no wait for the window.
@@ -57,24 +54,20 @@ void TnHostJanela::Mensagem(const QString& texto) {
 }
 
 bool TnHostJanela::Pergunta(const QString& texto, const QString& titulo) {
-    bool sim = false;
-    NaJanela([&] {
+    return NaJanela([&] {
         // The run's questions carry the window's caption.
-        sim = FJanela.Dialogos().Confirmar(
+        return FJanela.Dialogos().Confirmar(
             &FJanela, titulo.isEmpty() ? FJanela.windowTitle() : titulo, texto);
     });
-    return sim;
 }
 
 bool TnHostJanela::ContagemRegressiva(int segundos) {
-    bool sim = false;
-    NaJanela([&] {
+    return NaJanela([&] {
         // The person who may refuse must see it, over whatever they use.
         FJanela.raise();
         FJanela.activateWindow();
-        sim = FJanela.Dialogos().ConfirmarHibernacao(&FJanela, segundos);
+        return FJanela.Dialogos().ConfirmarHibernacao(&FJanela, segundos);
     });
-    return sim;
 }
 
 void TnHostJanela::CampoAlterado(const QString& campo, const QString& valor) {

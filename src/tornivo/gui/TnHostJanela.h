@@ -4,19 +4,18 @@
 // question is answered before the run goes on and widgets are only ever
 // touched where they live.
 
+#include "shared/gui/TnNaJanela.h"
 #include "tornivo/core/etapa/TnHostExecucao.h"
 
 #include <QString>
-
-#include <functional>
 
 namespace tn::tornivo {
 
 class TnfrmBackup;
 
-class TnHostJanela : public TnHostExecucao {
+class TnHostJanela : public TnHostExecucao, private TnNaJanela {
 public:
-    explicit TnHostJanela(TnfrmBackup& janela) : FJanela(janela) {}
+    explicit TnHostJanela(TnfrmBackup& janela);
 
     void Status(const QString& texto) override;
     void Progresso(qint64 posicao, qint64 maximo) override;
@@ -30,9 +29,6 @@ public:
     void InicioExecucao();
 
 private:
-    // Runs f on the window's thread and returns when it is done.
-    void NaJanela(const std::function<void()>& f);
-
     TnfrmBackup& FJanela;
     // What the window shows now, as last sent by the run (run's thread only).
     QString FUltimoStatus;

@@ -1,12 +1,12 @@
 #include "tornivo/gui/TnfrmBackup.h"
 
-#include "shared/programa/TnErro.h"
+#include "shared/gui/TnAjudaF1.h"
 #include "shared/programa/Programa.h"
-#include "shared/platform/Ajuda.h"
-#include "tornivo/core/trabalho/TnConfiguracao.h"
+#include "shared/programa/TnErro.h"
 #include "tornivo/core/inicio/TnInicio.h"
+#include "tornivo/core/trabalho/TnConfiguracao.h"
 #include "tornivo/gui/TfraFbBase.h"
-#include "tornivo/gui/TnDialogos.h"
+#include "tornivo/gui/TnDialogosQt.h"
 #include "tornivo/gui/TnHostJanela.h"
 #include "tornivo/gui/TnMontagemJanela.h"
 #include "tornivo/gui/Vinculo.h"
@@ -15,7 +15,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFileInfo>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -31,34 +30,25 @@
 
 namespace tn::tornivo {
 
-TnfrmBackup::TnfrmBackup(const QStringList& argumentos, std::function<void()> registrarTipo,
+TnfrmBackup::TnfrmBackup(const QStringList& argumentos, TnDependencias dependencias,
                          QWidget* parent)
-    : QWidget(parent), FArgumentos(argumentos), FDialogos(&DialogosPadrao()) {
+    : QWidget(parent), FArgumentos(argumentos), FDialogos(std::move(dependencias.dialogos)) {
+    if (!FDialogos) {
+        FDialogos = std::make_shared<TnDialogosQt>();
+    }
     setObjectName(QStringLiteral("nfrmBackup"));
     setWindowTitle(QStringLiteral("Mirvane - Backup"));
     FHost = std::make_unique<TnHostJanela>(*this);
-    FExecucao = std::make_unique<TnExecucao>(*FHost);
+    FExecucao = std::make_unique<TnExecucao>(*FHost, std::move(dependencias.etapas));
     MontarJanela();
     LigarEventos();
-    FormCreate(registrarTipo);
+    FormCreate(dependencias.registrarTipo);
 }
 
 TnfrmBackup::~TnfrmBackup() {
-    qApp->removeEventFilter(this);
     if (FThread != nullptr) {
         FThread->wait();
     }
-}
-
-void TnfrmBackup::DefinirDialogos(TnDialogos* dialogos) {
-    FDialogos = dialogos != nullptr ? dialogos : &DialogosPadrao();
-}
-
-void TnfrmBackup::DefinirEtapas(TnEtapasExecucao etapas) {
-    if (FExecutando) {
-        return;
-    }
-    FExecucao = std::make_unique<TnExecucao>(*FHost, std::move(etapas));
 }
 
 void TnfrmBackup::MontarJanela() {
@@ -99,8 +89,8 @@ void TnfrmBackup::LigarEventos() {
 }
 
 void TnfrmBackup::FormCreate(const std::function<void()>& registrarTipo) {
-    // The window sees F1 before whichever control has the focus.
-    qApp->installEventFilter(this);
+    new TnAjudaF1(this, QStringLiteral("Tornivo.htm"),
+                  [this](const QString& texto) { MostrarErro(texto); });
     if (registrarTipo) {
         // Without rights to register the file type the program works just
         // the same; nobody is to be bothered with it.
@@ -374,18 +364,6 @@ void TnfrmBackup::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-bool TnfrmBackup::eventFilter(QObject* objeto, QEvent* evento) {
-    if (evento->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(evento)->key() == Qt::Key_F1) {
-        auto* w = qobject_cast<QWidget*>(objeto);
-        if (w != nullptr && w->window() == this) {
-            MostrarAjudaF1();
-            return true;
-        }
-    }
-    return QWidget::eventFilter(objeto, evento);
-}
-
 bool TnfrmBackup::CarregarConfiguracao(const QString& arquivo) {
     TnTrabalho trabalho = Trabalho();
     trabalho.Bases.clear();
@@ -451,17 +429,8 @@ void TnfrmBackup::PerguntarGravacao() {
     GravarConfiguracao(FArquivo);
 }
 
-void TnfrmBackup::MostrarAjudaF1() {
-    DefinirArquivoAjuda(PastaPrograma() + QStringLiteral("ajuda/"));
-    try {
-        MostrarAjuda(QStringLiteral("Tornivo.htm"));
-    } catch (const TnErro& e) {
-        MostrarErro(e.Mensagem());
-    }
-}
-
 void TnfrmBackup::MostrarErro(const QString& texto) {
-    Dialogos().TnErro(this, texto);
+    Dialogos().MostrarErro(this, texto);
 }
 
 } // namespace tn::tornivo

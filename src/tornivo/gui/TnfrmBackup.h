@@ -7,6 +7,7 @@
 
 #include "tornivo/core/execucao/TnExecucao.h"
 #include "tornivo/core/trabalho/TnTrabalho.h"
+#include "tornivo/gui/TnDependencias.h"
 
 #include <QList>
 #include <QString>
@@ -31,21 +32,19 @@ class QVBoxLayout;
 namespace tn::tornivo {
 
 class TfraFbBase;
-class TnDialogos;
 class TnHostJanela;
 
 class TnfrmBackup : public QWidget {
     Q_OBJECT
 public:
-    // argumentos: the command line, program path first. registrarTipo
-    // registers the settings file type with the desktop; it may fail
-    // (missing rights), which is ignored.
-    explicit TnfrmBackup(const QStringList& argumentos, std::function<void()> registrarTipo = {},
-                         QWidget* parent = nullptr);
+    // argumentos: the command line, program path first; dependencias: the
+    // dialogs, the run's outside steps and the file-type registration
+    // (TnDependencias::Reais() in the program).
+    TnfrmBackup(const QStringList& argumentos, TnDependencias dependencias,
+                QWidget* parent = nullptr);
     ~TnfrmBackup() override;
 
-    // Questions and messages go here; tests answer them. Not owned.
-    void DefinirDialogos(TnDialogos* dialogos);
+    // Questions and messages go here.
     TnDialogos& Dialogos() const { return *FDialogos; }
 
     // Start-up: settings file, caption, load, and the unattended run when
@@ -78,9 +77,6 @@ public:
     bool FChanged() const { return FAlterado; }
     bool EmExecucao() const { return FExecutando; }
     TnExecucao& Execucao() { return *FExecucao; }
-    // The outside steps of the window's runs (dumps, 7-Zip, delivery,
-    // hibernation, clock); tests replace them. Ignored while a run goes on.
-    void DefinirEtapas(TnEtapasExecucao etapas);
 
     // A field the run changed (destinations normalised, empty source lines
     // removed, an invalid mask marked). The window shows it and the job
@@ -143,7 +139,6 @@ public slots:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* objeto, QEvent* evento) override;
 
 private slots:
     void ExecucaoFinalizada();
@@ -155,7 +150,6 @@ private:
     void AplicarHabilitacaoFtp();
     void AtualizarAtalhoBases();
     void RemoverBase(TfraFbBase* base);
-    void MostrarAjudaF1();
     void MostrarErro(const QString& texto);
 
     QStringList FArgumentos;
@@ -174,7 +168,7 @@ private:
     QVBoxLayout* FLayoutBases = nullptr;
     QLabel* FLabelBases = nullptr;
     QSplitter* FSplitter = nullptr;
-    TnDialogos* FDialogos;
+    std::shared_ptr<TnDialogos> FDialogos;
     std::unique_ptr<TnHostJanela> FHost;
     std::unique_ptr<TnExecucao> FExecucao;
     QThread* FThread = nullptr;

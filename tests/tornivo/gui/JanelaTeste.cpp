@@ -9,27 +9,6 @@
 
 namespace tnt {
 
-namespace {
-
-class AmbienteQt : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char nome[] = "tornivo_gui_tests";
-        static char* argv[] = {nome, nullptr};
-        FApp = std::make_unique<QApplication>(argc, argv);
-        QApplication::setApplicationName(QStringLiteral("Tornivo"));
-    }
-    void TearDown() override { FApp.reset(); }
-
-private:
-    std::unique_ptr<QApplication> FApp;
-};
-
-[[maybe_unused]] const auto* gAmbiente = ::testing::AddGlobalTestEnvironment(new AmbienteQt);
-
-} // namespace
-
 bool DialogosRoteiro::Confirmar(QWidget*, const QString& titulo, const QString& texto) {
     Vistos << QStringLiteral("pergunta: ") + texto;
     Q_UNUSED(titulo);
@@ -45,7 +24,11 @@ void DialogosRoteiro::Mensagem(QWidget*, const QString&, const QString& texto) {
     Vistos << QStringLiteral("mensagem: ") + texto;
 }
 
-void DialogosRoteiro::TnErro(QWidget*, const QString& texto) {
+void DialogosRoteiro::Avisar(QWidget*, const QString& texto) {
+    Vistos << QStringLiteral("aviso: ") + texto;
+}
+
+void DialogosRoteiro::MostrarErro(QWidget*, const QString& texto) {
     Vistos << QStringLiteral("erro: ") + texto;
 }
 
@@ -91,14 +74,15 @@ QStringList DialogosRoteiro::Erros() const {
 }
 
 std::unique_ptr<tn::tornivo::TnfrmBackup>
-AbrirJanela(const QStringList& argumentos, DialogosRoteiro& dialogos,
+AbrirJanela(const QStringList& argumentos, std::shared_ptr<DialogosRoteiro> dialogos,
             const std::function<void(tn::tornivo::TnfrmBackup&)>& preparar) {
-    auto janela = std::make_unique<tn::tornivo::TnfrmBackup>(
-        QStringList{QCoreApplication::applicationFilePath()} + argumentos);
-    janela->DefinirDialogos(&dialogos);
+    tn::tornivo::TnDependencias dependencias;
+    dependencias.dialogos = std::move(dialogos);
     // Runs of the built-in job would write into its folders at the root of
     // the machine; a test's window never reaches them.
-    janela->DefinirEtapas(EtapasInofensivas());
+    dependencias.etapas = EtapasInofensivas();
+    auto janela = std::make_unique<tn::tornivo::TnfrmBackup>(
+        QStringList{QCoreApplication::applicationFilePath()} + argumentos, std::move(dependencias));
     if (preparar) {
         preparar(*janela);
     }

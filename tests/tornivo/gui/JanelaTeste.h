@@ -1,8 +1,11 @@
 #pragma once
-// What the window tests share: one QApplication for the test program, a
-// stand-in for the dialogs that answers like a person would and records what
-// was asked, and a window started on a settings file.
+// What the window tests share: a stand-in for the dialogs that answers like
+// a person would and records what was asked, and a window started on a
+// settings file. (Their QApplication is made in AmbienteQt.cpp; QuandoAbrir
+// comes from shared/gui/AplicacaoTeste.h.)
 
+#include "shared/gui/AplicacaoTeste.h"
+#include "tornivo/gui/TnDependencias.h"
 #include "tornivo/gui/TnDialogos.h"
 #include "tornivo/gui/TnfrmBackup.h"
 
@@ -27,7 +30,8 @@ public:
 
     bool Confirmar(QWidget*, const QString& titulo, const QString& texto) override;
     void Mensagem(QWidget*, const QString& titulo, const QString& texto) override;
-    void TnErro(QWidget*, const QString& texto) override;
+    void Avisar(QWidget*, const QString& texto) override;
+    void MostrarErro(QWidget*, const QString& texto) override;
     QString EscolherPasta(QWidget*, const QString& titulo) override;
     QString EscolherArquivoGravar(QWidget*, const QString& arquivo) override;
 
@@ -47,32 +51,18 @@ public:
 };
 
 // A window on the command line argumentos (program path added), with its
-// dialogs answered by dialogos, shown and started (the start-up has run when
-// this returns). preparar runs on the window before it is shown, so an
-// unattended start already runs with what it set.
+// dialogs answered by dialogos and the harmless steps below, shown and
+// started (the start-up has run when this returns). preparar runs on the
+// window before it is shown, so an unattended start already runs with what
+// it set.
 std::unique_ptr<tn::tornivo::TnfrmBackup>
-AbrirJanela(const QStringList& argumentos, DialogosRoteiro& dialogos,
+AbrirJanela(const QStringList& argumentos, std::shared_ptr<DialogosRoteiro> dialogos,
             const std::function<void(tn::tornivo::TnfrmBackup&)>& preparar = {});
 
 // The outside steps of a run that touch nothing outside the temporary
 // folder: no dumps (their folder only below it), no sleep, a fixed clock
 // (2021-12-31 15:30, archives named 2112311530*.zip).
 tn::tornivo::TnEtapasExecucao EtapasInofensivas();
-
-// Calls f with the modal dialog of type D once it is open (the caller then
-// enters the dialog's modal loop).
-template <class D> void QuandoAbrir(std::function<void(D*)> f) {
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, f] {
-        if (auto* d = qobject_cast<D*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            f(d);
-        }
-    });
-    timer->start();
-}
 
 // Processes events until cond holds or about ten seconds have passed.
 bool Aguardar(const std::function<bool()>& cond);

@@ -4,11 +4,12 @@
 
 #include "tornivo/gui/TfrmHibernar.h"
 
-#include "tornivo/gui/JanelaTeste.h"
 #include "fixtures/LogindFalso.h"
 #include "fixtures/TestEnv.h"
 #include "shared/platform/Energia.h"
 #include "tornivo/core/execucao/Hibernacao.h"
+#include "tornivo/gui/JanelaTeste.h"
+#include "tornivo/gui/TnDialogosQt.h"
 #include "tornivo/gui/TnHostJanela.h"
 
 #include <QApplication>
@@ -73,7 +74,7 @@ TEST(TfrmHibernar, EachAnswerInTheModalLoop) {
     };
     for (const Caso& c : casos) {
         tnt::QuandoAbrir<TfrmHibernar>(c.responder);
-        EXPECT_EQ(DialogosPadrao().ConfirmarHibernacao(nullptr, 30), c.sim) << c.nome;
+        EXPECT_EQ(TnDialogosQt().ConfirmarHibernacao(nullptr, 30), c.sim) << c.nome;
     }
 }
 
@@ -83,8 +84,8 @@ TEST(TfrmHibernar, RunThreadReachesTheCountdownAndOnlyYesHibernates) {
         tnt::LogindFalso logind;
         TN_REQUIRE(logind.Iniciar(), logind.Erro().toStdString());
         DefinirBarramentoEnergia(logind.Endereco());
-        tnt::DialogosRoteiro dialogos;
-        dialogos.Hibernar = sim;
+        auto dialogos = std::make_shared<tnt::DialogosRoteiro>();
+        dialogos->Hibernar = sim;
         auto janela = tnt::AbrirJanela({pasta.Arquivo(QStringLiteral("job.tnv"))}, dialogos);
         TnHostJanela host(*janela);
         TnTrabalho trabalho = TnTrabalho::Padrao();
@@ -94,7 +95,7 @@ TEST(TfrmHibernar, RunThreadReachesTheCountdownAndOnlyYesHibernates) {
         EXPECT_TRUE(tnt::Aguardar([&] { return execucao->isFinished(); }));
         execucao->wait();
         delete execucao;
-        EXPECT_EQ(dialogos.Vistos, QStringList{QStringLiteral("hibernar: 30")});
+        EXPECT_EQ(dialogos->Vistos, QStringList{QStringLiteral("hibernar: 30")});
         QStringList pedidos;
         for (const QString& c : logind.Chamadas()) {
             if (c.startsWith(QLatin1String("Hibernate")) ||

@@ -3,13 +3,14 @@
 // and their answers, unsaved jobs, two files of one name, failures, the
 // editor dialog, and the stored line run the way cron runs it.
 
-#include "tornivo/gui/JanelaTeste.h"
 #include "fixtures/TestEnv.h"
 #include "fixtures/UsuarioTeste.h"
-#include "shared/programa/Programa.h"
 #include "shared/platform/linux/TnAgendadorCrontab.h"
-#include "tornivo/gui/TnfrmTarefa.h"
+#include "shared/programa/Programa.h"
+#include "tornivo/gui/JanelaTeste.h"
 #include "tornivo/gui/Tarefas.h"
+#include "tornivo/gui/TnDialogosQt.h"
+#include "tornivo/gui/TnfrmTarefa.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -38,7 +39,7 @@ struct Agendar : ::testing::Test {
     tnt::UsuarioTeste usuario;
     std::unique_ptr<TnAgendadorCrontab> agendador;
     tnt::PastaTemporaria pasta;
-    tnt::DialogosRoteiro dialogos;
+    std::shared_ptr<tnt::DialogosRoteiro> dialogos = std::make_shared<tnt::DialogosRoteiro>();
 
     void SetUp() override {
         TN_REQUIRE(usuario.Valido(), usuario.Motivo().toStdString());
@@ -63,7 +64,7 @@ struct Agendar : ::testing::Test {
         QDir().mkpath(QFileInfo(arquivo).path());
         auto j = tnt::AbrirJanela({arquivo}, dialogos);
         j->GravarConfiguracao(arquivo);
-        dialogos.Vistos.clear();
+        dialogos->Vistos.clear();
         return j;
     }
     QString Crontab() const { return QString::fromUtf8(usuario.Crontab()); }
@@ -76,15 +77,15 @@ TEST_F(Agendar, FirstClickSavesPendingEditsCreatesTheDailyJobAndShowsIt) {
     auto j = Abrir(arquivo);
     j->CheckBoxRestore->setChecked(true);
     ASSERT_TRUE(j->FChanged());
-    dialogos.Respostas = {true, true}; // save, over the same file
+    dialogos->Respostas = {true, true}; // save, over the same file
     TnTarefaAgendada mostrada;
-    dialogos.Agendamento = [&](TnTarefaAgendada& t) {
+    dialogos->Agendamento = [&](TnTarefaAgendada& t) {
         mostrada = t;
         return false;
     };
     j->ButtonAgendar->click();
 
-    EXPECT_EQ(dialogos.Vistos,
+    EXPECT_EQ(dialogos->Vistos,
               (QStringList{QStringLiteral("mensagem: É necessário Salvar antes de agendar."),
                            QStringLiteral("pergunta: Gravar Origem/Destino?\n") + arquivo,
                            QStringLiteral("pergunta: Sobrescrever arquivo?\n") + arquivo,
@@ -142,17 +143,17 @@ TEST_F(Agendar, SecondClickAsksAndEachAnswerDoesWhatItSays) {
          "10 12 * * * "},
     };
     for (const Caso& c : casos) {
-        dialogos.Vistos.clear();
-        dialogos.Respostas3 = c.respostas3;
-        dialogos.Respostas = c.respostas;
-        dialogos.Agendamento = [&c](TnTarefaAgendada& t) {
+        dialogos->Vistos.clear();
+        dialogos->Respostas3 = c.respostas3;
+        dialogos->Respostas = c.respostas;
+        dialogos->Agendamento = [&c](TnTarefaAgendada& t) {
             t.Hora = 22;
             t.Minuto = 30;
             t.Dias = 0x2A;
             return c.editorConfirma;
         };
         j->ButtonAgendar->click();
-        EXPECT_EQ(dialogos.Vistos, c.vistos) << c.nome;
+        EXPECT_EQ(dialogos->Vistos, c.vistos) << c.nome;
         const QString agora = Crontab();
         EXPECT_EQ(agora.count(QLatin1Char('\n')), 1) << c.nome << agora.toStdString();
         EXPECT_TRUE(agora.startsWith(QString::fromUtf8(c.inicio))) << c.nome << agora.toStdString();
@@ -170,16 +171,16 @@ TEST_F(Agendar, UnsavedJobNeverReachesTheScheduler) {
     // A job that was never written, and one with edits the user will not save.
     const QString novo = Arquivo("novo");
     auto j = tnt::AbrirJanela({novo}, dialogos);
-    dialogos.Vistos.clear();
-    dialogos.Respostas = {false};
+    dialogos->Vistos.clear();
+    dialogos->Respostas = {false};
     j->ButtonAgendar->click();
-    EXPECT_EQ(dialogos.Vistos,
+    EXPECT_EQ(dialogos->Vistos,
               (QStringList{QStringLiteral("mensagem: É necessário Salvar antes de agendar."),
                            QStringLiteral("pergunta: Gravar Origem/Destino?\n") + novo}));
 
     auto k = Abrir(Arquivo());
     k->EditMascara->setText(QStringLiteral("outra"));
-    dialogos.Respostas = {false};
+    dialogos->Respostas = {false};
     k->ButtonAgendar->click();
     bool existe = true;
     usuario.Crontab(&existe);
@@ -191,9 +192,9 @@ TEST_F(Agendar, TwoSettingsFilesOfOneNameShareTheJob) {
     auto a = Abrir(Arquivo("a"));
     a->ButtonAgendar->click();
     auto b = Abrir(Arquivo("b"));
-    dialogos.Respostas3 = {TnResposta::Cancelar};
+    dialogos->Respostas3 = {TnResposta::Cancelar};
     b->ButtonAgendar->click();
-    EXPECT_EQ(dialogos.Vistos, QStringList{Existe});
+    EXPECT_EQ(dialogos->Vistos, QStringList{Existe});
     const QString linha = Crontab();
     EXPECT_TRUE(linha.contains(Arquivo("a"))) << linha.toStdString();
     EXPECT_FALSE(linha.contains(Arquivo("b"))) << linha.toStdString();
@@ -204,8 +205,8 @@ TEST_F(Agendar, SchedulerThatCannotBeReadIsAnErrorAndNothingIsLeft) {
     DefinirAgendador(&quebrado);
     auto j = Abrir(Arquivo());
     j->ButtonAgendar->click();
-    ASSERT_EQ(dialogos.Erros().size(), 1) << dialogos.Vistos.join('|').toStdString();
-    EXPECT_TRUE(dialogos.Erros()[0].startsWith(
+    ASSERT_EQ(dialogos->Erros().size(), 1) << dialogos->Vistos.join('|').toStdString();
+    EXPECT_TRUE(dialogos->Erros()[0].startsWith(
         QStringLiteral("Não foi possível ler o agendamento do cron: ")));
     EXPECT_TRUE(j->isVisible());
     EXPECT_FALSE(QFileInfo::exists(pasta.Arquivo(QStringLiteral("Backup dir/diario.log"))));
@@ -235,7 +236,7 @@ TEST_F(Agendar, EditorDialogShowsTheJobAndGivesBackTimeAndDays) {
             (confirmar ? d->ButtonOk : d->ButtonCancelar)->click();
         });
         TnTarefaAgendada editada = t;
-        EXPECT_EQ(DialogosPadrao().EditarAgendamento(nullptr, editada), confirmar);
+        EXPECT_EQ(TnDialogosQt().EditarAgendamento(nullptr, editada), confirmar);
         EXPECT_EQ(comando, t.Comando);
         EXPECT_EQ(usuarioVisto, UsuarioAtual());
         EXPECT_FALSE(okSemDias) << "a job on no day at all";
@@ -264,7 +265,7 @@ TEST_F(Agendar, StoredLineRunsTornivoWithoutDisplayAndLeavesItsLog) {
     j->EditDestino->setPlainText(pasta.Caminho() + QStringLiteral("/bk/"));
     j->GravarConfiguracao(arquivo);
     j->ButtonAgendar->click();
-    ASSERT_TRUE(dialogos.Erros().isEmpty()) << dialogos.Erros().join('|').toStdString();
+    ASSERT_TRUE(dialogos->Erros().isEmpty()) << dialogos->Erros().join('|').toStdString();
     const QString comando = tnt::ComandoComoCron(Crontab());
     QList<int> codigos;
     for (int vez = 0; vez < 2; ++vez) {

@@ -1,20 +1,21 @@
-// The real dialogs behind the window's seam, answered through the widgets a
-// person would use.
+// Tornivo's own real dialogs behind the window's seam, answered through the
+// widgets a person would use. (The message boxes they share with Fendral
+// are tried in tests/shared/gui.)
 
-#include "tornivo/gui/TnDialogos.h"
-
-#include "tornivo/gui/JanelaTeste.h"
 #include "fixtures/TestEnv.h"
+#include "tornivo/gui/JanelaTeste.h"
+#include "tornivo/gui/TnDialogosQt.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QFileDialog>
-#include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -23,22 +24,6 @@ using namespace tn;
 using namespace tn::tornivo;
 
 using tnt::QuandoAbrir;
-
-TEST(TnDialogos, QuestionShowsTheTextTitledWithTheProgram) {
-    for (bool sim : {true, false}) {
-        QString texto, titulo;
-        QuandoAbrir<QMessageBox>([&](QMessageBox* m) {
-            texto = m->text();
-            titulo = m->windowTitle();
-            m->button(sim ? QMessageBox::Yes : QMessageBox::No)->click();
-        });
-        EXPECT_EQ(
-            DialogosPadrao().Confirmar(nullptr, QString(), QStringLiteral("Cancelar Tornivo?")),
-            sim);
-        EXPECT_EQ(texto, QStringLiteral("Cancelar Tornivo?"));
-        EXPECT_EQ(titulo, QStringLiteral("Tornivo"));
-    }
-}
 
 TEST(TnDialogos, SaveDialogProposesTheFileAndAddsTheExtension) {
     tnt::PastaTemporaria pasta;
@@ -49,17 +34,18 @@ TEST(TnDialogos, SaveDialogProposesTheFileAndAddsTheExtension) {
         d->selectFile(pasta.Arquivo(QStringLiteral("noite")));
         QMetaObject::invokeMethod(d, "accept");
     });
-    EXPECT_EQ(DialogosPadrao().EscolherArquivoGravar(nullptr, atual),
+    EXPECT_EQ(TnDialogosQt().EscolherArquivoGravar(nullptr, atual),
               pasta.Arquivo(QStringLiteral("noite.tnv")));
     EXPECT_EQ(proposto, atual);
 
     QuandoAbrir<QFileDialog>([](QFileDialog* d) { d->reject(); });
-    EXPECT_EQ(DialogosPadrao().EscolherArquivoGravar(nullptr, atual), QString());
+    EXPECT_EQ(TnDialogosQt().EscolherArquivoGravar(nullptr, atual), QString());
 }
 
-// A run's error list of thousands of lines: a box that fits the screen and
-// scrolls, whole text inside, the same buttons and answers as a short one.
-TEST(TnDialogos, ALongTextScrollsInABoxThatFitsTheScreenWithTheSameAnswers) {
+// A run's error list of thousands of lines asked with three answers: the
+// shared box that fits the screen and scrolls, whole text inside, the same
+// buttons and answers as a short one.
+TEST(TnDialogos, ALongThreeAnswerQuestionScrollsInABoxThatFitsTheScreenWithTheSameAnswers) {
     QStringList linhas;
     for (int i = 0; i < 5000; ++i) {
         linhas << QStringLiteral("Erro ao copiar /bk/2112311530_%1.zip para /falta/: "
@@ -67,26 +53,17 @@ TEST(TnDialogos, ALongTextScrollsInABoxThatFitsTheScreenWithTheSameAnswers) {
                       .arg(i);
     }
     const QString longo = linhas.join(QStringLiteral("\r\n"));
-    enum Chamada { Confirmar, SimNaoCancelar, Mensagem, TnErro };
     struct Caso {
         const char* nome;
-        Chamada chamada;
         // The button pressed; NoButton closes the box.
         QDialogButtonBox::StandardButton botao;
-        int esperado; // bool or TnResposta as int
+        TnResposta esperado;
     };
     const Caso casos[] = {
-        {"retry question, Yes", Confirmar, QDialogButtonBox::Yes, 1},
-        {"retry question, No", Confirmar, QDialogButtonBox::No, 0},
-        {"retry question closed", Confirmar, QDialogButtonBox::NoButton, 0},
-        {"three answers, No", SimNaoCancelar, QDialogButtonBox::No,
-         static_cast<int>(TnResposta::Nao)},
-        {"three answers, Yes", SimNaoCancelar, QDialogButtonBox::Yes,
-         static_cast<int>(TnResposta::Sim)},
-        {"three answers closed", SimNaoCancelar, QDialogButtonBox::NoButton,
-         static_cast<int>(TnResposta::Cancelar)},
-        {"end-of-run message", Mensagem, QDialogButtonBox::Ok, 0},
-        {"error", TnErro, QDialogButtonBox::Ok, 0},
+        {"three answers, No", QDialogButtonBox::No, TnResposta::Nao},
+        {"three answers, Yes", QDialogButtonBox::Yes, TnResposta::Sim},
+        {"three answers, Cancel", QDialogButtonBox::Cancel, TnResposta::Cancelar},
+        {"three answers closed", QDialogButtonBox::NoButton, TnResposta::Cancelar},
     };
     for (const Caso& c : casos) {
         QString texto, titulo, nomeCaixa;
@@ -113,37 +90,52 @@ TEST(TnDialogos, ALongTextScrollsInABoxThatFitsTheScreenWithTheSameAnswers) {
                 caixa->button(c.botao)->click();
             }
         });
-        int r = 0;
-        switch (c.chamada) {
-        case Confirmar:
-            r = DialogosPadrao().Confirmar(nullptr, QString(), longo) ? 1 : 0;
-            break;
-        case SimNaoCancelar:
-            r = static_cast<int>(
-                DialogosPadrao().PerguntarSimNaoCancelar(nullptr, QString(), longo));
-            break;
-        case Mensagem:
-            DialogosPadrao().Mensagem(nullptr, QString(), longo);
-            break;
-        case TnErro:
-            DialogosPadrao().TnErro(nullptr, longo);
-            break;
-        }
-        EXPECT_EQ(r, c.esperado) << c.nome;
+        EXPECT_EQ(TnDialogosQt().PerguntarSimNaoCancelar(nullptr, QString(), longo), c.esperado)
+            << c.nome;
         EXPECT_EQ(nomeCaixa, QStringLiteral("CaixaTextoLongo")) << c.nome;
         EXPECT_EQ(titulo, QStringLiteral("Tornivo")) << c.nome;
         EXPECT_EQ(texto, QString(longo).replace(QStringLiteral("\r\n"), QStringLiteral("\n")))
             << c.nome;
         EXPECT_LE(altura, QGuiApplication::primaryScreen()->availableSize().height()) << c.nome;
-        const int esperados = c.chamada == Confirmar ? 2 : c.chamada == SimNaoCancelar ? 3 : 1;
-        EXPECT_EQ(botoes.size(), esperados) << c.nome;
+        EXPECT_EQ(botoes.size(), 3) << c.nome;
     }
-    // A short text keeps the plain message box.
-    QString classe;
-    QuandoAbrir<QDialog>([&](QDialog* d) {
-        classe = QString::fromLatin1(d->metaObject()->className());
-        d->reject();
-    });
-    DialogosPadrao().Mensagem(nullptr, QString(), QStringLiteral("Backup Finalizado!"));
-    EXPECT_EQ(classe, QStringLiteral("QMessageBox"));
+}
+
+// A short one keeps the message box: Sim, Não and Cancelar, titled with
+// the program; Escape cancels.
+TEST(TnDialogos, AShortThreeAnswerQuestionIsAMessageBoxWithThreeAnswers) {
+    struct Caso {
+        const char* nome;
+        QMessageBox::StandardButton botao; // NoButton: Escape
+        TnResposta esperado;
+    };
+    const Caso casos[] = {
+        {"Yes", QMessageBox::Yes, TnResposta::Sim},
+        {"No", QMessageBox::No, TnResposta::Nao},
+        {"Cancel", QMessageBox::Cancel, TnResposta::Cancelar},
+        {"Escape", QMessageBox::NoButton, TnResposta::Cancelar},
+    };
+    for (const Caso& c : casos) {
+        QString texto, titulo;
+        int botoes = 0;
+        QuandoAbrir<QMessageBox>([&](QMessageBox* m) {
+            texto = m->text();
+            titulo = m->windowTitle();
+            botoes = static_cast<int>(m->buttons().size());
+            if (c.botao == QMessageBox::NoButton) {
+                QTest::keyClick(m, Qt::Key_Escape);
+            } else {
+                m->button(c.botao)->click();
+            }
+        });
+        EXPECT_EQ(TnDialogosQt().PerguntarSimNaoCancelar(
+                      nullptr, QString(),
+                      QStringLiteral("O agendamento \"x\" já existe.\r\nDejeja altear?")),
+                  c.esperado)
+            << c.nome;
+        EXPECT_EQ(texto, QStringLiteral("O agendamento \"x\" já existe.\nDejeja altear?"))
+            << c.nome;
+        EXPECT_EQ(titulo, QStringLiteral("Tornivo")) << c.nome;
+        EXPECT_EQ(botoes, 3) << c.nome;
+    }
 }

@@ -27,7 +27,7 @@ namespace {
 
 struct RunInTheWindow : ::testing::Test {
     tnt::PastaTemporaria pasta;
-    tnt::DialogosRoteiro dialogos;
+    std::shared_ptr<tnt::DialogosRoteiro> dialogos = std::make_shared<tnt::DialogosRoteiro>();
     std::unique_ptr<TnfrmBackup> j;
     QString rodando, liberar, destino;
 
@@ -79,7 +79,7 @@ TEST_F(RunInTheWindow, WindowKeepsWorkingAndTheStartButtonCannotReenter) {
     QFile(liberar).open(QIODevice::WriteOnly);
     ASSERT_TRUE(tnt::Aguardar([&] { return !j->EmExecucao(); }));
     EXPECT_EQ(Inicios(), 1);
-    EXPECT_TRUE(dialogos.Vistos.isEmpty()) << dialogos.Vistos.join('|').toStdString();
+    EXPECT_TRUE(dialogos->Vistos.isEmpty()) << dialogos->Vistos.join('|').toStdString();
     EXPECT_TRUE(QFileInfo::exists(destino + QStringLiteral("/2112311530.zip")));
     EXPECT_TRUE(j->Label7->text().startsWith(QStringLiteral("Backup Finalizado! Com ")))
         << j->Label7->text().toStdString();
@@ -110,13 +110,13 @@ TEST_F(RunInTheWindow, WhatTheUserTypedDuringTheRunIsNotOverwritten) {
 TEST_F(RunInTheWindow, CancelDuringACommandLineStopsTheRun) {
     j->ButtonIniciarTornivo->click();
     ASSERT_TRUE(AguardarComando());
-    dialogos.Respostas = {false};
+    dialogos->Respostas = {false};
     j->ButtonCancelarTornivo->click();
     EXPECT_TRUE(j->EmExecucao());
-    dialogos.Respostas = {true};
+    dialogos->Respostas = {true};
     j->ButtonCancelarTornivo->click();
     ASSERT_TRUE(tnt::Aguardar([&] { return !j->EmExecucao(); }));
-    EXPECT_EQ(dialogos.Vistos,
+    EXPECT_EQ(dialogos->Vistos,
               (QStringList{QStringLiteral("pergunta: Cancelar Tornivo?"),
                            QStringLiteral("pergunta: Cancelar Tornivo?"),
                            QStringLiteral("mensagem: Backup cancelado pelo usuário."),

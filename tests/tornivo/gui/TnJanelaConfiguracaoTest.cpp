@@ -27,7 +27,7 @@ namespace {
 
 struct SettingsFileInTheWindow : ::testing::Test {
     tnt::PastaTemporaria pasta;
-    tnt::DialogosRoteiro dialogos;
+    std::shared_ptr<tnt::DialogosRoteiro> dialogos = std::make_shared<tnt::DialogosRoteiro>();
     QString arquivo;
 
     void SetUp() override {
@@ -79,10 +79,10 @@ TEST_F(SettingsFileInTheWindow, EverythingComesBackAfterSaveCloseAndReopen) {
         Preencher(*j);
         salvo = j->Trabalho();
         EXPECT_TRUE(j->FChanged());
-        dialogos.Respostas = {true, true}; // save? overwrite?
+        dialogos->Respostas = {true, true}; // save? overwrite?
         j->close();
         EXPECT_FALSE(j->isVisible());
-        EXPECT_EQ(dialogos.Vistos,
+        EXPECT_EQ(dialogos->Vistos,
                   (QStringList{QStringLiteral("pergunta: Gravar Origem/Destino?\n") + arquivo,
                                QStringLiteral("pergunta: Sobrescrever arquivo?\n") + arquivo}));
         EXPECT_FALSE(j->FChanged());
@@ -92,11 +92,11 @@ TEST_F(SettingsFileInTheWindow, EverythingComesBackAfterSaveCloseAndReopen) {
     }
     EXPECT_FALSE(QString::fromUtf8(tnt::LerArquivo(arquivo)).contains(QStringLiteral("s0 ç")));
 
-    dialogos.Vistos.clear();
+    dialogos->Vistos.clear();
     auto j = Abrir();
     EXPECT_EQ(j->Trabalho(), salvo);
     EXPECT_FALSE(j->FChanged());
-    EXPECT_TRUE(dialogos.Vistos.isEmpty());
+    EXPECT_TRUE(dialogos->Vistos.isEmpty());
     EXPECT_EQ(j->PageControl1->currentIndex(), 0);
     EXPECT_EQ(j->MemoBackup->toPlainText(), QStringLiteral("/linha/um/2\n\n/linha três\n"));
     ASSERT_EQ(j->Bases().size(), 3);
@@ -107,7 +107,7 @@ TEST_F(SettingsFileInTheWindow, EverythingComesBackAfterSaveCloseAndReopen) {
               QStringLiteral("srv0/3051:/db/zero.fdb -USER ana -PAS s0 ç"));
     // Nothing changed, so closing asks nothing.
     j->close();
-    EXPECT_TRUE(dialogos.Vistos.isEmpty());
+    EXPECT_TRUE(dialogos->Vistos.isEmpty());
 }
 
 TEST_F(SettingsFileInTheWindow, EarlierFormatIsConvertedAndTheJobCountsAsChanged) {
@@ -150,19 +150,20 @@ TEST_F(SettingsFileInTheWindow, SaveQuestions) {
         auto j = Abrir();
         const QString titulo = j->windowTitle();
         j->EditMascara->setText(QStringLiteral("depois"));
-        dialogos.Respostas = c.respostas;
-        dialogos.Arquivo = *c.escolhido ? pasta.Arquivo(QString::fromUtf8(c.escolhido)) : QString();
+        dialogos->Respostas = c.respostas;
+        dialogos->Arquivo =
+            *c.escolhido ? pasta.Arquivo(QString::fromUtf8(c.escolhido)) : QString();
         j->PerguntarGravacao();
         EXPECT_EQ(tnt::LerArquivo(arquivo) != antes, c.gravaNoArquivo) << c.nome;
         EXPECT_EQ(QFile::exists(pasta.Arquivo(QStringLiteral("outro.tnv"))), c.gravaNoEscolhido)
             << c.nome;
         if (c.gravaNoEscolhido) {
-            EXPECT_EQ(j->FNomeArquivo(), dialogos.Arquivo);
-            EXPECT_EQ(dialogos.Vistos.last(), QStringLiteral("gravar como: ") + arquivo);
+            EXPECT_EQ(j->FNomeArquivo(), dialogos->Arquivo);
+            EXPECT_EQ(dialogos->Vistos.last(), QStringLiteral("gravar como: ") + arquivo);
         }
         EXPECT_EQ(j->windowTitle(), titulo) << c.nome;
-        dialogos.Respostas.clear();
-        dialogos.Vistos.clear();
+        dialogos->Respostas.clear();
+        dialogos->Vistos.clear();
     }
 }
 
@@ -173,11 +174,11 @@ TEST_F(SettingsFileInTheWindow, AFailedSaveKeepsTheWindowTheEditsAndTheOldFile) 
     auto j = Abrir();
     j->EditMascara->setText(QStringLiteral("depois"));
     j->Bases().at(0)->EditSenha->setText(QStringLiteral("nova"));
-    dialogos.Respostas = {true, true};
+    dialogos->Respostas = {true, true};
     j->close();
     EXPECT_TRUE(j->isVisible());
-    ASSERT_EQ(dialogos.Erros().size(), 1);
-    EXPECT_TRUE(dialogos.Erros().at(0).contains(arquivo)) << dialogos.Erros().at(0).toStdString();
+    ASSERT_EQ(dialogos->Erros().size(), 1);
+    EXPECT_TRUE(dialogos->Erros().at(0).contains(arquivo)) << dialogos->Erros().at(0).toStdString();
     EXPECT_EQ(tnt::LerArquivo(arquivo), antes);
     EXPECT_EQ(j->EditMascara->text(), QStringLiteral("depois"));
     EXPECT_TRUE(j->FChanged());
@@ -197,11 +198,11 @@ TEST_F(SettingsFileInTheWindow, DefaultSettingsFileIsBesideTheProgram) {
 TEST_F(SettingsFileInTheWindow, UnreadableSettingsFileIsReportedAndNotRun) {
     ASSERT_TRUE(QDir().mkpath(arquivo)); // a folder where the file should be
     for (bool automatico : {false, true}) {
-        dialogos.Vistos.clear();
+        dialogos->Vistos.clear();
         auto j = Abrir(automatico ? QStringList{arquivo, QStringLiteral("/auto")}
                                   : QStringList{arquivo});
-        ASSERT_EQ(dialogos.Erros().size(), 1);
-        EXPECT_TRUE(dialogos.Erros().at(0).contains(arquivo));
+        ASSERT_EQ(dialogos->Erros().size(), 1);
+        EXPECT_TRUE(dialogos->Erros().at(0).contains(arquivo));
         EXPECT_EQ(j->Bases().size(), 1);
         EXPECT_FALSE(j->EmExecucao());
         EXPECT_EQ(j->FModoAutomatico(), automatico);
@@ -214,7 +215,7 @@ TEST_F(SettingsFileInTheWindow, GarbageFileStillOpens) {
     lixo += "\n[nfrmBackup]\nEditHost=h\n[fb_0]\nEditBase=b\n";
     pasta.Escrever(QStringLiteral("job.tnv"), lixo);
     auto j = Abrir();
-    EXPECT_TRUE(dialogos.Erros().isEmpty());
+    EXPECT_TRUE(dialogos->Erros().isEmpty());
     EXPECT_EQ(j->EditHost->text(), QStringLiteral("h"));
     ASSERT_EQ(j->Bases().size(), 1);
     EXPECT_EQ(j->Bases().at(0)->EditBase->text(), QStringLiteral("b"));
@@ -261,7 +262,7 @@ TEST_F(SettingsFileInTheWindow, UnattendedStartRunsWithRestoreFromTheCommandLine
         QFile::remove(zip);
         QStringList args = c.args;
         args[0] = arquivo;
-        dialogos.Vistos.clear();
+        dialogos->Vistos.clear();
         auto j = Abrir(args);
         EXPECT_EQ(j->FModoAutomatico(), c.automatico) << c.args.join(' ').toStdString();
         EXPECT_EQ(j->CheckBoxRestore->isChecked(), c.restore) << c.args.join(' ').toStdString();
@@ -269,7 +270,7 @@ TEST_F(SettingsFileInTheWindow, UnattendedStartRunsWithRestoreFromTheCommandLine
             // The run was started by the start-up itself; when it ends well
             // the window closes, having asked and saved nothing.
             ASSERT_TRUE(tnt::Aguardar([&] { return !j->EmExecucao(); }));
-            EXPECT_TRUE(dialogos.Vistos.isEmpty()) << dialogos.Vistos.join('|').toStdString();
+            EXPECT_TRUE(dialogos->Vistos.isEmpty()) << dialogos->Vistos.join('|').toStdString();
             EXPECT_FALSE(j->isVisible());
             EXPECT_TRUE(QFile::exists(zip));
         } else {
@@ -289,13 +290,13 @@ TEST_F(SettingsFileInTheWindow, UnattendedRunThatStopsOnAnErrorLeavesTheWindowOp
     const bool terminou = tnt::Aguardar([&] { return !j->EmExecucao(); });
     qputenv("PATH", path);
     ASSERT_TRUE(terminou);
-    ASSERT_EQ(dialogos.Erros().size(), 1);
-    EXPECT_TRUE(dialogos.Erros().at(0).contains(QStringLiteral("7-Zip")));
+    ASSERT_EQ(dialogos->Erros().size(), 1);
+    EXPECT_TRUE(dialogos->Erros().at(0).contains(QStringLiteral("7-Zip")));
     EXPECT_TRUE(j->isVisible());
     // Nothing is ever saved or asked in this mode.
     j->close();
     EXPECT_FALSE(j->isVisible());
-    EXPECT_EQ(dialogos.Erros().size(), static_cast<qsizetype>(dialogos.Vistos.size()));
+    EXPECT_EQ(dialogos->Erros().size(), static_cast<qsizetype>(dialogos->Vistos.size()));
 }
 
 TEST_F(SettingsFileInTheWindow, OnlyTheSwitchAsArgumentIsAlsoTheSettingsFile) {

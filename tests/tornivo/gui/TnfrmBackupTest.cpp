@@ -1,6 +1,6 @@
 // The main window as a user meets it: controls, captions, defaults, what
-// marks the job as changed, the FTP fields, the rows, the folder chooser,
-// help and cancel.
+// marks the job as changed, the FTP fields, the rows, the folder chooser and
+// cancel (F1 help is tried in tests/shared/gui).
 
 #include "tornivo/gui/TnfrmBackup.h"
 
@@ -34,7 +34,7 @@ namespace {
 
 struct MainWindow : ::testing::Test {
     tnt::PastaTemporaria pasta;
-    tnt::DialogosRoteiro dialogos;
+    std::shared_ptr<tnt::DialogosRoteiro> dialogos = std::make_shared<tnt::DialogosRoteiro>();
     std::unique_ptr<TnfrmBackup> j;
 
     void SetUp() override {
@@ -279,67 +279,56 @@ TEST_F(MainWindow, RowsAreAddedInOrderAndDeletedWhereTheFocusIs) {
     semLinhas(*j);
     const QString arquivo = pasta.Escrever(QStringLiteral("sem_bases.tnv"),
                                            "[nfrmBackup]\r\nMemoBackup=/dados/\r\n");
-    tnt::DialogosRoteiro outros;
+    auto outros = std::make_shared<tnt::DialogosRoteiro>();
     auto outra = tnt::AbrirJanela({arquivo}, outros);
     ASSERT_TRUE(outra->Bases().isEmpty());
     semLinhas(*outra);
 }
 
 TEST_F(MainWindow, FolderChooserReplacesOnlyTheFirstDestination) {
-    dialogos.Pasta = QStringLiteral("/d/bk");
+    dialogos->Pasta = QStringLiteral("/d/bk");
     j->EditDestino->setPlainText(QStringLiteral("/c/a/\n/e/b/"));
     j->ButtonProcurarDestino->click();
     EXPECT_EQ(j->EditDestino->toPlainText(), QStringLiteral("/d/bk\n/e/b/"));
-    EXPECT_EQ(dialogos.Vistos.last(), QStringLiteral("pasta: Selecione o Diretório/Pasta:"));
+    EXPECT_EQ(dialogos->Vistos.last(), QStringLiteral("pasta: Selecione o Diretório/Pasta:"));
 
     j->EditDestino->clear();
     j->ButtonProcurarDestino->click();
     EXPECT_EQ(j->EditDestino->toPlainText(), QStringLiteral("/d/bk"));
 
-    dialogos.Pasta.clear(); // cancelled
+    dialogos->Pasta.clear(); // cancelled
     j->GravarConfiguracao(pasta.Arquivo(QStringLiteral("x.tnv")));
     j->ButtonProcurarDestino->click();
     EXPECT_EQ(j->EditDestino->toPlainText(), QStringLiteral("/d/bk"));
     EXPECT_FALSE(j->FChanged());
 }
 
-TEST_F(MainWindow, F1WithAnyModifierOpensHelpOrSaysItIsMissing) {
-    const Qt::KeyboardModifiers modificadores[] = {Qt::NoModifier, Qt::ShiftModifier,
-                                                   Qt::ControlModifier};
-    for (Qt::KeyboardModifiers m : modificadores) {
-        dialogos.Vistos.clear();
-        QTest::keyClick(j->MemoBackup, Qt::Key_F1, m);
-        EXPECT_EQ(dialogos.Erros(), QStringList{QStringLiteral("Arquivo de ajuda não encontrado!")})
-            << int(m);
-    }
-    dialogos.Vistos.clear();
-    QTest::keyClick(j->MemoBackup, Qt::Key_F2);
-    EXPECT_TRUE(dialogos.Vistos.isEmpty());
-}
-
 TEST_F(MainWindow, CancelWithNothingRunningAsksNothing) {
     j->ButtonCancelarTornivo->click();
-    EXPECT_TRUE(dialogos.Vistos.isEmpty());
+    EXPECT_TRUE(dialogos->Vistos.isEmpty());
     // Phase flags alone are no run: still nothing to ask.
     j->Execucao().Em7Zip = true;
     j->ButtonCancelarTornivo->click();
-    EXPECT_TRUE(dialogos.Vistos.isEmpty());
+    EXPECT_TRUE(dialogos->Vistos.isEmpty());
     EXPECT_FALSE(j->Execucao().Cancel7Zip);
     j->Execucao().Em7Zip = false;
 }
 
 TEST(WindowCreation, FileTypeRegistrationFailureIsIgnored) {
     int chamadas = 0;
-    TnfrmBackup j({QStringLiteral("x")}, [&] {
+    TnDependencias dependencias;
+    dependencias.dialogos = std::make_shared<tnt::DialogosRoteiro>();
+    dependencias.registrarTipo = [&] {
         ++chamadas;
         throw TnErro(QStringLiteral("Não foi possível criar o registro da extensão tnv!"));
-    });
+    };
+    TnfrmBackup j({QStringLiteral("x")}, dependencias);
     EXPECT_EQ(chamadas, 1);
 }
 
 TEST_F(MainWindow, TheRunReportsFromItsOwnThreadThroughTheWindow) {
     TnHostJanela host(*j);
-    dialogos.Respostas = {true};
+    dialogos->Respostas = {true};
     bool resposta = false;
     bool respondeuNaJanela = false;
     std::unique_ptr<QThread> run(QThread::create([&] {
@@ -358,7 +347,7 @@ TEST_F(MainWindow, TheRunReportsFromItsOwnThreadThroughTheWindow) {
     EXPECT_EQ(j->ProgressBarTornivo->value() * 4, j->ProgressBarTornivo->maximum());
     EXPECT_EQ(j->EditDestino->toPlainText(), QStringLiteral("/bk/\n/copia/"));
     EXPECT_TRUE(j->FChanged());
-    EXPECT_EQ(dialogos.Vistos,
+    EXPECT_EQ(dialogos->Vistos,
               (QStringList{QStringLiteral("pergunta: Repetir as cópias?"),
                            QStringLiteral("mensagem: Não Copiado: [1]/copia/x.zip")}));
 }

@@ -1,20 +1,17 @@
-#include "fendral/gui/TnAjudaF1.h"
+#include "shared/gui/TnAjudaF1.h"
 
-#include "shared/programa/TnErro.h"
 #include "shared/platform/Ajuda.h"
+#include "shared/programa/TnErro.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QWidget>
 
-namespace tn::fendral {
+namespace tn {
 
-namespace {
-const QString kTopico = QStringLiteral("Fendral.htm");
-} // namespace
-
-TnAjudaF1::TnAjudaF1(QWidget* janela, std::function<void(const QString&)> mostrarErro)
-    : QObject(janela), FJanela(janela), FMostrarErro(std::move(mostrarErro)) {
+TnAjudaF1::TnAjudaF1(QWidget* janela, const QString& topico,
+                     std::function<void(const QString&)> mostrarErro)
+    : QObject(janela), FJanela(janela), FTopico(topico), FMostrarErro(std::move(mostrarErro)) {
     // The application sees the key before the focused control, which may
     // be an edit that would swallow it.
     qApp->installEventFilter(this);
@@ -22,7 +19,7 @@ TnAjudaF1::TnAjudaF1(QWidget* janela, std::function<void(const QString&)> mostra
 
 void TnAjudaF1::Mostrar() {
     try {
-        MostrarAjuda(kTopico);
+        MostrarAjuda(FTopico);
     } catch (const TnErro& e) {
         if (FMostrarErro) {
             FMostrarErro(e.Mensagem());
@@ -42,4 +39,4 @@ bool TnAjudaF1::eventFilter(QObject* objeto, QEvent* evento) {
     return QObject::eventFilter(objeto, evento);
 }
 
-} // namespace tn::fendral
+} // namespace tn
