@@ -4,13 +4,13 @@
 #include "shared/programa/TnErro.h"
 #include "shared/firebird/InstalacaoFirebird.h"
 #include "shared/platform/InfoMaquina.h"
+#include "shared/tempo/TnRelogio.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -301,10 +301,9 @@ bool TnfrmFirebirdConf::ConsultaPendente() const {
 }
 
 bool TnfrmFirebirdConf::AguardarConsulta(int milissegundos) {
-    QElapsedTimer relogio;
-    relogio.start();
+    const std::int64_t inicio = TnRelogio::Ms();
     while (ConsultaPendente() || FPausaArquivo->isActive()) {
-        if (relogio.elapsed() > milissegundos) {
+        if (TnRelogio::Ms() - inicio > milissegundos) {
             return false;
         }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -318,7 +317,7 @@ void TnfrmFirebirdConf::ButtonSalvarConfiguracoesClick() {
         return;
     }
     try {
-        SalvarConfiguracoes(nEditArqFbConf->text(), FValores, QDateTime::currentDateTime());
+        SalvarConfiguracoes(nEditArqFbConf->text(), FValores, TnRelogio::Agora());
     } catch (const TnErro& e) {
         FMostrarErro(e.Mensagem());
         return;

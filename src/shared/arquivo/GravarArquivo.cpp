@@ -5,6 +5,7 @@
 #include "shared/texto/CodePage.h"
 #include "shared/programa/TnErro.h"
 #include "shared/programa/Programa.h"
+#include "shared/tempo/TnRelogio.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -15,14 +16,16 @@ namespace tn {
 
 namespace {
 
-// A name that no file has yet: the clock moves at least 1 ms between tries,
-// so two calls in the same millisecond still get different names.
+// A name that no file has yet: each try is at least 1 ms later than the one
+// before, so two calls in the same millisecond still get different names,
+// even on a clock that a test has stopped.
 QString NomeLivre() {
     QString nome;
+    qint64 tentativa = 0;
     do {
+        const QDateTime quando = TnRelogio::Agora().addMSecs(tentativa++);
         nome = PastaTemp() + QStringLiteral("GravarArquivo") +
-               QDateTime::currentDateTime().toString(QStringLiteral("yyMMddHHmmsszzz")) +
-               QStringLiteral(".txt");
+               quando.toString(QStringLiteral("yyMMddHHmmsszzz")) + QStringLiteral(".txt");
         QThread::msleep(1);
     } while (QFileInfo::exists(nome));
     return nome;

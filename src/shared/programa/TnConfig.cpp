@@ -1,6 +1,7 @@
 #include "shared/programa/TnConfig.h"
 
 #include "shared/programa/Programa.h"
+#include "shared/tempo/TnRelogio.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,8 +18,6 @@ TnConfig& TnConfig::Instancia() {
     static TnConfig instancia;
     return instancia;
 }
-
-TnConfig::TnConfig(TnRelogioMs relogio) : FRelogio(std::move(relogio)) {}
 
 QString TnConfig::DirUsu() {
     if (!EhTSPlus()) {
@@ -39,7 +38,7 @@ bool TnConfig::Ligado(const QString& nome, bool desligar) {
         // DirUsu asks EhTSPlus, which takes the lock itself.
         std::lock_guard<std::mutex> l(FTrava);
         const auto it = FCache.constFind(nome);
-        if (it != FCache.constEnd() && FRelogio() - it->Tempo < kValidadeMs) {
+        if (it != FCache.constEnd() && TnRelogio::Ms() - it->Tempo < kValidadeMs) {
             return it->Resultado;
         }
     }
@@ -48,7 +47,7 @@ bool TnConfig::Ligado(const QString& nome, bool desligar) {
 
 bool TnConfig::Consultar(const QString& nome, const QString& caminho, bool desligar) {
     std::lock_guard<std::mutex> l(FTrava);
-    const std::int64_t agora = FRelogio();
+    const std::int64_t agora = TnRelogio::Ms();
     const auto it = FCache.constFind(nome);
     if (it != FCache.constEnd() && agora - it->Tempo < kValidadeMs) {
         return it->Resultado;

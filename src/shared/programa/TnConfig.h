@@ -4,11 +4,10 @@
 // Answers are cached for 20 s so a run that asks often does not hit the disk;
 // a marker created or removed is noticed at the latest 20 s later.
 
-#include "shared/tempo/Relogio.h"
-
 #include <QHash>
 #include <QString>
 
+#include <cstdint>
 #include <mutex>
 
 namespace tn {
@@ -17,8 +16,6 @@ class TnConfig {
 public:
     // The program's shared instance, created on first use.
     static TnConfig& Instancia();
-
-    explicit TnConfig(TnRelogioMs relogio = RelogioMonotonicoMs);
 
     // Folder of the marker files, with a trailing "/": the program's folder,
     // or, on a terminal-server installation, the user's own "Mirvane/" folder
@@ -39,7 +36,6 @@ private:
     };
     bool Consultar(const QString& nome, const QString& caminho, bool desligar);
 
-    TnRelogioMs FRelogio;
     std::mutex FTrava;
     QHash<QString, Entrada> FCache;
 };

@@ -1,24 +1,17 @@
 #include "shared/tempo/TCronometro.h"
 
-#include <chrono>
+#include "shared/tempo/TnRelogio.h"
+
 #include <cmath>
 
 namespace tn {
 
-namespace {
-std::int64_t LerRelogio() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-} // namespace
-
 void IniciarCronometro(TCronometro& cronometro) {
-    cronometro.Inicio = LerRelogio();
+    cronometro.Inicio = TnRelogio::Ns();
 }
 
 QString TempoDecorrido(TCronometro& cronometro) {
-    cronometro.Fim = LerRelogio();
+    cronometro.Fim = TnRelogio::Ns();
     cronometro.Microssegundos =
         // Halves round to even, as the stored run summaries always did.
         std::llrint(static_cast<double>(cronometro.Fim - cronometro.Inicio) / 1000.0);

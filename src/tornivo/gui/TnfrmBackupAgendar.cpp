@@ -3,6 +3,7 @@
 // recreates the one that is there.
 
 #include "shared/programa/TnErro.h"
+#include "shared/tempo/TnRelogio.h"
 #include "tornivo/core/inicio/ParametrosTarefa.h"
 #include "tornivo/gui/TnDialogos.h"
 #include "tornivo/gui/Tarefas.h"
@@ -64,8 +65,8 @@ void TnfrmBackup::ButtonAgendarClick() {
         AgendarTarefa(nome, QFileInfo(programa).absolutePath() + QLatin1Char('/'), programa,
                       ParametrosTarefa(FNomeArquivo(), CheckBoxRestore->isChecked()),
                       QStringLiteral("backup mirvane"),
-                      QDateTime(QDate::currentDate(), QTime(12, 10)), GatilhoDiario, todoDia, true,
-                      ArquivoLogTarefa(FNomeArquivo()), Dialogos(), this);
+                      QDateTime(TnRelogio::Agora().date(), QTime(12, 10)), GatilhoDiario, todoDia,
+                      true, ArquivoLogTarefa(FNomeArquivo()), Dialogos(), this);
     } catch (const TnErro& e) {
         MostrarErro(e.Mensagem());
     }

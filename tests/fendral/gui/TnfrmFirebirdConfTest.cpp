@@ -4,6 +4,7 @@
 #include "fixtures/BancoFirebird.h"
 #include "fixtures/ServidorFirebird.h"
 #include "fixtures/TestEnv.h"
+#include "fixtures/TnRelogioDeTeste.h"
 #include "shared/programa/TnErro.h"
 #include "shared/platform/InfoMaquina.h"
 
@@ -327,15 +328,18 @@ TEST_F(TuningWindow, SaveWritesTheProposalBesideADatedCopy) {
     Pagina("8192");
     ASSERT_EQ(Memo(), PropostaSuper);
     ASSERT_TRUE(Salvar());
-    c<QPushButton>("ButtonSalvarConfiguracoes")->click();
+    {
+        tnt::TnRelogioDeTeste relogio;
+        c<QPushButton>("ButtonSalvarConfiguracoes")->click();
+    }
     EXPECT_TRUE(FErros.isEmpty()) << FErros.join('\n').toStdString();
     EXPECT_EQ(tnt::LerArquivo(conf),
               QByteArray(
                   "# config\nDefaultDbCachePages = 29127\nRemoteServicePort = 3050\n"
                   "TempBlockSize = 1048576\nTempCacheLimit = 1908874354\nLockMemSize = 3145728\n"));
     const QStringList copias = QDir(raiz.Caminho()).entryList({QStringLiteral("firebirdbk*.conf")});
+    EXPECT_EQ(copias, QStringList{QStringLiteral("firebirdbk211231153010000.conf")});
     ASSERT_EQ(copias.size(), 1);
-    EXPECT_EQ(copias[0].size(), QStringLiteral("firebirdbk211231235959123.conf").size());
     EXPECT_EQ(tnt::LerArquivo(raiz.Arquivo(copias[0])), original);
     EXPECT_EQ(l("LabelCfgAtual"),
               QStringLiteral("DefaultDbCachePages = 29127\nTempBlockSize = 1048576\n"

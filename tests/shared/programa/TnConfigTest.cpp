@@ -1,6 +1,7 @@
 #include "shared/programa/TnConfig.h"
 
 #include "fixtures/TestEnv.h"
+#include "fixtures/TnRelogioDeTeste.h"
 #include "shared/programa/Programa.h"
 
 #include <QFile>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 using namespace tn;
+using namespace std::chrono_literals;
 using tnt::PastaTemporaria;
 
 namespace {
@@ -28,8 +30,8 @@ protected:
     PastaTemporaria FPrograma;
     PastaTemporaria FHome;
     QByteArray FHomeAntiga;
-    std::int64_t FAgora = 1000;
-    TnConfig FConfig{[this] { return FAgora; }};
+    tnt::TnRelogioDeTeste FRelogio;
+    TnConfig FConfig;
 };
 
 } // namespace
@@ -38,18 +40,18 @@ TEST_F(MarkerSwitches, MarkersAreNoticedWithinTwentySeconds) {
     const QString pausa = QStringLiteral("MirvaneBakcup.pausado");
     EXPECT_FALSE(FConfig.Ligado(pausa));
     const QString marcador = FPrograma.Escrever(pausa, QByteArray());
-    FAgora += 19999;
+    FRelogio.Avancar(19999ms);
     EXPECT_FALSE(FConfig.Ligado(pausa)) << "still the cached answer";
-    FAgora += 1;
+    FRelogio.Avancar(1ms);
     EXPECT_TRUE(FConfig.Ligado(pausa));
     ASSERT_TRUE(QFile::remove(marcador));
-    FAgora += 5000;
+    FRelogio.Avancar(5000ms);
     EXPECT_TRUE(FConfig.Ligado(pausa));
-    FAgora += 15000;
+    FRelogio.Avancar(15000ms);
     EXPECT_FALSE(FConfig.Ligado(pausa));
     // Names are exact: another case is another switch.
     FPrograma.Escrever(pausa, QByteArray());
-    FAgora += 20000;
+    FRelogio.Avancar(20000ms);
     EXPECT_FALSE(FConfig.Ligado(QStringLiteral("mirvanebakcup.pausado")));
     EXPECT_TRUE(FConfig.Ligado(pausa));
 }
@@ -59,7 +61,7 @@ TEST_F(MarkerSwitches, DesligarRemovesTheMarkerButAnswersTrue) {
     EXPECT_TRUE(FConfig.Ligado(QStringLiteral("uma.vez"), true));
     EXPECT_FALSE(QFile::exists(marcador));
     EXPECT_TRUE(FConfig.Ligado(QStringLiteral("uma.vez"), true));
-    FAgora += 20000;
+    FRelogio.Avancar(20000ms);
     EXPECT_FALSE(FConfig.Ligado(QStringLiteral("uma.vez"), true));
 }
 
@@ -68,7 +70,7 @@ TEST_F(MarkerSwitches, TerminalServerUsersHaveTheirOwnMarkerFolder) {
     EXPECT_EQ(FConfig.DirUsu(), FPrograma.Caminho() + QLatin1Char('/'));
 
     FPrograma.Escrever(QStringLiteral("tsplus"), QByteArray());
-    TnConfig outra([this] { return FAgora; });
+    TnConfig outra;
     EXPECT_TRUE(outra.EhTSPlus());
     // The documents folder is $HOME/Documents when the user has not moved it.
     EXPECT_EQ(outra.DirUsu(), FHome.Caminho() + QStringLiteral("/Mirvane/"));

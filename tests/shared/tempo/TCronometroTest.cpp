@@ -1,8 +1,12 @@
 #include "shared/tempo/TCronometro.h"
 
+#include "fixtures/TnRelogioDeTeste.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
+
+using namespace std::chrono_literals;
 
 using namespace tn;
 
@@ -34,4 +38,13 @@ TEST(TCronometro, ElapsedTimeIsReadFromAMonotonicClock) {
     EXPECT_GE(c.Fim, c.Inicio);
     EXPECT_GE(c.Microssegundos, 0);
     EXPECT_EQ(texto, FormatarMicrossegundos(c.Microssegundos));
+}
+
+TEST(Cronometro, ElapsedTimeComesFromTheProgramsClock) {
+    tnt::TnRelogioDeTeste relogio;
+    TCronometro c;
+    IniciarCronometro(c);
+    relogio.Avancar(65432100us);
+    EXPECT_EQ(TempoDecorrido(c), QStringLiteral("00:01:05########"));
+    EXPECT_EQ(c.Microssegundos, 65432100);
 }

@@ -4,6 +4,7 @@
 #include "shared/programa/TnErro.h"
 #include "shared/programa/ErroSistema.h"
 #include "shared/arquivo/OperacoesArquivo.h"
+#include "shared/tempo/TnRelogio.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -83,7 +84,7 @@ void TnOperacao::Mover(const QString& de, const QString& para) {
 }
 
 QString TnOperacao::Agora() {
-    const QDateTime agora = QDateTime::currentDateTime();
+    const QDateTime agora = TnRelogio::Agora();
     return QLocale::system().toString(agora.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
            agora.time().toString(QStringLiteral("HH:mm:ss"));
 }

@@ -1,6 +1,7 @@
 #include "shared/platform/TnProcessoFilho.h"
 
 #include "shared/processo/LocalizarPrograma.h"
+#include "shared/tempo/TnRelogio.h"
 
 #include <QFile>
 #include <QHash>
@@ -264,12 +265,12 @@ bool TnProcessoFilho::Terminou() {
 }
 
 bool TnProcessoFilho::Aguardar(int esperaMs) {
-    const auto limite = std::chrono::steady_clock::now() + std::chrono::milliseconds(esperaMs);
+    const std::int64_t limite = TnRelogio::Ms() + esperaMs;
     for (;;) {
         if (Terminou()) {
             return true;
         }
-        if (std::chrono::steady_clock::now() >= limite) {
+        if (TnRelogio::Ms() >= limite) {
             return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -289,9 +290,8 @@ void TnProcessoFilho::Terminar() {
     }
     Fechar(d->escrita);
     ::kill(-d->pid, SIGTERM);
-    const auto limite =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(kEsperaEducadaMs);
-    while (!d->Acabou() && std::chrono::steady_clock::now() < limite) {
+    const std::int64_t limite = TnRelogio::Ms() + kEsperaEducadaMs;
+    while (!d->Acabou() && TnRelogio::Ms() < limite) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     // The leader is not reaped yet, so the group id still names our group:

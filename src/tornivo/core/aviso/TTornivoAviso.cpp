@@ -1,6 +1,7 @@
 #include "tornivo/core/aviso/TTornivoAviso.h"
 
 #include "shared/programa/TnErro.h"
+#include "shared/tempo/TnRelogio.h"
 
 #include <QDateTime>
 #include <QSqlDatabase>
@@ -70,7 +71,7 @@ bool inserirAviso(QSqlDatabase& db, int numero, const QString& titulo, const QSt
         Falhar(QStringLiteral("Aviso: não foi possível preparar o aviso."), q.lastError());
     }
     q.bindValue(QStringLiteral(":NUMEROKVTAVISO"), numero);
-    q.bindValue(QStringLiteral(":DATAHORA"), QDateTime::currentDateTime());
+    q.bindValue(QStringLiteral(":DATAHORA"), TnRelogio::Agora());
     q.bindValue(QStringLiteral(":ASSUNTO"), titulo);
     q.bindValue(QStringLiteral(":TEXTOAVISO"), mensagem);
     if (q.exec()) {

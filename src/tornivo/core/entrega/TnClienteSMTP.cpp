@@ -1,5 +1,7 @@
 #include "tornivo/core/entrega/TnClienteSMTP.h"
 
+#include "shared/tempo/TnRelogio.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -135,7 +137,7 @@ void TnClienteSMTP::Enviar(const TnMensagemSMTP& mensagem, const TnCurl::Progres
         partes.Cabecalho("Reply-To", ListaCabecalho(mensagem.ResponderPara));
     }
     partes.Cabecalho("Subject", CodificarCabecalho(mensagem.Assunto));
-    partes.Cabecalho("Date", QDateTime::currentDateTime().toString(Qt::RFC2822Date).toLatin1());
+    partes.Cabecalho("Date", TnRelogio::Agora().toString(Qt::RFC2822Date).toLatin1());
     partes.Cabecalho("Message-ID", '<' + QUuid::createUuid().toByteArray(QUuid::WithoutBraces) +
                                        '@' + FConexao.Dominio.toLatin1() + '>');
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, partes.Cabecalhos());

@@ -1,5 +1,7 @@
 #include "tornivo/core/inicio/TnHostConsole.h"
 
+#include "shared/tempo/TnRelogio.h"
+
 #include <QThread>
 
 #include <cstdio>
@@ -31,8 +33,9 @@ void TnHostConsole::Status(const QString& texto) {
 void TnHostConsole::StatusItem(const QString& texto) {
     // One file every half minute shows a night's log that the packing moved
     // on, without a line for each of its thousands of files.
-    if (!FDesdeItem.isValid() || FDesdeItem.elapsed() >= 30000) {
-        FDesdeItem.start();
+    const std::int64_t agora = TnRelogio::Ms();
+    if (!FUltimoItemMs || agora - *FUltimoItemMs >= 30000) {
+        FUltimoItemMs = agora;
         Status(texto);
     }
 }

@@ -7,9 +7,9 @@
 
 #include "tornivo/core/etapa/TnHostExecucao.h"
 
-#include <QElapsedTimer>
-
+#include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace tn::tornivo {
 
@@ -35,7 +35,7 @@ private:
     Espera FEsperar;
     QString FUltimoStatus;
     QString FUltimaMensagem;
-    QElapsedTimer FDesdeItem;
+    std::optional<std::int64_t> FUltimoItemMs;
 };
 
 } // namespace tn::tornivo

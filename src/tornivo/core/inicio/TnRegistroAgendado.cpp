@@ -1,5 +1,6 @@
 #include "tornivo/core/inicio/TnRegistroAgendado.h"
 
+#include "shared/tempo/TnRelogio.h"
 #include "tornivo/core/inicio/ParametrosTarefa.h"
 #include "tornivo/core/inicio/SemTela.h"
 
@@ -17,7 +18,7 @@ namespace tn::tornivo {
 namespace {
 
 QString Agora() {
-    return QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+    return TnRelogio::Agora().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
 }
 
 bool GravarTudo(int fd, const QByteArray& dados) {

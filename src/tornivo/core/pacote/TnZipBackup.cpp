@@ -1,13 +1,13 @@
 #include "tornivo/core/pacote/TnZipBackup.h"
 
 #include "shared/arquivo/Arquivos.h"
+#include "shared/tempo/TnRelogio.h"
 #include "shared/texto/Texto.h"
 #include "tornivo/core/etapa/TnFlagAndamento.h"
 #include "tornivo/core/execucao/TnExecucao.h"
 #include "zip/TnErroZip.h"
 #include "zip/TnEscritorZip.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QSet>
 
@@ -28,15 +28,6 @@ QString NomeDoCaminho(const QString& caminho) {
 }
 
 struct TnCancelamentoZip {};
-
-qint64 AgoraMs() {
-    static const QElapsedTimer relogio = [] {
-        QElapsedTimer t;
-        t.start();
-        return t;
-    }();
-    return relogio.elapsed();
-}
 
 } // namespace
 
@@ -63,7 +54,7 @@ void TnZipBackup::ItemProgressoZip(TnExecucao& execucao, const std::string& nome
     // Thousands of small files go by in a second; the window shows the
     // current one a few dozen times a second, which is all an eye can read,
     // instead of making the packing wait for every repaint.
-    const qint64 agora = AgoraMs();
+    const qint64 agora = TnRelogio::Ms();
     if (FUltimoItemMs < 0 || agora - FUltimoItemMs >= 40) {
         FUltimoItemMs = agora;
         execucao.Host().StatusItem(QStringLiteral("Arquivo: ") +

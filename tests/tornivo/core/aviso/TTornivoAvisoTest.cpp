@@ -4,6 +4,7 @@
 #include "fixtures/BancoFirebird.h"
 #include "fixtures/ServidorFirebird.h"
 #include "fixtures/TestEnv.h"
+#include "fixtures/TnRelogioDeTeste.h"
 #include "shared/programa/TnErro.h"
 
 #include <QDateTime>
@@ -45,9 +46,8 @@ protected:
 
 TEST_F(NoticeInAnEmbeddedDatabase, FirstNoticeIsNumberOneAndGoesToEachAdministrator) {
     criar();
-    const QDateTime antes = QDateTime::currentDateTime().addSecs(-1);
+    tnt::TnRelogioDeTeste relogio;
     Gravar(kTitulo, QStringLiteral("texto"));
-    const QDateTime depois = QDateTime::currentDateTime().addSecs(1);
 
     const auto avisos = tnt::LerAvisos(FBase);
     ASSERT_EQ(avisos.size(), 1);
@@ -57,10 +57,7 @@ TEST_F(NoticeInAnEmbeddedDatabase, FirstNoticeIsNumberOneAndGoesToEachAdministra
     EXPECT_EQ(avisos[0].texto, QStringLiteral("texto"));
     EXPECT_EQ(avisos[0].usuario, 0);
     EXPECT_TRUE(avisos[0].atendimentoNulo);
-    const QDateTime quando =
-        QDateTime::fromString(avisos[0].dataHora, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    EXPECT_TRUE(quando >= antes.addMSecs(-antes.time().msec()) && quando <= depois)
-        << avisos[0].dataHora.toStdString();
+    EXPECT_EQ(avisos[0].dataHora, QStringLiteral("2021-12-31 15:30:10"));
     // Users 1 and 2 are administrators; user 3 only sells.
     EXPECT_EQ(tnt::LerDestinatarios(FBase),
               QStringList({QStringLiteral("1:1:1899-12-30 00:00:00"),

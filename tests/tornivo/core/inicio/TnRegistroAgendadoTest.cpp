@@ -4,6 +4,7 @@
 #include "tornivo/core/inicio/TnRegistroAgendado.h"
 
 #include "fixtures/TestEnv.h"
+#include "fixtures/TnRelogioDeTeste.h"
 #include "tornivo/core/inicio/SemTela.h"
 
 #include <QFile>
@@ -14,6 +15,7 @@
 
 using namespace tn;
 using namespace tn::tornivo;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -32,24 +34,24 @@ TEST(RegistroAgendado, RunIntoItsJobLogIsHeadedAndClosed) {
     const QString job = pasta.Escrever(QStringLiteral("diario.tnv"), "");
     const QString log = pasta.Escrever(QStringLiteral("diario.log"), "noite anterior\n");
     {
+        tnt::TnRelogioDeTeste relogio;
         TnDescritor d(log);
         TnRegistroAgendado registro(job, true, d.fd);
         ASSERT_TRUE(registro.Ativo());
         ASSERT_EQ(::write(d.fd, "mensagem do backup\n", 19), 19);
+        relogio.Avancar(2h + 5s);
         registro.Finalizar(SaidaComErros);
     }
     const QStringList linhas =
         QString::fromUtf8(tnt::LerArquivo(log)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(linhas.size(), 4) << linhas.join('|').toStdString();
     EXPECT_EQ(linhas[0], QStringLiteral("noite anterior"));
-    EXPECT_TRUE(linhas[1].startsWith(QStringLiteral("==== ")));
-    EXPECT_TRUE(linhas[1].endsWith(QStringLiteral("Tornivo: início do backup agendado de ") + job +
-                                   QStringLiteral(" (com restore ao finalizar)")))
-        << linhas[1].toStdString();
+    EXPECT_EQ(linhas[1], QStringLiteral("==== 31/12/2021 15:30:10 Tornivo: início do backup "
+                                        "agendado de ") +
+                             job + QStringLiteral(" (com restore ao finalizar)"));
     EXPECT_EQ(linhas[2], QStringLiteral("mensagem do backup"));
-    EXPECT_TRUE(linhas[3].endsWith(QStringLiteral("Tornivo: fim, código 1 (backup concluído com "
-                                                  "erros)")))
-        << linhas[3].toStdString();
+    EXPECT_EQ(linhas[3], QStringLiteral("==== 31/12/2021 17:30:15 Tornivo: fim, código 1 (backup "
+                                        "concluído com erros)"));
 }
 
 TEST(RegistroAgendado, AnyOtherOutputIsLeftAlone) {
