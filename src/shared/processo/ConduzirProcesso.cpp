@@ -1,6 +1,7 @@
 #include "shared/processo/ConduzirProcesso.h"
 
 #include "shared/platform/TnProcessoFilho.h"
+#include "shared/processo/LogProcesso.h"
 
 namespace tn {
 
@@ -24,11 +25,14 @@ TnConducao ConduzirProcesso(const TnComando& comando, const std::atomic<bool>* c
                             const std::function<bool(QByteArray&)>& aoReceber) {
     TnConducao r;
     TnProcessoFilho processo;
+    qCDebug(LogProcesso).noquote() << "iniciando:" << comando.TextoExibicao();
     switch (processo.Iniciar(comando, r.codigo)) {
     case TnProcessoFilho::TnInicio::FalhaCanal:
+        qCDebug(LogProcesso).noquote() << "sem canal para a saída:" << qt_error_string(r.codigo);
         r.fim = TnFimProcesso::FalhaCanal;
         return r;
     case TnProcessoFilho::TnInicio::FalhaInicio:
+        qCDebug(LogProcesso).noquote() << "não iniciou:" << qt_error_string(r.codigo);
         r.fim = TnFimProcesso::FalhaInicio;
         return r;
     case TnProcessoFilho::TnInicio::Iniciado:
@@ -79,12 +83,14 @@ TnConducao ConduzirProcesso(const TnComando& comando, const std::atomic<bool>* c
     }
     if (abortar) {
         processo.Terminar();
+        qCDebug(LogProcesso).noquote() << "cancelado:" << comando.programa;
         r.fim = TnFimProcesso::Cancelado;
         r.codigo = 0;
         return r;
     }
     r.fim = TnFimProcesso::Terminou;
     r.codigo = processo.CodigoSaida();
+    qCDebug(LogProcesso).noquote() << "terminou:" << comando.programa << "código" << r.codigo;
     return r;
 }
 

@@ -1,5 +1,6 @@
 #include "fendral/core/operacao/TnOperacao.h"
 
+#include "fendral/core/operacao/LogOperacao.h"
 #include "fendral/core/operacao/NomesArquivos.h"
 #include "shared/programa/TnErro.h"
 #include "shared/programa/ErroSistema.h"
@@ -32,7 +33,7 @@ QString TnOperacao::RodarGfix(const QString& progresso, const TnComando& comando
         Linha(progresso);
     }
     Linha(comando.exibicao);
-    const TnSaidaFerramenta saida = FExecutor.Executar(comando);
+    const TnSaidaFerramenta saida = RodarFerramenta(comando);
     if (saida.codigo == -1 && saida.texto.isEmpty()) {
         throw TnErro(QStringLiteral("Não foi possível executar ") + comando.programa +
                    QLatin1Char('.'));
@@ -48,9 +49,16 @@ QString TnOperacao::RodarGbak(const QString& progresso, const TnComando& comando
                                      const QString& log) {
     Linha(progresso);
     Linha(comando.exibicao);
-    const TnSaidaFerramenta saida = FExecutor.Executar(comando);
+    const TnSaidaFerramenta saida = RodarFerramenta(comando);
     const QString erro = saida.texto + LerErrosLog(log);
     return erro.isEmpty() ? FimAnormal(comando, saida.codigo) : erro;
+}
+
+TnSaidaFerramenta TnOperacao::RodarFerramenta(const TnComando& comando) {
+    qCDebug(LogOperacao).noquote() << "executando:" << comando.TextoExibicao();
+    const TnSaidaFerramenta saida = FExecutor.Executar(comando);
+    qCDebug(LogOperacao).noquote() << comando.programa << "terminou com o código" << saida.codigo;
+    return saida;
 }
 
 QString TnOperacao::FimAnormal(const TnComando& comando, int codigo) {

@@ -46,6 +46,9 @@ protected:
     TnExecutorFerramentas& FExecutor;
     const TnEntradas FEntradas;
     TnEstado& FEstado;
+
+private:
+    TnSaidaFerramenta RodarFerramenta(const TnComando& comando);
 };
 
 } // namespace tn::fendral

@@ -2,6 +2,7 @@
 
 #include "shared/programa/TnErro.h"
 #include "shared/tempo/TnRelogio.h"
+#include "tornivo/core/aviso/LogAviso.h"
 
 #include <QDateTime>
 #include <QSqlDatabase>
@@ -118,6 +119,10 @@ void Gravar(const QString& nomeConexao, const QString& servidor, const QString& 
     db.setPassword(senha);
     // Accents of titles and texts reach the database as the characters they are.
     db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+    qCDebug(LogAviso).noquote() << QStringLiteral("conectando a %1 em %2:%3 como %4")
+                                       .arg(base, servidor.isEmpty() ? QStringLiteral("(local)")
+                                                                     : servidor,
+                                            porta, usuario);
     if (!db.open()) {
         Falhar(QStringLiteral("Aviso: não foi possível conectar à base ") + base +
                    QStringLiteral("."),
@@ -132,6 +137,7 @@ void Gravar(const QString& nomeConexao, const QString& servidor, const QString& 
     }
     InserirDestinatarios(db, numero);
     db.close();
+    qCDebug(LogAviso).noquote() << "aviso" << numero << "gravado:" << titulo;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "shared/processo/ExecutarComando.h"
 #include "shared/arquivo/OperacoesArquivo.h"
 #include "shared/texto/Texto.h"
+#include "tornivo/core/dump/LogDump.h"
 
 #include <QFileInfo>
 
@@ -15,7 +16,8 @@ const QString kSeparador = QStringLiteral("\r\n");
 
 int TnExecucaoGbak::Rodar(const TnComando& comando) {
     FLog.clear();
-    return ExecutarComando(
+    qCDebug(LogDump).noquote() << "executando:" << comando.TextoExibicao();
+    const int codigo = ExecutarComando(
         comando,
         [this](const QString& linha, bool&) {
             if (!linha.isEmpty()) {
@@ -24,15 +26,20 @@ int TnExecucaoGbak::Rodar(const TnComando& comando) {
             }
         },
         FCancelar);
+    qCDebug(LogDump).noquote() << comando.programa << "terminou com o código" << codigo;
+    return codigo;
 }
 
 int TnExecucaoGbak::RodarAteOFim(const TnComando& comando, QString& saida) {
     saida.clear();
-    return ExecutarComando(comando, [&saida](const QString& linha, bool&) {
+    qCDebug(LogDump).noquote() << "executando até o fim:" << comando.TextoExibicao();
+    const int codigo = ExecutarComando(comando, [&saida](const QString& linha, bool&) {
         if (!linha.isEmpty()) {
             AdicionarTexto(saida, linha, kSeparador);
         }
     });
+    qCDebug(LogDump).noquote() << comando.programa << "terminou com o código" << codigo;
+    return codigo;
 }
 
 QString TnExecucaoGbak::TextoSaida(int codigo, const QString& log) const {

@@ -1,5 +1,7 @@
 #include "tornivo/core/entrega/TnClienteFTP.h"
 
+#include "tornivo/core/entrega/LogEntrega.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -78,6 +80,14 @@ void TnClienteFTP::Preparar(const QByteArray& caminhoUrl) {
 }
 
 void TnClienteFTP::Conectar() {
+    qCDebug(LogEntrega).noquote() << QStringLiteral("FTP: conectando a %1:%2 como %3%4%5")
+                                         .arg(FConexao.Endereco.Host)
+                                         .arg(FConexao.Endereco.Porta)
+                                         .arg(FConexao.Usuario,
+                                              FConexao.UsarTLS ? QStringLiteral(", TLS")
+                                                               : QString(),
+                                              FConexao.ModoPassivo ? QStringLiteral(", passivo")
+                                                                   : QStringLiteral(", ativo"));
     FCurl = std::make_unique<TnCurl>();
     FCurl->OcultarNasMensagens(FConexao.Senha);
     FPasta = "/";
@@ -92,6 +102,9 @@ void TnClienteFTP::Conectar() {
 }
 
 void TnClienteFTP::Desconectar() {
+    if (FCurl) {
+        qCDebug(LogEntrega) << "FTP: desconectando";
+    }
     FCurl.reset();
     FPasta = "/";
 }
@@ -119,6 +132,10 @@ void TnClienteFTP::Enviar(const QString& arquivoLocal, const QString& nomeRemoto
                 .arg(QDir::toNativeSeparators(arquivoLocal), arquivo.errorString()));
     }
     TnLeitura leitura{&arquivo, false, {}};
+    qCDebug(LogEntrega).noquote() << QStringLiteral("FTP: enviando %1 (%2 bytes) como %3 em %4")
+                                         .arg(QDir::toNativeSeparators(arquivoLocal))
+                                         .arg(arquivo.size())
+                                         .arg(nomeRemoto, QString::fromUtf8(FPasta));
     Preparar(FPasta + CodificarElementoUrl(nomeRemoto));
     CURL* h = Sessao().Handle();
     curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
@@ -133,6 +150,7 @@ void TnClienteFTP::Enviar(const QString& arquivoLocal, const QString& nomeRemoto
     try {
         Sessao().Executar();
     } catch (const TnErroCurl& e) {
+        qCDebug(LogEntrega).noquote() << "FTP: falhou o envio de" << nomeRemoto << '-' << e.Mensagem();
         Sessao().DefinirProgresso({});
         if (leitura.Falhou) {
             throw TnErroCurl(QStringLiteral("Não foi possível ler o arquivo %1: %2")
@@ -142,6 +160,7 @@ void TnClienteFTP::Enviar(const QString& arquivoLocal, const QString& nomeRemoto
         throw;
     }
     Sessao().DefinirProgresso({});
+    qCDebug(LogEntrega).noquote() << "FTP: enviado" << nomeRemoto;
 }
 
 qint64 TnClienteFTP::TamanhoRemoto(const QString& nomeRemoto) {
@@ -161,6 +180,7 @@ void TnClienteFTP::Apagar(const QString& nomeRemoto) {
     if (comando.contains(QLatin1Char('\r')) || comando.contains(QLatin1Char('\n'))) {
         throw TnErroCurl(QStringLiteral("Nome de arquivo inválido"), CURLE_URL_MALFORMAT);
     }
+    qCDebug(LogEntrega).noquote() << "FTP: apagando" << nomeRemoto;
     Preparar(FPasta);
     CURL* h = Sessao().Handle();
     curl_easy_setopt(h, CURLOPT_NOBODY, 1L);

@@ -1,6 +1,7 @@
 #include "tornivo/core/entrega/TnClienteSMTP.h"
 
 #include "shared/tempo/TnRelogio.h"
+#include "tornivo/core/entrega/LogEntrega.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -54,6 +55,16 @@ QByteArray ListaCabecalho(const QList<TnEnderecoEmail>& lista) {
         texto += e.ParaCabecalho();
     }
     return texto;
+}
+
+QString TextoDestinatarios(const TnMensagemSMTP& mensagem) {
+    QStringList enderecos;
+    for (const auto* lista : {&mensagem.Para, &mensagem.Copia, &mensagem.CopiaOculta}) {
+        for (const TnEnderecoEmail& e : *lista) {
+            enderecos.append(e.Endereco);
+        }
+    }
+    return enderecos.join(QStringLiteral(", "));
 }
 
 } // namespace
@@ -167,16 +178,25 @@ void TnClienteSMTP::Enviar(const TnMensagemSMTP& mensagem, const TnCurl::Progres
     }
     curl_easy_setopt(h, CURLOPT_MIMEPOST, partes.Mime());
 
+    qCDebug(LogEntrega).noquote()
+        << QStringLiteral("SMTP: enviando \"%1\" de %2 para %3 via %4:%5%6, anexos: %7")
+               .arg(mensagem.Assunto, mensagem.Remetente.Endereco, TextoDestinatarios(mensagem),
+                    FConexao.Endereco.Host, QString::number(FConexao.Endereco.Porta),
+                    FConexao.UsarTLS ? QStringLiteral(", STARTTLS") : QString(),
+                    mensagem.Anexos.isEmpty() ? QStringLiteral("nenhum")
+                                              : mensagem.Anexos.join(QStringLiteral(", ")));
     curl.DefinirProgresso(progresso);
     try {
         curl.Executar();
     } catch (...) {
+        qCDebug(LogEntrega) << "SMTP: a mensagem não foi enviada";
         curl.DefinirProgresso({});
         // A session broken in the middle of a message cannot carry the next.
         FCurl.reset();
         throw;
     }
     curl.DefinirProgresso({});
+    qCDebug(LogEntrega) << "SMTP: mensagem enviada";
 }
 
 } // namespace tn::tornivo

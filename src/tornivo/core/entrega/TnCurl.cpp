@@ -101,6 +101,7 @@ void TnCurl::Reiniciar() {
     curl_easy_setopt(FHandle, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(FHandle, CURLOPT_XFERINFOFUNCTION, &TnCurl::AoProgredir);
     curl_easy_setopt(FHandle, CURLOPT_XFERINFODATA, this);
+    FDepuracao.Ligar(FHandle);
 }
 
 int TnCurl::AoProgredir(void* eu, curl_off_t, curl_off_t, curl_off_t ultotal, curl_off_t ulnow) {

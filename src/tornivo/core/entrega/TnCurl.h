@@ -5,6 +5,7 @@
 // several operations; destroying the object closes it (QUIT).
 
 #include "shared/programa/TnErro.h"
+#include "tornivo/core/entrega/TnDepuracaoCurl.h"
 
 #include <QString>
 
@@ -69,6 +70,7 @@ private:
     char FBufferErro[CURL_ERROR_SIZE] = {};
     QString FSegredo;
     Progresso FProgresso;
+    TnDepuracaoCurl FDepuracao{*this};
 };
 
 // Percent encoding of one element of a URL path, so that blanks, "#", "?",

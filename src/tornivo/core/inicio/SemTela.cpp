@@ -3,6 +3,7 @@
 #include "shared/programa/TnErro.h"
 #include "tornivo/core/trabalho/TnConfiguracao.h"
 #include "tornivo/core/execucao/TnExecucao.h"
+#include "tornivo/core/inicio/LogInicio.h"
 
 #include <QFileInfo>
 
@@ -29,6 +30,7 @@ int ExecutarSemTela(const TnInicio& inicio, TnHostExecucao& host) {
         // Unattended, the command line alone decides the restore.
         trabalho.CheckBoxRestore = inicio.Restore;
         TnExecucao execucao(host);
+        qCDebug(LogInicio).noquote() << "execução sem tela de" << inicio.NomeArquivo;
         switch (execucao.Executar(trabalho, true)) {
         case TnResultadoExecucao::Sucesso:
             return SaidaSucesso;

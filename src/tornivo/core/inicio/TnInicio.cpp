@@ -1,5 +1,7 @@
 #include "tornivo/core/inicio/TnInicio.h"
 
+#include "tornivo/core/inicio/LogInicio.h"
+
 #include <algorithm>
 
 namespace tn::tornivo {
@@ -41,6 +43,10 @@ TnInicio InterpretarArgumentos(const QStringList& argumentos, const QString& pro
     inicio.NomeArquivo = arg(1).isEmpty() ? ArquivoConfiguracaoPadrao(programa) : arg(1);
     inicio.Automatico = chave(1, "auto") || chave(2, "auto");
     inicio.Restore = inicio.Automatico && (chave(2, "restore") || chave(3, "restore"));
+    qCDebug(LogInicio).noquote() << "argumentos:" << argumentos.mid(1).join(QLatin1Char(' '))
+                                 << "- trabalho:" << inicio.NomeArquivo
+                                 << "automático:" << inicio.Automatico
+                                 << "restore:" << inicio.Restore;
     return inicio;
 }
 

@@ -8,6 +8,7 @@
 #include "shared/texto/Texto.h"
 #include "tornivo/core/etapa/TnFlagAndamento.h"
 #include "tornivo/core/etapa/TnAbortoSilencioso.h"
+#include "tornivo/core/pacote/LogPacote.h"
 
 #include <QDir>
 #include <QFile>
@@ -155,8 +156,11 @@ void TnCompactador7Zip::CompactarArquivo(const TBackupFile& grupo, const QString
     }
     const bool comSenha = !FPassword.isEmpty();
     const QString script = FDirDestino + kScript;
-    GravarScript(script, TextoScript(arquivo, comExclusoes, comSenha,
-                                     LocalizarNoPath(QStringLiteral("stdbuf"))));
+    const QString textoScript =
+        TextoScript(arquivo, comExclusoes, comSenha, LocalizarNoPath(QStringLiteral("stdbuf")));
+    GravarScript(script, textoScript);
+    // The password travels on standard input, never in the script.
+    qCDebug(LogPacote).noquote() << "7-Zip:" << textoScript.section(QLatin1Char('\n'), -1);
 
     int codigo = 0;
     {
@@ -179,6 +183,7 @@ void TnCompactador7Zip::CompactarArquivo(const TBackupFile& grupo, const QString
                           : ExecutarComando(comando, manipulador, &FlagCancel7Zip());
     }
 
+    qCDebug(LogPacote).noquote() << "7-Zip terminou com o código" << codigo << "para" << arquivo;
     if (codigo == kAbortoSilencioso) {
         throw TnAbortoSilencioso();
     }

@@ -4,6 +4,7 @@
 #include "shared/tempo/TnRelogio.h"
 #include "shared/texto/Texto.h"
 #include "tornivo/core/etapa/TnFlagAndamento.h"
+#include "tornivo/core/pacote/LogPacote.h"
 #include "tornivo/core/execucao/TnExecucao.h"
 #include "zip/TnErroZip.h"
 #include "zip/TnEscritorZip.h"
@@ -155,9 +156,13 @@ void TnZipBackup::CompactarZip(TnExecucao& execucao, TnPlanoBackup& plano) {
                 zip.DefinirSenha(execucao.FPassword.toUtf8().toStdString());
                 zip.DefinirNovoVolume(
                     [this, &execucao](int, std::string& n, bool&) { NovoVolumeZip(execucao, n); });
+                qCDebug(LogPacote).noquote()
+                    << "ZIP: gravando" << execucao.FDirDestino + nome
+                    << (execucao.FPassword.isEmpty() ? "sem senha" : "com senha");
                 PreencherArquivo(execucao, grupo, nome, exclusao);
                 zip.Gravar();
                 zip.DefinirNovoVolume({});
+                qCDebug(LogPacote).noquote() << "ZIP: gravado" << nome;
             } catch (const std::exception& e) {
                 zip.DefinirNovoVolume({});
                 // The writer removed the segments it had made; their names

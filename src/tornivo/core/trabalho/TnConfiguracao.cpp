@@ -4,6 +4,7 @@
 #include "shared/ini/Cripto.h"
 #include "shared/programa/TnErro.h"
 #include "shared/ini/TnIniFile.h"
+#include "tornivo/core/trabalho/LogTrabalho.h"
 
 #include <QSet>
 
@@ -199,6 +200,8 @@ TnCargaConfiguracao CarregarConfiguracao(const QString& arquivo, TnTrabalho& tra
         trabalho.Bases.append(base);
         carga.Convertido = true;
     }
+    qCDebug(LogTrabalho).noquote() << "lido" << arquivo << "com" << trabalho.Bases.size()
+                                   << (carga.Convertido ? "bases, da lista antiga" : "bases");
     return carga;
 }
 
@@ -223,6 +226,8 @@ void GravarConfiguracao(const QString& arquivo, const TnTrabalho& trabalho) {
     if (!ini.Salvar(arquivo, &erro)) {
         throw TnErro(erro);
     }
+    qCDebug(LogTrabalho).noquote() << "gravado" << arquivo << "com" << trabalho.Bases.size()
+                                   << "bases";
 }
 
 } // namespace tn::tornivo

@@ -1,0 +1,7 @@
+#include "tornivo/core/pacote/LogPacote.h"
+
+namespace tn::tornivo {
+
+Q_LOGGING_CATEGORY(LogPacote, "tornivo.pacote", QtInfoMsg)
+
+} // namespace tn::tornivo

@@ -1,0 +1,7 @@
+#include "tornivo/gui/LogJanela.h"
+
+namespace tn::tornivo {
+
+Q_LOGGING_CATEGORY(LogJanela, "tornivo.gui", QtInfoMsg)
+
+} // namespace tn::tornivo

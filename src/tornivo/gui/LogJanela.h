@@ -1,0 +1,10 @@
+#pragma once
+// "tornivo.gui": the main window's own work around the engine.
+
+#include <QLoggingCategory>
+
+namespace tn::tornivo {
+
+Q_DECLARE_LOGGING_CATEGORY(LogJanela)
+
+} // namespace tn::tornivo
