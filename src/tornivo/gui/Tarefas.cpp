@@ -2,6 +2,7 @@
 
 #include "shared/programa/TnErro.h"
 #include "tornivo/core/inicio/ParametrosTarefa.h"
+#include "tornivo/gui/LogGui.h"
 #include "tornivo/gui/TnDialogos.h"
 
 #include <QCoreApplication>
@@ -135,8 +136,10 @@ bool TarefaExiste(const QString& nome) {
 void ExcluirTarefa(const QString& nome) {
     try {
         Agendador().Excluir(SemSufixo(nome));
-    } catch (const TnErro&) {
+    } catch (const TnErro& e) {
         // The creation that follows fails on the job still there and says so.
+        qCWarning(LogGui).noquote()
+            << "o agendamento" << nome << "não foi excluído:" << e.Mensagem();
     }
 }
 

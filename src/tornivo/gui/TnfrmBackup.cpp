@@ -5,6 +5,7 @@
 #include "shared/programa/TnErro.h"
 #include "tornivo/core/inicio/TnInicio.h"
 #include "tornivo/core/trabalho/TnConfiguracao.h"
+#include "tornivo/gui/LogGui.h"
 #include "tornivo/gui/TfraFbBase.h"
 #include "tornivo/gui/TnDialogosQt.h"
 #include "tornivo/gui/TnHostJanela.h"
@@ -96,7 +97,10 @@ void TnfrmBackup::FormCreate(const std::function<void()>& registrarTipo) {
         // the same; nobody is to be bothered with it.
         try {
             registrarTipo();
+        } catch (const std::exception& e) {
+            qCWarning(LogGui) << "o tipo de arquivo .tnv não foi registrado:" << e.what();
         } catch (...) {
+            qCWarning(LogGui) << "o tipo de arquivo .tnv não foi registrado";
         }
     }
     resize(777, 639);

@@ -1,5 +1,7 @@
 #include "fendral/core/banco/ConsultaBase.h"
 
+#include "fendral/core/banco/LogBanco.h"
+
 #include "shared/programa/TnErro.h"
 #include "shared/texto/Texto.h"
 
@@ -51,8 +53,10 @@ TnInfoBase Consultar(QSqlDatabase& db, const TnParametrosConexao& p) {
         info.usuarios = Valor(db, QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS "
                                                  "WHERE MON$SYSTEM_FLAG = 0"))
                             .toLongLong();
-    } catch (const TnErro&) {
+    } catch (const TnErro& e) {
         // Servers before 3.0 list no system attachments and have no flag.
+        qCDebug(LogBanco).noquote()
+            << "MON$SYSTEM_FLAG não existe; contando todas as conexões:" << e.Mensagem();
         info.usuarios =
             Valor(db, QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS")).toLongLong();
     }

@@ -1,5 +1,7 @@
 #include "fendral/core/conf/TnConfAtual.h"
 
+#include "fendral/core/conf/LogConf.h"
+
 #include "shared/arquivo/ArquivoAtomico.h"
 #include "shared/arquivo/Arquivos.h"
 #include "shared/programa/TnErro.h"
@@ -68,7 +70,8 @@ std::optional<bool> ServidorClassic(const QString& caminho) {
         }
         return modo->compare(QLatin1String("Classic"), Qt::CaseInsensitive) == 0 ||
                modo->compare(QLatin1String("MultiProcess"), Qt::CaseInsensitive) == 0;
-    } catch (const TnErro&) {
+    } catch (const TnErro& e) {
+        qCWarning(LogConf).noquote() << "ServerMode desconhecido:" << e.Mensagem();
         return std::nullopt;
     }
 }

@@ -1,5 +1,7 @@
 #include "fendral/core/udf/TnCopiarUDFs.h"
 
+#include "fendral/core/udf/LogUdf.h"
+
 #include "fendral/core/conf/TnConfAtual.h"
 #include "fendral/core/conf/TnArquivoConf.h"
 #include "shared/arquivo/Arquivos.h"
@@ -159,8 +161,9 @@ QString TnCopiarUDFs::AvisoUdfAccess(const QString& dirFirebird, const QString& 
     std::optional<QString> valor;
     try {
         valor = TnArquivoConf::Ler(conf).TextoValor(QStringLiteral("UdfAccess"));
-    } catch (const TnErro&) {
+    } catch (const TnErro& e) {
         // No readable file: the server runs on its defaults.
+        qCWarning(LogUdf).noquote() << "UdfAccess não foi lido de" << conf << '-' << e.Mensagem();
     }
     const QString depois =
         QStringLiteral("\r\nPara usá-las, coloque no arquivo a linha "

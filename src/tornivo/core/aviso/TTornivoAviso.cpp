@@ -120,8 +120,9 @@ void Gravar(const QString& nomeConexao, const QString& servidor, const QString& 
     // Accents of titles and texts reach the database as the characters they are.
     db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
     qCDebug(LogAviso).noquote() << QStringLiteral("conectando a %1 em %2:%3 como %4")
-                                       .arg(base, servidor.isEmpty() ? QStringLiteral("(local)")
-                                                                     : servidor,
+                                       .arg(base,
+                                            servidor.isEmpty() ? QStringLiteral("(local)")
+                                                               : servidor,
                                             porta, usuario);
     if (!db.open()) {
         Falhar(QStringLiteral("Aviso: não foi possível conectar à base ") + base +

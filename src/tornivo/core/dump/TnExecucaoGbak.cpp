@@ -52,8 +52,10 @@ QString TnExecucaoGbak::TextoSaida(int codigo, const QString& log) const {
             if (!erros.isEmpty()) {
                 return erros;
             }
-        } catch (const TnErro&) {
+        } catch (const TnErro& e) {
             // An unreadable report leaves only the fixed text.
+            qCWarning(LogDump).noquote()
+                << "o relatório" << log << "não pôde ser lido:" << e.Mensagem();
         }
     }
     return QStringLiteral("gbak.exe não Encontrado.");

@@ -5,6 +5,7 @@
 #include "shared/programa/TnConfig.h"
 #include "shared/platform/DonoArquivo.h"
 #include "tornivo/core/dump/ComandosGbak.h"
+#include "tornivo/core/dump/LogDump.h"
 #include "tornivo/core/dump/TnArquivosDump.h"
 
 #include <QFile>
@@ -52,7 +53,8 @@ void TnRestoreAoFinalizar::Preparar() {
     // dump with that reason; the users keep their database meanwhile.
     try {
         ConferirMoverArquivo(FBase.EditBase, CaminhoBaseVelha(FBase.EditBase));
-    } catch (const TnErro&) {
+    } catch (const TnErro& e) {
+        qCDebug(LogDump).noquote() << "restore: a base fica aberta durante o dump:" << e.Mensagem();
         return;
     }
     FPreparado = FDesligamento.Desligar(TnDesligamentoFirebird::TnModo::Exclusivo, FSaidaPreparo);

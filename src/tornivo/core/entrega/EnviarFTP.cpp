@@ -1,6 +1,7 @@
 #include "tornivo/core/entrega/EnviarFTP.h"
 
 #include "shared/texto/Texto.h"
+#include "tornivo/core/entrega/LogEntrega.h"
 #include "tornivo/core/entrega/TnClienteFTP.h"
 #include "tornivo/core/etapa/TnFlagAndamento.h"
 
@@ -76,7 +77,8 @@ public:
                     // not the archive; it must not pass for one.
                     try {
                         FCliente.Apagar(nome);
-                    } catch (const TnErroCurl&) {
+                    } catch (const TnErroCurl& e) {
+                        AvisarParcial(nome, e);
                     }
                     return;
                 }
@@ -107,8 +109,14 @@ private:
             FCliente.Conectar();
             EntrarPasta();
             FCliente.Apagar(nome);
-        } catch (const TnErroCurl&) {
+        } catch (const TnErroCurl& e) {
+            AvisarParcial(nome, e);
         }
+    }
+
+    static void AvisarParcial(const QString& nome, const TnErroCurl& e) {
+        qCWarning(LogEntrega).noquote()
+            << "FTP: o envio incompleto de" << nome << "ficou no servidor:" << e.Mensagem();
     }
 
     TnClienteFTP& FCliente;
@@ -173,6 +181,8 @@ void EnviarFTP(const QStringList& nomes, const QString& dirDestino, TnConfigFTP&
                 envio.EnviarArquivo(dirDestino + nome, nome);
             }
         } catch (const TnCancelado&) {
+            // The line of the file that was being sent says so already.
+            qCDebug(LogEntrega) << "FTP: envio cancelado";
         }
         cliente.Desconectar();
     } catch (const TnErro& e) {

@@ -80,14 +80,12 @@ void TnClienteFTP::Preparar(const QByteArray& caminhoUrl) {
 }
 
 void TnClienteFTP::Conectar() {
-    qCDebug(LogEntrega).noquote() << QStringLiteral("FTP: conectando a %1:%2 como %3%4%5")
-                                         .arg(FConexao.Endereco.Host)
-                                         .arg(FConexao.Endereco.Porta)
-                                         .arg(FConexao.Usuario,
-                                              FConexao.UsarTLS ? QStringLiteral(", TLS")
-                                                               : QString(),
-                                              FConexao.ModoPassivo ? QStringLiteral(", passivo")
-                                                                   : QStringLiteral(", ativo"));
+    qCDebug(LogEntrega).noquote()
+        << QStringLiteral("FTP: conectando a %1:%2 como %3%4%5")
+               .arg(FConexao.Endereco.Host)
+               .arg(FConexao.Endereco.Porta)
+               .arg(FConexao.Usuario, FConexao.UsarTLS ? QStringLiteral(", TLS") : QString(),
+                    FConexao.ModoPassivo ? QStringLiteral(", passivo") : QStringLiteral(", ativo"));
     FCurl = std::make_unique<TnCurl>();
     FCurl->OcultarNasMensagens(FConexao.Senha);
     FPasta = "/";
@@ -150,7 +148,8 @@ void TnClienteFTP::Enviar(const QString& arquivoLocal, const QString& nomeRemoto
     try {
         Sessao().Executar();
     } catch (const TnErroCurl& e) {
-        qCDebug(LogEntrega).noquote() << "FTP: falhou o envio de" << nomeRemoto << '-' << e.Mensagem();
+        qCDebug(LogEntrega).noquote()
+            << "FTP: falhou o envio de" << nomeRemoto << '-' << e.Mensagem();
         Sessao().DefinirProgresso({});
         if (leitura.Falhou) {
             throw TnErroCurl(QStringLiteral("Não foi possível ler o arquivo %1: %2")

@@ -226,8 +226,8 @@ void GravarConfiguracao(const QString& arquivo, const TnTrabalho& trabalho) {
     if (!ini.Salvar(arquivo, &erro)) {
         throw TnErro(erro);
     }
-    qCDebug(LogTrabalho).noquote() << "gravado" << arquivo << "com" << trabalho.Bases.size()
-                                   << "bases";
+    qCDebug(LogTrabalho).noquote()
+        << "gravado" << arquivo << "com" << trabalho.Bases.size() << "bases";
 }
 
 } // namespace tn::tornivo

@@ -1,5 +1,6 @@
 #include "fendral/core/udf/TnCopiarUDFs.h"
 #include "fixtures/TestEnv.h"
+#include "fixtures/TnCapturaLog.h"
 #include "shared/programa/Mensagem.h"
 #include "shared/programa/Programa.h"
 #include "shared/firebird/InstalacaoFirebird.h"
@@ -182,6 +183,20 @@ TEST(AvisoUdfAccess, SaysWhenTheServerWillNotLoadThem) {
             EXPECT_TRUE(aviso.contains(QStringLiteral("UdfAccess = Restrict UDF")));
         }
     }
+}
+
+TEST(AvisoUdfAccess, AConfFileThatCannotBeReadLeavesAWarning) {
+    tnt::PastaTemporaria raiz;
+    raiz.Escrever(QStringLiteral("plugins/libEngine12.so"), "x");
+    tnt::TnCapturaLog log;
+    EXPECT_EQ(
+        TnCopiarUDFs::AvisoUdfAccess(raiz.Caminho(), raiz.Caminho() + QStringLiteral("/UDF/")),
+        QString());
+    const QStringList avisos = log.Linhas(QStringLiteral("fendral.udf"), QtWarningMsg);
+    ASSERT_EQ(avisos.size(), 1) << log.Linhas().join('\n').toStdString();
+    EXPECT_TRUE(avisos[0].startsWith(QStringLiteral("UdfAccess não foi lido de ") + raiz.Caminho() +
+                                     QStringLiteral("/firebird.conf - ")))
+        << avisos[0].toStdString();
 }
 
 TEST_F(CopiarUDFs, NoteAfterCopyingToAServerThatLoadsNoUdf) {

@@ -5,6 +5,7 @@
 #include "tornivo/core/pacote/Apoio7Zip.h"
 #include "tornivo/core/DadosTeste.h"
 #include "fixtures/TestEnv.h"
+#include "fixtures/TnCapturaLog.h"
 #include "shared/texto/CodePage.h"
 #include "tornivo/core/pacote/LimparErros7Zip.h"
 
@@ -109,9 +110,12 @@ TEST_F(SevenZipForReal, PasswordOnlyThroughStandardInput) {
         EXPECT_EQ(c.entrada, ParaAnsi(senha + QLatin1Char('\n')));
         return ExecutarComando(c, m, cancelar);
     };
+    tnt::TnCapturaLog log(QStringLiteral("tornivo.pacote.debug=true\nshared.processo.debug=true"));
     z.Compactar7Zip(PlanoDoisGrupos(), erro);
 
     EXPECT_EQ(erro, QString());
+    vistos << log.Linhas();
+    EXPECT_EQ(log.Linhas(QStringLiteral("tornivo.pacote")).filter(QStringLiteral(" a ")).size(), 2);
     for (const QString& v : vistos) {
         EXPECT_FALSE(v.contains(QStringLiteral("s3gr"))) << v.toStdString();
     }

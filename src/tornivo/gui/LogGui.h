@@ -5,6 +5,6 @@
 
 namespace tn::tornivo {
 
-Q_DECLARE_LOGGING_CATEGORY(LogJanela)
+Q_DECLARE_LOGGING_CATEGORY(LogGui)
 
 } // namespace tn::tornivo
