@@ -113,11 +113,30 @@ TEST(TnDepuracaoCurl, LoginSecretsAreMaskedAndDataIsNotLogged) {
 
 // ---- against the real servers --------------------------------------------
 
+// Where the test server is and how to log in, for either client (its Host()
+// names the port).
+template <class Conexao, class Servidor> void Entrar(const Servidor& servidor, Conexao& conexao) {
+    conexao.Endereco = SepararHostPorta(servidor.Host(), 21);
+    conexao.Usuario = servidor.Usuario();
+    conexao.Senha = servidor.Senha();
+}
+
 class LogEntregaServidor : public ::testing::TestWithParam<bool> {
 protected:
+    void SetUp() override {
+        if (ComTLS()) {
+            TN_REQUIRE(FCertificado.Gerar(), "openssl cannot make a certificate");
+        }
+    }
     bool ComTLS() const { return GetParam(); }
-    void GerarCertificado() {
-        TN_REQUIRE(FCertificado.Gerar(), "openssl cannot make a certificate");
+    // With TLS, the server requires it with a certificate the client trusts.
+    template <class Opcoes, class Conexao> void PrepararTLS(Opcoes& opcoes, Conexao& conexao) {
+        if (ComTLS()) {
+            opcoes.Certificado = FCertificado.Certificado();
+            opcoes.Chave = FCertificado.Chave();
+            conexao.UsarTLS = true;
+            conexao.CaminhoCA = FCertificado.Certificado();
+        }
     }
     tnt::TCertificadoTeste FCertificado;
     tnt::PastaTemporaria FLocais;
@@ -127,22 +146,14 @@ using LogEntregaFTP = LogEntregaServidor;
 
 TEST_P(LogEntregaFTP, ASessionAtDebugLevelShowsHostAndFilesButNoPassword) {
     TN_REQUIRE(tnt::TServidorFTP::Disponivel(), "python3-pyftpdlib is not installed");
+    TN_REQUIRE(!ComTLS() || tnt::ModulosPythonDisponiveis({QStringLiteral("OpenSSL")}),
+               "python3-openssl is not installed");
     tnt::TServidorFTP servidor;
     tnt::TServidorFTP::TOpcoes opcoes;
     TnConexaoFTP conexao;
-    if (ComTLS()) {
-        TN_REQUIRE(tnt::ModulosPythonDisponiveis({QStringLiteral("OpenSSL")}),
-                   "python3-openssl is not installed");
-        GerarCertificado();
-        opcoes.Certificado = FCertificado.Certificado();
-        opcoes.Chave = FCertificado.Chave();
-        conexao.UsarTLS = true;
-        conexao.CaminhoCA = FCertificado.Certificado();
-    }
+    PrepararTLS(opcoes, conexao);
     ASSERT_TRUE(servidor.Iniciar(opcoes)) << servidor.Motivo().toStdString();
-    conexao.Endereco = SepararHostPorta(servidor.Host(), 21);
-    conexao.Usuario = servidor.Usuario();
-    conexao.Senha = servidor.Senha();
+    Entrar(servidor, conexao);
     const QString local = FLocais.Escrever(QStringLiteral("diario.zip"), "conteúdo-do-arquivo");
 
     tnt::TnCapturaLog log(kDepuracao);
@@ -183,9 +194,7 @@ TEST(LogEntrega, NothingIsLoggedUnlessAskedFor) {
     ASSERT_TRUE(servidor.Iniciar()) << servidor.Motivo().toStdString();
     tnt::PastaTemporaria locais;
     TnConexaoFTP conexao;
-    conexao.Endereco = SepararHostPorta(servidor.Host(), 21);
-    conexao.Usuario = servidor.Usuario();
-    conexao.Senha = servidor.Senha();
+    Entrar(servidor, conexao);
     const QString local = locais.Escrever(QStringLiteral("a.zip"), "a");
 
     tnt::TnCapturaLog log;
@@ -203,17 +212,9 @@ TEST_P(LogEntregaSMTP, ASessionAtDebugLevelShowsTheMessageButNoPassword) {
     tnt::TServidorSMTP servidor;
     tnt::TServidorSMTP::TOpcoes opcoes;
     TnConexaoSMTP conexao;
-    if (ComTLS()) {
-        GerarCertificado();
-        opcoes.Certificado = FCertificado.Certificado();
-        opcoes.Chave = FCertificado.Chave();
-        conexao.UsarTLS = true;
-        conexao.CaminhoCA = FCertificado.Certificado();
-    }
+    PrepararTLS(opcoes, conexao);
     ASSERT_TRUE(servidor.Iniciar(opcoes)) << servidor.Motivo().toStdString();
-    conexao.Endereco = SepararHostPorta(servidor.Host(), 25);
-    conexao.Usuario = servidor.Usuario();
-    conexao.Senha = servidor.Senha();
+    Entrar(servidor, conexao);
     conexao.Dominio = QStringLiteral("estacao");
     TnMensagemSMTP mensagem;
     mensagem.Remetente = LerEnderecos(QStringLiteral("tornivo@empresa.com.br")).value(0);
