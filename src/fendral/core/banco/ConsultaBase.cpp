@@ -1,7 +1,6 @@
 #include "fendral/core/banco/ConsultaBase.h"
 
 #include "fendral/core/banco/LogBanco.h"
-
 #include "shared/programa/TnErro.h"
 #include "shared/texto/Texto.h"
 

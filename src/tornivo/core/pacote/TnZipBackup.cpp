@@ -4,8 +4,8 @@
 #include "shared/tempo/TnRelogio.h"
 #include "shared/texto/Texto.h"
 #include "tornivo/core/etapa/TnFlagAndamento.h"
-#include "tornivo/core/pacote/LogPacote.h"
 #include "tornivo/core/execucao/TnExecucao.h"
+#include "tornivo/core/pacote/LogPacote.h"
 #include "zip/TnErroZip.h"
 #include "zip/TnEscritorZip.h"
 
