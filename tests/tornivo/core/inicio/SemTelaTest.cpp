@@ -1,6 +1,7 @@
 #include "tornivo/core/inicio/SemTela.h"
 
 #include "fixtures/TestEnv.h"
+#include "fixtures/TnRelogioDeTeste.h"
 #include "tornivo/core/trabalho/TnConfiguracao.h"
 #include "tornivo/core/execucao/TnExecucao.h"
 #include "tornivo/core/inicio/TnHostConsole.h"
@@ -14,6 +15,7 @@
 
 using namespace tn;
 using namespace tn::tornivo;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -40,12 +42,19 @@ TEST(SemTela, ConsoleHostAnswersNoAndCountsDownOnItsOutput) {
     EXPECT_TRUE(r.linhas.contains(QStringLiteral("30")));
     EXPECT_EQ(r.linhas.last(), QStringLiteral("1"));
 
-    // Thousands of packed files leave one line, not thousands.
+    // Thousands of packed files leave one line, not thousands, and the next
+    // one half a minute later.
+    tnt::TnRelogioDeTeste relogio;
     r.linhas.clear();
     for (int i = 0; i < 5000; ++i) {
         r.host.StatusItem(QStringLiteral("Arquivo: f%1").arg(i));
     }
+    relogio.Avancar(29999ms);
+    r.host.StatusItem(QStringLiteral("Arquivo: g"));
     EXPECT_EQ(r.linhas, QStringList{QStringLiteral("Arquivo: f0")});
+    relogio.Avancar(1ms);
+    r.host.StatusItem(QStringLiteral("Arquivo: h"));
+    EXPECT_EQ(r.linhas, QStringList({QStringLiteral("Arquivo: f0"), QStringLiteral("Arquivo: h")}));
 }
 
 TEST(SemTela, ExitCodeTellsTheOutcomeAndMessagesGoToTheOutput) {
