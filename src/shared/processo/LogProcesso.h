@@ -1,5 +1,5 @@
 #pragma once
-// "shared.processo": every outside program run: its command line as shown to users and how it
+// "shared.processo": every outside program run, its command line as shown to users and how it
 // ended.
 
 #include <QLoggingCategory>

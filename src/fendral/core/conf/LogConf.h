@@ -1,5 +1,5 @@
 #pragma once
-// "fendral.conf": firebird.conf: reading it and its dated copies.
+// "fendral.conf": firebird.conf and the values it holds.
 
 #include <QLoggingCategory>
 

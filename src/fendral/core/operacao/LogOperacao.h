@@ -1,5 +1,5 @@
 #pragma once
-// "fendral.operacao": verify, mend and rebuild: each gbak and gfix command line and its end.
+// "fendral.operacao": verify, mend and rebuild, each gbak and gfix command line and its end.
 
 #include <QLoggingCategory>
 

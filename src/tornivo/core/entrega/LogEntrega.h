@@ -1,5 +1,5 @@
 #pragma once
-// "tornivo.entrega": copies, FTP and e-mail: each transfer and, at debug level, the sessions as the
+// "tornivo.entrega": FTP and e-mail, each transfer and, at debug level, the sessions as the
 // transfer library tells them, without the login.
 
 #include <QLoggingCategory>

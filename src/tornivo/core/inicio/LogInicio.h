@@ -1,5 +1,5 @@
 #pragma once
-// "tornivo.inicio": the start of the program: command line, unattended run, scheduled run log.
+// "tornivo.inicio": the start of the program, its command line and the unattended run.
 
 #include <QLoggingCategory>
 
