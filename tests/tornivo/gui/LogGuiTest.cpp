@@ -23,8 +23,9 @@ const QString kCategoria = QStringLiteral("tornivo.gui");
 
 TEST(LogGui, AFileTypeThatCannotBeRegisteredLeavesAWarningAndTheWindowOpens) {
     tnt::TnCapturaLog log;
-    TnfrmBackup janela({QCoreApplication::applicationFilePath()},
-                       [] { throw TnErro(QStringLiteral("sem direitos")); });
+    TnDependencias dependencias;
+    dependencias.registrarTipo = [] { throw TnErro(QStringLiteral("sem direitos")); };
+    TnfrmBackup janela({QCoreApplication::applicationFilePath()}, std::move(dependencias));
     EXPECT_EQ(
         log.Linhas(kCategoria, QtWarningMsg),
         QStringList{QStringLiteral("o tipo de arquivo .tnv não foi registrado: sem direitos")});
