@@ -98,6 +98,12 @@ QString SenhaPadraoTeste() {
     return QStringLiteral("plumtrove-teste");
 }
 
+TesteDump::TesteDump() {
+    FContexto.DefinirGravarAviso([this](const QString& titulo, const QString& mensagem) {
+        FEventos.GravarAviso(titulo, mensagem);
+    });
+}
+
 void TesteDump::SetUp() {
     TN_REQUIRE(BancoFirebird::Disponivel() &&
                    !tn::LocalizarPrograma(QStringLiteral("gbak")).isEmpty() &&
@@ -129,23 +135,25 @@ QString TesteDump::Local(const QString& nome, int linhas) {
     return c;
 }
 
-tn::tornivo::TnParametrosBackupFirebird TesteDump::parametros(const QList<tn::tornivo::TnDadosBase>& bases,
-                                                     bool automatico) const {
+tn::tornivo::TnParametrosBackupFirebird TesteDump::parametros(const QList<tn::tornivo::TnDadosBase>& bases) const {
     tn::tornivo::TnParametrosBackupFirebird p;
     p.Bases = bases;
-    p.FDirDestino = FDestino;
-    p.FModoAutomatico = automatico;
     p.SenhaAdministrador = SenhaPadraoTeste();
     p.Config = const_cast<tn::TnConfig*>(&FConfig);
-    p.Cancelar = &FCancelar;
     return p;
+}
+
+tn::tornivo::TnContextoEtapa& TesteDump::Contexto(bool automatico) {
+    FContexto.FDirDestino = FDestino;
+    FContexto.FModoAutomatico = automatico;
+    return FContexto;
 }
 
 tn::tornivo::TnResultadoBackupFirebird TesteDump::Rodar(const QList<tn::tornivo::TnDadosBase>& bases, bool automatico,
                                                bool restore) {
-    tn::tornivo::TnParametrosBackupFirebird p = parametros(bases, automatico);
+    tn::tornivo::TnParametrosBackupFirebird p = parametros(bases);
     p.CheckBoxRestore = restore;
-    return tn::tornivo::BackupFirebird(p, FEventos);
+    return tn::tornivo::BackupFirebird(p, Contexto(automatico));
 }
 
 VariavelAmbiente::VariavelAmbiente(const char* nome, const QString& valor)

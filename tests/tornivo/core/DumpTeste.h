@@ -1,21 +1,23 @@
 #pragma once
-// What the dump and restore tests share: databases with rows to count, the
-// step's events written down in order, and a program folder of the test's
-// own (tool copies, marker files).
+// What the dump and restore tests share: databases with rows to count, what
+// the step showed its host and the notices it wrote, written down in order,
+// and a program folder of the test's own (tool copies, marker files).
 
 #include "fixtures/ServidorFirebird.h"
 #include "fixtures/TestEnv.h"
 #include "shared/programa/TnConfig.h"
 #include "tornivo/core/dump/BackupFirebird.h"
-#include "tornivo/core/dump/TnEventosBackupFirebird.h"
 #include "tornivo/core/dump/TnLoginFirebird.h"
+#include "tornivo/core/etapa/TnCancelamento.h"
+#include "tornivo/core/etapa/TnContextoEtapa.h"
+#include "tornivo/core/etapa/TnHostExecucao.h"
+#include "tornivo/core/etapa/TnRelatorioErros.h"
 
 #include <QList>
 #include <QPair>
 #include <QString>
 #include <QStringList>
 
-#include <atomic>
 #include <functional>
 
 namespace tnt {
@@ -37,7 +39,8 @@ quint64 Inode(const QString& caminho);
 // A row reaching a database file directly (embedded engine).
 tn::tornivo::TnDadosBase BaseLocal(const QString& caminho);
 
-class EventosGravados : public tn::tornivo::TnEventosBackupFirebird {
+// The host of the dump step, and the notice writer of its context.
+class EventosGravados : public tn::tornivo::TnHostExecucao {
 public:
     void Status(const QString& texto) override { status << texto; }
     void Progresso(qint64 posicao, qint64 maximo) override {
@@ -49,8 +52,10 @@ public:
             aoMostrar(texto);
         }
     }
-    void LinhaSaidaGbak(const QString& linha) override { linhas << linha; }
-    void GravarAviso(const QString& titulo, const QString& mensagem) override;
+    bool Pergunta(const QString&, const QString&) override { return false; }
+    bool ContagemRegressiva(int) override { return false; }
+    void CampoAlterado(const QString&, const QString&) override {}
+    void GravarAviso(const QString& titulo, const QString& mensagem);
 
     QStringList Titulos() const;
 
@@ -59,7 +64,7 @@ public:
     tn::tornivo::TnDadosBase* baseAvisos = nullptr;
     std::function<void(const QString&)> aoMostrar;
 
-    QStringList status, progresso, mensagens, linhas;
+    QStringList status, progresso, mensagens;
     QList<QPair<QString, QString>> avisos;
 };
 
@@ -77,17 +82,20 @@ private:
 };
 
 // The shared part of the dump and restore tests: a temporary folder, a
-// program folder of their own, their switches and the events written down.
+// program folder of their own, their switches and the step's context over
+// the host that writes everything down.
 class TesteDump : public ::testing::Test {
 protected:
+    TesteDump();
     void SetUp() override;
     // One private server for every test of the program: starting one takes
     // a while. Null when it cannot start.
     static ServidorFirebird* Servidor();
     // A database with linhas customers at that name inside the folder.
     QString Local(const QString& nome, int linhas = 25);
-    tn::tornivo::TnParametrosBackupFirebird parametros(const QList<tn::tornivo::TnDadosBase>& bases,
-                                              bool automatico) const;
+    tn::tornivo::TnParametrosBackupFirebird parametros(const QList<tn::tornivo::TnDadosBase>& bases) const;
+    // The context with FDestino and the run mode.
+    tn::tornivo::TnContextoEtapa& Contexto(bool automatico);
     tn::tornivo::TnResultadoBackupFirebird Rodar(const QList<tn::tornivo::TnDadosBase>& bases, bool automatico,
                                         bool restore = false);
 
@@ -95,7 +103,9 @@ protected:
     PastaProgramaTeste FPrograma;
     tn::TnConfig FConfig;
     EventosGravados FEventos;
-    std::atomic<bool> FCancelar{false};
+    tn::tornivo::TnCancelamento FCancelamento;
+    tn::tornivo::TnRelatorioErros FErros;
+    tn::tornivo::TnContextoEtapa FContexto{FEventos, FCancelamento, FErros};
     QString FDestino;
 };
 

@@ -1,11 +1,12 @@
 #pragma once
-// What the run tests share: a host that records what the run shows and
-// answers its questions from a script, a job on temporary folders with a
-// fixed clock, and the names inside an archive as unzip lists them.
+// What the run tests share: the host of HostTeste.h, a job on temporary
+// folders with a fixed clock, a packer made of a function, and the names
+// inside an archive as unzip lists them.
 
 #include "fixtures/TestEnv.h"
+#include "tornivo/core/HostTeste.h"
 #include "tornivo/core/execucao/TnExecucao.h"
-#include "tornivo/core/etapa/TnHostExecucao.h"
+#include "tornivo/core/pacote/TnCompactador.h"
 #include "tornivo/core/trabalho/TnTrabalho.h"
 
 #include <QDateTime>
@@ -15,61 +16,10 @@
 #include <QProcess>
 #include <QStringList>
 
-#include <deque>
 #include <functional>
+#include <memory>
 
 namespace tnt {
-
-class HostTeste : public tn::tornivo::TnHostExecucao {
-public:
-    QStringList Estados;
-    QStringList Mensagens;
-    QStringList Perguntas;
-    QStringList Titulos;
-    // Answers in order; No once it runs dry. AntesDeResponder runs first.
-    std::deque<bool> Respostas;
-    std::function<void(const QString&)> AntesDeResponder;
-    std::function<void(qint64, qint64)> AoProgresso;
-    std::function<void(const QString&)> AoStatus;
-    QMap<QString, QString> Campos;
-    int Contagens = 0;
-    bool RespostaContagem = false;
-    bool BarraVisivel = true;
-
-    void Status(const QString& texto) override {
-        Estados << texto;
-        if (AoStatus) {
-            AoStatus(texto);
-        }
-    }
-    void Progresso(qint64 posicao, qint64 maximo) override {
-        BarraVisivel = maximo > 0;
-        if (AoProgresso) {
-            AoProgresso(posicao, maximo);
-        }
-    }
-    void Mensagem(const QString& texto) override { Mensagens << texto; }
-    bool Pergunta(const QString& texto, const QString& titulo) override {
-        Perguntas << texto;
-        Titulos << titulo;
-        if (AntesDeResponder) {
-            AntesDeResponder(texto);
-        }
-        if (Respostas.empty()) {
-            return false;
-        }
-        const bool r = Respostas.front();
-        Respostas.pop_front();
-        return r;
-    }
-    bool ContagemRegressiva(int) override {
-        ++Contagens;
-        return RespostaContagem;
-    }
-    void CampoAlterado(const QString& campo, const QString& valor) override {
-        Campos[campo] = valor;
-    }
-};
 
 // The moment every test run is named by: 2021-12-31 15:30, so archives are
 // called 2112311530*.zip with the default mask.
@@ -89,6 +39,27 @@ inline tn::tornivo::TnEtapasExecucao EtapasTeste(int* hibernacoes = nullptr) {
         }
     };
     return e;
+}
+
+// A 7-Zip packer seam whose packer runs compactar.
+inline auto Compactador7ZipDe(
+    std::function<void(tn::tornivo::TnPlanoBackup&, tn::tornivo::TnContextoEtapa&)> compactar) {
+    class TnCompactadorTeste : public tn::tornivo::TnCompactador {
+    public:
+        explicit TnCompactadorTeste(
+            std::function<void(tn::tornivo::TnPlanoBackup&, tn::tornivo::TnContextoEtapa&)> f)
+            : FFuncao(std::move(f)) {}
+        void Compactar(tn::tornivo::TnPlanoBackup& plano,
+                       tn::tornivo::TnContextoEtapa& contexto) override {
+            FFuncao(plano, contexto);
+        }
+
+    private:
+        std::function<void(tn::tornivo::TnPlanoBackup&, tn::tornivo::TnContextoEtapa&)> FFuncao;
+    };
+    return [compactar](const QString&, const QStringList&) -> std::unique_ptr<tn::tornivo::TnCompactador> {
+        return std::make_unique<TnCompactadorTeste>(compactar);
+    };
 }
 
 // A job of no databases over the given lines (joined by "\n").

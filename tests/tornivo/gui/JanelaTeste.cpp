@@ -93,11 +93,11 @@ AbrirJanela(const QStringList& argumentos, std::shared_ptr<DialogosRoteiro> dial
 
 tn::tornivo::TnEtapasExecucao EtapasInofensivas() {
     tn::tornivo::TnEtapasExecucao e = tn::tornivo::TnEtapasExecucao::Padrao();
-    e.BackupFirebird = [](tn::tornivo::TnExecucao& execucao) {
+    e.BackupFirebird = [](tn::tornivo::TnContextoEtapa& contexto, const tn::tornivo::TnTrabalho&) {
         // The dump step makes the destination's folders; here only below
         // the temporary folder, where a test's jobs write.
-        if (execucao.FDirDestino.startsWith(QDir::tempPath() + QLatin1Char('/'))) {
-            QDir().mkpath(execucao.FDirDestino + QStringLiteral("Firebird/"));
+        if (contexto.FDirDestino.startsWith(QDir::tempPath() + QLatin1Char('/'))) {
+            QDir().mkpath(contexto.FDirDestino + QStringLiteral("Firebird/"));
         }
         return QStringList();
     };

@@ -306,12 +306,8 @@ TEST_F(MainWindow, FolderChooserReplacesOnlyTheFirstDestination) {
 TEST_F(MainWindow, CancelWithNothingRunningAsksNothing) {
     j->ButtonCancelarTornivo->click();
     EXPECT_TRUE(dialogos->Vistos.isEmpty());
-    // Phase flags alone are no run: still nothing to ask.
-    j->Execucao().Em7Zip = true;
-    j->ButtonCancelarTornivo->click();
-    EXPECT_TRUE(dialogos->Vistos.isEmpty());
-    EXPECT_FALSE(j->Execucao().Cancel7Zip);
-    j->Execucao().Em7Zip = false;
+    // Nor is a cancel left behind for the next run.
+    EXPECT_FALSE(j->Execucao().Cancelado());
 }
 
 TEST(WindowCreation, FileTypeRegistrationFailureIsIgnored) {

@@ -3,6 +3,7 @@
 #include "shared/programa/TnErro.h"
 #include "shared/tempo/TnRelogio.h"
 #include "tornivo/core/aviso/LogAviso.h"
+#include "tornivo/core/etapa/TnRelatorioErros.h"
 
 #include <QDateTime>
 #include <QSqlDatabase>
@@ -39,13 +40,13 @@ QString TextoErro(const QSqlError& e) {
     QString t = e.databaseText().trimmed();
     const QString driver = e.driverText().trimmed();
     if (!driver.isEmpty() && !t.contains(driver)) {
-        t = t.isEmpty() ? driver : driver + QStringLiteral("\r\n") + t;
+        t = t.isEmpty() ? driver : driver + TnRelatorioErros::Separador() + t;
     }
     return t.isEmpty() ? QStringLiteral("Erro desconhecido do banco de dados.") : t;
 }
 
 [[noreturn]] void Falhar(const QString& contexto, const QSqlError& e) {
-    throw TnErro(contexto + QStringLiteral("\r\n") + TextoErro(e));
+    throw TnErro(contexto + TnRelatorioErros::Separador() + TextoErro(e));
 }
 
 // The date-time value zero of the business software: 1899-12-30 00:00.

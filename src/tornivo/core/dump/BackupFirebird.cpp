@@ -16,24 +16,26 @@
 namespace tn::tornivo {
 
 TnResultadoBackupFirebird BackupFirebird(const TnParametrosBackupFirebird& p,
-                                         TnEventosBackupFirebird& eventos) {
+                                         TnContextoEtapa& contexto) {
+    const QString sep = TnRelatorioErros::Separador();
+    TnHostExecucao& host = contexto.Host();
     TnResultadoBackupFirebird r;
     // A folder that cannot be made fails each dump with gbak's own message,
     // which an unattended run then writes as its notice.
-    QDir().mkpath(p.FDirDestino + QStringLiteral("Firebird/"));
+    QDir().mkpath(contexto.FDirDestino + QStringLiteral("Firebird/"));
     const qint64 total = p.Bases.size();
-    eventos.Progresso(0, total);
+    host.Progresso(0, total);
     AlinharFerramentasFirebird();
 
-    TnExecucaoGbak execucao(eventos, p.FModoAutomatico, p.Cancelar);
+    TnExecucaoGbak execucao(contexto);
     TnConfig& config = p.Config != nullptr ? *p.Config : TnConfig::Instancia();
     for (qsizetype i = 0; i < p.Bases.size(); ++i) {
         if (execucao.Cancelado()) {
             TnExecucaoGbak::FalhaCancelado();
         }
         const TnDadosBase& base = p.Bases[i];
-        eventos.Status(QStringLiteral("GBAK: ") + base.EditBase);
-        const TnArquivosDump arquivos = ArquivosDump(base.AsText(true), p.FDirDestino);
+        host.Status(QStringLiteral("GBAK: ") + base.EditBase);
+        const TnArquivosDump arquivos = ArquivosDump(base.AsText(true), contexto.FDirDestino);
         const TnLoginFirebird login = TnLoginFirebird::DaBase(base, p.SenhaAdministrador);
         QFile::remove(arquivos.Log);
 
@@ -52,36 +54,35 @@ TnResultadoBackupFirebird BackupFirebird(const TnParametrosBackupFirebird& p,
                 try {
                     restore->Desistir();
                 } catch (const TnErro& e) {
-                    aviso = QStringLiteral("\r\n") + e.Mensagem();
+                    aviso = sep + e.Mensagem();
                 }
             }
             if (execucao.Cancelado()) {
                 TnExecucaoGbak::FalhaCancelado(aviso);
             }
-            const QString texto = QStringLiteral("Backup:\r\nError cod: ") +
-                                  QString::number(codigo) + QStringLiteral("\r\n") +
-                                  base.AsText(false) + QStringLiteral("\r\n") +
+            const QString texto = QStringLiteral("Backup:") + sep + QStringLiteral("Error cod: ") +
+                                  QString::number(codigo) + sep + base.AsText(false) + sep +
                                   execucao.TextoSaida(codigo, arquivos.Log);
-            if (!p.FModoAutomatico || !aviso.isEmpty()) {
+            if (!contexto.FModoAutomatico || !aviso.isEmpty()) {
                 throw TnErro(texto + aviso);
             }
-            eventos.GravarAviso(QStringLiteral("Falha ao realizar o backup Automático"),
-                                QStringLiteral("Ocorreu uma falha ao realizar o backup Automático "
-                                               "do sistema: \r\n") +
-                                    texto);
+            contexto.GravarAviso(QStringLiteral("Falha ao realizar o backup Automático"),
+                                 QStringLiteral("Ocorreu uma falha ao realizar o backup "
+                                                "Automático do sistema: ") +
+                                     sep + texto);
             r.Falhas.append(texto);
         } else if (restore) {
             const QString falha = restore->Restaurar(arquivos.Dump);
             if (!falha.isEmpty()) {
                 r.Falhas.append(falha);
             }
-        } else if (p.FModoAutomatico) {
-            eventos.GravarAviso(QStringLiteral("Backup realizado com sucesso"),
-                                QStringLiteral("O Backup Automático do sistema foi realizado com "
-                                               "sucesso, nenhum problema encontrado. "));
+        } else if (contexto.FModoAutomatico) {
+            contexto.GravarAviso(QStringLiteral("Backup realizado com sucesso"),
+                                 QStringLiteral("O Backup Automático do sistema foi realizado com "
+                                                "sucesso, nenhum problema encontrado. "));
         }
         r.Dumps.append(arquivos.Dump);
-        eventos.Progresso(i + 1, total);
+        host.Progresso(i + 1, total);
     }
     return r;
 }

@@ -3,16 +3,23 @@
 // into FDirDestino + "Firebird/", in row order; with "Restore ao Finalizar"
 // each fresh dump is restored over its live database at once.
 //
+// The step takes the first destination, the run mode and the cancel token
+// from its context and reports through it: "GBAK: " + the row's database on
+// the status line, rows done as progress, the pause switch's messages, each
+// gbak console line into the context's gbak log, the notices through the
+// context's notice writer.
+//
 // In an interactive run the first failure raises tn::TnErro and the rows after
-// it are not dumped. In an unattended run every outcome becomes a notice
-// (through the events) and the step goes on; the failures are also given
-// back, so the run can tell that it did not wholly succeed.
+// it are not dumped. In an unattended run every outcome becomes a notice and
+// the step goes on; the failures are also given back, so the run can tell
+// that it did not wholly succeed. The step writes no line of the error
+// report itself.
 //
 // Blocks until the last row is done: call it off the window's thread. A
-// cancel request ends the running tool and raises; a database that was
-// taken from its users is given back first.
+// cancel ends the running tool and raises; a database that was taken from
+// its users is given back first.
 
-#include "tornivo/core/dump/TnEventosBackupFirebird.h"
+#include "tornivo/core/etapa/TnContextoEtapa.h"
 #include "tornivo/core/trabalho/TnDadosBase.h"
 #include "tornivo/core/trabalho/Padroes.h"
 
@@ -20,24 +27,19 @@
 #include <QString>
 #include <QStringList>
 
-#include <atomic>
-
 namespace tn {
 class TnConfig;
 } // namespace tn
 
 namespace tn::tornivo {
 
+// The step's own inputs, from the job.
 struct TnParametrosBackupFirebird {
     QList<TnDadosBase> Bases;
-    // The first destination folder, ending with "/".
-    QString FDirDestino;
-    bool FModoAutomatico = false;
     bool CheckBoxRestore = false;
     // The default Firebird administrator password (a setting), used for a
     // row whose password is empty.
     QString SenhaAdministrador = SenhaPadraoFirebird();
-    const std::atomic<bool>* Cancelar = nullptr;
     // The switches ("MirvaneBakcup.pausado"); null: the program's own.
     TnConfig* Config = nullptr;
 };
@@ -52,6 +54,6 @@ struct TnResultadoBackupFirebird {
 };
 
 TnResultadoBackupFirebird BackupFirebird(const TnParametrosBackupFirebird& parametros,
-                                         TnEventosBackupFirebird& eventos);
+                                         TnContextoEtapa& contexto);
 
 } // namespace tn::tornivo

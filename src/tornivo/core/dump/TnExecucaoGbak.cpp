@@ -10,10 +10,6 @@
 
 namespace tn::tornivo {
 
-namespace {
-const QString kSeparador = QStringLiteral("\r\n");
-}
-
 int TnExecucaoGbak::Rodar(const TnComando& comando) {
     FLog.clear();
     qCDebug(LogDump).noquote() << "executando:" << comando.TextoExibicao();
@@ -21,11 +17,11 @@ int TnExecucaoGbak::Rodar(const TnComando& comando) {
         comando,
         [this](const QString& linha, bool&) {
             if (!linha.isEmpty()) {
-                AdicionarTexto(FLog, linha, kSeparador);
-                FEventos.LinhaSaidaGbak(linha);
+                AdicionarTexto(FLog, linha, TnRelatorioErros::Separador());
+                FContexto.LinhaSaidaGbak(linha);
             }
         },
-        FCancelar);
+        FContexto.Cancelamento().Sinal());
     qCDebug(LogDump).noquote() << comando.programa << "terminou com o código" << codigo;
     return codigo;
 }
@@ -35,7 +31,7 @@ int TnExecucaoGbak::RodarAteOFim(const TnComando& comando, QString& saida) {
     qCDebug(LogDump).noquote() << "executando até o fim:" << comando.TextoExibicao();
     const int codigo = ExecutarComando(comando, [&saida](const QString& linha, bool&) {
         if (!linha.isEmpty()) {
-            AdicionarTexto(saida, linha, kSeparador);
+            AdicionarTexto(saida, linha, TnRelatorioErros::Separador());
         }
     });
     qCDebug(LogDump).noquote() << comando.programa << "terminou com o código" << codigo;

@@ -1,29 +1,26 @@
 #pragma once
 // What the dump and the restore of one row share while their tools run: the
-// caller's events, the run mode, the cancel request, and FLogGBak, the
-// console lines of the tool that ran last.
+// step's context (host, run mode, cancel token, the run's gbak log) and
+// FLogGBak, the console lines of the tool that ran last.
 
 #include "shared/processo/TnComando.h"
-#include "tornivo/core/dump/TnEventosBackupFirebird.h"
+#include "tornivo/core/etapa/TnContextoEtapa.h"
 
 #include <QString>
-
-#include <atomic>
 
 namespace tn::tornivo {
 
 class TnExecucaoGbak {
 public:
-    TnExecucaoGbak(TnEventosBackupFirebird& eventos, bool automatico,
-                   const std::atomic<bool>* cancelar)
-        : FEventos(eventos), FModoAutomatico(automatico), FCancelar(cancelar) {}
+    explicit TnExecucaoGbak(TnContextoEtapa& contexto) : FContexto(contexto) {}
 
-    TnEventosBackupFirebird& Eventos() const { return FEventos; }
-    bool ModoAutomatico() const { return FModoAutomatico; }
-    bool Cancelado() const { return FCancelar != nullptr && FCancelar->load(); }
+    TnContextoEtapa& Contexto() const { return FContexto; }
+    bool ModoAutomatico() const { return FContexto.FModoAutomatico; }
+    bool Cancelado() const { return FContexto.Cancelado(); }
 
     // Runs gbak with FLogGBak emptied first and filled with every non-empty
-    // line; its exit code (1223 when cancelled).
+    // line, each also handed to the context's gbak log; its exit code (1223
+    // when cancelled: the runner polls the context's cancel token).
     int Rodar(const TnComando& comando);
     // A tool whose run must not be cut short by a cancel (giving a database
     // back to its users); its exit code, and its console text in saida.
@@ -41,9 +38,7 @@ public:
     [[noreturn]] static void FalhaCancelado(const QString& aviso = {});
 
 private:
-    TnEventosBackupFirebird& FEventos;
-    bool FModoAutomatico;
-    const std::atomic<bool>* FCancelar;
+    TnContextoEtapa& FContexto;
     QString FLog;
 };
 

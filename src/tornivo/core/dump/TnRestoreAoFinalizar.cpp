@@ -14,7 +14,9 @@
 namespace tn::tornivo {
 
 namespace {
-const QString kSeparador = QStringLiteral("\r\n");
+QString Separador() {
+    return TnRelatorioErros::Separador();
+}
 
 bool Existe(const QString& caminho) {
     const QFileInfo f(caminho);
@@ -40,10 +42,10 @@ QString TnRestoreAoFinalizar::Religar() {
     if (FDesligamento.Religar(saida)) {
         return {};
     }
-    return kSeparador + QStringLiteral("Atenção: a base ") + TextoBase() +
+    return Separador() + QStringLiteral("Atenção: a base ") + TextoBase() +
            QStringLiteral(" continua fechada para manutenção e precisa ser liberada com "
                           "gfix -online.") +
-           kSeparador + saida;
+           Separador() + saida;
 }
 
 void TnRestoreAoFinalizar::Preparar() {
@@ -63,17 +65,17 @@ void TnRestoreAoFinalizar::Preparar() {
 void TnRestoreAoFinalizar::Desistir() {
     const QString aviso = Religar();
     if (!aviso.isEmpty()) {
-        throw TnErro(aviso.mid(kSeparador.size()));
+        throw TnErro(aviso.mid(Separador().size()));
     }
 }
 
 void TnRestoreAoFinalizar::Recusar(const QString& saidaGfix) {
     const QString aviso = Religar();
-    throw TnErro(QStringLiteral("Restore:") + kSeparador +
+    throw TnErro(QStringLiteral("Restore:") + Separador() +
                QStringLiteral("A base não pode ser substituída enquanto houver outra conexão "
                               "com ela (ou o usuário não tem o direito de fechá-la): nada foi "
                               "alterado.") +
-               kSeparador + TextoBase() + kSeparador + saidaGfix + aviso);
+               Separador() + TextoBase() + Separador() + saidaGfix + aviso);
 }
 
 QString TnRestoreAoFinalizar::Desfazer(const QString& velho) {
@@ -84,7 +86,7 @@ QString TnRestoreAoFinalizar::Desfazer(const QString& velho) {
         }
         MoverArquivo(velho, base);
     } catch (const TnErro& e) {
-        throw TnErro(QStringLiteral("Restore:") + kSeparador + e.Mensagem() + kSeparador +
+        throw TnErro(QStringLiteral("Restore:") + Separador() + e.Mensagem() + Separador() +
                    QStringLiteral("A base como era antes do restore está em ") + velho +
                    QStringLiteral("."));
     }
@@ -95,7 +97,7 @@ QString TnRestoreAoFinalizar::Restaurar(const QString& dump) {
     const QString base = FBase.EditBase;
     const QString velho = CaminhoBaseVelha(base);
     if (Pausado()) {
-        FExecucao.Eventos().Mensagem(QStringLiteral("Criar Base velha ") + velho);
+        FExecucao.Contexto().Host().Mensagem(QStringLiteral("Criar Base velha ") + velho);
     }
     try {
         ConferirMoverArquivo(base, velho);
@@ -123,9 +125,9 @@ QString TnRestoreAoFinalizar::Restaurar(const QString& dump) {
         QFile::remove(log);
         const TnComando comando = ComandoRestore(FBase, dump, log, FLogin);
         if (Pausado()) {
-            FExecucao.Eventos().Mensagem(QStringLiteral("Restaurar \r\nBase: ") + dump +
-                                         kSeparador + QStringLiteral("Backup: ") +
-                                         comando.TextoExibicao());
+            FExecucao.Contexto().Host().Mensagem(
+                QStringLiteral("Restaurar ") + Separador() + QStringLiteral("Base: ") + dump +
+                Separador() + QStringLiteral("Backup: ") + comando.TextoExibicao());
         }
         codigo = FExecucao.Rodar(comando);
     } catch (...) {
@@ -138,16 +140,17 @@ QString TnRestoreAoFinalizar::Restaurar(const QString& dump) {
         if (FExecucao.Cancelado()) {
             TnExecucaoGbak::FalhaCancelado(aviso);
         }
-        const QString texto = QStringLiteral("Restore:\r\nError cod: ") + QString::number(codigo) +
-                              kSeparador + TextoBase() + kSeparador +
+        const QString texto = QStringLiteral("Restore:") + Separador() +
+                              QStringLiteral("Error cod: ") + QString::number(codigo) +
+                              Separador() + TextoBase() + Separador() +
                               FExecucao.TextoSaida(codigo, log);
         if (!FExecucao.ModoAutomatico() || !aviso.isEmpty()) {
             throw TnErro(texto + aviso);
         }
-        FExecucao.Eventos().GravarAviso(
+        FExecucao.Contexto().GravarAviso(
             QStringLiteral("Falha ao realizar o Restore Automático"),
-            QStringLiteral("Ocorreu uma falha ao realizar o Restore Automático do sistema: \r\n") +
-                texto);
+            QStringLiteral("Ocorreu uma falha ao realizar o Restore Automático do sistema: ") +
+                Separador() + texto);
         return texto;
     }
 
@@ -162,7 +165,7 @@ QString TnRestoreAoFinalizar::Restaurar(const QString& dump) {
                    velho + QStringLiteral(": ") + antiga.errorString());
     }
     if (FExecucao.ModoAutomatico()) {
-        FExecucao.Eventos().GravarAviso(
+        FExecucao.Contexto().GravarAviso(
             QStringLiteral("Backup e restauração realizados com sucesso"),
             QStringLiteral("O Backup e restauração Automáticos do sistema foram realizados com "
                            "sucesso, nenhum problema encontrado. "));

@@ -11,12 +11,13 @@ namespace tn::tornivo {
 
 namespace {
 
-const QString Separador = QStringLiteral("\r\n");
+// Lines of a message body end in CR LF (RFC 5322), whatever the system.
+const QString kFimLinhaCorpo = QStringLiteral("\r\n");
 
 QString LinhasMemo(const QStringList& linhas) {
     QString texto;
     for (const QString& l : linhas) {
-        texto += l + QStringLiteral("\r\n");
+        texto += l + kFimLinhaCorpo;
     }
     return texto;
 }
@@ -33,6 +34,28 @@ QString NomeDoPrograma(const TnConfigEmail& config) {
 
 } // namespace
 
+TnConfigEmail TnConfigEmail::DoTrabalho(const TnTrabalho& trabalho) {
+    TnConfigEmail config;
+    config.Host = trabalho.EditEmailHost;
+    config.Usuario = trabalho.EditEmailUsuario;
+    config.Senha = trabalho.EditEmailSenha;
+    config.Emails = trabalho.EditEmails;
+    config.DividirAnexo = trabalho.EditDivdirAnexo;
+    config.UsarTLS = trabalho.CheckBoxEmailTls;
+    return config;
+}
+
+TnCorpoEmail TnCorpoEmail::DoTrabalho(const TnTrabalho& trabalho, const QStringList& destinos) {
+    TnCorpoEmail corpo;
+    for (const TnDadosBase& base : trabalho.Bases) {
+        corpo.BasesComoTexto += base.AsText(false) + kFimLinhaCorpo;
+    }
+    corpo.Fontes = LinhasDoTexto(trabalho.MemoBackup);
+    corpo.Exclusoes = LinhasDoTexto(trabalho.MemoExclusao);
+    corpo.Destinos = destinos;
+    return corpo;
+}
+
 QString MontarCorpoEmail(const TnCorpoEmail& corpo) {
     return corpo.BasesComoTexto + QStringLiteral("\r\n\r\n") + LinhasMemo(corpo.Fontes) +
            QStringLiteral("\r\n\r\n") + LinhasMemo(corpo.Exclusoes) + QStringLiteral("\r\n\r\n") +
@@ -45,9 +68,11 @@ qint32 ValorDividirAnexo(const QString& texto) {
     return ok ? valor : 0;
 }
 
-void EnviarEmail(const QStringList& nomes, const QString& dirDestino, const TnConfigEmail& config,
-                 const TnCorpoEmail& corpo, QString& FErro, const TnEventosEntrega& eventos) {
-    eventos.MostrarStatus(QStringLiteral("Email"));
+void EnviarEmail(const QStringList& nomes, const TnConfigEmail& config, const TnCorpoEmail& corpo,
+                 TnContextoEtapa& contexto) {
+    const QString& dirDestino = contexto.FDirDestino;
+    TnRelatorioErros& erros = contexto.Erros();
+    contexto.Host().Status(QStringLiteral("Email"));
     const QString remetente = PrimeiroToken(config.Emails, QStringLiteral(";"));
     const QString textoCorpo = MontarCorpoEmail(corpo);
     const QString programa = NomeDoPrograma(config);
@@ -55,15 +80,14 @@ void EnviarEmail(const QStringList& nomes, const QString& dirDestino, const TnCo
     TnOpcoesSMTP opcoes;
     opcoes.UsarTLS = config.UsarTLS;
     opcoes.CaminhoCA = config.CaminhoCA;
-    opcoes.Eventos = &eventos;
+    opcoes.Contexto = &contexto;
 
     for (const QString& nome : nomes) {
-        if (eventos.Cancelado()) {
-            AdicionarTexto(FErro, QStringLiteral("Email: Envio cancelado pelo usuário."),
-                           Separador);
+        if (contexto.Cancelado()) {
+            erros.Adicionar(QStringLiteral("Email: Envio cancelado pelo usuário."));
             return;
         }
-        eventos.MostrarStatus(QStringLiteral("Email: ") + dirDestino + nome);
+        contexto.Host().Status(QStringLiteral("Email: ") + dirDestino + nome);
         try {
             EnviarEmailDireto(config.Host, config.Usuario, config.Senha, remetente, config.Emails,
                               QString(), QString(), QString(), programa + QLatin1Char(' ') + nome,
@@ -71,24 +95,16 @@ void EnviarEmail(const QStringList& nomes, const QString& dirDestino, const TnCo
                               QStringLiteral("text/plain"), dividir, opcoes);
         } catch (const TnErroCurl& e) {
             if (e.Codigo() == CURLE_ABORTED_BY_CALLBACK) {
-                AdicionarTexto(FErro,
-                               QStringLiteral("Email: ") + nome +
-                                   QStringLiteral(" Envio cancelado pelo usuário."),
-                               Separador);
+                erros.Adicionar(QStringLiteral("Email: ") + nome +
+                                QStringLiteral(" Envio cancelado pelo usuário."));
                 return;
             }
-            AdicionarTexto(FErro,
-                           QStringLiteral("Email: ") + nome + QLatin1Char(' ') + e.Mensagem(),
-                           Separador);
+            erros.Adicionar(QStringLiteral("Email: ") + nome + QLatin1Char(' ') + e.Mensagem());
         } catch (const TnErro& e) {
-            AdicionarTexto(FErro,
-                           QStringLiteral("Email: ") + nome + QLatin1Char(' ') + e.Mensagem(),
-                           Separador);
+            erros.Adicionar(QStringLiteral("Email: ") + nome + QLatin1Char(' ') + e.Mensagem());
         } catch (const std::exception& e) {
-            AdicionarTexto(FErro,
-                           QStringLiteral("Email: ") + nome + QLatin1Char(' ') +
-                               QString::fromLocal8Bit(e.what()),
-                           Separador);
+            erros.Adicionar(QStringLiteral("Email: ") + nome + QLatin1Char(' ') +
+                            QString::fromLocal8Bit(e.what()));
         }
     }
 }

@@ -1,9 +1,13 @@
 #pragma once
 // Mailing of a run's archives, one call of EnviarEmailDireto per archive
 // (each over its own connection). Failures never stop the run: each failed
-// archive becomes a line of the run's error text, beginning "Email: ".
+// archive becomes a line of the context's error report, beginning "Email: ".
+// The host's status line shows "Email" and then "Email: " + each archive,
+// the progress bar the bytes of each message; the context's cancel token
+// breaks off the message under way and nothing more is sent.
 
-#include "tornivo/core/entrega/TnEventosEntrega.h"
+#include "tornivo/core/etapa/TnContextoEtapa.h"
+#include "tornivo/core/trabalho/TnTrabalho.h"
 
 #include <QString>
 #include <QStringList>
@@ -22,6 +26,8 @@ struct TnConfigEmail {
     // The running program's file name without extension, first word of every
     // subject; empty: taken from the running executable.
     QString NomePrograma;
+
+    static TnConfigEmail DoTrabalho(const TnTrabalho& trabalho);
 };
 
 // What the body tells about the job. Memo texts are their lines as typed.
@@ -30,6 +36,9 @@ struct TnCorpoEmail {
     QStringList Fontes;     // MemoBackup
     QStringList Exclusoes;  // exclusion memo
     QStringList Destinos;   // EditDestino
+
+    // The job's rows, memos and the destination lines the run used.
+    static TnCorpoEmail DoTrabalho(const TnTrabalho& trabalho, const QStringList& destinos);
 };
 
 // Rows, then "\r\n\r\n" before each memo; each memo line ending in CR LF.
@@ -38,9 +47,9 @@ QString MontarCorpoEmail(const TnCorpoEmail& corpo);
 // The split size field as a number; 0 when it is not a 32-bit integer.
 qint32 ValorDividirAnexo(const QString& texto);
 
-// Mails dirDestino + name for every name, in order, to every address of
+// Mails FDirDestino + name for every name, in order, to every address of
 // config.Emails, the first one being the sender. Raises nothing.
-void EnviarEmail(const QStringList& nomes, const QString& dirDestino, const TnConfigEmail& config,
-                 const TnCorpoEmail& corpo, QString& FErro, const TnEventosEntrega& eventos = {});
+void EnviarEmail(const QStringList& nomes, const TnConfigEmail& config, const TnCorpoEmail& corpo,
+                 TnContextoEtapa& contexto);
 
 } // namespace tn::tornivo

@@ -31,35 +31,33 @@ QString LinhasDoCorpo(const QString& corpo) {
 
 class TnProgressoMensagem {
 public:
-    TnProgressoMensagem(const TnEventosEntrega* eventos, qint64 bytesAnexos)
-        : FEventos(eventos), FBytes(bytesAnexos) {
-        if (FEventos && FEventos->InicioProgresso) {
-            FEventos->InicioProgresso(FBytes);
+    TnProgressoMensagem(const TnContextoEtapa* contexto, qint64 bytesAnexos)
+        : FContexto(contexto), FBytes(bytesAnexos) {
+        if (FContexto) {
+            FContexto->Host().Progresso(0, FBytes);
         }
     }
     // The library counts encoded bytes; the bar shows bytes of the files.
     bool operator()(qint64 enviados, qint64 total) {
-        if (!FEventos) {
+        if (!FContexto) {
             return true;
         }
-        if (FEventos->Cancelado()) {
+        if (FContexto->Cancelado()) {
             return false;
         }
-        if (FEventos->Progresso) {
-            const qint64 valor = total > 0 ? static_cast<qint64>(static_cast<double>(enviados) /
-                                                                 static_cast<double>(total) *
-                                                                 static_cast<double>(FBytes))
-                                           : std::min(enviados, FBytes);
-            if (valor != FUltimo) {
-                FUltimo = valor;
-                FEventos->Progresso(valor);
-            }
+        const qint64 valor = total > 0 ? static_cast<qint64>(static_cast<double>(enviados) /
+                                                             static_cast<double>(total) *
+                                                             static_cast<double>(FBytes))
+                                       : std::min(enviados, FBytes);
+        if (valor != FUltimo) {
+            FUltimo = valor;
+            FContexto->Host().Progresso(valor, FBytes);
         }
         return true;
     }
 
 private:
-    const TnEventosEntrega* FEventos;
+    const TnContextoEtapa* FContexto;
     qint64 FBytes;
     qint64 FUltimo = -1;
 };
@@ -158,14 +156,14 @@ void EnviarEmailDireto(const QString& host, const QString& usuario, const QStrin
     TnClienteSMTP cliente(conexao);
 
     if (lista.isEmpty()) {
-        if (opcoes.Eventos && opcoes.Eventos->Cancelado()) {
+        if (opcoes.Contexto && opcoes.Contexto->Cancelado()) {
             throw TnErroCurl(QStringLiteral("Envio cancelado pelo usuário"),
                            CURLE_ABORTED_BY_CALLBACK);
         }
-        cliente.Enviar(mensagem, TnProgressoMensagem(opcoes.Eventos, 0));
+        cliente.Enviar(mensagem, TnProgressoMensagem(opcoes.Contexto, 0));
     }
     for (const QList<qsizetype>& grupo : AgruparAnexos(lista, dividirAnexo)) {
-        if (opcoes.Eventos && opcoes.Eventos->Cancelado()) {
+        if (opcoes.Contexto && opcoes.Contexto->Cancelado()) {
             throw TnErroCurl(QStringLiteral("Envio cancelado pelo usuário"),
                            CURLE_ABORTED_BY_CALLBACK);
         }
@@ -175,7 +173,7 @@ void EnviarEmailDireto(const QString& host, const QString& usuario, const QStrin
             mensagem.Anexos.append(lista[i].Caminho);
             bytes += lista[i].Tamanho;
         }
-        cliente.Enviar(mensagem, TnProgressoMensagem(opcoes.Eventos, bytes));
+        cliente.Enviar(mensagem, TnProgressoMensagem(opcoes.Contexto, bytes));
     }
     cliente.Desconectar();
 

@@ -3,7 +3,7 @@
 // numbered pieces that travel in separate messages, all over one connection.
 
 #include "shared/arquivo/DividirArquivo.h"
-#include "tornivo/core/entrega/TnEventosEntrega.h"
+#include "tornivo/core/etapa/TnContextoEtapa.h"
 
 #include <QList>
 #include <QString>
@@ -15,8 +15,9 @@ struct TnOpcoesSMTP {
     bool UsarTLS = false; // STARTTLS required, certificate verified
     QString CaminhoCA;    // trusted certificates; empty: the system's store
     QString Dominio;      // EHLO name; empty: this machine's name
-    // Progress of each message and the cancel flag; may be absent.
-    const TnEventosEntrega* Eventos = nullptr;
+    // The step's context: the bytes of each message as the host's progress,
+    // and the cancel token; may be absent.
+    TnContextoEtapa* Contexto = nullptr;
 };
 
 // Sends the message to the recipients (or, when empty, the blind copies, or

@@ -3,7 +3,6 @@
 #include "shared/texto/Texto.h"
 #include "tornivo/core/entrega/LogEntrega.h"
 #include "tornivo/core/entrega/TnClienteFTP.h"
-#include "tornivo/core/etapa/TnFlagAndamento.h"
 
 #include <QFileInfo>
 
@@ -11,7 +10,6 @@ namespace tn::tornivo {
 
 namespace {
 
-const QString Separador = QStringLiteral("\r\n");
 const QString TextoCancelado = QStringLiteral("Envio cancelado pelo usuário.");
 
 // Seconds allowed for the connection that only removes a partial upload after
@@ -22,9 +20,9 @@ struct TnCancelado {};
 
 class TnEnvioFTP {
 public:
-    TnEnvioFTP(TnClienteFTP& cliente, const QStringList& pasta, bool doRaiz, QString& erro,
-              const TnEventosEntrega& eventos)
-        : FCliente(cliente), FPasta(pasta), FDoRaiz(doRaiz), FErro(erro), FEventos(eventos) {}
+    TnEnvioFTP(TnClienteFTP& cliente, const QStringList& pasta, bool doRaiz,
+               TnContextoEtapa& contexto)
+        : FCliente(cliente), FPasta(pasta), FDoRaiz(doRaiz), FContexto(contexto) {}
 
     void EntrarPasta() { FCliente.EntrarPastas(FPasta, FDoRaiz); }
 
@@ -40,9 +38,8 @@ public:
         const qint64 tamanhoLocal = QFileInfo(local).size();
         for (int tentativa = 1;; ++tentativa) {
             try {
-                if (FEventos.InicioProgresso) {
-                    FEventos.InicioProgresso(tamanhoLocal);
-                }
+                FTamanho = tamanhoLocal;
+                FContexto.Host().Progresso(0, FTamanho);
                 FCliente.Enviar(local, nome,
                                 [this](qint64 enviados) { return Progredir(enviados); });
                 const qint64 remoto = FCliente.TamanhoRemoto(nome);
@@ -65,7 +62,7 @@ public:
                 Linha(nome + QLatin1Char(' ') + e.Mensagem());
                 return;
             } catch (const TnErroCurl& e) {
-                if (FEventos.Cancelado()) {
+                if (FContexto.Cancelado()) {
                     Linha(nome + QLatin1Char(' ') + TextoCancelado);
                     RemoverParcial(nome);
                     throw TnCancelado{};
@@ -86,18 +83,16 @@ public:
         }
     }
 
-    void Linha(const QString& texto) {
-        AdicionarTexto(FErro, QStringLiteral("FTP: ") + texto, Separador);
-    }
+    void Linha(const QString& texto) { FContexto.Erros().Adicionar(QStringLiteral("FTP: ") + texto); }
 
 private:
     bool Progredir(qint64 enviados) {
-        if (FEventos.Cancelado()) {
+        if (FContexto.Cancelado()) {
             return false;
         }
-        if (FEventos.Progresso && enviados != FUltimoProgresso) {
+        if (enviados != FUltimoProgresso) {
             FUltimoProgresso = enviados;
-            FEventos.Progresso(enviados);
+            FContexto.Host().Progresso(enviados, FTamanho);
         }
         return true;
     }
@@ -122,8 +117,9 @@ private:
     TnClienteFTP& FCliente;
     const QStringList& FPasta;
     bool FDoRaiz;
-    QString& FErro;
-    const TnEventosEntrega& FEventos;
+    TnContextoEtapa& FContexto;
+    // The size of the archive going up: the progress maximum.
+    qint64 FTamanho = 0;
     qint64 FUltimoProgresso = -1;
 };
 
@@ -146,8 +142,19 @@ QStringList ElementosPastaFTP(const QString& diretorio, bool* doRaiz) {
     return elementos;
 }
 
-void EnviarFTP(const QStringList& nomes, const QString& dirDestino, TnConfigFTP& config,
-               QString& FErro, const TnEventosEntrega& eventos) {
+TnConfigFTP TnConfigFTP::DoTrabalho(const TnTrabalho& trabalho) {
+    TnConfigFTP config;
+    config.Host = trabalho.EditHost;
+    config.Diretorio = trabalho.EditDiretorio;
+    config.Usuario = trabalho.EditUsuario;
+    config.Senha = trabalho.EditSenhaServidor;
+    config.ModoPassivo = trabalho.CheckBoxModoPassivo;
+    config.UsarTLS = trabalho.CheckBoxFtpTls;
+    return config;
+}
+
+void EnviarFTP(const QStringList& nomes, TnConfigFTP& config, TnContextoEtapa& contexto) {
+    const QString& dirDestino = contexto.FDirDestino;
     try {
         TnConexaoFTP conexao;
         conexao.Endereco = SepararHostPorta(config.Host, 21);
@@ -162,22 +169,21 @@ void EnviarFTP(const QStringList& nomes, const QString& dirDestino, TnConfigFTP&
         if (!cliente.Conectado()) {
             return;
         }
-        eventos.MostrarStatus(QStringLiteral("FTP"));
+        contexto.Host().Status(QStringLiteral("FTP"));
 
         config.Diretorio.replace(QLatin1Char('\\'), QLatin1Char('/'));
         bool doRaiz = false;
         const QStringList pasta = ElementosPastaFTP(config.Diretorio, &doRaiz);
-        TnEnvioFTP envio(cliente, pasta, doRaiz, FErro, eventos);
+        TnEnvioFTP envio(cliente, pasta, doRaiz, contexto);
         envio.EntrarPasta();
 
-        const TnFlagAndamento emFTP(eventos.EmAndamento);
         try {
             for (const QString& nome : nomes) {
-                if (eventos.Cancelado()) {
+                if (contexto.Cancelado()) {
                     envio.Linha(TextoCancelado);
                     break;
                 }
-                eventos.MostrarStatus(QStringLiteral("FTP: ") + dirDestino + nome);
+                contexto.Host().Status(QStringLiteral("FTP: ") + dirDestino + nome);
                 envio.EnviarArquivo(dirDestino + nome, nome);
             }
         } catch (const TnCancelado&) {
@@ -186,10 +192,9 @@ void EnviarFTP(const QStringList& nomes, const QString& dirDestino, TnConfigFTP&
         }
         cliente.Desconectar();
     } catch (const TnErro& e) {
-        AdicionarTexto(FErro, QStringLiteral("FTP: ") + e.Mensagem(), Separador);
+        contexto.Erros().Adicionar(QStringLiteral("FTP: ") + e.Mensagem());
     } catch (const std::exception& e) {
-        AdicionarTexto(FErro, QStringLiteral("FTP: ") + QString::fromLocal8Bit(e.what()),
-                       Separador);
+        contexto.Erros().Adicionar(QStringLiteral("FTP: ") + QString::fromLocal8Bit(e.what()));
     }
 }
 

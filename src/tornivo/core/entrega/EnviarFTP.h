@@ -1,8 +1,12 @@
 #pragma once
 // Upload of a run's archives to one FTP server. Failures never stop the run:
-// each becomes a line of the run's error text, beginning "FTP: ".
+// each becomes a line of the context's error report, beginning "FTP: ".
+// The host's status line shows "FTP" once logged in and "FTP: " + the
+// archive while it goes up, the progress bar its bytes; the context's cancel
+// token breaks off the transfer under way.
 
-#include "tornivo/core/entrega/TnEventosEntrega.h"
+#include "tornivo/core/etapa/TnContextoEtapa.h"
+#include "tornivo/core/trabalho/TnTrabalho.h"
 
 #include <QString>
 #include <QStringList>
@@ -19,17 +23,20 @@ struct TnConfigFTP {
     bool UsarTLS = false;    // CheckBoxFtpTls: explicit TLS with a verified certificate
     // Trusted certificates (file or folder) for TLS; empty: the system's store.
     QString CaminhoCA;
+
+    static TnConfigFTP DoTrabalho(const TnTrabalho& trabalho);
 };
 
-// Sends dirDestino + name for every name, in order, into the configured folder
+// Sends FDirDestino + name for every name, in order, into the configured folder
 // (made when missing), replacing remote files of the same names. Every upload
 // is checked by the remote size. A failed upload adds "FTP: " + name + " " +
 // message, reconnects (entering the folder again) and is tried once more.
 // Errors of the connection, the login or the folder add "FTP: " + message and
-// end the operation. config.Diretorio gets forward slashes, as the window
-// shows it afterwards. Raises nothing.
-void EnviarFTP(const QStringList& nomes, const QString& dirDestino, TnConfigFTP& config,
-               QString& FErro, const TnEventosEntrega& eventos = {});
+// end the operation. Once cancelled, the archive under way is broken off
+// and removed from the server ("FTP: " + name + " Envio cancelado pelo
+// usuário.") and no other is sent. config.Diretorio gets forward slashes
+// once logged in, as the window shows it afterwards. Raises nothing.
+void EnviarFTP(const QStringList& nomes, TnConfigFTP& config, TnContextoEtapa& contexto);
 
 // The folder field as the walk uses it: "\" becomes "/", empty elements are
 // dropped; doRaiz tells whether it began with "/".

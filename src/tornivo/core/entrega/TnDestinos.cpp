@@ -10,14 +10,8 @@ namespace tn::tornivo {
 
 namespace {
 
-const QString kSeparador = QStringLiteral("\r\n");
-
 QString Chave(int i, const QString& nome) {
     return QString::number(i) + QLatin1Char('/') + nome;
-}
-
-bool Cancelado(const std::atomic<bool>* cancelar) {
-    return cancelar != nullptr && cancelar->load();
 }
 
 } // namespace
@@ -46,15 +40,15 @@ QStringList NomesDoPlano(const TnPlanoBackup& plano) {
     return nomes;
 }
 
-void TnDestinos::CopiarLinha(int i, const TnPlanoBackup& plano, QString& erro, TnHostExecucao& host,
-                             const std::atomic<bool>* cancelar) {
+void TnDestinos::CopiarLinha(int i, const TnPlanoBackup& plano, TnContextoEtapa& contexto,
+                             bool atenderCancelamento) {
     const QString origem = Primeiro();
     for (const QString& nome : NomesDoPlano(plano)) {
-        if (Cancelado(cancelar)) {
+        if (atenderCancelamento && contexto.Cancelado()) {
             return;
         }
         const QString alvo = FLinhas.at(i) + nome;
-        host.Status(QStringLiteral("Copiando: ") + alvo);
+        contexto.Host().Status(QStringLiteral("Copiando: ") + alvo);
         // The folder may be missing (a new disk, a new share folder); a
         // failure to make it shows as the failed copy.
         QDir().mkpath(QFileInfo(alvo).absolutePath());
@@ -62,27 +56,24 @@ void TnDestinos::CopiarLinha(int i, const TnPlanoBackup& plano, QString& erro, T
             FFeitas.insert(Chave(i, nome));
         } else {
             FFeitas.remove(Chave(i, nome));
-            AdicionarTexto(erro,
-                           QStringLiteral("Não Copiado: [") + QString::number(i) +
-                               QLatin1Char(']') + alvo,
-                           kSeparador);
+            contexto.Erros().Adicionar(QStringLiteral("Não Copiado: [") + QString::number(i) +
+                                       QLatin1Char(']') + alvo);
         }
     }
 }
 
-void TnDestinos::CopiarDestinos(const TnPlanoBackup& plano, QString& erro, TnHostExecucao& host,
-                                const std::atomic<bool>* cancelar) {
+void TnDestinos::CopiarDestinos(const TnPlanoBackup& plano, TnContextoEtapa& contexto) {
     for (int i = 1; i < FLinhas.size(); ++i) {
-        host.Progresso(i - 1, FLinhas.size() - 1);
-        CopiarLinha(i, plano, erro, host, cancelar);
+        contexto.Host().Progresso(i - 1, FLinhas.size() - 1);
+        CopiarLinha(i, plano, contexto, true);
     }
 }
 
-void TnDestinos::RepetirCopias(const QString& anterior, const TnPlanoBackup& plano, QString& erro,
-                               TnHostExecucao& host, const std::atomic<bool>* cancelar) {
+void TnDestinos::RepetirCopias(const QString& anterior, const TnPlanoBackup& plano,
+                               TnContextoEtapa& contexto) {
     for (int i = 1; i < FLinhas.size(); ++i) {
         if (anterior.contains(QStringLiteral(": [") + QString::number(i) + QLatin1Char(']'))) {
-            CopiarLinha(i, plano, erro, host, cancelar);
+            CopiarLinha(i, plano, contexto, false);
         }
     }
 }

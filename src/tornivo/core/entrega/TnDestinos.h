@@ -4,14 +4,12 @@
 // a copy of each archive. Which copies were made is remembered, so that a
 // local archive is only deleted once it lives on elsewhere.
 
-#include "tornivo/core/etapa/TnHostExecucao.h"
 #include "tornivo/core/etapa/TBackupFile.h"
+#include "tornivo/core/etapa/TnContextoEtapa.h"
 
 #include <QSet>
 #include <QString>
 #include <QStringList>
-
-#include <atomic>
 
 namespace tn::tornivo {
 
@@ -27,24 +25,26 @@ public:
     // Line 0, or an empty text when there are no lines.
     QString Primeiro() const;
 
-    // Copies FDirDestino + name to every other line + name, for every name
-    // of every group, line by line; each failure appends "Não Copiado: [" +
-    // i + "]" + target to erro and the other copies go on. Stops between two
-    // copies once cancelar is set.
-    void CopiarDestinos(const TnPlanoBackup& plano, QString& erro, TnHostExecucao& host,
-                        const std::atomic<bool>* cancelar);
+    // Copies line 0 + name to every other line + name, for every name of
+    // every group, line by line, showing "Copiando: " + target on the
+    // host's status line and the lines done as progress; each failure adds
+    // "Não Copiado: [" + i + "]" + target to the context's error report and
+    // the other copies go on. Stops between two copies once the context's
+    // cancel token is set.
+    void CopiarDestinos(const TnPlanoBackup& plano, TnContextoEtapa& contexto);
 
     // The retry after the user said Yes: every line i whose failure
-    // anterior names (": [" + i + "]") gets every archive again.
-    void RepetirCopias(const QString& anterior, const TnPlanoBackup& plano, QString& erro,
-                       TnHostExecucao& host, const std::atomic<bool>* cancelar);
+    // anterior names (": [" + i + "]") gets every archive again. The user
+    // asked for it after the run, so an earlier cancel does not stop it.
+    void RepetirCopias(const QString& anterior, const TnPlanoBackup& plano,
+                       TnContextoEtapa& contexto);
 
     // The archive has a good copy in every other line.
     bool Entregue(const QString& nome) const;
 
 private:
-    void CopiarLinha(int i, const TnPlanoBackup& plano, QString& erro, TnHostExecucao& host,
-                     const std::atomic<bool>* cancelar);
+    void CopiarLinha(int i, const TnPlanoBackup& plano, TnContextoEtapa& contexto,
+                     bool atenderCancelamento);
 
     QStringList FLinhas;
     // "i/name" of every copy made.

@@ -3,9 +3,17 @@
 // the run calls and a test can replace: the database dumps, 7-Zip, delivery
 // by FTP and by e-mail, the notices, the hibernation and the clock. Padrao()
 // gives what the program uses.
+//
+// A step is handed the run's TnContextoEtapa (host, cancel token, error
+// report, first destination, password, run mode) and its own inputs (the
+// job, its configuration, the plan); none sees the run itself.
 
-#include "tornivo/core/etapa/TnHostExecucao.h"
+#include "tornivo/core/entrega/EnviarEmail.h"
+#include "tornivo/core/entrega/EnviarFTP.h"
 #include "tornivo/core/etapa/TBackupFile.h"
+#include "tornivo/core/etapa/TnContextoEtapa.h"
+#include "tornivo/core/etapa/TnHostExecucao.h"
+#include "tornivo/core/pacote/TnCompactador.h"
 #include "tornivo/core/trabalho/TnTrabalho.h"
 
 #include <QDateTime>
@@ -13,23 +21,30 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 namespace tn::tornivo {
 
-class TnExecucao;
-
 struct TnEtapasExecucao {
-    // Dumps every database row into FDirDestino + "Firebird/"; gives one
-    // path per row, in row order.
-    std::function<QStringList(TnExecucao&)> BackupFirebird;
-    // True when the 7-Zip program was found.
-    std::function<bool(TnExecucao&)> Localizar7Zip;
-    std::function<void(TnExecucao&, TnPlanoBackup&)> Compactar7Zip;
+    // Dumps every database row of the job into FDirDestino + "Firebird/";
+    // gives one path per row, in row order. The failures an unattended run
+    // went on past are lines of the context's error report.
+    std::function<QStringList(TnContextoEtapa&, const TnTrabalho&)> BackupFirebird;
+    // The 7-Zip program of this machine; empty when there is none.
+    std::function<QString()> Localizar7Zip;
+    // The 7-Zip packer over that program, with the job's exclusion masks.
+    std::function<std::unique_ptr<TnCompactador>(const QString& programa,
+                                                 const QStringList& exclusoes)>
+        Compactador7Zip;
     // The error text without 7-Zip's progress lines and its known harmless
     // warning.
     std::function<QString(const QString&)> LimparErros7Zip;
-    std::function<void(TnExecucao&, const TnPlanoBackup&)> EnviarFTP;
-    std::function<void(TnExecucao&, const TnPlanoBackup&)> EnviarEmail;
+    // Uploads the plan's archives; config.Diretorio comes back as it was
+    // used (the run shows it in the job's folder field).
+    std::function<void(TnContextoEtapa&, TnConfigFTP&, const TnPlanoBackup&)> EnviarFTP;
+    std::function<void(TnContextoEtapa&, const TnConfigEmail&, const TnCorpoEmail&,
+                       const TnPlanoBackup&)>
+        EnviarEmail;
     // One notice in the business database (server, port, base, user,
     // password, title, text); raises tn::TnErro when it cannot be written.
     std::function<void(const QString&, const QString&, const QString&, const QString&,

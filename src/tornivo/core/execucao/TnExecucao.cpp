@@ -1,14 +1,13 @@
 #include "tornivo/core/execucao/TnExecucao.h"
 
-#include "shared/tempo/TCronometro.h"
 #include "shared/programa/TnErro.h"
-#include "shared/texto/Texto.h"
-#include "tornivo/core/execucao/LinhaComando.h"
+#include "shared/tempo/TCronometro.h"
+#include "tornivo/core/entrega/TnDestinos.h"
 #include "tornivo/core/etapa/TnAbortoSilencioso.h"
+#include "tornivo/core/execucao/LinhaComando.h"
+#include "tornivo/core/execucao/Resumo.h"
 #include "tornivo/core/execucao/TnArquivosAnteriores.h"
 #include "tornivo/core/pacote/TnCompactador7Zip.h"
-#include "tornivo/core/entrega/TnDestinos.h"
-#include "tornivo/core/execucao/Resumo.h"
 #include "tornivo/core/pacote/TnZipBackup.h"
 
 #include <QDir>
@@ -17,22 +16,15 @@
 
 namespace tn::tornivo {
 
-namespace {
-
-const QString kSeparador = QStringLiteral("\r\n");
-
-} // namespace
-
 TnExecucao::TnExecucao(TnHostExecucao& host, TnEtapasExecucao etapas)
-    : FHost(host), FEtapas(std::move(etapas)),
+    : FHost(host), FEtapas(std::move(etapas)), FContexto(host, FCancelamento, FErro),
       FDestinos(std::make_unique<TnDestinos>(QStringList())),
-      FZip(std::make_unique<TnZipBackup>()) {}
+      FZip(std::make_unique<TnZipBackup>()) {
+    FContexto.DefinirGravarAviso(
+        [this](const QString& titulo, const QString& mensagem) { GravarAviso(titulo, mensagem); });
+}
 
 TnExecucao::~TnExecucao() = default;
-
-const QStringList& TnExecucao::Destinos() const {
-    return FDestinos->Linhas();
-}
 
 TnZipBackup& TnExecucao::Zip() {
     return *FZip;
@@ -42,11 +34,7 @@ void TnExecucao::Cancelar() {
     if (!FTrabalhando) {
         return;
     }
-    FCancelado = true;
-    // The 7-Zip batch reads its own flag at its next output line.
-    if (Em7Zip && !EmZip) {
-        Cancel7Zip = true;
-    }
+    FCancelamento.Cancelar();
 }
 
 void TnExecucao::AlterarCampo(const char* campo, QString TnTrabalho::*membro,
@@ -56,12 +44,6 @@ void TnExecucao::AlterarCampo(const char* campo, QString TnTrabalho::*membro,
     }
     FTrabalho.*membro = valor;
     FHost.CampoAlterado(QString::fromLatin1(campo), valor);
-}
-
-void TnExecucao::LinhaSaidaGbak(const QString& linha) {
-    if (!linha.isEmpty()) {
-        AdicionarTexto(FLogGBak, linha, kSeparador);
-    }
 }
 
 void TnExecucao::GravarAviso(const QString& titulo, const QString& mensagem) {
@@ -74,10 +56,19 @@ void TnExecucao::GravarAviso(const QString& titulo, const QString& mensagem) {
 void TnExecucao::NormalizarDestinos() {
     const QStringList linhas = TnDestinos::NormalizarDestinos(LinhasDoTexto(FTrabalho.EditDestino));
     FDestinos = std::make_unique<TnDestinos>(linhas);
-    FDirDestino = FDestinos->Primeiro();
+    FContexto.FDirDestino = FDestinos->Primeiro();
     if (linhas != LinhasDoTexto(FTrabalho.EditDestino)) {
         AlterarCampo("EditDestino", &TnTrabalho::EditDestino, linhas.join(QLatin1Char('\n')));
     }
+}
+
+void TnExecucao::ExecutarLinhasDoTrabalho() {
+    if (Cancelado() || FTrabalho.MemoLinhaComando.isEmpty()) {
+        return;
+    }
+    FHost.Status(QStringLiteral("Linhas de comando"));
+    ExecutarLinhasComando(LinhasDoTexto(FTrabalho.MemoLinhaComando), FCancelamento.Sinal(),
+                          [this](int feitas, int total) { FHost.Progresso(feitas, total); });
 }
 
 void TnExecucao::RemoverLinhasVaziasOrigem() {
@@ -87,6 +78,20 @@ void TnExecucao::RemoverLinhasVaziasOrigem() {
     if (linhas.size() != antes) {
         AlterarCampo("MemoBackup", &TnTrabalho::MemoBackup, linhas.join(QLatin1Char('\n')));
     }
+}
+
+TnCompactador& TnExecucao::EscolherCompactador() {
+    F7Zip.reset();
+    if (!FTrabalho.CheckBoxUsar7Zip) {
+        FZip->DefinirExclusoes(FTrabalho.MemoExclusao);
+        return *FZip;
+    }
+    const QString programa = FEtapas.Localizar7Zip();
+    if (programa.isEmpty()) {
+        throw TnErro(Texto7ZipNaoEncontrado());
+    }
+    F7Zip = FEtapas.Compactador7Zip(programa, LinhasDoTexto(FTrabalho.MemoExclusao));
+    return *F7Zip;
 }
 
 void TnExecucao::Planejar(TnPlanoBackup& plano, const QStringList& dumps) {
@@ -99,17 +104,8 @@ void TnExecucao::Planejar(TnPlanoBackup& plano, const QStringList& dumps) {
     AlterarCampo("EditMascara", &TnTrabalho::EditMascara, mascara);
     MontarArquivosBackup(plano, LinhasDoTexto(FTrabalho.MemoBackup), carimbo,
                          ExtensaoBackup(FTrabalho.CheckBoxUsar7Zip));
-    FAnteriores->Afastar(plano, FDirDestino);
+    FAnteriores->Afastar(plano, FContexto.FDirDestino);
     RemoverGruposVazios(plano);
-}
-
-void TnExecucao::Compactar(TnPlanoBackup& plano) {
-    FPassword = FTrabalho.EditSenhaZip;
-    if (FTrabalho.CheckBoxUsar7Zip) {
-        FEtapas.Compactar7Zip(*this, plano);
-    } else {
-        FZip->CompactarZip(*this, plano);
-    }
 }
 
 void TnExecucao::ApagarDumps(const QStringList& dumps, const TnPlanoBackup& plano) {
@@ -117,33 +113,34 @@ void TnExecucao::ApagarDumps(const QStringList& dumps, const TnPlanoBackup& plan
     // the only backup of the databases this run made, and they stay.
     bool compactados = !plano.isEmpty() && !plano.first().FileBackup.isEmpty();
     for (const QString& nome : plano.isEmpty() ? QStringList() : plano.first().FileBackup) {
-        compactados = compactados && QFileInfo::exists(FDirDestino + nome);
+        compactados = compactados && QFileInfo::exists(FContexto.FDirDestino + nome);
     }
     for (const QString& dump : dumps) {
         if (compactados) {
             QFile::remove(dump);
         } else if (QFileInfo::exists(dump)) {
-            AdicionarTexto(FErro,
-                           QStringLiteral("Backup do banco mantido em ") + dump +
-                               QStringLiteral(", pois não foi compactado."),
-                           kSeparador);
+            FErro.Adicionar(QStringLiteral("Backup do banco mantido em ") + dump +
+                            QStringLiteral(", pois não foi compactado."));
         }
     }
 }
 
 void TnExecucao::Entregar(const TnPlanoBackup& plano) {
     if (!Cancelado()) {
-        FDestinos->CopiarDestinos(plano, FErro, FHost, &FCancelado);
+        FDestinos->CopiarDestinos(plano, FContexto);
     }
     if (FTrabalho.CheckBoxCopiarServidor && !Cancelado()) {
-        const QString antes = FErro;
-        FEtapas.EnviarFTP(*this, plano);
-        FFtpFalhou = FErro != antes;
+        const QString antes = FErro.Texto();
+        TnConfigFTP config = TnConfigFTP::DoTrabalho(FTrabalho);
+        FEtapas.EnviarFTP(FContexto, config, plano);
+        AlterarCampo("EditDiretorio", &TnTrabalho::EditDiretorio, config.Diretorio);
+        FFtpFalhou = FErro.Texto() != antes;
     }
     if (FTrabalho.CheckBoxEnviarEmail && !Cancelado()) {
-        const QString antes = FErro;
-        FEtapas.EnviarEmail(*this, plano);
-        FEmailFalhou = FErro != antes;
+        const QString antes = FErro.Texto();
+        FEtapas.EnviarEmail(FContexto, TnConfigEmail::DoTrabalho(FTrabalho),
+                            TnCorpoEmail::DoTrabalho(FTrabalho, FDestinos->Linhas()), plano);
+        FEmailFalhou = FErro.Texto() != antes;
     }
 }
 
@@ -157,16 +154,16 @@ void TnExecucao::EncerrarTrabalho(const QString& pastaAnterior) {
 
 bool TnExecucao::RepetirCopias(const TnPlanoBackup& plano) {
     bool repetiu = false;
-    while (!FErro.isEmpty()) {
-        if (!FHost.Pergunta(FErro, QString())) {
+    while (!FErro.Vazio()) {
+        if (!FHost.Pergunta(FErro.Texto(), QString())) {
             break;
         }
         repetiu = true;
-        const QString anterior = FErro;
+        const QString anterior = FErro.Texto();
         // Lines of other kinds (packing, FTP, e-mail) are not retried and
         // leave the report with this answer.
-        FErro.clear();
-        FDestinos->RepetirCopias(anterior, plano, FErro, FHost, nullptr);
+        FErro.Limpar();
+        FDestinos->RepetirCopias(anterior, plano, FContexto);
     }
     return repetiu;
 }
@@ -181,40 +178,39 @@ bool TnExecucao::DeletarLocais(const TnPlanoBackup& plano) {
     // lose it.
     const bool entregas = !Cancelado() && !(FTrabalho.CheckBoxCopiarServidor && FFtpFalhou) &&
                           !(FTrabalho.CheckBoxEnviarEmail && FEmailFalhou);
-    QString mantidos;
+    const QString& dir = FContexto.FDirDestino;
+    TnRelatorioErros mantidos;
     for (const QString& nome : NomesDoPlano(plano)) {
         if (entregas && FDestinos->Entregue(nome)) {
-            QFile::remove(FDirDestino + nome);
-        } else if (QFileInfo::exists(FDirDestino + nome)) {
-            AdicionarTexto(mantidos,
-                           QStringLiteral("Não Deletado: ") + FDirDestino + nome +
-                               QStringLiteral(" (nem todas as cópias e envios deste arquivo foram "
-                                              "feitos)"),
-                           kSeparador);
+            QFile::remove(dir + nome);
+        } else if (QFileInfo::exists(dir + nome)) {
+            mantidos.Adicionar(QStringLiteral("Não Deletado: ") + dir + nome +
+                               QStringLiteral(" (nem todas as cópias e envios deste arquivo "
+                                              "foram feitos)"));
         }
     }
-    if (mantidos.isEmpty()) {
+    if (mantidos.Vazio()) {
         return true;
     }
-    AdicionarTexto(FErro, mantidos, kSeparador);
-    FHost.Mensagem(mantidos);
+    FErro.Adicionar(mantidos.Texto());
+    FHost.Mensagem(mantidos.Texto());
     return false;
 }
 
 TnResultadoExecucao TnExecucao::Executar(const TnTrabalho& trabalho, bool automatico) {
-    // 1-2: a fresh error text, the job as it stands now, the stopwatch.
-    FErro.clear();
-    FLogGBak.clear();
-    FLogCmd.clear();
-    FBackupFileAtual = nullptr;
+    // 1-2: a fresh error report and context, the job as it stands now, the
+    // stopwatch.
+    FErro.Limpar();
+    FCancelamento.Limpar();
+    FContexto.FDirDestino.clear();
+    FContexto.FPassword.clear();
+    FContexto.FModoAutomatico = automatico;
+    FContexto.FLogGBak.clear();
+    F7Zip.reset();
     FFtpFalhou = false;
     FEmailFalhou = false;
-    FCancelado = false;
-    FCancelamentoRegistrado = false;
-    Cancel7Zip = false;
     FTrabalho = trabalho;
     FAnteriores = std::make_unique<TnArquivosAnteriores>();
-    FModoAutomatico = automatico;
     FTrabalhando = true;
     const QString pastaAnterior = QDir::currentPath();
     TnPlanoBackup plano;
@@ -223,24 +219,18 @@ TnResultadoExecucao TnExecucao::Executar(const TnTrabalho& trabalho, bool automa
 
     try {
         NormalizarDestinos();
-        const QStringList dumps = FEtapas.BackupFirebird(*this);
-        if (!Cancelado() && !FTrabalho.MemoLinhaComando.isEmpty()) {
-            FHost.Status(QStringLiteral("Linhas de comando"));
-            ExecutarLinhasComando(
-                LinhasDoTexto(FTrabalho.MemoLinhaComando), &FCancelado,
-                [this](int feitas, int total) { FHost.Progresso(feitas, total); });
-        }
+        const QStringList dumps = FEtapas.BackupFirebird(FContexto, FTrabalho);
+        ExecutarLinhasDoTrabalho();
         RemoverLinhasVaziasOrigem();
-        if (FTrabalho.CheckBoxUsar7Zip && !FEtapas.Localizar7Zip(*this)) {
-            throw TnErro(Texto7ZipNaoEncontrado());
-        }
+        TnCompactador& compactador = EscolherCompactador();
         // A cancelled run plans nothing: planning replaces archives of the
         // same name, which a run that packs nothing must not do.
         if (!Cancelado()) {
             Planejar(plano, dumps);
         }
         if (!Cancelado()) {
-            Compactar(plano);
+            FContexto.FPassword = FTrabalho.EditSenhaZip;
+            compactador.Compactar(plano, FContexto);
         }
         FAnteriores->DescartarSubstituidos();
         ApagarDumps(dumps, plano);
@@ -258,16 +248,17 @@ TnResultadoExecucao TnExecucao::Executar(const TnTrabalho& trabalho, bool automa
     }
     EncerrarTrabalho(pastaAnterior);
 
-    const QString resumo = TextoResumo(KbDoPlano(plano, FDirDestino), TempoDecorrido(cronometro));
+    const QString resumo =
+        TextoResumo(KbDoPlano(plano, FContexto.FDirDestino), TempoDecorrido(cronometro));
     FHost.Status(resumo);
     FEtapas.HibernarAoFinalizar(FTrabalho, FHost);
-    if (Cancelado() && !FCancelamentoRegistrado) {
-        AdicionarTexto(FErro, QStringLiteral("Backup cancelado pelo usuário."), kSeparador);
+    if (Cancelado() && !FErro.CancelamentoRegistrado()) {
+        FErro.Adicionar(QStringLiteral("Backup cancelado pelo usuário."));
     }
-    FErro = FEtapas.LimparErros7Zip(FErro);
-    bool comErros = !FErro.isEmpty();
+    FErro.Substituir(FEtapas.LimparErros7Zip(FErro.Texto()));
+    bool comErros = !FErro.Vazio();
     if (comErros) {
-        FHost.Mensagem(FErro);
+        FHost.Mensagem(FErro.Texto());
     }
     if (RepetirCopias(plano)) {
         // The retry showed its copies on the status line; the run's summary

@@ -4,22 +4,31 @@
 // runs off the window's thread and with no display at all; everything the
 // user is to see or answer goes through its host.
 //
-// The run's fields are those the steps share (error text, first
-// destination, password, the group being packed); the steps are functions
-// that take the run. Only Cancelar and the phase flags may be used from
-// another thread while a run goes on.
+// The run owns its working state: the cancel token, the error report FErro,
+// and the step context every step is handed (host, token, report, the first
+// destination FDirDestino, the password FPassword, the run mode, the gbak
+// log, the notice writer). The steps never see the run. Its order: the
+// dumps, the job's command lines, the plan, the packer the job chose
+// (TnZipBackup, or TnCompactador7Zip with CheckBoxUsar7Zip), the dumps
+// deleted once packed, the copies, FTP, e-mail; then the summary, the
+// hibernation, the error list, the retry of failed copies and the deletion
+// of local archives. Only PodeCancelar, Cancelar and Cancelado may be used
+// from another thread while a run goes on.
 //
-// Per-file failures never end a run: each step appends one line to FErro
-// and the run shows the collected text at its end. Executar raises tn::TnErro
+// Per-file failures never end a run: each step adds one line to FErro and
+// the run shows the collected text at its end. Executar raises tn::TnErro
 // only when the run cannot go on (7-Zip missing, a dump failure of an
 // interactive run); the work of the run is then ended the same way
 // (progress bar hidden, working folder restored) and nothing is deleted. A
 // step that ends the run without any message (TnAbortoSilencioso) makes
 // Executar return Interrompida.
 
-#include "tornivo/core/execucao/TnEtapasExecucao.h"
-#include "tornivo/core/etapa/TnHostExecucao.h"
 #include "tornivo/core/etapa/TBackupFile.h"
+#include "tornivo/core/etapa/TnCancelamento.h"
+#include "tornivo/core/etapa/TnContextoEtapa.h"
+#include "tornivo/core/etapa/TnHostExecucao.h"
+#include "tornivo/core/etapa/TnRelatorioErros.h"
+#include "tornivo/core/execucao/TnEtapasExecucao.h"
 #include "tornivo/core/trabalho/TnTrabalho.h"
 
 #include <QString>
@@ -54,54 +63,33 @@ public:
     // The cancel button's question ("Cancelar Tornivo?") is asked whenever a
     // run is working.
     bool PodeCancelar() const { return FTrabalhando; }
-    // The user confirmed cancelling: the step under way stops as soon as it
-    // can (a running program is ended, the archive being written is removed,
-    // the upload is broken off) and the run skips what is left of its work,
-    // then shows its summary and errors as usual.
+    // The user confirmed cancelling: the run's cancel token is set, so the
+    // step under way stops as soon as it can (a running program is ended,
+    // the archive being written is removed, the upload is broken off) and
+    // the run skips what is left of its work, then shows its summary and
+    // errors as usual. Nothing while no run is working.
     void Cancelar();
-    bool Cancelado() const { return FCancelado; }
-    const std::atomic<bool>* SinalCancelamento() const { return &FCancelado; }
-    // A step that wrote its own line about the cancel says so, so that the
-    // run does not add its general one.
-    void CancelamentoRegistrado() { FCancelamentoRegistrado = true; }
+    bool Cancelado() const { return FCancelamento.Cancelado(); }
 
-    TnHostExecucao& Host() { return FHost; }
+    // The error text of the last run (FErro), as its end left it.
+    const QString& Erro() const { return FErro.Texto(); }
+
+    // The outside steps; a test may replace them between runs.
     TnEtapasExecucao& Etapas() { return FEtapas; }
+    // The ZIP packer lives as long as the run object (the window's), so a
+    // second run reuses its component.
     TnZipBackup& Zip();
-    // The job as this run read it at its start, with the run's own edits.
-    const TnTrabalho& Trabalho() const { return FTrabalho; }
-    // The destination lines after NormalizarDestinos; line 0 is FDirDestino.
-    const QStringList& Destinos() const;
 
+private:
     // Changes a field of the job for the rest of the run and tells the host,
     // which shows it and counts the job as edited.
     void AlterarCampo(const char* campo, QString TnTrabalho::*membro, const QString& valor);
-
-    // Output handler of the dump step (the 7-Zip packer has its own).
-    void LinhaSaidaGbak(const QString& linha);
-    // A notice with the connection of the first database row.
     void GravarAviso(const QString& titulo, const QString& mensagem);
-
-    // Run-wide fields shared with the steps.
-    QString FErro;
-    QString FDirDestino;
-    QString FPassword;
-    QString FLogGBak;
-    QString FLogCmd;
-    QString FFile7Zip;
-    TBackupFile* FBackupFileAtual = nullptr;
-    bool FModoAutomatico = false;
-
-    std::atomic<bool> EmZip{false};
-    std::atomic<bool> EmFTP{false};
-    std::atomic<bool> Em7Zip{false};
-    std::atomic<bool> Cancel7Zip{false};
-
-private:
     void NormalizarDestinos();
+    void ExecutarLinhasDoTrabalho();
     void RemoverLinhasVaziasOrigem();
+    TnCompactador& EscolherCompactador();
     void Planejar(TnPlanoBackup& plano, const QStringList& dumps);
-    void Compactar(TnPlanoBackup& plano);
     void ApagarDumps(const QStringList& dumps, const TnPlanoBackup& plano);
     void Entregar(const TnPlanoBackup& plano);
     void EncerrarTrabalho(const QString& pastaAnterior);
@@ -110,17 +98,18 @@ private:
 
     TnHostExecucao& FHost;
     TnEtapasExecucao FEtapas;
+    TnCancelamento FCancelamento;
+    TnRelatorioErros FErro;
+    TnContextoEtapa FContexto;
     TnTrabalho FTrabalho;
     std::unique_ptr<TnDestinos> FDestinos;
-    // The ZIP component lives as long as the run object (the window's), so a
-    // second run reuses it.
     std::unique_ptr<TnZipBackup> FZip;
+    // The 7-Zip packer of the current run, when the job chose it.
+    std::unique_ptr<TnCompactador> F7Zip;
     std::unique_ptr<TnArquivosAnteriores> FAnteriores;
     bool FFtpFalhou = false;
     bool FEmailFalhou = false;
     std::atomic<bool> FTrabalhando{false};
-    std::atomic<bool> FCancelado{false};
-    bool FCancelamentoRegistrado = false;
 };
 
 } // namespace tn::tornivo

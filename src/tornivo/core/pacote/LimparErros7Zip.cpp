@@ -1,5 +1,7 @@
 #include "tornivo/core/pacote/LimparErros7Zip.h"
 
+#include "tornivo/core/etapa/TnRelatorioErros.h"
+
 #include <QStringList>
 
 namespace tn::tornivo {
@@ -99,7 +101,7 @@ QString LimparErros7Zip(const QString& texto) {
     }
     QString resultado;
     for (const QString& linha : mantidas) {
-        resultado += linha + QStringLiteral("\r\n");
+        resultado += linha + TnRelatorioErros::Separador();
     }
     return Aparar(resultado);
 }

@@ -6,7 +6,6 @@
 #include "shared/arquivo/GravarArquivo.h"
 #include "shared/processo/LocalizarPrograma.h"
 #include "shared/texto/Texto.h"
-#include "tornivo/core/etapa/TnFlagAndamento.h"
 #include "tornivo/core/etapa/TnAbortoSilencioso.h"
 #include "tornivo/core/pacote/LogPacote.h"
 
@@ -18,7 +17,8 @@ namespace tn::tornivo {
 
 namespace {
 
-const QString kFimLinha = QStringLiteral("\r\n");
+// The lists' line end, as 7-Zip's list files are written on every system.
+const QString kFimLinhaLista = QStringLiteral("\r\n");
 const QString kListaInclusao = QStringLiteral("fi.txt");
 const QString kListaExclusao = QStringLiteral("fe.txt");
 const QString kScript = QStringLiteral("7zcomand.sh");
@@ -34,7 +34,7 @@ QString Citar(const QString& texto) {
 QString ComFimDeLinha(const QStringList& linhas) {
     QString texto;
     for (const QString& l : linhas) {
-        texto += l + kFimLinha;
+        texto += l + kFimLinhaLista;
     }
     return texto;
 }
@@ -101,20 +101,21 @@ QString TnCompactador7Zip::TextoListaInclusao(const TBackupFile& grupo) {
     return ComFimDeLinha(linhas);
 }
 
-QString TnCompactador7Zip::TextoScript(const QString& arquivo, bool comExclusoes, bool comSenha,
+QString TnCompactador7Zip::TextoScript(const QString& dirDestino, const QString& arquivo,
+                                       bool comExclusoes, bool comSenha,
                                        const QString& stdbuf) const {
     // Recursion for masks only ("r0"): a folder or file is looked up where it
     // is named, so 7-Zip reports one that is missing instead of searching the
     // whole disk for any entry of that name and packing what it finds.
     // Into a pipe 7-Zip holds its lines back until it ends; line buffering
-    // lets the status line follow it and a cancel be seen at its next line.
+    // lets the status line follow it.
     const QString linhaALinha =
         stdbuf.isEmpty() ? QString() : Citar(stdbuf) + QStringLiteral(" -oL ");
     QString chamada = QStringLiteral("exec ") + linhaALinha + Citar(FFile7Zip) +
                       QStringLiteral(" a ") + Citar(arquivo) + QStringLiteral(" -ir0@") +
-                      Citar(FDirDestino + kListaInclusao);
+                      Citar(dirDestino + kListaInclusao);
     if (comExclusoes) {
-        chamada += QStringLiteral(" -xr@") + Citar(FDirDestino + kListaExclusao);
+        chamada += QStringLiteral(" -xr@") + Citar(dirDestino + kListaExclusao);
     }
     if (comSenha) {
         chamada += QStringLiteral(" -p");
@@ -123,17 +124,7 @@ QString TnCompactador7Zip::TextoScript(const QString& arquivo, bool comExclusoes
            QStringLiteral("\n") + chamada;
 }
 
-void TnCompactador7Zip::LinhaSaida7Zip(const QString& linha, bool& abortar) {
-    AdicionarTexto(FLogCmd, linha, kFimLinha);
-    if (Status) {
-        Status(linha);
-    }
-    if (FlagEm7Zip()) {
-        abortar = FlagCancel7Zip();
-    }
-}
-
-void TnCompactador7Zip::Compactar7Zip(const TnPlanoBackup& plano, QString& FErro) {
+void TnCompactador7Zip::Compactar7Zip(const TnPlanoBackup& plano, TnContextoEtapa& contexto) {
     if (FFile7Zip.isEmpty()) {
         throw TnErro(Texto7ZipNaoEncontrado());
     }
@@ -141,23 +132,26 @@ void TnCompactador7Zip::Compactar7Zip(const TnPlanoBackup& plano, QString& FErro
         // Names that appear while packing are not this packer's to make.
         const qsizetype total = grupo.FileBackup.size();
         for (qsizetype i = 0; i < total; ++i) {
-            CompactarArquivo(grupo, grupo.FileBackup.at(i), FErro);
+            CompactarArquivo(grupo, grupo.FileBackup.at(i), contexto);
         }
     }
 }
 
 void TnCompactador7Zip::CompactarArquivo(const TBackupFile& grupo, const QString& nome,
-                                         QString& FErro) {
-    const QString arquivo = FDirDestino + nome;
-    GravarLista(FDirDestino + kListaInclusao, TextoListaInclusao(grupo));
+                                         TnContextoEtapa& contexto) {
+    const QString sep = TnRelatorioErros::Separador();
+    const QString& dir = contexto.FDirDestino;
+    const QString arquivo = dir + nome;
+    GravarLista(dir + kListaInclusao, TextoListaInclusao(grupo));
     const bool comExclusoes = !Exclusoes.isEmpty();
     if (comExclusoes) {
-        GravarLista(FDirDestino + kListaExclusao, ComFimDeLinha(Exclusoes));
+        GravarLista(dir + kListaExclusao, ComFimDeLinha(Exclusoes));
     }
-    const bool comSenha = !FPassword.isEmpty();
-    const QString script = FDirDestino + kScript;
-    const QString textoScript =
-        TextoScript(arquivo, comExclusoes, comSenha, LocalizarNoPath(QStringLiteral("stdbuf")));
+    const QString& senha = contexto.FPassword;
+    const bool comSenha = !senha.isEmpty();
+    const QString script = dir + kScript;
+    const QString textoScript = TextoScript(dir, arquivo, comExclusoes, comSenha,
+                                            LocalizarNoPath(QStringLiteral("stdbuf")));
     GravarScript(script, textoScript);
     // The password travels on standard input, never in the script.
     qCDebug(LogPacote).noquote() << "7-Zip:" << textoScript.section(QLatin1Char('\n'), -1);
@@ -166,21 +160,22 @@ void TnCompactador7Zip::CompactarArquivo(const TBackupFile& grupo, const QString
     {
         TnRemoverAoSair removerScript(script);
         FLogCmd.clear();
-        FlagCancel7Zip() = false;
-        TnFlagAndamento EmAndamento(&FlagEm7Zip());
 
         TnComando comando;
         comando.programa = QStringLiteral("/bin/sh");
         comando.argumentos = {script};
         if (comSenha) {
-            comando.entrada = ParaAnsi(FPassword + QLatin1Char('\n'));
-            comando.segredos = {FPassword};
+            comando.entrada = ParaAnsi(senha + QLatin1Char('\n'));
+            comando.segredos = {senha};
         }
-        const TnManipuladorLinha manipulador = [this](const QString& linha, bool& abortar) {
-            LinhaSaida7Zip(linha, abortar);
+        const TnManipuladorLinha manipulador = [this, &contexto, &sep](const QString& linha,
+                                                                      bool&) {
+            AdicionarTexto(FLogCmd, linha, sep);
+            contexto.Host().Status(linha);
         };
-        codigo = Executor ? Executor(comando, manipulador, &FlagCancel7Zip())
-                          : ExecutarComando(comando, manipulador, &FlagCancel7Zip());
+        const std::atomic<bool>* cancelar = contexto.Cancelamento().Sinal();
+        codigo = Executor ? Executor(comando, manipulador, cancelar)
+                          : ExecutarComando(comando, manipulador, cancelar);
     }
 
     qCDebug(LogPacote).noquote() << "7-Zip terminou com o código" << codigo << "para" << arquivo;
@@ -192,13 +187,11 @@ void TnCompactador7Zip::CompactarArquivo(const TBackupFile& grupo, const QString
         QFile::remove(arquivo);
     }
     if (codigo != 0) {
-        AdicionarTexto(FErro,
-                       QStringLiteral("Erro ") + QString::number(codigo) +
-                           QStringLiteral(" executando: ") + script + kFimLinha + FLogCmd,
-                       kFimLinha);
+        contexto.Erros().Adicionar(QStringLiteral("Erro ") + QString::number(codigo) +
+                                   QStringLiteral(" executando: ") + script + sep + FLogCmd);
     }
     if (!QFileInfo(arquivo).isFile()) {
-        AdicionarTexto(FErro, QStringLiteral("Arquivo não foi criado: ") + arquivo, kFimLinha);
+        contexto.Erros().Adicionar(QStringLiteral("Arquivo não foi criado: ") + arquivo);
     }
 }
 

@@ -3,9 +3,8 @@
 #include "shared/arquivo/Arquivos.h"
 #include "shared/tempo/TnRelogio.h"
 #include "shared/texto/Texto.h"
-#include "tornivo/core/etapa/TnFlagAndamento.h"
-#include "tornivo/core/execucao/TnExecucao.h"
 #include "tornivo/core/pacote/LogPacote.h"
+#include "tornivo/core/trabalho/TnTrabalho.h"
 #include "zip/TnErroZip.h"
 #include "zip/TnEscritorZip.h"
 
@@ -18,8 +17,6 @@ namespace tn::tornivo {
 
 namespace {
 
-const QString kSeparador = QStringLiteral("\r\n");
-
 std::filesystem::path Caminho(const QString& texto) {
     return std::filesystem::path(QFile::encodeName(texto).toStdString());
 }
@@ -27,8 +24,6 @@ std::filesystem::path Caminho(const QString& texto) {
 QString NomeDoCaminho(const QString& caminho) {
     return caminho.mid(caminho.lastIndexOf(QLatin1Char('/')) + 1);
 }
-
-struct TnCancelamentoZip {};
 
 } // namespace
 
@@ -43,14 +38,14 @@ QString TnZipBackup::TextoExclusao(const QString& memoExclusao) {
     return texto;
 }
 
-void TnZipBackup::ProgressoZip(TnExecucao& execucao, int percentual, bool& abortar) {
-    execucao.Host().Progresso(percentual, 100);
-    if (execucao.Cancelado()) {
+void TnZipBackup::ProgressoZip(TnContextoEtapa& contexto, int percentual, bool& abortar) {
+    contexto.Host().Progresso(percentual, 100);
+    if (contexto.Cancelado()) {
         abortar = true;
     }
 }
 
-void TnZipBackup::ItemProgressoZip(TnExecucao& execucao, const std::string& nomeGuardado,
+void TnZipBackup::ItemProgressoZip(TnContextoEtapa& contexto, const std::string& nomeGuardado,
                                    bool& abortar) {
     // Thousands of small files go by in a second; the window shows the
     // current one a few dozen times a second, which is all an eye can read,
@@ -58,27 +53,26 @@ void TnZipBackup::ItemProgressoZip(TnExecucao& execucao, const std::string& nome
     const qint64 agora = TnRelogio::Ms();
     if (FUltimoItemMs < 0 || agora - FUltimoItemMs >= 40) {
         FUltimoItemMs = agora;
-        execucao.Host().StatusItem(QStringLiteral("Arquivo: ") +
+        contexto.Host().StatusItem(QStringLiteral("Arquivo: ") +
                                    QString::fromStdString(nomeGuardado));
     }
-    if (execucao.Cancelado()) {
+    if (contexto.Cancelado()) {
         abortar = true;
     }
 }
 
-void TnZipBackup::NovoVolumeZip(TnExecucao& execucao, const std::string& nome) {
-    TBackupFile* atual = execucao.FBackupFileAtual;
-    if (atual == nullptr) {
+void TnZipBackup::NovoVolumeZip(const std::string& nome) {
+    if (FBackupFileAtual == nullptr) {
         return;
     }
     const QString arquivo = NomeDoCaminho(QFile::decodeName(QByteArray::fromStdString(nome)));
-    if (!atual->FileBackup.contains(arquivo, Qt::CaseInsensitive)) {
-        atual->FileBackup.append(arquivo);
+    if (!FBackupFileAtual->FileBackup.contains(arquivo, Qt::CaseInsensitive)) {
+        FBackupFileAtual->FileBackup.append(arquivo);
     }
 }
 
-void TnZipBackup::PreencherArquivo(TnExecucao& execucao, const TBackupFile& grupo,
-                                   const QString& nome, const QString& exclusao) {
+bool TnZipBackup::PreencherArquivo(TnContextoEtapa& contexto, const TBackupFile& grupo,
+                                   const QString& nome) {
     zip::TnEscritorZip& zip = *FAbZipperBackup;
     // The working list of the archive: what the searches of its sources
     // found, in order, kept for the whole archive. Each path is handed over
@@ -96,7 +90,7 @@ void TnZipBackup::PreencherArquivo(TnExecucao& execucao, const TBackupFile& grup
         if (!buscas.contains(busca)) {
             buscas.insert(busca);
             QStringList achados;
-            ListarArquivos(item.Dir, mascara, exclusao, true, achados);
+            ListarArquivos(item.Dir, mascara, FExclusao, true, achados);
             for (const QString& p : std::as_const(achados)) {
                 if (!conhecidos.contains(p)) {
                     conhecidos.insert(p);
@@ -107,34 +101,32 @@ void TnZipBackup::PreencherArquivo(TnExecucao& execucao, const TBackupFile& grup
         try {
             zip.DefinirPastaBase(Caminho(item.Dir));
         } catch (const zip::TnErroZip& e) {
-            AdicionarTexto(execucao.FErro,
-                           QStringLiteral("CompactarZip: ") + nome + QStringLiteral(" Dir: ") +
-                               item.Dir + QLatin1Char(' ') + QString::fromUtf8(e.what()),
-                           kSeparador);
+            contexto.Erros().Adicionar(QStringLiteral("CompactarZip: ") + nome +
+                                       QStringLiteral(" Dir: ") + item.Dir + QLatin1Char(' ') +
+                                       QString::fromUtf8(e.what()));
         }
         for (; entregues < lista.size(); ++entregues) {
-            if (execucao.Cancelado()) {
-                throw TnCancelamentoZip();
+            if (contexto.Cancelado()) {
+                return false;
             }
             if (!lista.at(entregues).isEmpty()) {
                 zip.AdicionarArquivo(Caminho(lista.at(entregues)));
             }
         }
     }
+    return true;
 }
 
-void TnZipBackup::CompactarZip(TnExecucao& execucao, TnPlanoBackup& plano) {
-    execucao.Host().Progresso(0, 100);
-    TnFlagAndamento Fase(&execucao.EmZip);
-    const QString exclusao = TextoExclusao(execucao.Trabalho().MemoExclusao);
+void TnZipBackup::CompactarZip(TnPlanoBackup& plano, TnContextoEtapa& contexto) {
+    contexto.Host().Progresso(0, 100);
     if (!FAbZipperBackup) {
         FAbZipperBackup = std::make_unique<zip::TnEscritorZip>();
     }
     zip::TnEscritorZip& zip = *FAbZipperBackup;
     zip.DefinirProgresso(
-        [this, &execucao](int p, bool& abortar) { ProgressoZip(execucao, p, abortar); });
-    zip.DefinirItemProgresso([this, &execucao](const std::string& n, bool& abortar) {
-        ItemProgressoZip(execucao, n, abortar);
+        [this, &contexto](int p, bool& abortar) { ProgressoZip(contexto, p, abortar); });
+    zip.DefinirItemProgresso([this, &contexto](const std::string& n, bool& abortar) {
+        ItemProgressoZip(contexto, n, abortar);
     });
     zip.DefinirLimiteSegmento(FLimite);
     FUltimoItemMs = -1;
@@ -147,45 +139,45 @@ void TnZipBackup::CompactarZip(TnExecucao& execucao, TnPlanoBackup& plano) {
         for (qsizetype k = 0; k < quantos && !cancelado; ++k) {
             const QString nome = grupo.FileBackup.at(k);
             const qsizetype antes = grupo.FileBackup.size();
-            execucao.FBackupFileAtual = &grupo;
+            FBackupFileAtual = &grupo;
             try {
-                if (execucao.Cancelado()) {
-                    throw TnCancelamentoZip();
+                bool completo = !contexto.Cancelado();
+                if (completo) {
+                    zip.DefinirNomeArquivo(Caminho(contexto.FDirDestino + nome));
+                    zip.DefinirSenha(contexto.FPassword.toUtf8().toStdString());
+                    zip.DefinirNovoVolume(
+                        [this](int, std::string& n, bool&) { NovoVolumeZip(n); });
+                    qCDebug(LogPacote).noquote()
+                        << "ZIP: gravando" << contexto.FDirDestino + nome
+                        << (contexto.FPassword.isEmpty() ? "sem senha" : "com senha");
+                    completo = PreencherArquivo(contexto, grupo, nome);
+                    if (completo) {
+                        zip.Gravar();
+                    }
                 }
-                zip.DefinirNomeArquivo(Caminho(execucao.FDirDestino + nome));
-                zip.DefinirSenha(execucao.FPassword.toUtf8().toStdString());
-                zip.DefinirNovoVolume(
-                    [this, &execucao](int, std::string& n, bool&) { NovoVolumeZip(execucao, n); });
-                qCDebug(LogPacote).noquote()
-                    << "ZIP: gravando" << execucao.FDirDestino + nome
-                    << (execucao.FPassword.isEmpty() ? "sem senha" : "com senha");
-                PreencherArquivo(execucao, grupo, nome, exclusao);
-                zip.Gravar();
                 zip.DefinirNovoVolume({});
-                qCDebug(LogPacote).noquote() << "ZIP: gravado" << nome;
+                if (completo) {
+                    qCDebug(LogPacote).noquote() << "ZIP: gravado" << nome;
+                } else {
+                    grupo.FileBackup.remove(antes, grupo.FileBackup.size() - antes);
+                    cancelado = true;
+                    contexto.Erros().Adicionar(QStringLiteral("CompactarZip: ") + nome +
+                                               QStringLiteral(" Compactação cancelada."));
+                }
             } catch (const std::exception& e) {
                 zip.DefinirNovoVolume({});
                 // The writer removed the segments it had made; their names
                 // would only give copies that cannot succeed.
                 grupo.FileBackup.remove(antes, grupo.FileBackup.size() - antes);
-                cancelado = execucao.Cancelado();
-                AdicionarTexto(execucao.FErro,
-                               QStringLiteral("CompactarZip: ") + nome + QLatin1Char(' ') +
-                                   QString::fromUtf8(e.what()),
-                               kSeparador);
-            } catch (const TnCancelamentoZip&) {
-                zip.DefinirNovoVolume({});
-                grupo.FileBackup.remove(antes, grupo.FileBackup.size() - antes);
-                cancelado = true;
-                AdicionarTexto(execucao.FErro,
-                               QStringLiteral("CompactarZip: ") + nome +
-                                   QStringLiteral(" Compactação cancelada."),
-                               kSeparador);
+                cancelado = contexto.Cancelado();
+                contexto.Erros().Adicionar(QStringLiteral("CompactarZip: ") + nome +
+                                           QLatin1Char(' ') + QString::fromUtf8(e.what()));
             }
         }
     }
+    FBackupFileAtual = nullptr;
     if (cancelado) {
-        execucao.CancelamentoRegistrado();
+        contexto.Erros().RegistrarCancelamento();
     }
     zip.Fechar();
 }

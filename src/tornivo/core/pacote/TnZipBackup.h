@@ -1,13 +1,26 @@
 #pragma once
-// The ZIP packing step: every archive name of the plan becomes one ZIP file
-// in the first destination, split into segments above 1 GiB and encrypted
-// with the run's password when there is one. What cannot be packed becomes
-// a line of the run's error text; the step never ends the run.
+// The ZIP packer (TnCompactador): every archive name of the plan becomes one
+// ZIP file in the context's FDirDestino, split into segments above 1 GiB
+// (each segment's name appended to its group) and encrypted with the
+// context's FPassword when there is one.
+//
+// Every source is searched with its mask in its folder and the subfolders,
+// less the job's exclusions; a folder that is missing is a line
+// "CompactarZip: <name> Dir: <folder> <reason>" and the archive is made from
+// the rest. A file that cannot be read, or an archive that cannot be
+// written, fails that archive: "CompactarZip: <name> <reason>", nothing of
+// it is left, and the next archive is made. The cancel token is polled
+// between files and while the writer works: the archive under way is
+// removed, "CompactarZip: <name> Compactação cancelada." is its line (the
+// cancel is registered in the report, so the run adds no line of its own)
+// and no further archive is made. The status line shows "Arquivo: " + the
+// stored name of the file being packed (at most some 25 times a second),
+// the progress bar the percentage of the archive.
 //
 // The component (FAbZipperBackup) is made on first use and kept for the
-// life of this object, which the window keeps for its own life.
+// life of this object, which the run keeps for its own life.
 
-#include "tornivo/core/etapa/TBackupFile.h"
+#include "tornivo/core/pacote/TnCompactador.h"
 
 #include <QString>
 #include <QStringList>
@@ -21,19 +34,23 @@ class TnEscritorZip;
 
 namespace tn::tornivo {
 
-class TnExecucao;
-
-class TnZipBackup {
+class TnZipBackup : public TnCompactador {
 public:
     static constexpr quint64 kLimiteSegmento = quint64{1} << 30;
 
     TnZipBackup();
-    ~TnZipBackup();
+    ~TnZipBackup() override;
     TnZipBackup(const TnZipBackup&) = delete;
     TnZipBackup& operator=(const TnZipBackup&) = delete;
 
-    void CompactarZip(TnExecucao& execucao, TnPlanoBackup& plano);
+    void Compactar(TnPlanoBackup& plano, TnContextoEtapa& contexto) override {
+        CompactarZip(plano, contexto);
+    }
+    void CompactarZip(TnPlanoBackup& plano, TnContextoEtapa& contexto);
 
+    // The job's exclusion memo, one mask per line; kept for the next runs
+    // until it is set again.
+    void DefinirExclusoes(const QString& memoExclusao) { FExclusao = TextoExclusao(memoExclusao); }
     // Tests split at a smaller size than a real run does.
     void DefinirLimiteSegmento(quint64 bytes) { FLimite = bytes; }
 
@@ -42,15 +59,20 @@ public:
     static QString TextoExclusao(const QString& memoExclusao);
 
 private:
-    void ProgressoZip(TnExecucao& execucao, int percentual, bool& abortar);
-    void ItemProgressoZip(TnExecucao& execucao, const std::string& nomeGuardado, bool& abortar);
-    void NovoVolumeZip(TnExecucao& execucao, const std::string& nome);
-    void PreencherArquivo(TnExecucao& execucao, const TBackupFile& grupo, const QString& nome,
-                          const QString& exclusao);
+    void ProgressoZip(TnContextoEtapa& contexto, int percentual, bool& abortar);
+    void ItemProgressoZip(TnContextoEtapa& contexto, const std::string& nomeGuardado,
+                          bool& abortar);
+    void NovoVolumeZip(const std::string& nome);
+    // False when the cancel came before every file was handed over.
+    bool PreencherArquivo(TnContextoEtapa& contexto, const TBackupFile& grupo,
+                          const QString& nome);
 
     std::unique_ptr<zip::TnEscritorZip> FAbZipperBackup;
+    QString FExclusao;
     quint64 FLimite = kLimiteSegmento;
     qint64 FUltimoItemMs = -1;
+    // The group whose archive is being written: its segments join it.
+    TBackupFile* FBackupFileAtual = nullptr;
 };
 
 } // namespace tn::tornivo

@@ -55,9 +55,9 @@ TEST_F(RealGbakDumps, EveryFormOfDatabaseRow) {
         {QStringLiteral("127.0.0.1"), porta, QStringLiteral("tnt_deposito"), s->Usuario(),
          s->Senha()},
     };
-    tn::tornivo::TnParametrosBackupFirebird p = parametros(bases, false);
+    tn::tornivo::TnParametrosBackupFirebird p = parametros(bases);
     p.SenhaAdministrador = s->Senha();
-    const tn::tornivo::TnResultadoBackupFirebird r = tn::tornivo::BackupFirebird(p, FEventos);
+    const tn::tornivo::TnResultadoBackupFirebird r = tn::tornivo::BackupFirebird(p, Contexto(false));
 
     const QString pasta = FDestino + QStringLiteral("Firebird/");
     QString l = loja;

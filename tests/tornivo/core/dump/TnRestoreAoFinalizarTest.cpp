@@ -320,7 +320,7 @@ TEST_F(RestoreAtTheEnd, CancelDuringTheRestoreGivesBackTheDatabase) {
     QFile(FPrograma.Caminho() + QStringLiteral("MirvaneBakcup.pausado")).open(QIODevice::WriteOnly);
     FEventos.aoMostrar = [this](const QString& m) {
         if (m.startsWith(QStringLiteral("Restaurar"))) {
-            FCancelar = true;
+            FCancelamento.Cancelar();
         }
     };
     const quint64 antes = tnt::Inode(base);

@@ -1,6 +1,7 @@
 #include "tornivo/core/entrega/EnviarEmail.h"
 
 #include "tornivo/core/DadosTeste.h"
+#include "tornivo/core/HostTeste.h"
 #include "fixtures/CertificadoTeste.h"
 #include "fixtures/ProcessoServidor.h"
 #include "fixtures/ServidorPython.h"
@@ -18,7 +19,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <functional>
 
 namespace {
 
@@ -155,10 +156,19 @@ protected:
         return QDir(FLocais.Caminho()).entryList(QDir::Files, QDir::Name);
     }
 
+    // One mailing with the context of the fixture; FErro holds the report
+    // before and after it.
     void Enviar(const QStringList& nomes) {
-        tn::tornivo::TnEventosEntrega eventos = FEventos;
-        eventos.Status = [this](const QString& s) { FStatus << s; };
-        tn::tornivo::EnviarEmail(nomes, Destino(), FConfig, FCorpo, FErro, eventos);
+        FCtx.host.AoStatus = [this](const QString& s) { FStatus << s; };
+        FCtx.host.AoProgresso = [this](qint64 n, qint64) {
+            if (FAoProgresso) {
+                FAoProgresso(n);
+            }
+        };
+        FCtx.contexto.FDirDestino = Destino();
+        FCtx.erros.Substituir(FErro);
+        tn::tornivo::EnviarEmail(nomes, FConfig, FCorpo, FCtx.contexto);
+        FErro = FCtx.erros.Texto();
         EXPECT_THAT(FErro.toStdString(), Not(HasSubstr(FServidor.Senha().toStdString())));
         EXPECT_THAT(FStatus.join(QLatin1Char('\n')).toStdString(),
                     Not(HasSubstr(FServidor.Senha().toStdString())));
@@ -168,7 +178,9 @@ protected:
     tnt::PastaTemporaria FLocais;
     tn::tornivo::TnConfigEmail FConfig;
     tn::tornivo::TnCorpoEmail FCorpo;
-    tn::tornivo::TnEventosEntrega FEventos;
+    tnt::ContextoTeste FCtx;
+    // Bytes of the message going out, as the host's progress shows them.
+    std::function<void(qint64)> FAoProgresso;
     QString FErro;
     QStringList FStatus;
 };
@@ -350,11 +362,9 @@ TEST_F(EmailToALocalServer, PortRules) {
 
 TEST_F(EmailToALocalServer, CancelStopsTheMessageAndTheRest) {
     IniciarServidor();
-    std::atomic<bool> cancelar{false};
-    FEventos.Cancelar = &cancelar;
-    FEventos.Progresso = [&](qint64 n) {
+    FAoProgresso = [&](qint64 n) {
         if (n > 1'000'000) {
-            cancelar = true;
+            FCtx.cancelamento.Cancelar();
         }
     };
     Enviar({Arquivo(QStringLiteral("a.zip"), 20'000'000), Arquivo(QStringLiteral("b.zip"), 1000)});

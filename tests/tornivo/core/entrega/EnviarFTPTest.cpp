@@ -1,6 +1,7 @@
 #include "tornivo/core/entrega/EnviarFTP.h"
 
 #include "tornivo/core/DadosTeste.h"
+#include "tornivo/core/HostTeste.h"
 #include "fixtures/CertificadoTeste.h"
 #include "fixtures/ServidorFTP.h"
 #include "fixtures/ServidorPython.h"
@@ -16,7 +17,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <functional>
 
 namespace {
 
@@ -102,19 +103,24 @@ protected:
 
     QString Destino() const { return FLocais.Caminho() + QLatin1Char('/'); }
 
+    // One upload with the context of the fixture; FErro holds the report
+    // before and after it.
     void Enviar(const QStringList& nomes) {
-        tn::tornivo::TnEventosEntrega eventos = FEventos;
-        eventos.Status = [this](const QString& s) {
-            FStatus << s;
-            FEmFTPNoStatus << FEmFTP.load();
+        FCtx.host.AoStatus = [this](const QString& s) { FStatus << s; };
+        FCtx.host.AoProgresso = [this](qint64 n, qint64 maximo) {
+            if (FMaximos.isEmpty() || FMaximos.last() != maximo) {
+                FMaximos << maximo;
+            }
+            if (FAoProgresso) {
+                FAoProgresso(n);
+            } else {
+                FUltimoProgresso = n;
+            }
         };
-        eventos.InicioProgresso = [this](qint64 m) { FMaximos << m; };
-        if (!eventos.Progresso) {
-            eventos.Progresso = [this](qint64 n) { FUltimoProgresso = n; };
-        }
-        eventos.EmAndamento = &FEmFTP;
-        tn::tornivo::EnviarFTP(nomes, Destino(), FConfig, FErro, eventos);
-        EXPECT_FALSE(FEmFTP.load()) << "EmFTP must be cleared when the upload ends";
+        FCtx.contexto.FDirDestino = Destino();
+        FCtx.erros.Substituir(FErro);
+        tn::tornivo::EnviarFTP(nomes, FConfig, FCtx.contexto);
+        FErro = FCtx.erros.Texto();
         EXPECT_THAT(FErro.toStdString(), Not(HasSubstr(FServidor.Senha().toStdString())));
         EXPECT_THAT(FStatus.join(QLatin1Char('\n')).toStdString(),
                     Not(HasSubstr(FServidor.Senha().toStdString())));
@@ -132,13 +138,14 @@ protected:
     tnt::TServidorFTP FServidor;
     tnt::PastaTemporaria FLocais;
     tn::tornivo::TnConfigFTP FConfig;
-    tn::tornivo::TnEventosEntrega FEventos;
+    tnt::ContextoTeste FCtx;
+    // Bytes sent, as the host's progress shows them; empty: FUltimoProgresso.
+    std::function<void(qint64)> FAoProgresso;
     QString FErro;
     QStringList FStatus;
-    QList<bool> FEmFTPNoStatus;
+    // The progress maximum of each upload, as it changes.
     QList<qint64> FMaximos;
     qint64 FUltimoProgresso = -1;
-    std::atomic<bool> FEmFTP{false};
 };
 
 TEST_F(FtpToALocalServer, CreatesNestedFoldersAndSendsInPassiveMode) {
@@ -162,7 +169,6 @@ TEST_F(FtpToALocalServer, CreatesNestedFoldersAndSendsInPassiveMode) {
     EXPECT_EQ(FStatus,
               (QStringList{QStringLiteral("FTP"), QStringLiteral("FTP: ") + Destino() + nomes[0],
                            QStringLiteral("FTP: ") + Destino() + nomes[1]}));
-    EXPECT_EQ(FEmFTPNoStatus, (QList<bool>{false, true, true}));
     EXPECT_EQ(FMaximos, (QList<qint64>{3'000'000, 12'345}));
     EXPECT_EQ(FUltimoProgresso, 12'345);
     EXPECT_EQ(Comandos(QStringLiteral("USER")).size(), 1) << "one session for the whole list";
@@ -228,7 +234,7 @@ TEST_F(FtpToALocalServer, ServerDroppingMidwayReconnectsAndSendsTheRest) {
     const QStringList nomes{Arquivo(QStringLiteral("grande.zip"), 40'000'000, 3),
                             Arquivo(QStringLiteral("depois.zip"), 200'000, 4)};
     bool derrubado = false;
-    FEventos.Progresso = [&](qint64 n) {
+    FAoProgresso = [&](qint64 n) {
         if (!derrubado && n > 5'000'000) {
             derrubado = true;
             ASSERT_TRUE(FServidor.Reiniciar()) << FServidor.Motivo().toStdString();
@@ -252,7 +258,7 @@ TEST_F(FtpToALocalServer, ServerThatDoesNotComeBackEndsWithoutSendingTheRest) {
     const QStringList nomes{Arquivo(QStringLiteral("grande.zip"), 40'000'000, 3),
                             Arquivo(QStringLiteral("depois.zip"), 200'000, 4)};
     bool derrubado = false;
-    FEventos.Progresso = [&](qint64 n) {
+    FAoProgresso = [&](qint64 n) {
         if (!derrubado && n > 5'000'000) {
             derrubado = true;
             FServidor.Parar();
@@ -328,11 +334,9 @@ TEST_F(FtpToALocalServer, FolderThatCannotBeCreatedSendsNothing) {
 
 TEST_F(FtpToALocalServer, CancelStopsAndRemovesThePartialFile) {
     IniciarServidor();
-    std::atomic<bool> cancelar{false};
-    FEventos.Cancelar = &cancelar;
-    FEventos.Progresso = [&](qint64 n) {
+    FAoProgresso = [&](qint64 n) {
         if (n > 2'000'000) {
-            cancelar = true;
+            FCtx.cancelamento.Cancelar();
         }
     };
     Enviar({Arquivo(QStringLiteral("a.zip"), 40'000'000), Arquivo(QStringLiteral("b.zip"), 1000)});

@@ -35,8 +35,8 @@ TEST_F(BadInput, DestinationThatIsAFileGivesTheLineAndKeepsTheFile) {
     TnExecucao run(host, tnt::EtapasTeste());
     EXPECT_EQ(run.Executar(tnt::TrabalhoTeste({dados}, {arquivo}), false),
               TnResultadoExecucao::ComErros);
-    EXPECT_TRUE(run.FErro.startsWith(QStringLiteral("CompactarZip: 2112311530.zip ")))
-        << run.FErro.toStdString();
+    EXPECT_TRUE(run.Erro().startsWith(QStringLiteral("CompactarZip: 2112311530.zip ")))
+        << run.Erro().toStdString();
     EXPECT_EQ(tnt::LerArquivo(arquivo), QByteArray("não é pasta"));
     // The field shows the line as the run took it.
     EXPECT_EQ(host.Campos.value(QStringLiteral("EditDestino")), arquivo + QLatin1Char('/'));
@@ -61,7 +61,7 @@ TEST_F(BadInput, FullFileSystemLosesOnlyTheNewArchive) {
         e.Agora = [] { return tnt::MomentoFixo().addSecs(60); };
         TnExecucao run(h, e);
         run.Executar(t, false);
-        return run.FErro.toStdString();
+        return run.Erro().toStdString();
     });
     EXPECT_TRUE(
         QString::fromStdString(erro).startsWith(QStringLiteral("CompactarZip: 2112311531.zip ")))
@@ -90,7 +90,7 @@ TEST_F(BadInput, TenThousandSourceLines) {
     const QString d1 = pasta.Caminho() + QStringLiteral("/d1/");
     TnExecucao run(host, tnt::EtapasTeste());
     EXPECT_EQ(run.Executar(tnt::TrabalhoTeste(linhas, {d1}), false), TnResultadoExecucao::ComErros);
-    EXPECT_EQ(run.FErro.count(QStringLiteral(" Dir: ")), 5000);
+    EXPECT_EQ(run.Erro().count(QStringLiteral(" Dir: ")), 5000);
     EXPECT_EQ(tnt::NomesNoZip(d1 + QStringLiteral("2112311530.zip")).size(), arquivos);
     EXPECT_TRUE(tnt::ZipIntegro(d1 + QStringLiteral("2112311530.zip")));
 }

@@ -45,7 +45,7 @@ TEST_F(DeliveryInTheRun, FtpPageUploadsTheArchivesAndAFailureKeepsThemLocal) {
     t.EditSenhaServidor = servidor.Senha();
     t.EditDiretorio = QStringLiteral("noite\\diario");
     t.CheckBoxDelLocal = true;
-    ASSERT_EQ(run.Executar(t, false), TnResultadoExecucao::Sucesso) << run.FErro.toStdString();
+    ASSERT_EQ(run.Executar(t, false), TnResultadoExecucao::Sucesso) << run.Erro().toStdString();
     EXPECT_TRUE(tnt::ZipIntegro(servidor.Raiz() + QStringLiteral("/noite/diario/") + kNome));
     // Delivered: the local archive may go.
     EXPECT_FALSE(QFileInfo::exists(destino + kNome));
@@ -54,9 +54,9 @@ TEST_F(DeliveryInTheRun, FtpPageUploadsTheArchivesAndAFailureKeepsThemLocal) {
 
     t.EditSenhaServidor = QStringLiteral("errada");
     ASSERT_EQ(run.Executar(t, false), TnResultadoExecucao::ComErros);
-    EXPECT_TRUE(run.FErro.startsWith(QStringLiteral("FTP: "))) << run.FErro.toStdString();
+    EXPECT_TRUE(run.Erro().startsWith(QStringLiteral("FTP: "))) << run.Erro().toStdString();
     EXPECT_TRUE(tnt::ZipIntegro(destino + kNome));
-    EXPECT_TRUE(run.FErro.contains(QStringLiteral("Não Deletado: ") + destino + kNome));
+    EXPECT_TRUE(run.Erro().contains(QStringLiteral("Não Deletado: ") + destino + kNome));
 }
 
 TEST_F(DeliveryInTheRun, EmailPageMailsTheArchives) {
@@ -68,7 +68,7 @@ TEST_F(DeliveryInTheRun, EmailPageMailsTheArchives) {
     t.EditEmailUsuario = servidor.Usuario();
     t.EditEmailSenha = servidor.Senha();
     t.EditEmails = QStringLiteral("backup@exemplo.com.br;dono@exemplo.com.br");
-    ASSERT_EQ(run.Executar(t, false), TnResultadoExecucao::Sucesso) << run.FErro.toStdString();
+    ASSERT_EQ(run.Executar(t, false), TnResultadoExecucao::Sucesso) << run.Erro().toStdString();
     const QList<tnt::TMensagemRecebida> recebidas = servidor.Mensagens();
     ASSERT_FALSE(recebidas.isEmpty());
     QStringList anexos;

@@ -102,7 +102,7 @@ TEST_F(Execucao, GroupsExclusionsAndAFailedCopyThatTheRetryMakes) {
                            QStringLiteral("Não Copiado: [1]") + alvo + kNomeFotos,
                            QStringLiteral("Não Copiado: [1]") + alvo + kNome}));
     EXPECT_EQ(host.Perguntas, QStringList{host.Mensagens.at(0)});
-    EXPECT_TRUE(run.FErro.isEmpty());
+    EXPECT_TRUE(run.Erro().isEmpty());
     for (const QString& n : {kNomeFotos, kNome}) {
         EXPECT_TRUE(tnt::MesmoArquivo(destino1 + n, alvo + n)) << n.toStdString();
     }
@@ -150,7 +150,7 @@ TEST_F(Execucao, RetryAnsweredNoKeepsTheListAndAsksOnce) {
         QStringLiteral("Não Copiado: [2]") + bloqueio + QStringLiteral("/c/") + kNome;
     EXPECT_EQ(host.Perguntas.at(0), falha);
     EXPECT_EQ(host.Perguntas.at(1), falha);
-    EXPECT_EQ(run.FErro, falha);
+    EXPECT_EQ(run.Erro(), falha);
     EXPECT_TRUE(QFileInfo::exists(destino2 + kNome));
 }
 
@@ -160,7 +160,7 @@ TEST_F(Execucao, RetryOfOtherKindsOfLinesOnlyClearsThem) {
     host.Respostas = {true};
     EXPECT_EQ(run.Executar(t, false), TnResultadoExecucao::ComErros);
     EXPECT_EQ(host.Perguntas.size(), 1);
-    EXPECT_TRUE(run.FErro.isEmpty());
+    EXPECT_TRUE(run.Erro().isEmpty());
 }
 
 TEST_F(Execucao, LocalArchivesAreDeletedOnlyWhenEveryCopyWasMade) {
@@ -181,7 +181,7 @@ TEST_F(Execucao, LocalArchivesAreDeletedOnlyWhenEveryCopyWasMade) {
     EXPECT_EQ(host.Mensagens.at(1), QStringLiteral("Não Deletado: ") + destino1 + kNome +
                                         QStringLiteral(" (nem todas as cópias e envios deste "
                                                        "arquivo foram feitos)"));
-    EXPECT_TRUE(run.FErro.endsWith(host.Mensagens.at(1)));
+    EXPECT_TRUE(run.Erro().endsWith(host.Mensagens.at(1)));
 }
 
 TEST_F(Execucao, SecondRunInTheSameMinuteReplacesTheArchivesEverywhere) {
@@ -210,22 +210,24 @@ TEST_F(Execucao, AFailedOrCancelledSecondRunInTheSameMinuteKeepsTheFirstArchive)
         std::function<void(TnExecucao&, HostTeste&)> estragar;
         bool substitui;
     };
+    // Packing shows on the host: the ZIP writer's percentage, 7-Zip's line
+    // as it starts on the data.
     const auto cancelarAoGravar = [](TnExecucao& e, HostTeste& h) {
         h.AoProgresso = [&e](qint64 posicao, qint64 maximo) {
-            if ((e.EmZip || e.Em7Zip) && maximo == 100 && posicao > 0 && !e.Cancelado()) {
+            if (maximo == 100 && posicao > 0 && !e.Cancelado()) {
                 e.Cancelar();
             }
         };
-        h.AoStatus = [&e](const QString&) {
-            if (e.Em7Zip && !e.Cancelado()) {
+        h.AoStatus = [&e](const QString& linha) {
+            if (linha.startsWith(QStringLiteral("Add new data to archive")) && !e.Cancelado()) {
                 e.Cancelar();
             }
         };
     };
     const auto semArquivo = [](TnExecucao& e, HostTeste&) {
-        e.Etapas().Compactar7Zip = [](TnExecucao& x, TnPlanoBackup&) {
-            x.FErro += QStringLiteral("Erro 2 executando: 7zcomand.sh");
-        };
+        e.Etapas().Compactador7Zip = tnt::Compactador7ZipDe([](TnPlanoBackup&, TnContextoEtapa& x) {
+            x.Erros().Adicionar(QStringLiteral("Erro 2 executando: 7zcomand.sh"));
+        });
     };
     const Caso casos[] = {
         {"ZIP, cancelled while writing", false, cancelarAoGravar, false},
@@ -243,9 +245,8 @@ TEST_F(Execucao, AFailedOrCancelledSecondRunInTheSameMinuteKeepsTheFirstArchive)
         local.Escrever(QStringLiteral("src/grande.bin"), tnt::DadosAleatorios(24 * 1024 * 1024));
         local.Escrever(QStringLiteral("src/velho.txt"), "so na primeira");
         QString dump;
-        e.Etapas().BackupFirebird = [&](TnExecucao& x) {
+        e.Etapas().BackupFirebird = [&](TnContextoEtapa&, const TnTrabalho&) {
             dump = local.Escrever(QStringLiteral("d1/Firebird/base.FBK"), "dump");
-            (void)x;
             return QStringList{dump};
         };
         TnTrabalho t = tnt::TrabalhoTeste({local.Caminho() + QStringLiteral("/src/")}, {d1, d2});
@@ -268,7 +269,7 @@ TEST_F(Execucao, AFailedOrCancelledSecondRunInTheSameMinuteKeepsTheFirstArchive)
             std::count_if(dentro.begin(), dentro.end(),
                           [](const QString& l) { return l.endsWith(QStringLiteral("novo.txt")); });
         if (c.substitui) {
-            EXPECT_EQ(r, TnResultadoExecucao::Sucesso) << c.nome << e.FErro.toStdString();
+            EXPECT_EQ(r, TnResultadoExecucao::Sucesso) << c.nome << e.Erro().toStdString();
             EXPECT_EQ(novos, 1) << c.nome;
             EXPECT_FALSE(std::any_of(dentro.begin(), dentro.end(), [](const QString& l) {
                 return l.endsWith(QStringLiteral("velho.txt"));
@@ -277,14 +278,14 @@ TEST_F(Execucao, AFailedOrCancelledSecondRunInTheSameMinuteKeepsTheFirstArchive)
             EXPECT_FALSE(QFileInfo::exists(dump)) << c.nome;
         } else {
             EXPECT_EQ(r, TnResultadoExecucao::ComErros) << c.nome;
-            EXPECT_EQ(tnt::LerArquivo(d1 + nome), primeiro) << c.nome << e.FErro.toStdString();
+            EXPECT_EQ(tnt::LerArquivo(d1 + nome), primeiro) << c.nome << e.Erro().toStdString();
             EXPECT_EQ(tnt::LerArquivo(d2 + nome), primeiro) << c.nome;
             EXPECT_TRUE(QFileInfo::exists(dump)) << c.nome;
             // A stop by the user reads as one, not as a fault of the packer.
-            EXPECT_EQ(e.FErro.contains(QStringLiteral("Backup cancelado pelo usuário.")) ||
-                          e.FErro.contains(QStringLiteral("Compactação cancelada.")),
+            EXPECT_EQ(e.Erro().contains(QStringLiteral("Backup cancelado pelo usuário.")) ||
+                          e.Erro().contains(QStringLiteral("Compactação cancelada.")),
                       e.Cancelado())
-                << c.nome << e.FErro.toStdString();
+                << c.nome << e.Erro().toStdString();
         }
         // The packer's own lists may stay; no other archive does.
         EXPECT_EQ(QDir(d1).entryList({QStringLiteral("2112311530*")}, QDir::Files),
@@ -302,9 +303,9 @@ TEST_F(Execucao, EmptyDestinationLineBecomesTheRootAndAnEmptyListHasNoDestinatio
 
 TEST_F(Execucao, DumpsGoIntoTheFirstArchiveAndLeaveOnlyWhenItWasMade) {
     QString dump;
-    run.Etapas().BackupFirebird = [&](TnExecucao& e) {
-        QDir().mkpath(e.FDirDestino + QStringLiteral("Firebird"));
-        dump = e.FDirDestino + QStringLiteral("Firebird/srv_3050_base.FBK");
+    run.Etapas().BackupFirebird = [&](TnContextoEtapa& c, const TnTrabalho&) {
+        QDir().mkpath(c.FDirDestino + QStringLiteral("Firebird"));
+        dump = c.FDirDestino + QStringLiteral("Firebird/srv_3050_base.FBK");
         QFile f(dump);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(QByteArray(5000, 'd'));
@@ -322,23 +323,23 @@ TEST_F(Execucao, DumpsGoIntoTheFirstArchiveAndLeaveOnlyWhenItWasMade) {
     t.EditMascara = QStringLiteral("'falta/'YYMM");
     EXPECT_EQ(run.Executar(t, false), TnResultadoExecucao::ComErros);
     EXPECT_TRUE(QFileInfo::exists(dump));
-    EXPECT_TRUE(run.FErro.contains(QStringLiteral("CompactarZip: falta/2112_base.zip ")))
-        << run.FErro.toStdString();
-    EXPECT_TRUE(run.FErro.contains(QStringLiteral("Backup do banco mantido em ") + dump))
-        << run.FErro.toStdString();
+    EXPECT_TRUE(run.Erro().contains(QStringLiteral("CompactarZip: falta/2112_base.zip ")))
+        << run.Erro().toStdString();
+    EXPECT_TRUE(run.Erro().contains(QStringLiteral("Backup do banco mantido em ") + dump))
+        << run.Erro().toStdString();
 }
 
 TEST_F(Execucao, AnErrorEndsTheWorkAndShowsNothingElse) {
     QString dump;
-    run.Etapas().BackupFirebird = [&](TnExecucao& e) {
+    run.Etapas().BackupFirebird = [&](TnContextoEtapa& c, const TnTrabalho&) {
         dump = pasta.Escrever(QStringLiteral("destino1/Firebird/x.FBK"), "dump");
-        e.Host().Progresso(1, 2);
+        c.Host().Progresso(1, 2);
         return QStringList{dump};
     };
     TnTrabalho t = tnt::TrabalhoTeste({origem + QStringLiteral("/docs/")}, {destino1, destino2});
     t.CheckBoxUsar7Zip = true;
     t.CheckBoxDelLocal = true;
-    run.Etapas().Localizar7Zip = [](TnExecucao&) { return false; };
+    run.Etapas().Localizar7Zip = [] { return QString(); };
     const QString pastaAntes = QDir::currentPath();
     try {
         run.Executar(t, false);
@@ -357,8 +358,9 @@ TEST_F(Execucao, AnErrorEndsTheWorkAndShowsNothingElse) {
     EXPECT_FALSE(run.PodeCancelar());
 
     // The 7-Zip step that ends the run without a message.
-    run.Etapas().Localizar7Zip = [](TnExecucao&) { return true; };
-    run.Etapas().Compactar7Zip = [](TnExecucao&, TnPlanoBackup&) { throw TnAbortoSilencioso(); };
+    run.Etapas().Localizar7Zip = [] { return QStringLiteral("/usr/bin/7zz"); };
+    run.Etapas().Compactador7Zip = tnt::Compactador7ZipDe(
+        [](TnPlanoBackup&, TnContextoEtapa&) { throw TnAbortoSilencioso(); });
     host.Estados.clear();
     EXPECT_EQ(run.Executar(t, false), TnResultadoExecucao::Interrompida);
     EXPECT_TRUE(host.Mensagens.isEmpty());
@@ -382,8 +384,8 @@ TEST_F(Execucao, WithSevenZipTheSamePlanBecomes7zArchivesInEveryDestination) {
         }
     }
     // The missing source is 7-Zip's own report; the progress lines are gone.
-    EXPECT_TRUE(run.FErro.startsWith(QStringLiteral("Erro "))) << run.FErro.toStdString();
-    EXPECT_FALSE(run.FErro.contains(QStringLiteral("Compressing"))) << run.FErro.toStdString();
+    EXPECT_TRUE(run.Erro().startsWith(QStringLiteral("Erro "))) << run.Erro().toStdString();
+    EXPECT_FALSE(run.Erro().contains(QStringLiteral("Compressing"))) << run.Erro().toStdString();
 }
 
 TEST_F(Execucao, ARealDatabaseIsDumpedPackedFirstAndRestorableFromTheArchive) {
@@ -401,7 +403,7 @@ TEST_F(Execucao, ARealDatabaseIsDumpedPackedFirstAndRestorableFromTheArchive) {
     t.Bases.append(tnt::BaseLocal(banco));
     TnExecucao padrao(host);
     ASSERT_EQ(padrao.Executar(t, false), TnResultadoExecucao::Sucesso)
-        << padrao.FErro.toStdString();
+        << padrao.Erro().toStdString();
 
     // The dump left the destination; it lives on in the first archive, in
     // both destinations, beside its log.

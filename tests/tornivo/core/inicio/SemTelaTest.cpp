@@ -153,8 +153,6 @@ TEST(SemTela, CancelMeansNothingWhenNoRunIsWorking) {
     Registro r;
     TnExecucao e(r.host);
     EXPECT_FALSE(e.PodeCancelar());
-    e.Em7Zip = true;
     e.Cancelar();
     EXPECT_FALSE(e.Cancelado());
-    EXPECT_FALSE(e.Cancel7Zip);
 }

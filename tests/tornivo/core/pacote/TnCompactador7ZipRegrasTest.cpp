@@ -2,6 +2,7 @@
 // script, where 7-Zip is looked for, the exit codes that are not 7-Zip's.
 #include "tornivo/core/pacote/Apoio7Zip.h"
 #include "fixtures/TestEnv.h"
+#include "tornivo/core/HostTeste.h"
 #include "shared/programa/TnErro.h"
 #include "tornivo/core/etapa/TnAbortoSilencioso.h"
 #include "tornivo/core/pacote/TnCompactador7Zip.h"
@@ -32,8 +33,8 @@ class TextoScript7Zip : public ::testing::TestWithParam<TCasoScript> {};
 TEST_P(TextoScript7Zip, LinesOfTheScript) {
     TnCompactador7Zip z;
     z.FFile7Zip = QStringLiteral("/usr/bin/7zz");
-    z.FDirDestino = GetParam().destino;
-    EXPECT_EQ(z.TextoScript(z.FDirDestino + QStringLiteral("X.7z"), GetParam().exclusoes,
+    const QString& destino = GetParam().destino;
+    EXPECT_EQ(z.TextoScript(destino, destino + QStringLiteral("X.7z"), GetParam().exclusoes,
                             GetParam().senha, GetParam().stdbuf),
               GetParam().esperado);
 }
@@ -108,15 +109,16 @@ TEST(Localizar7Zip, OrderOfTheNames) {
 TEST(Localizar7Zip, MissingStopsBeforeWritingAnything) {
     tnt::PastaTemporaria destino;
     TnCompactador7Zip z;
-    z.FDirDestino = destino.Caminho() + QStringLiteral("/");
+    tnt::ContextoTeste ctx;
+    ctx.contexto.FDirDestino = destino.Caminho() + QStringLiteral("/");
     {
         PathFalso p({QStringLiteral("7zip-nao")});
         EXPECT_FALSE(z.Localizar7Zip());
     }
     EXPECT_EQ(z.FFile7Zip, QString());
-    QString erro;
     try {
-        z.Compactar7Zip({Grupo({QStringLiteral("/etc/hostname")}, QStringLiteral("x.7z"))}, erro);
+        z.Compactar7Zip({Grupo({QStringLiteral("/etc/hostname")}, QStringLiteral("x.7z"))},
+                        ctx.contexto);
         FAIL() << "packed without 7-Zip";
     } catch (const TnAbortoSilencioso&) {
         FAIL() << "a missing 7-Zip must be shown";
@@ -132,23 +134,24 @@ class SevenZipWithAStandInRunner : public ::testing::Test {
 protected:
     void SetUp() override {
         z.FFile7Zip = QStringLiteral("/usr/bin/7zz");
-        z.FDirDestino = destino.Caminho() + QStringLiteral("/");
-        z.Em7Zip = &em7Zip;
-        z.Cancel7Zip = &cancel7Zip;
+        ctx.contexto.FDirDestino = destino.Caminho() + QStringLiteral("/");
+        ctx.erros.Adicionar(QStringLiteral("FTP: antes"));
     }
-    QString Arquivo(const QString& nome) const { return z.FDirDestino + nome; }
+    QString Arquivo(const QString& nome) const { return ctx.contexto.FDirDestino + nome; }
+    void Compactar(const TnPlanoBackup& plano) {
+        z.Compactar7Zip(plano, ctx.contexto);
+        erro = ctx.erros.Texto();
+    }
     void Compactar() {
-        z.Compactar7Zip(
+        Compactar(
             {Grupo({QStringLiteral("/a/"), QStringLiteral("/b/c.txt")}, QStringLiteral("g1.7z")),
-             Grupo({QStringLiteral("/d/")}, QStringLiteral("g2.7z"))},
-            erro);
+             Grupo({QStringLiteral("/d/")}, QStringLiteral("g2.7z"))});
     }
 
     tnt::PastaTemporaria destino;
     TnCompactador7Zip z;
-    std::atomic<bool> em7Zip{false};
-    std::atomic<bool> cancel7Zip{true};
-    QString erro = QStringLiteral("FTP: antes");
+    tnt::ContextoTeste ctx;
+    QString erro;
     QStringList chamadas;
 };
 
@@ -158,9 +161,8 @@ TEST_F(SevenZipWithAStandInRunner, CallsTheShellWithTheScriptWhileRunning) {
         EXPECT_EQ(c.programa, QStringLiteral("/bin/sh"));
         EXPECT_EQ(c.argumentos, QStringList{Arquivo(QStringLiteral("7zcomand.sh"))});
         EXPECT_TRUE(c.entrada.isEmpty());
-        EXPECT_TRUE(em7Zip.load());
-        EXPECT_FALSE(cancel7Zip.load());
-        EXPECT_EQ(can, &cancel7Zip);
+        // The runner polls the run's own cancel token.
+        EXPECT_EQ(can, ctx.cancelamento.Sinal());
         EXPECT_TRUE(QFileInfo::exists(c.argumentos.value(0)));
         chamadas << QString::fromUtf8(tnt::LerArquivo(Arquivo(QStringLiteral("fi.txt"))));
         bool abortar = false;
@@ -178,30 +180,37 @@ TEST_F(SevenZipWithAStandInRunner, CallsTheShellWithTheScriptWhileRunning) {
               QStringList({QStringLiteral("a/\r\nb/c.txt\r\n"), QStringLiteral("d/\r\n")}));
     // An empty output line is kept as an empty line.
     EXPECT_EQ(z.FLogCmd, QStringLiteral("linha 1\r\n\r\nlinha 3"));
-    EXPECT_FALSE(em7Zip.load());
+    // Each line, the empty one too, went to the status line.
+    EXPECT_EQ(ctx.host.Estados, (QStringList{QStringLiteral("linha 1"), QString(),
+                                             QStringLiteral("linha 3"), QStringLiteral("linha 1"),
+                                             QString(), QStringLiteral("linha 3")}));
     EXPECT_FALSE(QFileInfo::exists(Arquivo(QStringLiteral("7zcomand.sh"))));
     EXPECT_FALSE(QFileInfo::exists(Arquivo(QStringLiteral("fe.txt"))));
 }
 
-TEST_F(SevenZipWithAStandInRunner, CancelOnTheNextLine) {
-    z.Executor = [&](const TnComando&, const TnManipuladorLinha& m, const std::atomic<bool>*) {
+TEST_F(SevenZipWithAStandInRunner, CancelThroughTheTokenTheRunnerIsGiven) {
+    z.Executor = [&](const TnComando&, const TnManipuladorLinha& m,
+                     const std::atomic<bool>* can) {
         bool abortar = false;
         m(QStringLiteral("antes"), abortar);
-        EXPECT_FALSE(abortar);
-        cancel7Zip = true;
+        // The user cancels while 7-Zip works: a runner sees it on the token
+        // it was given, ends the program and says so.
+        ctx.cancelamento.Cancelar();
+        EXPECT_TRUE(can->load());
         m(QStringLiteral("depois"), abortar);
-        EXPECT_TRUE(abortar);
         // What 7-Zip had written when it was stopped is no archive.
         QFile parcial(Arquivo(QStringLiteral("g1.7z")));
         EXPECT_TRUE(parcial.open(QIODevice::WriteOnly));
         return TnCodigoCancelado;
     };
-    z.Compactar7Zip({Grupo({QStringLiteral("/a/")}, QStringLiteral("g1.7z"))}, erro);
+    Compactar({Grupo({QStringLiteral("/a/")}, QStringLiteral("g1.7z"))});
     EXPECT_EQ(erro, QStringLiteral("FTP: antes\r\nErro 1223 executando: ") +
                         Arquivo(QStringLiteral("7zcomand.sh")) +
                         QStringLiteral("\r\nantes\r\ndepois\r\nArquivo não foi criado: ") +
                         Arquivo(QStringLiteral("g1.7z")));
     EXPECT_FALSE(QFileInfo::exists(Arquivo(QStringLiteral("g1.7z"))));
+    // The run, not the packer, closes the report with the cancel's line.
+    EXPECT_FALSE(ctx.erros.CancelamentoRegistrado());
 }
 
 TEST_F(SevenZipWithAStandInRunner, Code259EndsSilently) {
@@ -212,8 +221,7 @@ TEST_F(SevenZipWithAStandInRunner, Code259EndsSilently) {
     };
     EXPECT_THROW(Compactar(), TnAbortoSilencioso);
     EXPECT_EQ(vezes, 1);
-    EXPECT_EQ(erro, QStringLiteral("FTP: antes"));
-    EXPECT_FALSE(em7Zip.load());
+    EXPECT_EQ(ctx.erros.Texto(), QStringLiteral("FTP: antes"));
     EXPECT_FALSE(QFileInfo::exists(Arquivo(QStringLiteral("7zcomand.sh"))));
 }
 
@@ -235,16 +243,17 @@ TEST(Compactar7Zip, TargetThatCannotBeCreatedEndsTheRun) {
     tnt::PastaTemporaria pasta;
     const QString arquivo = pasta.Escrever(QStringLiteral("ocupado"), "x");
     TnCompactador7Zip z;
+    tnt::ContextoTeste ctx;
     z.FFile7Zip = QStringLiteral("/usr/bin/7zz");
-    z.FDirDestino = arquivo + QStringLiteral("/bk/");
+    ctx.contexto.FDirDestino = arquivo + QStringLiteral("/bk/");
     int vezes = 0;
     z.Executor = [&](const TnComando&, const TnManipuladorLinha&, const std::atomic<bool>*) {
         ++vezes;
         return 0;
     };
-    QString erro;
-    EXPECT_THROW(z.Compactar7Zip({Grupo({QStringLiteral("/a/")}, QStringLiteral("x.7z"))}, erro),
-                 TnErro);
+    EXPECT_THROW(
+        z.Compactar7Zip({Grupo({QStringLiteral("/a/")}, QStringLiteral("x.7z"))}, ctx.contexto),
+        TnErro);
     EXPECT_EQ(vezes, 0);
 }
 

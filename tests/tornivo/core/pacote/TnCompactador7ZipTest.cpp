@@ -4,6 +4,7 @@
 
 #include "tornivo/core/pacote/Apoio7Zip.h"
 #include "tornivo/core/DadosTeste.h"
+#include "tornivo/core/HostTeste.h"
 #include "fixtures/TestEnv.h"
 #include "fixtures/TnCapturaLog.h"
 #include "shared/texto/CodePage.h"
@@ -31,10 +32,7 @@ protected:
         TN_REQUIRE(z.Localizar7Zip(), "7-Zip (7zz) is not installed");
         raiz = pasta.Caminho();
         rel = raiz.mid(1);
-        z.FDirDestino = raiz + QStringLiteral("/Backup/");
-        z.Em7Zip = &em7Zip;
-        z.Cancel7Zip = &cancel7Zip;
-        z.Status = [this](const QString& l) { status.append(l); };
+        ctx.contexto.FDirDestino = raiz + QStringLiteral("/Backup/");
         dump = pasta.Escrever(QStringLiteral("Backup/Firebird/BASE.FBK"), "dump da base");
         pasta.Escrever(QStringLiteral("Usuario/docs/a.txt"), "a");
         pasta.Escrever(QStringLiteral("Usuario/docs/b.tmp"), "b");
@@ -53,22 +51,24 @@ protected:
                       QStringLiteral("2112311530_fotos.7z"))};
     }
 
-    QString Arquivo(const QString& nome) const { return z.FDirDestino + nome; }
+    QString Arquivo(const QString& nome) const { return ctx.contexto.FDirDestino + nome; }
+    void Compactar(const TnPlanoBackup& plano) {
+        z.Compactar7Zip(plano, ctx.contexto);
+        erro = ctx.erros.Texto();
+    }
 
     tnt::PastaTemporaria pasta;
     QString raiz;
     QString rel; // the folder as 7-Zip stores it, from "/"
     QString dump;
     TnCompactador7Zip z;
-    std::atomic<bool> em7Zip{false};
-    std::atomic<bool> cancel7Zip{false};
-    QStringList status;
+    tnt::ContextoTeste ctx;
     QString erro;
 };
 
 TEST_F(SevenZipForReal, TwoGroupsWithExclusionsWithoutPassword) {
     z.Exclusoes = {QStringLiteral("*.tmp")};
-    z.Compactar7Zip(PlanoDoisGrupos(), erro);
+    Compactar(PlanoDoisGrupos());
 
     EXPECT_EQ(erro, QString());
     EXPECT_EQ(ArquivosGuardados(z.FFile7Zip, Arquivo(QStringLiteral("2112311530.7z"))),
@@ -89,15 +89,15 @@ TEST_F(SevenZipForReal, TwoGroupsWithExclusionsWithoutPassword) {
     EXPECT_EQ(tnt::LerArquivo(Arquivo(QStringLiteral("fe.txt"))), QByteArray("*.tmp\r\n"));
     EXPECT_FALSE(QFileInfo::exists(Arquivo(QStringLiteral("7zcomand.sh"))));
 
-    EXPECT_FALSE(em7Zip.load());
     EXPECT_TRUE(z.FLogCmd.contains(QStringLiteral("Everything is Ok")));
     EXPECT_TRUE(z.FLogCmd.contains(QStringLiteral("\r\n")));
-    EXPECT_TRUE(status.contains(QStringLiteral("Everything is Ok")));
+    // Every line of 7-Zip is on the host's status line.
+    EXPECT_TRUE(ctx.host.Estados.contains(QStringLiteral("Everything is Ok")));
 }
 
 TEST_F(SevenZipForReal, PasswordOnlyThroughStandardInput) {
     const QString senha = QStringLiteral("s3gr€do 'x\" $HOME");
-    z.FPassword = senha;
+    ctx.contexto.FPassword = senha;
     z.Exclusoes = {QStringLiteral("*.tmp")};
     QStringList vistos;
     z.Executor = [&](const TnComando& c, const TnManipuladorLinha& m,
@@ -111,7 +111,7 @@ TEST_F(SevenZipForReal, PasswordOnlyThroughStandardInput) {
         return ExecutarComando(c, m, cancelar);
     };
     tnt::TnCapturaLog log(QStringLiteral("tornivo.pacote.debug=true\nshared.processo.debug=true"));
-    z.Compactar7Zip(PlanoDoisGrupos(), erro);
+    Compactar(PlanoDoisGrupos());
 
     EXPECT_EQ(erro, QString());
     vistos << log.Linhas();
@@ -130,10 +130,10 @@ TEST_F(SevenZipForReal, PasswordOnlyThroughStandardInput) {
 
 TEST_F(SevenZipForReal, MissingSourceBringsThe7ZipReport) {
     const QString sumiu = raiz + QStringLiteral("/Sumiu/");
-    z.Compactar7Zip({Grupo({dump, sumiu}, QStringLiteral("2112311530.7z"))}, erro);
+    Compactar({Grupo({dump, sumiu}, QStringLiteral("2112311530.7z"))});
 
     const QString inicio =
-        QStringLiteral("Erro 1 executando: ") + z.FDirDestino + QStringLiteral("7zcomand.sh\r\n");
+        QStringLiteral("Erro 1 executando: ") + Arquivo(QStringLiteral("7zcomand.sh\r\n"));
     ASSERT_TRUE(erro.startsWith(inicio)) << erro.toStdString();
     EXPECT_EQ(erro.mid(inicio.size()), z.FLogCmd);
     // What 7-Zip packed is there; only the missing source is reported.
@@ -150,9 +150,8 @@ TEST_F(SevenZipForReal, MissingSourceBringsThe7ZipReport) {
 
 TEST_F(SevenZipForReal, ArchiveNotMadeWhenItsPathIsAFolder) {
     QDir().mkpath(Arquivo(QStringLiteral("2112311530.7z")));
-    z.Compactar7Zip({Grupo({dump}, QStringLiteral("2112311530.7z")),
-                     Grupo({raiz + QStringLiteral("/Fotos/")}, QStringLiteral("2112311530_b.7z"))},
-                    erro);
+    Compactar({Grupo({dump}, QStringLiteral("2112311530.7z")),
+               Grupo({raiz + QStringLiteral("/Fotos/")}, QStringLiteral("2112311530_b.7z"))});
 
     const QStringList linhas = erro.split(QStringLiteral("\r\n"));
     EXPECT_TRUE(linhas.first().startsWith(QStringLiteral("Erro 2 executando: ")));
@@ -174,8 +173,7 @@ TEST_F(SevenZipForReal, OldListsAndScriptDoNotCount) {
     for (const QString& f : {antigo, Arquivo(QStringLiteral("fi.txt"))}) {
         QFile::setPermissions(f, QFile::ReadOwner | QFile::ReadGroup);
     }
-    z.Compactar7Zip({Grupo({raiz + QStringLiteral("/Usuario/docs/")}, QStringLiteral("x.7z"))},
-                    erro);
+    Compactar({Grupo({raiz + QStringLiteral("/Usuario/docs/")}, QStringLiteral("x.7z"))});
 
     EXPECT_EQ(erro, QString());
     EXPECT_EQ(ArquivosGuardados(z.FFile7Zip, Arquivo(QStringLiteral("x.7z"))),
@@ -201,43 +199,48 @@ bool ProcessoVivoCom(const QString& texto) {
     return false;
 }
 
-TEST_F(SevenZipForReal, CancelStopsTheBigArchiveAndMakesTheNext) {
+TEST_F(SevenZipForReal, CancelStopsTheBigArchiveAndTheOnesAfterIt) {
     // Random bytes keep 7-Zip busy for many seconds, printing nothing.
     pasta.Escrever(QStringLiteral("Grande/base.bin"), tnt::DadosAleatorios(96 << 20));
     const TnPlanoBackup plano{Grupo({raiz + QStringLiteral("/Grande/")}, QStringLiteral("g.7z")),
                               Grupo({raiz + QStringLiteral("/Fotos/")}, QStringLiteral("p.7z"))};
     const QString grande = Arquivo(QStringLiteral("g.7z"));
+    const QString script = Arquivo(QStringLiteral("7zcomand.sh"));
     std::atomic<bool> terminou{false};
     std::atomic<bool> compactando{false};
     // 7-Zip's lines come as it prints them, so the status line tells when
     // it has begun the long part.
-    z.Status = [&](const QString& l) {
+    ctx.host.AoStatus = [&](const QString& l) {
         if (l.startsWith(QStringLiteral("Add new data to archive"))) {
             compactando = true;
         }
     };
     std::thread execucao([&] {
-        z.Compactar7Zip(plano, erro);
+        Compactar(plano);
         terminou = true;
     });
     while (!compactando.load() && !terminou.load()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    EXPECT_TRUE(em7Zip.load());
-    cancel7Zip = true;
+    EXPECT_FALSE(terminou.load());
+    ctx.cancelamento.Cancelar();
     execucao.join();
 
     EXPECT_FALSE(ProcessoVivoCom(grande));
     const QStringList linhas = erro.split(QStringLiteral("\r\n"));
-    EXPECT_EQ(linhas.first(), QStringLiteral("Erro 1223 executando: ") + z.FDirDestino +
-                                  QStringLiteral("7zcomand.sh"));
-    EXPECT_EQ(linhas.last(), QStringLiteral("Arquivo não foi criado: ") + grande);
+    EXPECT_EQ(linhas.first(), QStringLiteral("Erro 1223 executando: ") + script);
+    EXPECT_TRUE(linhas.contains(QStringLiteral("Arquivo não foi criado: ") + grande))
+        << erro.toStdString();
     EXPECT_FALSE(QFileInfo::exists(grande));
-    // The cancel belonged to the big archive only.
-    EXPECT_FALSE(cancel7Zip.load());
-    EXPECT_FALSE(em7Zip.load());
-    EXPECT_EQ(TestarArquivo(z.FFile7Zip, Arquivo(QStringLiteral("p.7z")), QString()), 0);
-    EXPECT_FALSE(QFileInfo::exists(Arquivo(QStringLiteral("7zcomand.sh"))));
+    // The token stays set: the next archive's 7-Zip is ended at once, with
+    // the same two lines.
+    EXPECT_EQ(erro.count(QStringLiteral("Erro 1223 executando: ") + script), 2)
+        << erro.toStdString();
+    EXPECT_EQ(linhas.last(), QStringLiteral("Arquivo não foi criado: ") +
+                                 Arquivo(QStringLiteral("p.7z")));
+    EXPECT_FALSE(QFileInfo::exists(Arquivo(QStringLiteral("p.7z"))));
+    EXPECT_FALSE(QFileInfo::exists(script));
+    EXPECT_FALSE(ctx.erros.CancelamentoRegistrado());
 }
 
 } // namespace

@@ -40,7 +40,7 @@ TEST_F(ZipPacker, SplitArchiveNamesEverySegmentSoCopiesAndSummaryTakeThemAll) {
     run.Zip().DefinirLimiteSegmento(tn::zip::TnEscritorZip::kLimiteMinimo);
     const TnTrabalho t =
         tnt::TrabalhoTeste({pasta.Caminho() + QStringLiteral("/dados/")}, {destino1, destino2});
-    ASSERT_EQ(run.Executar(t, false), TnResultadoExecucao::Sucesso) << run.FErro.toStdString();
+    ASSERT_EQ(run.Executar(t, false), TnResultadoExecucao::Sucesso) << run.Erro().toStdString();
 
     const QStringList feitos = tnt::ArquivosDa(destino1);
     ASSERT_GE(feitos.size(), 5) << feitos.join(' ').toStdString();
@@ -118,19 +118,18 @@ TEST_F(ZipPacker, CancelWhileWritingRemovesTheArchiveAndSkipsTheRest) {
                            {destino1, destino2});
     // The user confirms the cancel once the writing is under way.
     host.AoProgresso = [&](qint64 posicao, qint64 maximo) {
-        if (run.EmZip && maximo == 100 && posicao > 0 && !run.Cancelado()) {
+        if (maximo == 100 && posicao > 0 && !run.Cancelado()) {
             EXPECT_TRUE(run.PodeCancelar());
             run.Cancelar();
         }
     };
     EXPECT_EQ(run.Executar(t, false), TnResultadoExecucao::ComErros);
     EXPECT_TRUE(run.Cancelado());
-    EXPECT_EQ(run.FErro, QStringLiteral("CompactarZip: 2112311530_a.zip Compactação cancelada."));
+    EXPECT_EQ(run.Erro(), QStringLiteral("CompactarZip: 2112311530_a.zip Compactação cancelada."));
     EXPECT_EQ(tnt::ArquivosDa(destino1), QStringList());
     EXPECT_FALSE(QFileInfo::exists(destino2));
-    EXPECT_EQ(host.Mensagens, QStringList{run.FErro});
+    EXPECT_EQ(host.Mensagens, QStringList{run.Erro()});
     EXPECT_TRUE(host.Estados.last().startsWith(QStringLiteral("Backup Finalizado! Com ")));
-    EXPECT_FALSE(run.EmZip);
     EXPECT_FALSE(run.PodeCancelar());
 
     // The next run is not cancelled by the last one's request.

@@ -1,0 +1,19 @@
+#include "tornivo/core/etapa/TnContextoEtapa.h"
+
+#include "shared/texto/Texto.h"
+
+namespace tn::tornivo {
+
+void TnContextoEtapa::GravarAviso(const QString& titulo, const QString& mensagem) const {
+    if (FGravarAviso) {
+        FGravarAviso(titulo, mensagem);
+    }
+}
+
+void TnContextoEtapa::LinhaSaidaGbak(const QString& linha) {
+    if (!linha.isEmpty()) {
+        AdicionarTexto(FLogGBak, linha, TnRelatorioErros::Separador());
+    }
+}
+
+} // namespace tn::tornivo
