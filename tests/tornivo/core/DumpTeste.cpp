@@ -135,7 +135,8 @@ QString TesteDump::Local(const QString& nome, int linhas) {
     return c;
 }
 
-tn::tornivo::TnParametrosBackupFirebird TesteDump::parametros(const QList<tn::tornivo::TnDadosBase>& bases) const {
+tn::tornivo::TnParametrosBackupFirebird
+TesteDump::parametros(const QList<tn::tornivo::TnDadosBase>& bases) const {
     tn::tornivo::TnParametrosBackupFirebird p;
     p.Bases = bases;
     p.SenhaAdministrador = SenhaPadraoTeste();

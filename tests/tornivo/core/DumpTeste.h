@@ -93,7 +93,8 @@ protected:
     static ServidorFirebird* Servidor();
     // A database with linhas customers at that name inside the folder.
     QString Local(const QString& nome, int linhas = 25);
-    tn::tornivo::TnParametrosBackupFirebird parametros(const QList<tn::tornivo::TnDadosBase>& bases) const;
+    tn::tornivo::TnParametrosBackupFirebird
+    parametros(const QList<tn::tornivo::TnDadosBase>& bases) const;
     // The context with FDestino and the run mode.
     tn::tornivo::TnContextoEtapa& Contexto(bool automatico);
     tn::tornivo::TnResultadoBackupFirebird Rodar(const QList<tn::tornivo::TnDadosBase>& bases, bool automatico,

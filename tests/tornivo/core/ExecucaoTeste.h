@@ -57,7 +57,8 @@ inline auto Compactador7ZipDe(
     private:
         std::function<void(tn::tornivo::TnPlanoBackup&, tn::tornivo::TnContextoEtapa&)> FFuncao;
     };
-    return [compactar](const QString&, const QStringList&) -> std::unique_ptr<tn::tornivo::TnCompactador> {
+    return [compactar](const QString&,
+                       const QStringList&) -> std::unique_ptr<tn::tornivo::TnCompactador> {
         return std::make_unique<TnCompactadorTeste>(compactar);
     };
 }

@@ -104,7 +104,7 @@ void Gravar(const QString& nomeConexao, const QString& servidor, const QString& 
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), nomeConexao);
     if (!db.isValid()) {
         throw TnErro(QStringLiteral("Aviso: o driver de Firebird do Qt SQL (QIBASE) não está "
-                                  "instalado."));
+                                    "instalado."));
     }
     db.setHostName(servidor);
     if (!porta.trimmed().isEmpty()) {

@@ -1,11 +1,11 @@
 #include "tornivo/core/dump/BackupFirebird.h"
 
-#include "shared/programa/TnErro.h"
-#include "shared/programa/TnConfig.h"
 #include "shared/firebird/AlinharFerramentasFirebird.h"
+#include "shared/programa/TnConfig.h"
+#include "shared/programa/TnErro.h"
 #include "tornivo/core/dump/ComandosGbak.h"
-#include "tornivo/core/dump/TnExecucaoGbak.h"
 #include "tornivo/core/dump/TnArquivosDump.h"
+#include "tornivo/core/dump/TnExecucaoGbak.h"
 #include "tornivo/core/dump/TnRestoreAoFinalizar.h"
 
 #include <QDir>

@@ -20,8 +20,8 @@
 // its users is given back first.
 
 #include "tornivo/core/etapa/TnContextoEtapa.h"
-#include "tornivo/core/trabalho/TnDadosBase.h"
 #include "tornivo/core/trabalho/Padroes.h"
+#include "tornivo/core/trabalho/TnDadosBase.h"
 
 #include <QList>
 #include <QString>

@@ -1,8 +1,8 @@
 #include "tornivo/core/dump/TnExecucaoGbak.h"
 
-#include "shared/programa/TnErro.h"
-#include "shared/processo/ExecutarComando.h"
 #include "shared/arquivo/OperacoesArquivo.h"
+#include "shared/processo/ExecutarComando.h"
+#include "shared/programa/TnErro.h"
 #include "shared/texto/Texto.h"
 #include "tornivo/core/dump/LogDump.h"
 

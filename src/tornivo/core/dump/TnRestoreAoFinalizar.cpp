@@ -1,9 +1,9 @@
 #include "tornivo/core/dump/TnRestoreAoFinalizar.h"
 
-#include "shared/programa/TnErro.h"
 #include "shared/arquivo/OperacoesArquivo.h"
-#include "shared/programa/TnConfig.h"
 #include "shared/platform/DonoArquivo.h"
+#include "shared/programa/TnConfig.h"
+#include "shared/programa/TnErro.h"
 #include "tornivo/core/dump/ComandosGbak.h"
 #include "tornivo/core/dump/LogDump.h"
 #include "tornivo/core/dump/TnArquivosDump.h"
@@ -72,10 +72,10 @@ void TnRestoreAoFinalizar::Desistir() {
 void TnRestoreAoFinalizar::Recusar(const QString& saidaGfix) {
     const QString aviso = Religar();
     throw TnErro(QStringLiteral("Restore:") + Separador() +
-               QStringLiteral("A base não pode ser substituída enquanto houver outra conexão "
-                              "com ela (ou o usuário não tem o direito de fechá-la): nada foi "
-                              "alterado.") +
-               Separador() + TextoBase() + Separador() + saidaGfix + aviso);
+                 QStringLiteral("A base não pode ser substituída enquanto houver outra conexão "
+                                "com ela (ou o usuário não tem o direito de fechá-la): nada foi "
+                                "alterado.") +
+                 Separador() + TextoBase() + Separador() + saidaGfix + aviso);
 }
 
 QString TnRestoreAoFinalizar::Desfazer(const QString& velho) {
@@ -87,8 +87,8 @@ QString TnRestoreAoFinalizar::Desfazer(const QString& velho) {
         MoverArquivo(velho, base);
     } catch (const TnErro& e) {
         throw TnErro(QStringLiteral("Restore:") + Separador() + e.Mensagem() + Separador() +
-                   QStringLiteral("A base como era antes do restore está em ") + velho +
-                   QStringLiteral("."));
+                     QStringLiteral("A base como era antes do restore está em ") + velho +
+                     QStringLiteral("."));
     }
     return Religar();
 }
@@ -161,8 +161,9 @@ QString TnRestoreAoFinalizar::Restaurar(const QString& dump) {
     CopiarDonoEModo(velho, base);
     QFile antiga(velho);
     if (Existe(velho) && !antiga.remove()) {
-        throw TnErro(QStringLiteral("Restore: a base foi restaurada, mas não foi possível apagar ") +
-                   velho + QStringLiteral(": ") + antiga.errorString());
+        throw TnErro(
+            QStringLiteral("Restore: a base foi restaurada, mas não foi possível apagar ") + velho +
+            QStringLiteral(": ") + antiga.errorString());
     }
     if (FExecucao.ModoAutomatico()) {
         FExecucao.Contexto().GravarAviso(

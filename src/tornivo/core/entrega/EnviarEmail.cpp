@@ -1,8 +1,8 @@
 #include "tornivo/core/entrega/EnviarEmail.h"
 
 #include "shared/texto/Texto.h"
-#include "tornivo/core/entrega/TnCurl.h"
 #include "tornivo/core/entrega/EnviarEmailDireto.h"
+#include "tornivo/core/entrega/TnCurl.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

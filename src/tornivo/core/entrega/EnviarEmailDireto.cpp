@@ -158,14 +158,14 @@ void EnviarEmailDireto(const QString& host, const QString& usuario, const QStrin
     if (lista.isEmpty()) {
         if (opcoes.Contexto && opcoes.Contexto->Cancelado()) {
             throw TnErroCurl(QStringLiteral("Envio cancelado pelo usuário"),
-                           CURLE_ABORTED_BY_CALLBACK);
+                             CURLE_ABORTED_BY_CALLBACK);
         }
         cliente.Enviar(mensagem, TnProgressoMensagem(opcoes.Contexto, 0));
     }
     for (const QList<qsizetype>& grupo : AgruparAnexos(lista, dividirAnexo)) {
         if (opcoes.Contexto && opcoes.Contexto->Cancelado()) {
             throw TnErroCurl(QStringLiteral("Envio cancelado pelo usuário"),
-                           CURLE_ABORTED_BY_CALLBACK);
+                             CURLE_ABORTED_BY_CALLBACK);
         }
         mensagem.Anexos.clear();
         qint64 bytes = 0;

@@ -45,13 +45,13 @@ public:
                 const qint64 remoto = FCliente.TamanhoRemoto(nome);
                 if (remoto != tamanhoLocal) {
                     throw TnErroCurl(remoto < 0
-                                       ? QStringLiteral("O servidor não informou o tamanho do "
-                                                        "arquivo enviado; envio não confirmado")
-                                       : QStringLiteral("Tamanho no servidor (%1 b) difere do "
-                                                        "arquivo local (%2 b)")
-                                             .arg(remoto)
-                                             .arg(tamanhoLocal),
-                                   CURLE_PARTIAL_FILE);
+                                         ? QStringLiteral("O servidor não informou o tamanho do "
+                                                          "arquivo enviado; envio não confirmado")
+                                         : QStringLiteral("Tamanho no servidor (%1 b) difere do "
+                                                          "arquivo local (%2 b)")
+                                               .arg(remoto)
+                                               .arg(tamanhoLocal),
+                                     CURLE_PARTIAL_FILE);
                 }
                 if (tentativa > 1) {
                     Linha(nome + QStringLiteral(" enviado na segunda tentativa."));
@@ -83,7 +83,9 @@ public:
         }
     }
 
-    void Linha(const QString& texto) { FContexto.Erros().Adicionar(QStringLiteral("FTP: ") + texto); }
+    void Linha(const QString& texto) {
+        FContexto.Erros().Adicionar(QStringLiteral("FTP: ") + texto);
+    }
 
 private:
     bool Progredir(qint64 enviados) {

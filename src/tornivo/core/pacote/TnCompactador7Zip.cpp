@@ -1,10 +1,10 @@
 #include "tornivo/core/pacote/TnCompactador7Zip.h"
 
 #include "shared/arquivo/ArquivoAtomico.h"
-#include "shared/texto/CodePage.h"
-#include "shared/programa/TnErro.h"
 #include "shared/arquivo/GravarArquivo.h"
 #include "shared/processo/LocalizarPrograma.h"
+#include "shared/programa/TnErro.h"
+#include "shared/texto/CodePage.h"
 #include "shared/texto/Texto.h"
 #include "tornivo/core/etapa/TnAbortoSilencioso.h"
 #include "tornivo/core/pacote/LogPacote.h"
@@ -169,7 +169,7 @@ void TnCompactador7Zip::CompactarArquivo(const TBackupFile& grupo, const QString
             comando.segredos = {senha};
         }
         const TnManipuladorLinha manipulador = [this, &contexto, &sep](const QString& linha,
-                                                                      bool&) {
+                                                                       bool&) {
             AdicionarTexto(FLogCmd, linha, sep);
             contexto.Host().Status(linha);
         };

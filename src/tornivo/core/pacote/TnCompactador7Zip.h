@@ -77,8 +77,7 @@ public:
     static QString TextoListaInclusao(const TBackupFile& grupo);
 
 private:
-    void CompactarArquivo(const TBackupFile& grupo, const QString& nome,
-                          TnContextoEtapa& contexto);
+    void CompactarArquivo(const TBackupFile& grupo, const QString& nome, TnContextoEtapa& contexto);
 };
 
 } // namespace tn::tornivo

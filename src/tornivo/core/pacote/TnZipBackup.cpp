@@ -145,8 +145,7 @@ void TnZipBackup::CompactarZip(TnPlanoBackup& plano, TnContextoEtapa& contexto) 
                 if (completo) {
                     zip.DefinirNomeArquivo(Caminho(contexto.FDirDestino + nome));
                     zip.DefinirSenha(contexto.FPassword.toUtf8().toStdString());
-                    zip.DefinirNovoVolume(
-                        [this](int, std::string& n, bool&) { NovoVolumeZip(n); });
+                    zip.DefinirNovoVolume([this](int, std::string& n, bool&) { NovoVolumeZip(n); });
                     qCDebug(LogPacote).noquote()
                         << "ZIP: gravando" << contexto.FDirDestino + nome
                         << (contexto.FPassword.isEmpty() ? "sem senha" : "com senha");

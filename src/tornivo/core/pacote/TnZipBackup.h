@@ -64,8 +64,7 @@ private:
                           bool& abortar);
     void NovoVolumeZip(const std::string& nome);
     // False when the cancel came before every file was handed over.
-    bool PreencherArquivo(TnContextoEtapa& contexto, const TBackupFile& grupo,
-                          const QString& nome);
+    bool PreencherArquivo(TnContextoEtapa& contexto, const TBackupFile& grupo, const QString& nome);
 
     std::unique_ptr<zip::TnEscritorZip> FAbZipperBackup;
     QString FExclusao;

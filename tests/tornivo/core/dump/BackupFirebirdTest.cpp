@@ -57,7 +57,8 @@ TEST_F(RealGbakDumps, EveryFormOfDatabaseRow) {
     };
     tn::tornivo::TnParametrosBackupFirebird p = parametros(bases);
     p.SenhaAdministrador = s->Senha();
-    const tn::tornivo::TnResultadoBackupFirebird r = tn::tornivo::BackupFirebird(p, Contexto(false));
+    const tn::tornivo::TnResultadoBackupFirebird r =
+        tn::tornivo::BackupFirebird(p, Contexto(false));
 
     const QString pasta = FDestino + QStringLiteral("Firebird/");
     QString l = loja;

@@ -1,15 +1,15 @@
 #include "tornivo/core/entrega/EnviarEmail.h"
 
-#include "tornivo/core/DadosTeste.h"
-#include "tornivo/core/HostTeste.h"
 #include "fixtures/CertificadoTeste.h"
 #include "fixtures/ProcessoServidor.h"
 #include "fixtures/ServidorPython.h"
 #include "fixtures/ServidorSMTP.h"
 #include "fixtures/TestEnv.h"
+#include "tornivo/core/DadosTeste.h"
+#include "tornivo/core/HostTeste.h"
+#include "tornivo/core/entrega/EnviarEmailDireto.h"
 #include "tornivo/core/entrega/TnCurl.h"
 #include "tornivo/core/entrega/TnEnderecoEmail.h"
-#include "tornivo/core/entrega/EnviarEmailDireto.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,11 +1,11 @@
 #include "tornivo/core/entrega/EnviarFTP.h"
 
-#include "tornivo/core/DadosTeste.h"
-#include "tornivo/core/HostTeste.h"
 #include "fixtures/CertificadoTeste.h"
 #include "fixtures/ServidorFTP.h"
 #include "fixtures/ServidorPython.h"
 #include "fixtures/TestEnv.h"
+#include "tornivo/core/DadosTeste.h"
+#include "tornivo/core/HostTeste.h"
 #include "tornivo/core/entrega/TnCurl.h"
 #include "tornivo/core/entrega/TnEnderecoServidor.h"
 

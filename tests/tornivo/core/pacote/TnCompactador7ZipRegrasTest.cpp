@@ -1,10 +1,10 @@
 // The 7-Zip packer's own rules, with the outside program replaced: the
 // script, where 7-Zip is looked for, the exit codes that are not 7-Zip's.
-#include "tornivo/core/pacote/Apoio7Zip.h"
 #include "fixtures/TestEnv.h"
-#include "tornivo/core/HostTeste.h"
 #include "shared/programa/TnErro.h"
+#include "tornivo/core/HostTeste.h"
 #include "tornivo/core/etapa/TnAbortoSilencioso.h"
+#include "tornivo/core/pacote/Apoio7Zip.h"
 #include "tornivo/core/pacote/TnCompactador7Zip.h"
 
 #include <QDir>
@@ -181,16 +181,15 @@ TEST_F(SevenZipWithAStandInRunner, CallsTheShellWithTheScriptWhileRunning) {
     // An empty output line is kept as an empty line.
     EXPECT_EQ(z.FLogCmd, QStringLiteral("linha 1\r\n\r\nlinha 3"));
     // Each line, the empty one too, went to the status line.
-    EXPECT_EQ(ctx.host.Estados, (QStringList{QStringLiteral("linha 1"), QString(),
-                                             QStringLiteral("linha 3"), QStringLiteral("linha 1"),
-                                             QString(), QStringLiteral("linha 3")}));
+    EXPECT_EQ(ctx.host.Estados,
+              (QStringList{QStringLiteral("linha 1"), QString(), QStringLiteral("linha 3"),
+                           QStringLiteral("linha 1"), QString(), QStringLiteral("linha 3")}));
     EXPECT_FALSE(QFileInfo::exists(Arquivo(QStringLiteral("7zcomand.sh"))));
     EXPECT_FALSE(QFileInfo::exists(Arquivo(QStringLiteral("fe.txt"))));
 }
 
 TEST_F(SevenZipWithAStandInRunner, CancelThroughTheTokenTheRunnerIsGiven) {
-    z.Executor = [&](const TnComando&, const TnManipuladorLinha& m,
-                     const std::atomic<bool>* can) {
+    z.Executor = [&](const TnComando&, const TnManipuladorLinha& m, const std::atomic<bool>* can) {
         bool abortar = false;
         m(QStringLiteral("antes"), abortar);
         // The user cancels while 7-Zip works: a runner sees it on the token

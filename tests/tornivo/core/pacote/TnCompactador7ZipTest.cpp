@@ -2,12 +2,12 @@
 // password, the lists it leaves, 7-Zip's own reports and the cancel.
 #include "tornivo/core/pacote/TnCompactador7Zip.h"
 
-#include "tornivo/core/pacote/Apoio7Zip.h"
-#include "tornivo/core/DadosTeste.h"
-#include "tornivo/core/HostTeste.h"
 #include "fixtures/TestEnv.h"
 #include "fixtures/TnCapturaLog.h"
 #include "shared/texto/CodePage.h"
+#include "tornivo/core/DadosTeste.h"
+#include "tornivo/core/HostTeste.h"
+#include "tornivo/core/pacote/Apoio7Zip.h"
 #include "tornivo/core/pacote/LimparErros7Zip.h"
 
 #include <QDir>
@@ -236,8 +236,8 @@ TEST_F(SevenZipForReal, CancelStopsTheBigArchiveAndTheOnesAfterIt) {
     // the same two lines.
     EXPECT_EQ(erro.count(QStringLiteral("Erro 1223 executando: ") + script), 2)
         << erro.toStdString();
-    EXPECT_EQ(linhas.last(), QStringLiteral("Arquivo não foi criado: ") +
-                                 Arquivo(QStringLiteral("p.7z")));
+    EXPECT_EQ(linhas.last(),
+              QStringLiteral("Arquivo não foi criado: ") + Arquivo(QStringLiteral("p.7z")));
     EXPECT_FALSE(QFileInfo::exists(Arquivo(QStringLiteral("p.7z"))));
     EXPECT_FALSE(QFileInfo::exists(script));
     EXPECT_FALSE(ctx.erros.CancelamentoRegistrado());
