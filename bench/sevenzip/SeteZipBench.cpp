@@ -7,6 +7,7 @@
 // returned (7-Zip ended, partial archive removed) is printed.
 
 #include "shared/programa/TnErro.h"
+#include "tornivo/core/etapa/TnContextoEtapa.h"
 #include "tornivo/core/pacote/TnCompactador7Zip.h"
 
 #include <QDir>
@@ -19,14 +20,34 @@
 #include <thread>
 
 using namespace tn;
+using namespace tn::tornivo;
+
+namespace {
+
+// A host nobody watches: the benchmark measures, it shows nothing.
+class HostMudo : public tn::tornivo::TnHostExecucao {
+public:
+    void Status(const QString&) override {}
+    void Progresso(qint64, qint64) override {}
+    void Mensagem(const QString&) override {}
+    bool Pergunta(const QString&, const QString&) override { return false; }
+    bool ContagemRegressiva(int) override { return false; }
+    void CampoAlterado(const QString&, const QString&) override {}
+};
+
+} // namespace
 
 int main(int argc, char** argv) {
     TnCompactador7Zip z;
+    HostMudo host;
+    TnCancelamento cancelamento;
+    TnRelatorioErros relatorio;
+    TnContextoEtapa contexto(host, cancelamento, relatorio);
     long cancelarApos = -1;
     int i = 1;
     for (; i < argc && argv[i][0] == '-'; ++i) {
         if (i + 1 < argc && std::strcmp(argv[i], "-p") == 0) {
-            z.FPassword = QString::fromLocal8Bit(argv[++i]);
+            contexto.FPassword = QString::fromLocal8Bit(argv[++i]);
         } else if (i + 1 < argc && std::strcmp(argv[i], "--cancelar-apos") == 0) {
             cancelarApos = std::atol(argv[++i]);
         } else {
@@ -43,7 +64,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", qPrintable(Texto7ZipNaoEncontrado()));
         return 1;
     }
-    z.FDirDestino = QDir(QString::fromLocal8Bit(argv[i++])).absolutePath() + QLatin1Char('/');
+    contexto.FDirDestino = QDir(QString::fromLocal8Bit(argv[i++])).absolutePath() + QLatin1Char('/');
     TBackupFile grupo;
     for (; i < argc; ++i) {
         const QFileInfo fonte(QString::fromLocal8Bit(argv[i]));
@@ -52,22 +73,19 @@ int main(int argc, char** argv) {
         grupo.BackupItems.append(TBackupItem::DoTexto(caminho));
     }
     grupo.FileBackup.append(QStringLiteral("bench.7z"));
-    QFile::remove(z.FDirDestino + grupo.FileBackup.first());
+    QFile::remove(contexto.FDirDestino + grupo.FileBackup.first());
 
-    std::atomic<bool> cancel7Zip{false};
-    z.Cancel7Zip = &cancel7Zip;
-    QString erro;
     std::chrono::steady_clock::time_point pedido;
     std::thread cancelador;
     if (cancelarApos >= 0) {
         cancelador = std::thread([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(cancelarApos));
             pedido = std::chrono::steady_clock::now();
-            cancel7Zip = true;
+            cancelamento.Cancelar();
         });
     }
     try {
-        z.Compactar7Zip({grupo}, erro);
+        z.Compactar7Zip({grupo}, contexto);
     } catch (const TnErro& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.Mensagem()));
         if (cancelador.joinable()) {
@@ -80,15 +98,15 @@ int main(int argc, char** argv) {
         cancelador.join();
         std::printf("cancel: %.1f ms from the request to the packer's return, %s\n",
                     std::chrono::duration<double, std::milli>(fim - pedido).count(),
-                    QFileInfo::exists(z.FDirDestino + QStringLiteral("bench.7z"))
+                    QFileInfo::exists(contexto.FDirDestino + QStringLiteral("bench.7z"))
                         ? "archive left behind"
                         : "no archive left");
         return 0;
     }
-    if (!erro.isEmpty()) {
-        std::fprintf(stderr, "%s\n", qPrintable(erro));
+    if (!relatorio.Vazio()) {
+        std::fprintf(stderr, "%s\n", qPrintable(relatorio.Texto()));
         return 1;
     }
-    std::printf("%s\n", qPrintable(z.FDirDestino + grupo.FileBackup.first()));
+    std::printf("%s\n", qPrintable(contexto.FDirDestino + grupo.FileBackup.first()));
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "shared/programa/TnConfig.h"
 #include "tornivo/core/dump/BackupFirebird.h"
 #include "tornivo/core/dump/TnArquivosDump.h"
+#include "tornivo/core/etapa/TnContextoEtapa.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -30,12 +31,15 @@ extern char** environ;
 
 namespace {
 
-class EventosMudos : public tn::tornivo::TnEventosBackupFirebird {
+// A host nobody watches: the benchmark measures, it shows nothing.
+class HostMudo : public tn::tornivo::TnHostExecucao {
 public:
     void Status(const QString&) override {}
     void Progresso(qint64, qint64) override {}
     void Mensagem(const QString&) override {}
-    void GravarAviso(const QString&, const QString&) override {}
+    bool Pergunta(const QString&, const QString&) override { return false; }
+    bool ContagemRegressiva(int) override { return false; }
+    void CampoAlterado(const QString&, const QString&) override {}
 };
 
 int Rodar(const QStringList& argumentos) {
@@ -98,11 +102,14 @@ int main(int argc, char** argv) {
 
     tn::tornivo::TnParametrosBackupFirebird p;
     p.Bases = {{{}, {}, base, QStringLiteral("SYSDBA"), {}}};
-    p.FDirDestino = saida;
     p.CheckBoxRestore = comRestore;
     tn::TnConfig config;
     p.Config = &config;
-    EventosMudos eventos;
+    HostMudo host;
+    tn::tornivo::TnCancelamento cancelamento;
+    tn::tornivo::TnRelatorioErros erros;
+    tn::tornivo::TnContextoEtapa contexto(host, cancelamento, erros);
+    contexto.FDirDestino = saida;
 
     const QString dumpPasso = tn::tornivo::ArquivosDump(p.Bases[0].AsText(true), saida).Dump;
     const auto puro = [&]() -> double {
@@ -133,7 +140,7 @@ int main(int argc, char** argv) {
         QElapsedTimer t;
         t.start();
         try {
-            tn::tornivo::BackupFirebird(p, eventos);
+            tn::tornivo::BackupFirebird(p, contexto);
         } catch (const tn::TnErro& e) {
             std::fprintf(stderr, "BackupFirebird: %s\n", qPrintable(e.Mensagem()));
             return -1;

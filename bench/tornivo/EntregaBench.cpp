@@ -9,6 +9,7 @@
 #include "fixtures/ProcessoServidor.h"
 #include "fixtures/ServidorFTP.h"
 #include "tornivo/core/entrega/EnviarFTP.h"
+#include "tornivo/core/etapa/TnContextoEtapa.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -22,6 +23,17 @@
 #include <vector>
 
 namespace {
+
+// A host nobody watches: the benchmark measures, it shows nothing.
+class HostMudo : public tn::tornivo::TnHostExecucao {
+public:
+    void Status(const QString&) override {}
+    void Progresso(qint64, qint64) override {}
+    void Mensagem(const QString&) override {}
+    bool Pergunta(const QString&, const QString&) override { return false; }
+    bool ContagemRegressiva(int) override { return false; }
+    void CampoAlterado(const QString&, const QString&) override {}
+};
 
 QString PastaBase(qint64 bytes) {
     const QString pedida = qEnvironmentVariable("TN_BENCH_DIR");
@@ -115,8 +127,13 @@ int main(int argc, char** argv) {
                 c.Usuario = servidor.Usuario();
                 c.Senha = servidor.Senha();
                 c.Diretorio = pastaRemota;
-                QString erro;
-                tn::tornivo::EnviarFTP({nome}, pasta.path() + QLatin1Char('/'), c, erro);
+                HostMudo host;
+                tn::tornivo::TnCancelamento cancelamento;
+                tn::tornivo::TnRelatorioErros relatorio;
+                tn::tornivo::TnContextoEtapa contexto(host, cancelamento, relatorio);
+                contexto.FDirDestino = pasta.path() + QLatin1Char('/');
+                tn::tornivo::EnviarFTP({nome}, c, contexto);
+                const QString erro = relatorio.Texto();
                 ok = erro.isEmpty();
                 if (!ok) {
                     std::fprintf(stderr, "EnviarFTP: %s\n", qPrintable(erro));

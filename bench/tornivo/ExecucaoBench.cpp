@@ -124,7 +124,9 @@ int main(int argc, char** argv) {
                 pequenos, qPrintable(fontes));
 
     tn::tornivo::TnEtapasExecucao etapas = tn::tornivo::TnEtapasExecucao::Padrao();
-    etapas.BackupFirebird = [](tn::tornivo::TnExecucao&) { return QStringList(); };
+    etapas.BackupFirebird = [](tn::tornivo::TnContextoEtapa&, const tn::tornivo::TnTrabalho&) {
+        return QStringList();
+    };
     etapas.HibernarAoFinalizar = [](const tn::tornivo::TnTrabalho&, tn::tornivo::TnHostExecucao&) {};
     tn::tornivo::TnDependencias dependencias;
     dependencias.dialogos = std::make_shared<DialogosBench>();

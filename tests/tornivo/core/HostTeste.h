@@ -27,7 +27,6 @@ public:
     std::function<void(const QString&)> AntesDeResponder;
     std::function<void(qint64, qint64)> AoProgresso;
     std::function<void(const QString&)> AoStatus;
-    std::function<void(const QString&)> AoStatusItem;
     QMap<QString, QString> Campos;
     int Contagens = 0;
     bool RespostaContagem = false;
@@ -37,12 +36,6 @@ public:
         Estados << texto;
         if (AoStatus) {
             AoStatus(texto);
-        }
-    }
-    void StatusItem(const QString& texto) override {
-        Status(texto);
-        if (AoStatusItem) {
-            AoStatusItem(texto);
         }
     }
     void Progresso(qint64 posicao, qint64 maximo) override {

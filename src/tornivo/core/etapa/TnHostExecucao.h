@@ -1,9 +1,10 @@
 #pragma once
 // What a backup run needs from whoever started it. The window implements it
 // with its status line, progress bar and message boxes; the unattended run
-// without a display implements it on standard error. The run calls it from
-// its own thread: an implementation that touches widgets must hand the call
-// to the window's thread and wait for the answer.
+// without a display implements it on standard error. The steps reach it
+// only through their TnContextoEtapa. The run calls it from its own thread:
+// an implementation that touches widgets must hand the call to the window's
+// thread and wait for the answer.
 
 #include <QString>
 
