@@ -64,7 +64,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", qPrintable(Texto7ZipNaoEncontrado()));
         return 1;
     }
-    contexto.FDirDestino = QDir(QString::fromLocal8Bit(argv[i++])).absolutePath() + QLatin1Char('/');
+    contexto.FDirDestino =
+        QDir(QString::fromLocal8Bit(argv[i++])).absolutePath() + QLatin1Char('/');
     TBackupFile grupo;
     for (; i < argc; ++i) {
         const QFileInfo fonte(QString::fromLocal8Bit(argv[i]));

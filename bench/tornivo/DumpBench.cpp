@@ -5,9 +5,9 @@
 // dump over the database, against a bare gbak backup, move and restore.
 //
 //   dump_bench DATABASE OUT_DIR [REPETITIONS] [--restore]
-#include "shared/programa/TnErro.h"
 #include "shared/processo/LocalizarPrograma.h"
 #include "shared/programa/TnConfig.h"
+#include "shared/programa/TnErro.h"
 #include "tornivo/core/dump/BackupFirebird.h"
 #include "tornivo/core/dump/TnArquivosDump.h"
 #include "tornivo/core/etapa/TnContextoEtapa.h"

@@ -88,8 +88,7 @@ int main(int argc, char** argv) {
     QTemporaryDir pasta(PastaBase(bytes) + QStringLiteral("/tn-bench-XXXXXX"));
     const QString nome = QStringLiteral("arquivo.zip");
     const QString local = pasta.filePath(nome);
-    std::printf("archive: %lld MiB in %s\n", static_cast<long long>(mib),
-                qPrintable(pasta.path()));
+    std::printf("archive: %lld MiB in %s\n", static_cast<long long>(mib), qPrintable(pasta.path()));
     if (!GerarArquivo(local, bytes)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(local));
         return 2;
@@ -108,7 +107,9 @@ int main(int argc, char** argv) {
     {
         QFile f(config);
         f.open(QIODevice::WriteOnly);
-        f.write(QStringLiteral("user = \"%1:%2\"\n").arg(servidor.Usuario(), servidor.Senha()).toUtf8());
+        f.write(QStringLiteral("user = \"%1:%2\"\n")
+                    .arg(servidor.Usuario(), servidor.Senha())
+                    .toUtf8());
     }
 
     std::vector<double> nossos;
@@ -117,7 +118,8 @@ int main(int argc, char** argv) {
         for (int lado = 0; lado < 2; ++lado) {
             const bool nosso = (r + lado) % 2 == 0;
             const QString pastaRemota = nosso ? QStringLiteral("tn") : QStringLiteral("curl");
-            QFile::remove(servidor.Raiz() + QLatin1Char('/') + pastaRemota + QLatin1Char('/') + nome);
+            QFile::remove(servidor.Raiz() + QLatin1Char('/') + pastaRemota + QLatin1Char('/') +
+                          nome);
             QElapsedTimer t;
             t.start();
             bool ok = false;
@@ -151,9 +153,9 @@ int main(int argc, char** argv) {
                 }
             }
             const qint64 ns = t.nsecsElapsed();
-            const qint64 remoto =
-                QFileInfo(servidor.Raiz() + QLatin1Char('/') + pastaRemota + QLatin1Char('/') + nome)
-                    .size();
+            const qint64 remoto = QFileInfo(servidor.Raiz() + QLatin1Char('/') + pastaRemota +
+                                            QLatin1Char('/') + nome)
+                                      .size();
             if (!ok || remoto != bytes) {
                 std::fprintf(stderr, "round %d %s failed (remote %lld bytes)\n", r,
                              nosso ? "EnviarFTP" : "curl", static_cast<long long>(remoto));

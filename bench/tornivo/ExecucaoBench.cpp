@@ -46,7 +46,8 @@ public:
     }
     QString EscolherPasta(QWidget*, const QString&) override { return {}; }
     QString EscolherArquivoGravar(QWidget*, const QString&) override { return {}; }
-    tn::tornivo::TnResposta PerguntarSimNaoCancelar(QWidget*, const QString&, const QString&) override {
+    tn::tornivo::TnResposta PerguntarSimNaoCancelar(QWidget*, const QString&,
+                                                    const QString&) override {
         return tn::tornivo::TnResposta::Cancelar;
     }
     bool EditarAgendamento(QWidget*, tn::TnTarefaAgendada&) override { return false; }
@@ -127,7 +128,8 @@ int main(int argc, char** argv) {
     etapas.BackupFirebird = [](tn::tornivo::TnContextoEtapa&, const tn::tornivo::TnTrabalho&) {
         return QStringList();
     };
-    etapas.HibernarAoFinalizar = [](const tn::tornivo::TnTrabalho&, tn::tornivo::TnHostExecucao&) {};
+    etapas.HibernarAoFinalizar = [](const tn::tornivo::TnTrabalho&, tn::tornivo::TnHostExecucao&) {
+    };
     tn::tornivo::TnDependencias dependencias;
     dependencias.dialogos = std::make_shared<DialogosBench>();
     dependencias.etapas = etapas;
@@ -151,7 +153,8 @@ int main(int argc, char** argv) {
         intervalos.push_back(desde.restart());
         rssMaximo = std::max(rssMaximo, ValorStatus("VmRSS:"));
     });
-    QObject::connect(&janela, &tn::tornivo::TnfrmBackup::ExecucaoTerminada, &app, &QApplication::quit);
+    QObject::connect(&janela, &tn::tornivo::TnfrmBackup::ExecucaoTerminada, &app,
+                     &QApplication::quit);
     relogio.start();
     desde.start();
     tique.start();

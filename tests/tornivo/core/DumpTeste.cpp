@@ -1,10 +1,10 @@
 #include "tornivo/core/DumpTeste.h"
 
-#include "tornivo/core/BaseNegocio.h"
 #include "fixtures/BancoFirebird.h"
 #include "fixtures/ProcessoServidor.h"
 #include "shared/processo/LocalizarPrograma.h"
 #include "shared/programa/Programa.h"
+#include "tornivo/core/BaseNegocio.h"
 #include "tornivo/core/aviso/TTornivoAviso.h"
 
 #include <QDir>
@@ -68,8 +68,8 @@ void EventosGravados::GravarAviso(const QString& titulo, const QString& mensagem
     avisos.append({titulo, mensagem});
     if (baseAvisos != nullptr) {
         tn::tornivo::TTornivoAviso::GravarErro(baseAvisos->EditServidor, baseAvisos->EditPorta,
-                                      baseAvisos->EditBase, baseAvisos->EditUser,
-                                      baseAvisos->EditSenha, titulo, mensagem);
+                                               baseAvisos->EditBase, baseAvisos->EditUser,
+                                               baseAvisos->EditSenha, titulo, mensagem);
     }
 }
 
@@ -150,8 +150,8 @@ tn::tornivo::TnContextoEtapa& TesteDump::Contexto(bool automatico) {
     return FContexto;
 }
 
-tn::tornivo::TnResultadoBackupFirebird TesteDump::Rodar(const QList<tn::tornivo::TnDadosBase>& bases, bool automatico,
-                                               bool restore) {
+tn::tornivo::TnResultadoBackupFirebird
+TesteDump::Rodar(const QList<tn::tornivo::TnDadosBase>& bases, bool automatico, bool restore) {
     tn::tornivo::TnParametrosBackupFirebird p = parametros(bases);
     p.CheckBoxRestore = restore;
     return tn::tornivo::BackupFirebird(p, Contexto(automatico));

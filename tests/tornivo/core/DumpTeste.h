@@ -97,8 +97,8 @@ protected:
     parametros(const QList<tn::tornivo::TnDadosBase>& bases) const;
     // The context with FDestino and the run mode.
     tn::tornivo::TnContextoEtapa& Contexto(bool automatico);
-    tn::tornivo::TnResultadoBackupFirebird Rodar(const QList<tn::tornivo::TnDadosBase>& bases, bool automatico,
-                                        bool restore = false);
+    tn::tornivo::TnResultadoBackupFirebird Rodar(const QList<tn::tornivo::TnDadosBase>& bases,
+                                                 bool automatico, bool restore = false);
 
     PastaTemporaria FPasta;
     PastaProgramaTeste FPrograma;

@@ -33,7 +33,8 @@ inline tn::tornivo::TnEtapasExecucao EtapasTeste(int* hibernacoes = nullptr) {
     tn::tornivo::TnEtapasExecucao e = tn::tornivo::TnEtapasExecucao::Padrao();
     e.Agora = MomentoFixo;
     // As the program's own step does, without putting the machine to sleep.
-    e.HibernarAoFinalizar = [hibernacoes](const tn::tornivo::TnTrabalho& t, tn::tornivo::TnHostExecucao& host) {
+    e.HibernarAoFinalizar = [hibernacoes](const tn::tornivo::TnTrabalho& t,
+                                          tn::tornivo::TnHostExecucao& host) {
         if (t.CheckBoxHibernar && host.ContagemRegressiva(30) && hibernacoes != nullptr) {
             ++*hibernacoes;
         }
@@ -65,7 +66,7 @@ inline auto Compactador7ZipDe(
 
 // A job of no databases over the given lines (joined by "\n").
 inline tn::tornivo::TnTrabalho TrabalhoTeste(const QStringList& origem, const QStringList& destino,
-                                    const QStringList& exclusao = {}) {
+                                             const QStringList& exclusao = {}) {
     tn::tornivo::TnTrabalho t = tn::tornivo::TnTrabalho::Padrao();
     t.MemoBackup = origem.join(QLatin1Char('\n'));
     t.EditDestino = destino.join(QLatin1Char('\n'));

@@ -3,16 +3,16 @@
 
 #include "tornivo/core/dump/BackupFirebird.h"
 
-#include "tornivo/core/BaseNegocio.h"
-#include "tornivo/core/DumpTeste.h"
 #include "fixtures/BancoFirebird.h"
 #include "fixtures/ProcessoServidor.h"
 #include "fixtures/ServidorFirebird.h"
 #include "fixtures/TestEnv.h"
-#include "shared/programa/TnErro.h"
+#include "shared/firebird/InstalacaoFirebird.h"
 #include "shared/processo/LocalizarPrograma.h"
 #include "shared/programa/TnConfig.h"
-#include "shared/firebird/InstalacaoFirebird.h"
+#include "shared/programa/TnErro.h"
+#include "tornivo/core/BaseNegocio.h"
+#include "tornivo/core/DumpTeste.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -113,7 +113,8 @@ TEST_F(RealGbakDumps, WithoutDatabasesOnlyCreatesTheFolder) {
 TEST_F(RealGbakDumps, InteractiveFailureStopsAtTheRowThatFailed) {
     const QString a = Local(QStringLiteral("A.FDB"));
     const QString c = Local(QStringLiteral("C.FDB"));
-    const tn::tornivo::TnDadosBase ausente = tnt::BaseLocal(FPasta.Arquivo(QStringLiteral("NAOEXISTE.FDB")));
+    const tn::tornivo::TnDadosBase ausente =
+        tnt::BaseLocal(FPasta.Arquivo(QStringLiteral("NAOEXISTE.FDB")));
     try {
         Rodar({tnt::BaseLocal(a), ausente, tnt::BaseLocal(c)}, false);
         FAIL() << "a failed dump must raise in an interactive run";
@@ -138,9 +139,11 @@ TEST_F(RealGbakDumps, UnattendedFailureBecomesANoticeAndGoesOn) {
     const QString a = Local(QStringLiteral("A.FDB"));
     const QString c = Local(QStringLiteral("C.FDB"));
     tn::tornivo::TnDadosBase primeira = tnt::BaseLocal(a);
-    const tn::tornivo::TnDadosBase ausente = tnt::BaseLocal(FPasta.Arquivo(QStringLiteral("NAOEXISTE.FDB")));
+    const tn::tornivo::TnDadosBase ausente =
+        tnt::BaseLocal(FPasta.Arquivo(QStringLiteral("NAOEXISTE.FDB")));
     FEventos.baseAvisos = &primeira;
-    const tn::tornivo::TnResultadoBackupFirebird r = Rodar({primeira, ausente, tnt::BaseLocal(c)}, true);
+    const tn::tornivo::TnResultadoBackupFirebird r =
+        Rodar({primeira, ausente, tnt::BaseLocal(c)}, true);
 
     ASSERT_EQ(r.Dumps.size(), 3);
     EXPECT_TRUE(QFileInfo::exists(r.Dumps[0]));

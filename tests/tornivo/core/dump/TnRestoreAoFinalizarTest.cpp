@@ -2,13 +2,13 @@
 // its fresh dump, or left where and as it was, and never replaced under a
 // connection that could still write to it.
 
-#include "tornivo/core/DumpTeste.h"
 #include "fixtures/BancoFirebird.h"
 #include "fixtures/ServidorFirebird.h"
 #include "fixtures/TestEnv.h"
-#include "shared/programa/TnErro.h"
 #include "shared/processo/LocalizarPrograma.h"
 #include "shared/programa/TnConfig.h"
+#include "shared/programa/TnErro.h"
+#include "tornivo/core/DumpTeste.h"
 #include "tornivo/core/dump/BackupFirebird.h"
 
 #include <QDir>
@@ -39,7 +39,8 @@ bool EmUso(const QString& atributos) {
 
 class RestoreAtTheEnd : public tnt::TesteDump {
 protected:
-    tn::tornivo::TnResultadoBackupFirebird Rodar(const QList<tn::tornivo::TnDadosBase>& bases, bool automatico) {
+    tn::tornivo::TnResultadoBackupFirebird Rodar(const QList<tn::tornivo::TnDadosBase>& bases,
+                                                 bool automatico) {
         return TesteDump::Rodar(bases, automatico, true);
     }
 
@@ -275,7 +276,8 @@ TEST_F(RestoreAtTheEnd, DumpThatFailsGivesBackTheDatabase) {
         SCOPED_TRACE(automatico ? "unattended" : "interactive");
         FEventos = {};
         try {
-            const tn::tornivo::TnResultadoBackupFirebird r = Rodar({tnt::BaseLocal(base)}, automatico);
+            const tn::tornivo::TnResultadoBackupFirebird r =
+                Rodar({tnt::BaseLocal(base)}, automatico);
             EXPECT_TRUE(automatico);
             EXPECT_EQ(FEventos.Titulos(),
                       QStringList({QStringLiteral("Falha ao realizar o backup Automático")}));

@@ -107,8 +107,8 @@ TEST(CorpoEmail, ValueOfTheDividirAnexoField) {
 }
 
 TEST(EnderecosEmail, ListWithSemicolonsAndCommas) {
-    const auto lista =
-        tn::tornivo::LerEnderecos(QStringLiteral(" a@x.com; Fulano de Tal <b@y.com>,\"Ciça\" <c@z.com>;; "));
+    const auto lista = tn::tornivo::LerEnderecos(
+        QStringLiteral(" a@x.com; Fulano de Tal <b@y.com>,\"Ciça\" <c@z.com>;; "));
     ASSERT_EQ(lista.size(), 3);
     EXPECT_EQ(lista[0].Endereco, QStringLiteral("a@x.com"));
     EXPECT_EQ(lista[1].Nome, QStringLiteral("Fulano de Tal"));
@@ -121,9 +121,11 @@ TEST(EnderecosEmail, ListWithSemicolonsAndCommas) {
 TEST(EnderecosEmail, RefusesWhatWouldChangeTheCommands) {
     for (const char* texto : {"a@x.com>\r\nRCPT TO:<b@y.com", "sem-arroba", "a b@x.com", "a@@x.com",
                               "<a@x.com", "@x.com", "a@"}) {
-        EXPECT_THROW(tn::tornivo::LerEnderecos(QString::fromUtf8(texto)), tn::tornivo::TnErroCurl) << texto;
+        EXPECT_THROW(tn::tornivo::LerEnderecos(QString::fromUtf8(texto)), tn::tornivo::TnErroCurl)
+            << texto;
     }
-    EXPECT_EQ(tn::tornivo::CodificarCabecalho(QStringLiteral("a\r\nBcc: x@y")), QByteArray("a  Bcc: x@y"));
+    EXPECT_EQ(tn::tornivo::CodificarCabecalho(QStringLiteral("a\r\nBcc: x@y")),
+              QByteArray("a  Bcc: x@y"));
 }
 
 // ---- against a real server ----------------------------------------------

@@ -37,7 +37,8 @@ class HostPortaFTP : public ::testing::TestWithParam<CasoHost> {};
 
 TEST_P(HostPortaFTP, SplitsHostAndPort) {
     const auto caso = GetParam();
-    const tn::tornivo::TnEnderecoServidor e = tn::tornivo::SepararHostPorta(QString::fromUtf8(caso.texto), 21);
+    const tn::tornivo::TnEnderecoServidor e =
+        tn::tornivo::SepararHostPorta(QString::fromUtf8(caso.texto), 21);
     EXPECT_EQ(e.Host, QString::fromUtf8(caso.host));
     EXPECT_EQ(e.Porta, caso.porta);
 }
@@ -52,10 +53,14 @@ INSTANTIATE_TEST_SUITE_P(Rules, HostPortaFTP,
 
 TEST(HostPortaFTP, RefusesAHostThatWouldChangeTheAddress) {
     for (const char* texto : {"", ":21", "a/b", "user@host", "host?x", "ho st", "h#1"}) {
-        EXPECT_THROW(tn::tornivo::SepararHostPorta(QString::fromUtf8(texto), 21), tn::tornivo::TnErroCurl) << texto;
+        EXPECT_THROW(tn::tornivo::SepararHostPorta(QString::fromUtf8(texto), 21),
+                     tn::tornivo::TnErroCurl)
+            << texto;
     }
-    EXPECT_THROW(tn::tornivo::SepararHostPorta(QStringLiteral("servidor:70000"), 21), tn::tornivo::TnErroCurl);
-    EXPECT_THROW(tn::tornivo::SepararHostPorta(QStringLiteral("servidor:0"), 21), tn::tornivo::TnErroCurl);
+    EXPECT_THROW(tn::tornivo::SepararHostPorta(QStringLiteral("servidor:70000"), 21),
+                 tn::tornivo::TnErroCurl);
+    EXPECT_THROW(tn::tornivo::SepararHostPorta(QStringLiteral("servidor:0"), 21),
+                 tn::tornivo::TnErroCurl);
 }
 
 TEST(PastaFTP, ElementsOfTheFolderField) {
@@ -75,7 +80,8 @@ TEST(PastaFTP, ElementsOfTheFolderField) {
     };
     for (const Caso& c : casos) {
         bool raiz = !c.raiz;
-        EXPECT_EQ(tn::tornivo::ElementosPastaFTP(c.texto, &raiz), c.elementos) << c.texto.toStdString();
+        EXPECT_EQ(tn::tornivo::ElementosPastaFTP(c.texto, &raiz), c.elementos)
+            << c.texto.toStdString();
         EXPECT_EQ(raiz, c.raiz) << c.texto.toStdString();
     }
 }

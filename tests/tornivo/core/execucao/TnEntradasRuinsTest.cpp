@@ -2,11 +2,11 @@
 // file system refuses to grow, a source list of ten thousand lines. Each
 // gives its lines, nothing crashes, and nothing made before is lost.
 
+#include "fixtures/LeitoresZip.h"
+#include "fixtures/TestEnv.h"
 #include "tornivo/core/DadosTeste.h"
 #include "tornivo/core/ExecucaoTeste.h"
-#include "fixtures/TestEnv.h"
 #include "tornivo/core/execucao/TnExecucao.h"
-#include "fixtures/LeitoresZip.h"
 
 #include <QDir>
 #include <QFileInfo>

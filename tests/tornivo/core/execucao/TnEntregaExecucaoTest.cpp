@@ -2,10 +2,10 @@
 // e-mail pages reach the upload and the mail, their failures become lines,
 // and a local archive that did not reach them is not deleted.
 
-#include "tornivo/core/ExecucaoTeste.h"
 #include "fixtures/ServidorFTP.h"
 #include "fixtures/ServidorSMTP.h"
 #include "fixtures/TestEnv.h"
+#include "tornivo/core/ExecucaoTeste.h"
 #include "tornivo/core/execucao/TnExecucao.h"
 
 #include <QFileInfo>

@@ -5,15 +5,15 @@
 
 #include "tornivo/core/execucao/TnExecucao.h"
 
+#include "fixtures/BancoFirebird.h"
+#include "fixtures/TestEnv.h"
+#include "shared/processo/LocalizarPrograma.h"
+#include "shared/programa/TnErro.h"
 #include "tornivo/core/DadosTeste.h"
 #include "tornivo/core/DumpTeste.h"
 #include "tornivo/core/ExecucaoTeste.h"
-#include "fixtures/BancoFirebird.h"
-#include "fixtures/TestEnv.h"
-#include "shared/programa/TnErro.h"
-#include "shared/processo/LocalizarPrograma.h"
-#include "tornivo/core/etapa/TnAbortoSilencioso.h"
 #include "tornivo/core/entrega/TnDestinos.h"
+#include "tornivo/core/etapa/TnAbortoSilencioso.h"
 #include "tornivo/core/execucao/Resumo.h"
 
 #include <QDir>
@@ -21,10 +21,10 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <functional>
-
-#include <gtest/gtest.h>
 
 using namespace tn;
 using namespace tn::tornivo;
@@ -265,9 +265,9 @@ TEST_F(Execucao, AFailedOrCancelledSecondRunInTheSameMinuteKeepsTheFirstArchive)
         const QStringList dentro =
             tnt::RodarFerramenta(QStringLiteral("7zz"), {QStringLiteral("l"), d1 + nome})
                 .texto.split(QLatin1Char('\n'));
-        const qsizetype novos =
-            std::count_if(dentro.begin(), dentro.end(),
-                          [](const QString& l) { return l.endsWith(QStringLiteral("novo.txt")); });
+        const qsizetype novos = std::count_if(dentro.begin(), dentro.end(), [](const QString& l) {
+            return l.endsWith(QStringLiteral("novo.txt"));
+        });
         if (c.substitui) {
             EXPECT_EQ(r, TnResultadoExecucao::Sucesso) << c.nome << e.Erro().toStdString();
             EXPECT_EQ(novos, 1) << c.nome;

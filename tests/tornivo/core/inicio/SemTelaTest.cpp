@@ -2,11 +2,9 @@
 
 #include "fixtures/TestEnv.h"
 #include "fixtures/TnRelogioDeTeste.h"
-#include "tornivo/core/trabalho/TnConfiguracao.h"
 #include "tornivo/core/execucao/TnExecucao.h"
 #include "tornivo/core/inicio/TnHostConsole.h"
-
-#include <QDir>
+#include "tornivo/core/trabalho/TnConfiguracao.h"
 
 #include <QDir>
 #include <QFileInfo>

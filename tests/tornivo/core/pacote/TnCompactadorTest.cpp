@@ -91,7 +91,7 @@ struct PacoteZip {
 };
 
 struct Pacote7Zip {
-    static constexpr const char* kNome = "SeteZip";
+    static constexpr const char* kNome = "SevenZip";
     static constexpr const char* kExtensao = ".7z";
     static std::unique_ptr<TnCompactador> Criar(const QStringList& exclusoes) {
         auto z = std::make_unique<TnCompactador7Zip>();
@@ -128,7 +128,7 @@ struct NomesPacotes {
     template <typename T> static std::string GetName(int) { return T::kNome; }
 };
 
-template <typename T> class Compactador : public ::testing::Test {
+template <typename T> class PackerInterface : public ::testing::Test {
 protected:
     void SetUp() override {
         TN_REQUIRE(tnt::Tem(QStringLiteral("7zz")), "7-Zip (7zz) is not installed");
@@ -200,9 +200,9 @@ protected:
 };
 
 using Pacotes = ::testing::Types<PacoteZip, Pacote7Zip>;
-TYPED_TEST_SUITE(Compactador, Pacotes, NomesPacotes);
+TYPED_TEST_SUITE(PackerInterface, Pacotes, NomesPacotes);
 
-TYPED_TEST(Compactador, EveryGroupBecomesOneArchiveWithThePassword) {
+TYPED_TEST(PackerInterface, EveryGroupBecomesOneArchiveWithThePassword) {
     TnPlanoBackup plano{
         Grupo({this->dump, this->raiz + QStringLiteral("/Usuario/")}, this->Nome("g")),
         Grupo({this->raiz + QStringLiteral("/Fotos/*.jpg")}, this->Nome("p"))};
@@ -237,7 +237,7 @@ TYPED_TEST(Compactador, EveryGroupBecomesOneArchiveWithThePassword) {
     EXPECT_FALSE(this->ctx.erros.CancelamentoRegistrado());
 }
 
-TYPED_TEST(Compactador, AMissingSourceIsALineAndTheRestIsPacked) {
+TYPED_TEST(PackerInterface, AMissingSourceIsALineAndTheRestIsPacked) {
     const QString sumiu = this->raiz + QStringLiteral("/Sumiu");
     this->NomearArquivos();
     this->valores[QStringLiteral("{fonte}")] = sumiu;
@@ -251,7 +251,7 @@ TYPED_TEST(Compactador, AMissingSourceIsALineAndTheRestIsPacked) {
               QStringList{this->rel + QStringLiteral("/Backup/Firebird/BASE.FBK")});
 }
 
-TYPED_TEST(Compactador, AnUnreadableSourceFileIsALine) {
+TYPED_TEST(PackerInterface, AnUnreadableSourceFileIsALine) {
     // Read by nobody but its owner; the packer runs as another user.
     const QString fontes = this->raiz + QStringLiteral("/Usuario/docs/");
     const QString segredo = this->pasta.Escrever(QStringLiteral("Usuario/docs/segredo.txt"), "s");
@@ -284,7 +284,7 @@ TYPED_TEST(Compactador, AnUnreadableSourceFileIsALine) {
     }
 }
 
-TYPED_TEST(Compactador, ACancelBeforePackingMakesNoArchive) {
+TYPED_TEST(PackerInterface, ACancelBeforePackingMakesNoArchive) {
     this->NomearArquivos();
     TnPlanoBackup plano{Grupo({this->raiz + QStringLiteral("/Usuario/")}, this->Nome("g")),
                         Grupo({this->raiz + QStringLiteral("/Fotos/")}, this->Nome("p"))};
@@ -298,7 +298,7 @@ TYPED_TEST(Compactador, ACancelBeforePackingMakesNoArchive) {
         QStringList());
 }
 
-TYPED_TEST(Compactador, ACancelWhilePackingRemovesTheArchiveAndMakesNoOther) {
+TYPED_TEST(PackerInterface, ACancelWhilePackingRemovesTheArchiveAndMakesNoOther) {
     // Random bytes keep either packer busy for a while.
     this->pasta.Escrever(QStringLiteral("Grande/base.bin"), tnt::DadosAleatorios(48 << 20));
     this->NomearArquivos();

@@ -4,13 +4,13 @@
 
 #include "tornivo/core/pacote/TnZipBackup.h"
 
+#include "fixtures/LeitoresZip.h"
+#include "fixtures/TestEnv.h"
 #include "tornivo/core/DadosTeste.h"
 #include "tornivo/core/ExecucaoTeste.h"
-#include "fixtures/TestEnv.h"
-#include "tornivo/core/execucao/TnExecucao.h"
 #include "tornivo/core/execucao/Resumo.h"
+#include "tornivo/core/execucao/TnExecucao.h"
 #include "zip/TnEscritorZip.h"
-#include "fixtures/LeitoresZip.h"
 
 #include <QDir>
 #include <QFile>
