@@ -5,6 +5,7 @@
 
 #include "fixtures/TestEnv.h"
 #include "fixtures/TnCapturaLog.h"
+#include "tornivo/core/HostTeste.h"
 
 #include <QDir>
 
@@ -13,21 +14,10 @@
 using namespace tn;
 using namespace tn::tornivo;
 
-namespace {
-
-class TnEventosMudos : public TnEventosBackupFirebird {
-public:
-    void Status(const QString&) override {}
-    void Progresso(qint64, qint64) override {}
-    void Mensagem(const QString&) override {}
-    void GravarAviso(const QString&, const QString&) override {}
-};
-
-} // namespace
-
 TEST(TnExecucaoGbak, AtDebugLevelEachRunShowsItsCommandLineWithTheSecretMasked) {
-    TnEventosMudos eventos;
-    TnExecucaoGbak execucao(eventos, true, nullptr);
+    tnt::ContextoTeste ctx;
+    ctx.contexto.FModoAutomatico = true;
+    TnExecucaoGbak execucao(ctx.contexto);
     TnComando comando;
     comando.programa = QStringLiteral("/bin/sh");
     comando.argumentos = {QStringLiteral("-c"), QStringLiteral("echo ok; exit 3")};
@@ -58,8 +48,9 @@ TEST(TnExecucaoGbak, AtDebugLevelEachRunShowsItsCommandLineWithTheSecretMasked) 
 }
 
 TEST(TnExecucaoGbak, AnUnreadableReportLeavesTheFixedTextAndAWarning) {
-    TnEventosMudos eventos;
-    const TnExecucaoGbak execucao(eventos, true, nullptr);
+    tnt::ContextoTeste ctx;
+    ctx.contexto.FModoAutomatico = true;
+    const TnExecucaoGbak execucao(ctx.contexto);
     tnt::PastaTemporaria pasta;
     // A folder where the report should be: it exists and cannot be read.
     const QString relatorio = pasta.Arquivo(QStringLiteral("base.log"));
