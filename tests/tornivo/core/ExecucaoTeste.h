@@ -4,6 +4,7 @@
 // inside an archive as unzip lists them.
 
 #include "fixtures/TestEnv.h"
+#include "fixtures/TnDataHoraDeTeste.h"
 #include "tornivo/core/HostTeste.h"
 #include "tornivo/core/execucao/TnExecucao.h"
 #include "tornivo/core/pacote/TnCompactador.h"
@@ -21,17 +22,11 @@
 
 namespace tnt {
 
-// The moment every test run is named by: 2021-12-31 15:30, so archives are
-// called 2112311530*.zip with the default mask.
-inline QDateTime MomentoFixo() {
-    return QDateTime(QDate(2021, 12, 31), QTime(15, 30, 10));
-}
-
-// A run whose clock is fixed, whose hibernation only counts, and whose
-// other outside steps are the program's own.
+// A run whose hibernation only counts and whose other outside steps are the
+// program's own; its archives take their names from the clock, which a test
+// holds at MomentoFixo with a TnDataHoraDeTeste.
 inline tn::tornivo::TnEtapasExecucao EtapasTeste(int* hibernacoes = nullptr) {
     tn::tornivo::TnEtapasExecucao e = tn::tornivo::TnEtapasExecucao::Padrao();
-    e.Agora = MomentoFixo;
     // As the program's own step does, without putting the machine to sleep.
     e.HibernarAoFinalizar = [hibernacoes](const tn::tornivo::TnTrabalho& t,
                                           tn::tornivo::TnHostExecucao& host) {

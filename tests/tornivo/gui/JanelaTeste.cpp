@@ -106,7 +106,6 @@ tn::tornivo::TnEtapasExecucao EtapasInofensivas() {
             host.ContagemRegressiva(30);
         }
     };
-    e.Agora = [] { return QDateTime(QDate(2021, 12, 31), QTime(15, 30, 10)); };
     return e;
 }
 

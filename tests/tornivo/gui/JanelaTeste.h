@@ -60,8 +60,8 @@ AbrirJanela(const QStringList& argumentos, std::shared_ptr<DialogosRoteiro> dial
             const std::function<void(tn::tornivo::TnfrmBackup&)>& preparar = {});
 
 // The outside steps of a run that touch nothing outside the temporary
-// folder: no dumps (their folder only below it), no sleep, a fixed clock
-// (2021-12-31 15:30, archives named 2112311530*.zip).
+// folder: no dumps (their folder only below it), no sleep. A test that
+// looks for an archive by name holds the clock at MomentoFixo.
 tn::tornivo::TnEtapasExecucao EtapasInofensivas();
 
 // Processes events until cond holds or about ten seconds have passed.

@@ -5,6 +5,7 @@
 // overwriting what the user typed meanwhile.
 
 #include "tornivo/gui/JanelaTeste.h"
+#include "fixtures/TnDataHoraDeTeste.h"
 #include "fixtures/TestEnv.h"
 #include "shared/programa/Programa.h"
 #include "tornivo/gui/TnfrmBackup.h"
@@ -26,6 +27,8 @@ using namespace tn::tornivo;
 namespace {
 
 struct RunInTheWindow : ::testing::Test {
+    // Archives are named by this moment: 2021-12-31 15:30, 2112311530*.zip.
+    tnt::TnDataHoraDeTeste relogio{tnt::MomentoFixo()};
     tnt::PastaTemporaria pasta;
     std::shared_ptr<tnt::DialogosRoteiro> dialogos = std::make_shared<tnt::DialogosRoteiro>();
     std::unique_ptr<TnfrmBackup> j;

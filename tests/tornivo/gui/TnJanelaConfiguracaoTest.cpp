@@ -2,6 +2,7 @@
 // save questions, closing, bad files and the start-up modes.
 
 #include "tornivo/gui/JanelaTeste.h"
+#include "fixtures/TnDataHoraDeTeste.h"
 #include "fixtures/TestEnv.h"
 #include "shared/ini/Cripto.h"
 #include "shared/programa/Programa.h"
@@ -26,6 +27,8 @@ using namespace tn::tornivo;
 namespace {
 
 struct SettingsFileInTheWindow : ::testing::Test {
+    // Archives are named by this moment: 2021-12-31 15:30, 2112311530*.zip.
+    tnt::TnDataHoraDeTeste relogio{tnt::MomentoFixo()};
     tnt::PastaTemporaria pasta;
     std::shared_ptr<tnt::DialogosRoteiro> dialogos = std::make_shared<tnt::DialogosRoteiro>();
     QString arquivo;

@@ -55,7 +55,6 @@ TnEtapasExecucao TnEtapasExecucao::Padrao() {
     };
     e.GravarErro = TTornivoAviso::GravarErro;
     e.HibernarAoFinalizar = tn::tornivo::HibernarAoFinalizar;
-    e.Agora = [] { return QDateTime::currentDateTime(); };
     return e;
 }
 

@@ -53,8 +53,6 @@ struct TnEtapasExecucao {
     // With "Hibernar ao finalizar": the host's countdown, then the machine
     // goes to sleep unless someone refused; returns when it is back.
     std::function<void(const TnTrabalho&, TnHostExecucao&)> HibernarAoFinalizar;
-    // The moment that names the run's archives.
-    std::function<QDateTime()> Agora;
 
     static TnEtapasExecucao Padrao();
 };

@@ -1,5 +1,8 @@
 #include "tornivo/core/execucao/TnExecucao.h"
 
+#include "shared/tempo/TnRelogio.h"
+#include "tornivo/core/execucao/LogExecucao.h"
+
 #include "shared/programa/TnErro.h"
 #include "shared/tempo/TCronometro.h"
 #include "tornivo/core/entrega/TnDestinos.h"
@@ -100,7 +103,7 @@ void TnExecucao::Planejar(TnPlanoBackup& plano, const QStringList& dumps) {
         plano.first().BackupItems.append(TBackupItem::DoTexto(dump));
     }
     QString mascara = FTrabalho.EditMascara;
-    const QString carimbo = NomePelaMascara(mascara, FEtapas.Agora());
+    const QString carimbo = NomePelaMascara(mascara, TnRelogio::Agora());
     AlterarCampo("EditMascara", &TnTrabalho::EditMascara, mascara);
     MontarArquivosBackup(plano, LinhasDoTexto(FTrabalho.MemoBackup), carimbo,
                          ExtensaoBackup(FTrabalho.CheckBoxUsar7Zip));
@@ -217,9 +220,13 @@ TnResultadoExecucao TnExecucao::Executar(const TnTrabalho& trabalho, bool automa
     TCronometro cronometro;
     IniciarCronometro(cronometro);
 
+    qCDebug(LogExecucao) << "início:" << FTrabalho.Bases.size() << "bases,"
+                         << (automatico ? "sem ninguém à tela" : "na janela");
     try {
         NormalizarDestinos();
+        qCDebug(LogExecucao) << "dumps em" << FContexto.FDirDestino;
         const QStringList dumps = FEtapas.BackupFirebird(FContexto, FTrabalho);
+        qCDebug(LogExecucao) << "dumps feitos:" << dumps;
         ExecutarLinhasDoTrabalho();
         RemoverLinhasVaziasOrigem();
         TnCompactador& compactador = EscolherCompactador();
@@ -230,12 +237,15 @@ TnResultadoExecucao TnExecucao::Executar(const TnTrabalho& trabalho, bool automa
         }
         if (!Cancelado()) {
             FContexto.FPassword = FTrabalho.EditSenhaZip;
+            qCDebug(LogExecucao) << "compactação:" << NomesDoPlano(plano);
             compactador.Compactar(plano, FContexto);
         }
         FAnteriores->DescartarSubstituidos();
         ApagarDumps(dumps, plano);
+        qCDebug(LogExecucao) << "entrega";
         Entregar(plano);
     } catch (const TnAbortoSilencioso&) {
+        qCDebug(LogExecucao) << "interrompida por uma etapa, sem mensagem";
         FAnteriores->DescartarSubstituidos();
         FAnteriores->Restaurar();
         EncerrarTrabalho(pastaAnterior);
@@ -270,6 +280,8 @@ TnResultadoExecucao TnExecucao::Executar(const TnTrabalho& trabalho, bool automa
     // archive under the name of one it failed to make would have passed for
     // this run's.
     FAnteriores->Restaurar();
+    qCDebug(LogExecucao) << "fim:" << (comErros ? "com erros" : "sem erros")
+                         << (Cancelado() ? "(cancelada)" : "");
     return comErros ? TnResultadoExecucao::ComErros : TnResultadoExecucao::Sucesso;
 }
 

@@ -20,6 +20,8 @@ using tnt::HostTeste;
 namespace {
 
 struct BadInput : ::testing::Test {
+    // Archives are named by this moment: 2021-12-31 15:30, 2112311530*.zip.
+    tnt::TnDataHoraDeTeste relogio{tnt::MomentoFixo()};
     tnt::PastaTemporaria pasta;
     HostTeste host;
     QString dados;
@@ -57,9 +59,8 @@ TEST_F(BadInput, FullFileSystemLosesOnlyTheNewArchive) {
     // A minute later, where no file may grow past 100 KiB.
     const std::string erro = tnt::RodarComLimiteArquivo(100 * 1024, [&] {
         HostTeste h;
-        tn::tornivo::TnEtapasExecucao e = tnt::EtapasTeste();
-        e.Agora = [] { return tnt::MomentoFixo().addSecs(60); };
-        TnExecucao run(h, e);
+        tnt::TnDataHoraDeTeste minutoDepois(tnt::MomentoFixo().addSecs(60));
+        TnExecucao run(h, tnt::EtapasTeste());
         run.Executar(t, false);
         return run.Erro().toStdString();
     });

@@ -21,6 +21,8 @@ namespace {
 const QString kNome = QStringLiteral("2112311530.zip");
 
 struct DeliveryInTheRun : ::testing::Test {
+    // Archives are named by this moment: 2021-12-31 15:30, 2112311530*.zip.
+    tnt::TnDataHoraDeTeste relogio{tnt::MomentoFixo()};
     tnt::PastaTemporaria pasta;
     HostTeste host;
     TnExecucao run{host, tnt::EtapasTeste()};

@@ -36,6 +36,8 @@ const QString kNome = QStringLiteral("2112311530.zip");
 const QString kNomeFotos = QStringLiteral("2112311530_fotos.zip");
 
 struct Execucao : ::testing::Test {
+    // Archives are named by this moment: 2021-12-31 15:30, 2112311530*.zip.
+    tnt::TnDataHoraDeTeste relogio{tnt::MomentoFixo()};
     tnt::PastaTemporaria pasta;
     HostTeste host;
     int hibernacoes = 0;
