@@ -58,7 +58,7 @@ int main() {
     }
     Medir("one 10 MB line", QByteArray("[s]\r\nk=") + QByteArray(10 * 1024 * 1024, 'x') + "\r\n");
     std::mt19937 g(1);
-    QByteArray Lixo(10 * 1024 * 1024, '\0');
+    QByteArray lixo(10 * 1024 * 1024, '\0');
     for (auto& c : lixo) {
         const unsigned r = g();
         c = (r & 7) == 0 ? "[]=\n"[(r >> 8) & 3] : static_cast<char>(r >> 16);
