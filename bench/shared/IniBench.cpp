@@ -2,8 +2,8 @@
 // stay linear (equal time per section at every size), and the cost of the
 // hostile shapes: one 10 MB line, binary garbage.
 #include "shared/ini/Cripto.h"
-#include "shared/tempo/DataHora.h"
 #include "shared/ini/TnIniFile.h"
+#include "shared/tempo/DataHora.h"
 
 #include <QElapsedTimer>
 

@@ -1,10 +1,10 @@
 // Throughput of the process runners (lines per second through the handler,
 // bytes per second through the console capture), how soon a cancel ends a
 // silent tool, and the time to read the version of Firebird's binaries.
-#include "shared/processo/ExecutarCapturando.h"
-#include "shared/processo/ExecutarComando.h"
 #include "shared/firebird/InstalacaoFirebird.h"
 #include "shared/firebird/VersaoArquivo.h"
+#include "shared/processo/ExecutarCapturando.h"
+#include "shared/processo/ExecutarComando.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>

@@ -39,7 +39,8 @@ QString CaminhoPrograma() {
 int main(int argc, char** argv) {
     tn::LimiteArquivoComoErro();
     const QStringList argumentos = Argumentos(argc, argv);
-    const tn::tornivo::TnInicio inicio = tn::tornivo::InterpretarArgumentos(argumentos, CaminhoPrograma());
+    const tn::tornivo::TnInicio inicio =
+        tn::tornivo::InterpretarArgumentos(argumentos, CaminhoPrograma());
 
     if (!tn::HaTela()) {
         QCoreApplication app(argc, argv);

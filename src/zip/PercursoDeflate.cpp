@@ -121,7 +121,8 @@ private:
     std::vector<uint16_t> FEntradas;
 };
 
-bool LerTabelasDinamicas(TnLeitorBits& leitor, TnTabelaHuffman& literais, TnTabelaHuffman& distancias) {
+bool LerTabelasDinamicas(TnLeitorBits& leitor, TnTabelaHuffman& literais,
+                         TnTabelaHuffman& distancias) {
     uint32_t hlit = 0, hdist = 0, hclen = 0;
     if (!leitor.Ler(5, hlit) || !leitor.Ler(5, hdist) || !leitor.Ler(4, hclen)) {
         return false;

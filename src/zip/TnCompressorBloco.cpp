@@ -32,7 +32,7 @@ size_t TnCompressorBloco::Limite(size_t n) const {
 }
 
 void TnCompressorBloco::Compactar(const uint8_t* dados, size_t n, bool final,
-                                std::vector<uint8_t>& saida) {
+                                  std::vector<uint8_t>& saida) {
     saida.resize(Limite(n));
     size_t tamanho = libdeflate_deflate_compress(FCompressor, dados, n, saida.data(), saida.size());
     if (tamanho == 0) {
@@ -52,7 +52,7 @@ void TnCompressorBloco::Compactar(const uint8_t* dados, size_t n, bool final,
 }
 
 void TnCompressorBloco::CompactarZlib(const uint8_t* dados, size_t n, bool final,
-                                    std::vector<uint8_t>& saida) {
+                                      std::vector<uint8_t>& saida) {
     z_stream z{};
     if (deflateInit2(&z, kNivelNormal, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
         throw std::bad_alloc();

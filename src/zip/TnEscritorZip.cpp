@@ -1,10 +1,10 @@
 #include "zip/TnEscritorZip.h"
 
+#include "zip/NomeZip.h"
+#include "zip/SistemaZip.h"
 #include "zip/TnErroZip.h"
 #include "zip/TnFonteArquivo.h"
 #include "zip/TnGravacaoZip.h"
-#include "zip/NomeZip.h"
-#include "zip/SistemaZip.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -69,8 +69,8 @@ TnEscritorZip::Resultado TnEscritorZip::AdicionarArquivo(const fs::path& caminho
             return Resultado::Ignorado;
         }
         throw TnErroZip("Não foi possível acessar o arquivo " + texto + ": " +
-                          sistema::TextoErro(codigo),
-                      codigo);
+                            sistema::TextoErro(codigo),
+                        codigo);
     }
     if (!info.regular) {
         return Resultado::Ignorado;
@@ -98,8 +98,8 @@ size_t TnEscritorZip::AdicionarPasta(const fs::path& pasta, const FiltroZip& fil
     }
     if (erro) {
         throw TnErroZip("Não foi possível ler a pasta " + pasta.string() + ": " +
-                          sistema::TextoErro(erro.value()),
-                      erro.value());
+                            sistema::TextoErro(erro.value()),
+                        erro.value());
     }
     std::sort(itens.begin(), itens.end());
     size_t adicionados = 0;
@@ -124,8 +124,8 @@ size_t TnEscritorZip::AdicionarPasta(const fs::path& pasta, const FiltroZip& fil
 }
 
 TnEscritorZip::Resultado TnEscritorZip::AdicionarFonte(const std::string& nomeGuardado,
-                                                   std::shared_ptr<TnFonteZip> fonte,
-                                                   int64_t modificado, uint32_t modo) {
+                                                       std::shared_ptr<TnFonteZip> fonte,
+                                                       int64_t modificado, uint32_t modo) {
     TnEntradaZip e;
     e.nome = NomeUtf8(NomeGuardado(nomeGuardado), e.utf8);
     e.tamanho = fonte->Tamanho();

@@ -1,7 +1,7 @@
 #include "zip/TnFonteArquivo.h"
 
-#include "zip/TnErroZip.h"
 #include "zip/SistemaZip.h"
+#include "zip/TnErroZip.h"
 
 namespace tn::zip {
 
@@ -16,8 +16,8 @@ void TnFonteArquivo::Abrir() {
     if (const int codigo = sistema::AbrirLeitura(FCaminho, FArquivo); codigo != 0) {
         FArquivo = -1;
         throw TnErroZip("Não foi possível abrir o arquivo " + FCaminho + ": " +
-                          sistema::TextoErro(codigo),
-                      codigo);
+                            sistema::TextoErro(codigo),
+                        codigo);
     }
 }
 
@@ -26,8 +26,8 @@ size_t TnFonteArquivo::Ler(uint64_t posicao, void* destino, size_t n) {
     const long long r = sistema::LerEm(FArquivo, posicao, destino, n, &codigo);
     if (r < 0) {
         throw TnErroZip("Não foi possível ler o arquivo " + FCaminho + ": " +
-                          sistema::TextoErro(codigo),
-                      codigo);
+                            sistema::TextoErro(codigo),
+                        codigo);
     }
     return static_cast<size_t>(r);
 }

@@ -1,9 +1,9 @@
 #include "zip/TnGravacaoZip.h"
 
+#include "zip/RegistrosZip.h"
 #include "zip/TnCompressorBloco.h"
 #include "zip/TnErroZip.h"
 #include "zip/TnPoolTrabalho.h"
-#include "zip/RegistrosZip.h"
 #include "zip/TnSaidaSegmentada.h"
 
 #include <libdeflate.h>
@@ -66,7 +66,7 @@ struct TnGravacaoZip::Trabalhador {
 };
 
 TnGravacaoZip::TnGravacaoZip(TnOpcoesGravacao opcoes, std::vector<TnEntradaZip>& entradas,
-                         std::atomic<bool>& abortar)
+                             std::atomic<bool>& abortar)
     : FOpcoes(std::move(opcoes)), FEntradas(entradas), FAbortar(abortar) {
     if (!FOpcoes.senha.empty()) {
         FCifraBase.emplace(FOpcoes.senha);
@@ -106,7 +106,8 @@ void TnGravacaoZip::Progredir(uint64_t bytes, bool forcar) {
     }
 }
 
-std::shared_ptr<TnGravacaoZip::Tarefa> TnGravacaoZip::ProximaTarefa(std::vector<TnFonteZip*>& abertas) {
+std::shared_ptr<TnGravacaoZip::Tarefa>
+TnGravacaoZip::ProximaTarefa(std::vector<TnFonteZip*>& abertas) {
     if (FProximaEntrada >= FEntradas.size()) {
         return nullptr;
     }
@@ -354,7 +355,8 @@ void TnGravacaoZip::GravarDiretorio(TnSaidaSegmentada& saida) {
 }
 
 std::vector<std::string> TnGravacaoZip::Executar() {
-    TnSaidaSegmentada saida(FOpcoes.arquivo, FOpcoes.limite, FOpcoes.novoVolume, FOpcoes.sincronizar);
+    TnSaidaSegmentada saida(FOpcoes.arquivo, FOpcoes.limite, FOpcoes.novoVolume,
+                            FOpcoes.sincronizar);
     std::vector<TnFonteZip*> abertas;
     try {
         VerificarAbortar();

@@ -42,7 +42,7 @@ public:
     static constexpr size_t kBloco = 1 << 20;
 
     TnGravacaoZip(TnOpcoesGravacao opcoes, std::vector<TnEntradaZip>& entradas,
-                std::atomic<bool>& abortar);
+                  std::atomic<bool>& abortar);
     ~TnGravacaoZip();
     // Writes the archive and returns its files; throws TnErroZip after cleanup.
     std::vector<std::string> Executar();

@@ -1,8 +1,8 @@
 #include "zip/TnSaidaSegmentada.h"
 
-#include "zip/TnErroZip.h"
 #include "zip/RegistrosZip.h"
 #include "zip/SistemaZip.h"
+#include "zip/TnErroZip.h"
 
 #include <cstdio>
 #include <cstring>
@@ -20,7 +20,7 @@ std::string PastaDe(const std::string& caminho) {
 } // namespace
 
 TnSaidaSegmentada::TnSaidaSegmentada(std::string arquivo, uint64_t limite, NovoVolume novoVolume,
-                                 bool sincronizar)
+                                     bool sincronizar)
     : FArquivo(std::move(arquivo)), FTemporario(FArquivo + ".parcial"), FLimite(limite),
       FNovoVolume(std::move(novoVolume)), FSincronizar(sincronizar) {
     FBuffer.reserve(kBuffer);
@@ -34,15 +34,15 @@ TnSaidaSegmentada::~TnSaidaSegmentada() {
 
 void TnSaidaSegmentada::Falhar(const std::string& arquivo, int codigo) const {
     throw TnErroZip("Erro ao gravar o arquivo " + arquivo + ": " + sistema::TextoErro(codigo),
-                  codigo);
+                    codigo);
 }
 
 void TnSaidaSegmentada::Abrir() {
     if (const int codigo = sistema::CriarEscrita(FTemporario, FSaida); codigo != 0) {
         FSaida = -1;
         throw TnErroZip("Não foi possível criar o arquivo " + FArquivo + ": " +
-                          sistema::TextoErro(codigo),
-                      codigo);
+                            sistema::TextoErro(codigo),
+                        codigo);
     }
 }
 

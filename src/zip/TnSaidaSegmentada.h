@@ -24,7 +24,8 @@ public:
     // numero (1 for .z01), the proposed name (may be changed), abort flag.
     using NovoVolume = std::function<void(int, std::string&, bool&)>;
 
-    TnSaidaSegmentada(std::string arquivo, uint64_t limite, NovoVolume novoVolume, bool sincronizar);
+    TnSaidaSegmentada(std::string arquivo, uint64_t limite, NovoVolume novoVolume,
+                      bool sincronizar);
     ~TnSaidaSegmentada();
     TnSaidaSegmentada(const TnSaidaSegmentada&) = delete;
     TnSaidaSegmentada& operator=(const TnSaidaSegmentada&) = delete;

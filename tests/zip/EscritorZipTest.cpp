@@ -1,11 +1,10 @@
 // Archives made by the writer, checked by independent readers: 7-Zip (also
 // for split sets), Info-ZIP unzip and Python's zipfile for whole archives.
 
-#include "zip/TnEscritorZip.h"
-
+#include "fixtures/LeitoresZip.h"
 #include "fixtures/TestEnv.h"
 #include "zip/TnErroZip.h"
-#include "fixtures/LeitoresZip.h"
+#include "zip/TnEscritorZip.h"
 
 #include <QDir>
 #include <QFile>

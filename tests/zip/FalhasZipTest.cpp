@@ -1,10 +1,10 @@
 // A failed archive reports why and leaves nothing behind that could look
 // like a backup: no archive, no temporary file, no segment.
 
+#include "fixtures/LeitoresZip.h"
 #include "fixtures/TestEnv.h"
 #include "zip/TnErroZip.h"
 #include "zip/TnEscritorZip.h"
-#include "fixtures/LeitoresZip.h"
 
 #include <QFile>
 

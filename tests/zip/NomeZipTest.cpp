@@ -26,7 +26,8 @@ TEST(NomeZip, NamesOutsideAsciiAreUtf8WithTheFlag) {
     EXPECT_EQ(tn::zip::NomeUtf8("relat\xC3\xB3rio.txt", utf8), "relat\xC3\xB3rio.txt");
     EXPECT_TRUE(utf8);
     // Not UTF-8: read as Windows-1252, as names carried over from Windows are.
-    EXPECT_EQ(tn::zip::NomeUtf8("relat\xF3rio \x80.txt", utf8), "relat\xC3\xB3rio \xE2\x82\xAC.txt");
+    EXPECT_EQ(tn::zip::NomeUtf8("relat\xF3rio \x80.txt", utf8),
+              "relat\xC3\xB3rio \xE2\x82\xAC.txt");
     EXPECT_TRUE(utf8);
     EXPECT_EQ(tn::zip::NomeUtf8("\xC3", utf8), "\xC3\x83");
 }

@@ -58,8 +58,7 @@ QPushButton* Botao(const QString& nome, const QString& legenda, const QString& h
 }
 } // namespace
 
-TnFrmVisual1::TnFrmVisual1(const QString& argumento, TnDependencias dependencias,
-                           QWidget* pai)
+TnFrmVisual1::TnFrmVisual1(const QString& argumento, TnDependencias dependencias, QWidget* pai)
     : QWidget(pai), FDep(std::move(dependencias)), FHost(std::make_unique<TnHostJanela>(*this)) {
     if (!FDep.executor || !FDep.conexoes || !FDep.caixas || !FDep.escolherArquivo) {
         const TnDependencias reais = TnDependencias::Reais();

@@ -38,8 +38,7 @@ class TnFrmVisual1 : public QWidget {
 
 public:
     // argumento: the program's first command-line argument (may be empty).
-    TnFrmVisual1(const QString& argumento, TnDependencias dependencias,
-                 QWidget* pai = nullptr);
+    TnFrmVisual1(const QString& argumento, TnDependencias dependencias, QWidget* pai = nullptr);
     ~TnFrmVisual1() override;
 
     // True while a validation, repair or rebuild runs.
@@ -95,8 +94,7 @@ private:
     TnEntradas Entradas() const;
     bool ConferirVersoes();
     // Runs trabalho on the work thread; raised errors go to the error box.
-    void Iniciar(std::function<void(TnHost&, const TnEntradas&)> trabalho,
-                 bool cursorOcupado);
+    void Iniciar(std::function<void(TnHost&, const TnEntradas&)> trabalho, bool cursorOcupado);
     void Terminou();
 
     TnDependencias FDep;

@@ -1,10 +1,10 @@
 // The wizard's moves between pages and the work each page and button starts.
-#include "fendral/core/operacao/TnConferenciaVersoes.h"
 #include "fendral/core/operacao/NomesArquivos.h"
+#include "fendral/core/operacao/TnConferenciaVersoes.h"
 #include "fendral/core/operacao/TnReconstrucao.h"
 #include "fendral/core/operacao/TnReparo.h"
-#include "fendral/gui/TnHostJanela.h"
 #include "fendral/gui/TnFrmVisual1.h"
+#include "fendral/gui/TnHostJanela.h"
 #include "shared/programa/TnErro.h"
 
 #include <QApplication>
@@ -80,8 +80,8 @@ TnResposta TnFrmVisual1::Resposta() const {
 }
 
 QString TnFrmVisual1::ParametroPageSize() const {
-    return tn::fendral::ParametroPageSize(cBoxPageSize->currentIndex() <= 0 ? QString()
-                                                                   : cBoxPageSize->currentText());
+    return tn::fendral::ParametroPageSize(
+        cBoxPageSize->currentIndex() <= 0 ? QString() : cBoxPageSize->currentText());
 }
 
 TnEntradas TnFrmVisual1::Entradas() const {

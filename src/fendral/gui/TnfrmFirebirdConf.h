@@ -9,8 +9,8 @@
 // answer never freezes the window; only the answer to the latest request is
 // shown, and each reaction that depends on it computes again when it comes.
 
-#include "fendral/core/conf/CalculoConf.h"
 #include "fendral/core/banco/ConsultaBase.h"
+#include "fendral/core/conf/CalculoConf.h"
 
 #include <QDialog>
 #include <QString>

@@ -1,9 +1,9 @@
 // The reactions of the tuning window: what each field does when it changes.
 #include "fendral/core/conf/TnConfAtual.h"
 #include "fendral/gui/TnfrmFirebirdConf.h"
-#include "shared/programa/TnErro.h"
 #include "shared/firebird/InstalacaoFirebird.h"
 #include "shared/platform/InfoMaquina.h"
+#include "shared/programa/TnErro.h"
 #include "shared/tempo/TnRelogio.h"
 
 #include <QCheckBox>
@@ -205,7 +205,8 @@ void TnfrmFirebirdConf::DetectarMaquina() {
 }
 
 void TnfrmFirebirdConf::LerConfAtual() {
-    const TnConfAtual c = tn::fendral::LerConfAtual(nEditArqFbConf->text(), nCheckBoxClassic->isChecked());
+    const TnConfAtual c =
+        tn::fendral::LerConfAtual(nEditArqFbConf->text(), nCheckBoxClassic->isChecked());
     HabilitarSalvar(c.existe && c.erro.isEmpty());
     LabelCfgAtual->clear();
     if (!c.existe) {

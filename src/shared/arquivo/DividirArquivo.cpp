@@ -43,7 +43,7 @@ int DividirArquivo(const QString& arquivo, const QString& pastaDestino, TListaAn
     QFile origem(arquivo);
     if (!origem.open(QIODevice::ReadOnly)) {
         throw TnErro(QStringLiteral("Não foi possível abrir o arquivo %1: %2")
-                       .arg(QDir::toNativeSeparators(arquivo), Motivo(origem)));
+                         .arg(QDir::toNativeSeparators(arquivo), Motivo(origem)));
     }
     const qint64 total = origem.size();
     std::vector<char> bloco(static_cast<size_t>(std::min(TamanhoBloco, tamanhoParte)));
@@ -57,7 +57,7 @@ int DividirArquivo(const QString& arquivo, const QString& pastaDestino, TListaAn
         QFile parte(nomeParte);
         if (!parte.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             throw TnErro(QStringLiteral("Não foi possível criar o arquivo %1: %2")
-                           .arg(QDir::toNativeSeparators(nomeParte), Motivo(parte)));
+                             .arg(QDir::toNativeSeparators(nomeParte), Motivo(parte)));
         }
         if (lista) {
             lista->append(TnAnexo{nomeParte, tamanho, true});
@@ -70,21 +70,21 @@ int DividirArquivo(const QString& arquivo, const QString& pastaDestino, TListaAn
             const qint64 n = origem.read(bloco.data(), pedir);
             if (n < 0) {
                 throw TnErro(QStringLiteral("Não foi possível ler o arquivo %1: %2")
-                               .arg(QDir::toNativeSeparators(arquivo), Motivo(origem)));
+                                 .arg(QDir::toNativeSeparators(arquivo), Motivo(origem)));
             }
             if (n == 0) {
                 break;
             }
             if (parte.write(bloco.data(), n) != n) {
                 throw TnErro(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
-                               .arg(QDir::toNativeSeparators(nomeParte), Motivo(parte)));
+                                 .arg(QDir::toNativeSeparators(nomeParte), Motivo(parte)));
             }
             copiados += n;
         }
         // A full disk often shows only when the buffered tail is written.
         if (!parte.flush()) {
             throw TnErro(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
-                           .arg(QDir::toNativeSeparators(nomeParte), Motivo(parte)));
+                             .arg(QDir::toNativeSeparators(nomeParte), Motivo(parte)));
         }
         parte.close();
         if (indiceLista >= 0) {

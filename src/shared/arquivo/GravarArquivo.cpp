@@ -2,10 +2,10 @@
 
 #include "shared/arquivo/ArquivoAtomico.h"
 #include "shared/arquivo/Arquivos.h"
-#include "shared/texto/CodePage.h"
-#include "shared/programa/TnErro.h"
 #include "shared/programa/Programa.h"
+#include "shared/programa/TnErro.h"
 #include "shared/tempo/TnRelogio.h"
+#include "shared/texto/CodePage.h"
 
 #include <QDateTime>
 #include <QDir>

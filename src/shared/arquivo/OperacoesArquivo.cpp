@@ -1,8 +1,8 @@
 #include "shared/arquivo/OperacoesArquivo.h"
 
-#include "shared/texto/CodePage.h"
-#include "shared/programa/TnErro.h"
 #include "shared/programa/ErroSistema.h"
+#include "shared/programa/TnErro.h"
+#include "shared/texto/CodePage.h"
 #include "shared/texto/Texto.h"
 
 #include <QFile>

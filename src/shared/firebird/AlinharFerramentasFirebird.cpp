@@ -1,9 +1,9 @@
 #include "shared/firebird/AlinharFerramentasFirebird.h"
 
-#include "shared/programa/Programa.h"
 #include "shared/firebird/ArquivoVersionado.h"
 #include "shared/firebird/InstalacaoFirebird.h"
 #include "shared/firebird/VersaoArquivo.h"
+#include "shared/programa/Programa.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,12 +1,12 @@
 #include "shared/firebird/ArquivoVersionado.h"
 
 #include "shared/arquivo/Arquivos.h"
-#include "shared/programa/TnErro.h"
+#include "shared/firebird/VersaoArquivo.h"
 #include "shared/programa/ErroSistema.h"
 #include "shared/programa/Mensagem.h"
 #include "shared/programa/Programa.h"
+#include "shared/programa/TnErro.h"
 #include "shared/texto/Texto.h"
-#include "shared/firebird/VersaoArquivo.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "shared/firebird/TnFerramentaFirebird.h"
 
-#include "shared/processo/LocalizarPrograma.h"
 #include "shared/platform/LocaleFerramenta.h"
+#include "shared/processo/LocalizarPrograma.h"
 
 #include <QFileInfo>
 

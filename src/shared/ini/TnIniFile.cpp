@@ -1,8 +1,8 @@
 #include "shared/ini/TnIniFile.h"
 
 #include "shared/arquivo/ArquivoAtomico.h"
-#include "shared/texto/CodePage.h"
 #include "shared/programa/ErroSistema.h"
+#include "shared/texto/CodePage.h"
 
 #include <QFile>
 #include <QFileInfo>

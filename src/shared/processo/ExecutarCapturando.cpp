@@ -1,9 +1,9 @@
 #include "shared/processo/ExecutarCapturando.h"
 
 #include "shared/processo/ConduzirProcesso.h"
-#include "shared/processo/TnDecodificadorSaida.h"
 #include "shared/processo/EmuladorConsole.h"
 #include "shared/processo/ExecutarComando.h"
+#include "shared/processo/TnDecodificadorSaida.h"
 
 namespace tn {
 

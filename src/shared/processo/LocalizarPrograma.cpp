@@ -1,7 +1,7 @@
 #include "shared/processo/LocalizarPrograma.h"
 
-#include "shared/programa/Programa.h"
 #include "shared/firebird/InstalacaoFirebird.h"
+#include "shared/programa/Programa.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -37,8 +37,9 @@ TnDiasSemana DiasDoGatilho(std::uint32_t tipo, const std::uint8_t* dados) {
     if (tipo == GatilhoSemanal && intervalo == 1 && (Palavra(dados, 2) & TodosOsDias) != 0) {
         return static_cast<TnDiasSemana>(Palavra(dados, 2) & TodosOsDias);
     }
-    throw TnErro(QStringLiteral("O agendador do sistema só executa tarefas todos os dias ou em dias "
-                              "da semana escolhidos, a cada semana."));
+    throw TnErro(
+        QStringLiteral("O agendador do sistema só executa tarefas todos os dias ou em dias "
+                       "da semana escolhidos, a cada semana."));
 }
 
 // The run appends to its log at night; a log that cannot be written would
@@ -52,8 +53,8 @@ bool PrepararLog(const QString& arquivoLog) {
     QFile f(arquivoLog);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) {
         throw TnErro(QStringLiteral("Não é possível gravar o registro da tarefa em \"%1\": %2. O "
-                                  "agendamento não foi criado.")
-                       .arg(arquivoLog, f.errorString()));
+                                    "agendamento não foi criado.")
+                         .arg(arquivoLog, f.errorString()));
     }
     return novo;
 }
@@ -106,13 +107,14 @@ void AgendarTarefa(const QString& nome, const QString& pasta, const QString& apl
 void EditarTarefa(const QString& nome, TnDialogos& dialogos, QWidget* pai) {
     std::optional<TnTarefaAgendada> tarefa = LocalizarTarefa(nome);
     if (!tarefa) {
-        throw TnErro(QStringLiteral("O agendamento \"%1\" não foi encontrado.").arg(SemSufixo(nome)));
+        throw TnErro(
+            QStringLiteral("O agendamento \"%1\" não foi encontrado.").arg(SemSufixo(nome)));
     }
     if (!tarefa->AgendaSimples) {
         throw TnErro(QStringLiteral("O horário do agendamento \"%1\" foi mudado fora do Tornivo de "
-                                  "um jeito que esta janela não sabe mostrar. Para refazê-lo, "
-                                  "responda Não e depois Sim (recriar).")
-                       .arg(tarefa->Nome));
+                                    "um jeito que esta janela não sabe mostrar. Para refazê-lo, "
+                                    "responda Não e depois Sim (recriar).")
+                         .arg(tarefa->Nome));
     }
     if (dialogos.EditarAgendamento(pai, *tarefa)) {
         Agendador().Alterar(*tarefa);

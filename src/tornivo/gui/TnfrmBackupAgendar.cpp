@@ -5,8 +5,8 @@
 #include "shared/programa/TnErro.h"
 #include "shared/tempo/TnRelogio.h"
 #include "tornivo/core/inicio/ParametrosTarefa.h"
-#include "tornivo/gui/TnDialogos.h"
 #include "tornivo/gui/Tarefas.h"
+#include "tornivo/gui/TnDialogos.h"
 #include "tornivo/gui/TnfrmBackup.h"
 
 #include <QCheckBox>

@@ -2,9 +2,9 @@
 
 #include "fixtures/BancoDanificado.h"
 #include "fixtures/BancoFirebird.h"
-#include "shared/processo/ExecutarCapturando.h"
 #include "shared/firebird/TnFerramentaFirebird.h"
 #include "shared/firebird/VersaoArquivo.h"
+#include "shared/processo/ExecutarCapturando.h"
 
 #include <QFile>
 #include <QFileInfo>

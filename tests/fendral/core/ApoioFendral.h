@@ -3,8 +3,8 @@
 // have seen, a scripted tool runner for the failures Firebird cannot be made
 // to produce on purpose, and the real tools' locations.
 
-#include "fendral/core/operacao/TnEntradas.h"
 #include "fendral/core/ferramenta/TnExecutorFerramentas.h"
+#include "fendral/core/operacao/TnEntradas.h"
 #include "fendral/core/operacao/TnHost.h"
 
 #include <QStringList>
@@ -60,7 +60,7 @@ QString Gfix();
 bool FirebirdDisponivel();
 
 tn::fendral::TnEntradas Entradas(const QString& banco,
-                               const QString& pageSize = QStringLiteral("8192"));
+                                 const QString& pageSize = QStringLiteral("8192"));
 
 // A gbak that runs the real one under a file-size limit of kib KiB, as a
 // full disk or a quota meets it: the kernel kills it with SIGXFSZ halfway

@@ -3,9 +3,9 @@
 #include "fendral/gui/ApoioJanela.h"
 #include "fixtures/BancoDanificado.h"
 #include "fixtures/TestEnv.h"
-#include "shared/programa/TnErro.h"
-#include "shared/programa/Programa.h"
 #include "shared/firebird/InstalacaoFirebird.h"
+#include "shared/programa/Programa.h"
+#include "shared/programa/TnErro.h"
 
 #include <QComboBox>
 #include <QFileInfo>

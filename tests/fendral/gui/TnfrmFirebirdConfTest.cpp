@@ -5,8 +5,8 @@
 #include "fixtures/ServidorFirebird.h"
 #include "fixtures/TestEnv.h"
 #include "fixtures/TnRelogioDeTeste.h"
-#include "shared/programa/TnErro.h"
 #include "shared/platform/InfoMaquina.h"
+#include "shared/programa/TnErro.h"
 
 #include <QApplication>
 #include <QCheckBox>

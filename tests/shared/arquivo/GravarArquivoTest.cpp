@@ -1,8 +1,8 @@
 #include "shared/arquivo/GravarArquivo.h"
 
 #include "fixtures/TestEnv.h"
-#include "shared/programa/TnErro.h"
 #include "shared/programa/Programa.h"
+#include "shared/programa/TnErro.h"
 
 #include <QDir>
 #include <QFile>

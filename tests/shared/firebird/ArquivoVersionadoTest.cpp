@@ -1,11 +1,11 @@
 #include "shared/firebird/ArquivoVersionado.h"
 
 #include "fixtures/TestEnv.h"
-#include "shared/programa/TnErro.h"
-#include "shared/programa/Mensagem.h"
-#include "shared/programa/Programa.h"
 #include "shared/firebird/AlinharFerramentasFirebird.h"
 #include "shared/firebird/InstalacaoFirebird.h"
+#include "shared/programa/Mensagem.h"
+#include "shared/programa/Programa.h"
+#include "shared/programa/TnErro.h"
 
 #include <QDir>
 #include <QFile>
@@ -120,7 +120,8 @@ TEST(RenomearArqVerAproximada, MessageFileIsKeptUnderItsOwnVersion) {
     const QString origem = t.Escrever(QStringLiteral("firebird_2.1.msg"), BytesMensagens(0xC8));
     RenomearArqVerAproximada(alvo, origem);
     EXPECT_EQ(tnt::LerArquivo(alvo), BytesMensagens(0xC8));
-    EXPECT_EQ(tnt::LerArquivo(t.Arquivo(QStringLiteral("firebird_2.5.2.msg"))), BytesMensagens(0x04));
+    EXPECT_EQ(tnt::LerArquivo(t.Arquivo(QStringLiteral("firebird_2.5.2.msg"))),
+              BytesMensagens(0x04));
 }
 
 TEST(RenomearArqVerAproximada, TargetThatCannotBeReplacedIsMovedAside) {

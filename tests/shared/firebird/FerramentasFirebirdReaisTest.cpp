@@ -4,10 +4,10 @@
 #include "fixtures/BancoFirebird.h"
 #include "fixtures/ServidorFirebird.h"
 #include "fixtures/TestEnv.h"
-#include "shared/processo/ExecutarCapturando.h"
-#include "shared/processo/ExecutarComando.h"
 #include "shared/arquivo/OperacoesArquivo.h"
 #include "shared/firebird/TnFerramentaFirebird.h"
+#include "shared/processo/ExecutarCapturando.h"
+#include "shared/processo/ExecutarComando.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
 #include "shared/firebird/InstalacaoFirebird.h"
 
 #include "fixtures/TestEnv.h"
+#include "shared/firebird/VersaoArquivo.h"
 #include "shared/processo/LocalizarPrograma.h"
 #include "shared/programa/Programa.h"
-#include "shared/firebird/VersaoArquivo.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,9 +2,9 @@
 
 #include "fixtures/BancoFirebird.h"
 #include "fixtures/TestEnv.h"
+#include "shared/firebird/InstalacaoFirebird.h"
 #include "shared/processo/ExecutarCapturando.h"
 #include "shared/programa/Programa.h"
-#include "shared/firebird/InstalacaoFirebird.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "shared/platform/Ajuda.h"
 
 #include "fixtures/TestEnv.h"
-#include "shared/programa/TnErro.h"
 #include "shared/processo/ProcessoDesacoplado.h"
+#include "shared/programa/TnErro.h"
 
 #include <QUrl>
 

@@ -6,8 +6,8 @@
 #include "fixtures/ProcessoServidor.h"
 #include "fixtures/TestEnv.h"
 #include "fixtures/UsuarioTeste.h"
-#include "shared/programa/TnErro.h"
 #include "shared/platform/linux/TnLinhaCrontab.h"
+#include "shared/programa/TnErro.h"
 
 #include <QFile>
 

@@ -1,8 +1,8 @@
 #include "shared/processo/ExecutarComando.h"
 
 #include "fixtures/TestEnv.h"
-#include "shared/processo/TnComando.h"
 #include "shared/processo/ExecutarCapturando.h"
+#include "shared/processo/TnComando.h"
 
 #include <QDir>
 

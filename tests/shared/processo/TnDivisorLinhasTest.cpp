@@ -1,7 +1,7 @@
 #include "shared/processo/TnDivisorLinhas.h"
 
-#include "shared/processo/TnDecodificadorSaida.h"
 #include "shared/processo/EmuladorConsole.h"
+#include "shared/processo/TnDecodificadorSaida.h"
 
 #include <QStringList>
 

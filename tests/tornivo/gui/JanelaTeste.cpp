@@ -43,7 +43,7 @@ QString DialogosRoteiro::EscolherArquivoGravar(QWidget*, const QString& arquivo)
 }
 
 tn::tornivo::TnResposta DialogosRoteiro::PerguntarSimNaoCancelar(QWidget*, const QString&,
-                                                        const QString& texto) {
+                                                                 const QString& texto) {
     Vistos << QStringLiteral("pergunta3: ") + texto;
     if (Respostas3.empty()) {
         return tn::tornivo::TnResposta::Cancelar;
@@ -101,7 +101,8 @@ tn::tornivo::TnEtapasExecucao EtapasInofensivas() {
         }
         return QStringList();
     };
-    e.HibernarAoFinalizar = [](const tn::tornivo::TnTrabalho& t, tn::tornivo::TnHostExecucao& host) {
+    e.HibernarAoFinalizar = [](const tn::tornivo::TnTrabalho& t,
+                               tn::tornivo::TnHostExecucao& host) {
         if (t.CheckBoxHibernar) {
             host.ContagemRegressiva(30);
         }

@@ -39,7 +39,7 @@ public:
     // runs dry).
     std::deque<tn::tornivo::TnResposta> Respostas3;
     tn::tornivo::TnResposta PerguntarSimNaoCancelar(QWidget*, const QString& titulo,
-                                           const QString& texto) override;
+                                                    const QString& texto) override;
     // Edits the scheduled run in place of the user; none: cancelled.
     std::function<bool(tn::TnTarefaAgendada&)> Agendamento;
     bool EditarAgendamento(QWidget*, tn::TnTarefaAgendada& tarefa) override;

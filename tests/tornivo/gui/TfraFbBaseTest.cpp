@@ -1,7 +1,7 @@
 #include "tornivo/gui/TfraFbBase.h"
 
-#include "tornivo/gui/JanelaTeste.h"
 #include "fixtures/TestEnv.h"
+#include "tornivo/gui/JanelaTeste.h"
 
 #include <QLineEdit>
 #include <QSignalSpy>

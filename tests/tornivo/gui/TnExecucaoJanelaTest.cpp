@@ -4,10 +4,10 @@
 // run, and the run's own edits of the job reach the window without
 // overwriting what the user typed meanwhile.
 
-#include "tornivo/gui/JanelaTeste.h"
-#include "fixtures/TnDataHoraDeTeste.h"
 #include "fixtures/TestEnv.h"
+#include "fixtures/TnDataHoraDeTeste.h"
 #include "shared/programa/Programa.h"
+#include "tornivo/gui/JanelaTeste.h"
 #include "tornivo/gui/TnfrmBackup.h"
 
 #include <QDir>

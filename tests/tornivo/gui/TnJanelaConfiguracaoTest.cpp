@@ -1,12 +1,12 @@
 // The job through the window: save and reopen, earlier-format files, the
 // save questions, closing, bad files and the start-up modes.
 
-#include "tornivo/gui/JanelaTeste.h"
-#include "fixtures/TnDataHoraDeTeste.h"
 #include "fixtures/TestEnv.h"
+#include "fixtures/TnDataHoraDeTeste.h"
 #include "shared/ini/Cripto.h"
 #include "shared/programa/Programa.h"
 #include "tornivo/core/trabalho/TnConfiguracao.h"
+#include "tornivo/gui/JanelaTeste.h"
 #include "tornivo/gui/TfraFbBase.h"
 #include "tornivo/gui/TnfrmBackup.h"
 

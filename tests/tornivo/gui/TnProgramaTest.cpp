@@ -102,9 +102,9 @@ TEST(Programa, FileSizeLimitFailsTheArchiveInWordsInsteadOfKillingTheRun) {
     ruido.fillRange(reinterpret_cast<quint32*>(dados.data()), dados.size() / 4);
     pasta.Escrever(QStringLiteral("dados/grande.bin"), dados);
     const QString destino = pasta.Caminho() + QStringLiteral("/bk/");
-    const QString job = pasta.Escrever(
-        QStringLiteral("job.tnv"), "[nfrmBackup]\r\nMemoBackup=" + pasta.Caminho().toUtf8() +
-                                       "/dados/\r\nEditDestino=" + destino.toUtf8() + "\r\n");
+    const QString job = pasta.Escrever(QStringLiteral("job.tnv"),
+                                       "[nfrmBackup]\r\nMemoBackup=" + pasta.Caminho().toUtf8() +
+                                           "/dados/\r\nEditDestino=" + destino.toUtf8() + "\r\n");
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("DISPLAY"));

@@ -4,11 +4,11 @@
 
 #include "tornivo/gui/TnfrmBackup.h"
 
-#include "tornivo/gui/JanelaTeste.h"
 #include "fixtures/TestEnv.h"
-#include "shared/programa/TnErro.h"
 #include "shared/programa/Programa.h"
+#include "shared/programa/TnErro.h"
 #include "tornivo/core/trabalho/Padroes.h"
+#include "tornivo/gui/JanelaTeste.h"
 #include "tornivo/gui/TfraFbBase.h"
 #include "tornivo/gui/TnHostJanela.h"
 
@@ -277,8 +277,8 @@ TEST_F(MainWindow, RowsAreAddedInOrderAndDeletedWhereTheFocusIs) {
         }
     };
     semLinhas(*j);
-    const QString arquivo = pasta.Escrever(QStringLiteral("sem_bases.tnv"),
-                                           "[nfrmBackup]\r\nMemoBackup=/dados/\r\n");
+    const QString arquivo =
+        pasta.Escrever(QStringLiteral("sem_bases.tnv"), "[nfrmBackup]\r\nMemoBackup=/dados/\r\n");
     auto outros = std::make_shared<tnt::DialogosRoteiro>();
     auto outra = tnt::AbrirJanela({arquivo}, outros);
     ASSERT_TRUE(outra->Bases().isEmpty());

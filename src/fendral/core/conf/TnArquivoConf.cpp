@@ -1,8 +1,8 @@
 #include "fendral/core/conf/TnArquivoConf.h"
 
 #include "fendral/core/conf/CalculoConf.h"
-#include "shared/programa/TnErro.h"
 #include "shared/programa/ErroSistema.h"
+#include "shared/programa/TnErro.h"
 
 #include <QFile>
 

@@ -1,11 +1,10 @@
 #include "fendral/core/conf/TnConfAtual.h"
 
 #include "fendral/core/conf/LogConf.h"
-
 #include "shared/arquivo/ArquivoAtomico.h"
 #include "shared/arquivo/Arquivos.h"
-#include "shared/programa/TnErro.h"
 #include "shared/programa/ErroSistema.h"
+#include "shared/programa/TnErro.h"
 
 #include <QDir>
 #include <QFile>
@@ -98,7 +97,7 @@ QString SalvarConfiguracoes(const QString& caminho, const TnValoresConf& v,
     if (!CopiarArquivo(caminho, copia, true)) {
         const int codigo = errno != 0 ? errno : EIO;
         throw TnErro(TextoErroWindows(codigo) + QStringLiteral("\r\nDe: ") + caminho +
-                   QStringLiteral("\r\nPara: ") + copia);
+                     QStringLiteral("\r\nPara: ") + copia);
     }
     TnArquivoConf arq = TnArquivoConf::Ler(caminho);
     const auto gravar = [&arq](const QString& chave, qint64 valor) {

@@ -1,9 +1,9 @@
 #include "fendral/core/operacao/TnConferenciaVersoes.h"
 
-#include "shared/programa/Programa.h"
 #include "shared/firebird/ArquivoVersionado.h"
 #include "shared/firebird/InstalacaoFirebird.h"
 #include "shared/firebird/VersaoArquivo.h"
+#include "shared/programa/Programa.h"
 
 namespace tn::fendral {
 
@@ -20,8 +20,7 @@ QString Esperava(const QString& referencia, const QString& gbak) {
 
 } // namespace
 
-TnConferenciaVersoes::TnConferenciaVersoes(TnHost& host, const QString& gfix,
-                                           const QString& gbak)
+TnConferenciaVersoes::TnConferenciaVersoes(TnHost& host, const QString& gfix, const QString& gbak)
     : FHost(host), FGfix(gfix), FGbak(gbak) {}
 
 bool TnConferenciaVersoes::ConferirGfix(const QString& referencia) {

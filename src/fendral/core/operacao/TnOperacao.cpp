@@ -2,9 +2,9 @@
 
 #include "fendral/core/operacao/LogOperacao.h"
 #include "fendral/core/operacao/NomesArquivos.h"
-#include "shared/programa/TnErro.h"
-#include "shared/programa/ErroSistema.h"
 #include "shared/arquivo/OperacoesArquivo.h"
+#include "shared/programa/ErroSistema.h"
+#include "shared/programa/TnErro.h"
 #include "shared/tempo/TnRelogio.h"
 
 #include <QDateTime>
@@ -15,8 +15,8 @@
 
 namespace tn::fendral {
 
-TnOperacao::TnOperacao(TnHost& host, TnExecutorFerramentas& executor,
-                                     const TnEntradas& entradas, TnEstado& estado)
+TnOperacao::TnOperacao(TnHost& host, TnExecutorFerramentas& executor, const TnEntradas& entradas,
+                       TnEstado& estado)
     : FHost(host), FExecutor(executor), FEntradas(entradas), FEstado(estado) {}
 
 void TnOperacao::Linha(const QString& texto) {
@@ -36,7 +36,7 @@ QString TnOperacao::RodarGfix(const QString& progresso, const TnComando& comando
     const TnSaidaFerramenta saida = RodarFerramenta(comando);
     if (saida.codigo == -1 && saida.texto.isEmpty()) {
         throw TnErro(QStringLiteral("Não foi possível executar ") + comando.programa +
-                   QLatin1Char('.'));
+                     QLatin1Char('.'));
     }
     // Silence is the answer "no error" only from a gfix that ended well.
     if (saida.texto.isEmpty() && saida.codigo != 0) {
@@ -46,7 +46,7 @@ QString TnOperacao::RodarGfix(const QString& progresso, const TnComando& comando
 }
 
 QString TnOperacao::RodarGbak(const QString& progresso, const TnComando& comando,
-                                     const QString& log) {
+                              const QString& log) {
     Linha(progresso);
     Linha(comando.exibicao);
     const TnSaidaFerramenta saida = RodarFerramenta(comando);

@@ -2,16 +2,16 @@
 // What the repair and the rebuild share: the memo lines, the tool runs and
 // the rule that decides whether a gbak step failed.
 
-#include "fendral/core/operacao/TnEntradas.h"
 #include "fendral/core/ferramenta/TnExecutorFerramentas.h"
+#include "fendral/core/operacao/TnEntradas.h"
 #include "fendral/core/operacao/TnHost.h"
 
 namespace tn::fendral {
 
 class TnOperacao {
 public:
-    TnOperacao(TnHost& host, TnExecutorFerramentas& executor,
-                      const TnEntradas& entradas, TnEstado& estado);
+    TnOperacao(TnHost& host, TnExecutorFerramentas& executor, const TnEntradas& entradas,
+               TnEstado& estado);
 
 protected:
     void Linha(const QString& texto);

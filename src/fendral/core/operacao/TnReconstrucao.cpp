@@ -1,12 +1,12 @@
 #include "fendral/core/operacao/TnReconstrucao.h"
 
-#include "fendral/core/operacao/TnConferenciaVersoes.h"
 #include "fendral/core/operacao/ComandosFerramentas.h"
 #include "fendral/core/operacao/NomesArquivos.h"
-#include "shared/programa/TnErro.h"
-#include "shared/programa/ErroSistema.h"
+#include "fendral/core/operacao/TnConferenciaVersoes.h"
 #include "shared/arquivo/OperacoesArquivo.h"
 #include "shared/platform/DonoArquivo.h"
+#include "shared/programa/ErroSistema.h"
+#include "shared/programa/TnErro.h"
 
 #include <QFileInfo>
 

@@ -20,9 +20,8 @@ enum class TnBotaoReconstrucao { Reconstruir, CopiaSegura, BackupRestore };
 
 class TnReconstrucao : public TnOperacao {
 public:
-    TnReconstrucao(TnHost& host, TnExecutorFerramentas& executor,
-                   const TnEntradas& entradas, TnEstado& estado,
-                   TnConexoesBanco& conexoes);
+    TnReconstrucao(TnHost& host, TnExecutorFerramentas& executor, const TnEntradas& entradas,
+                   TnEstado& estado, TnConexoesBanco& conexoes);
 
     // legenda: the pressed button's caption as stored (with its "&").
     void Executar(TnBotaoReconstrucao botao, const QString& legenda);

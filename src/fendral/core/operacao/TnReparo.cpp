@@ -2,10 +2,10 @@
 
 #include "fendral/core/operacao/ComandosFerramentas.h"
 #include "fendral/core/operacao/NomesArquivos.h"
-#include "shared/programa/TnErro.h"
-#include "shared/programa/ErroSistema.h"
 #include "shared/arquivo/OperacoesArquivo.h"
 #include "shared/platform/DonoArquivo.h"
+#include "shared/programa/ErroSistema.h"
+#include "shared/programa/TnErro.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -76,8 +76,8 @@ void TnReparo::CopiarOriginal() {
         const QString erro = TextoUltimoErroWindows();
         QFile::remove(copia);
         throw TnErro(QStringLiteral("Impossível copiar o banco original para ") + copia +
-                   QStringLiteral(": ") + erro +
-                   QStringLiteral("\r\nNada foi alterado no banco de dados."));
+                     QStringLiteral(": ") + erro +
+                     QStringLiteral("\r\nNada foi alterado no banco de dados."));
     }
     Linha(QStringLiteral("Cópia do banco original em: ") + copia);
 }

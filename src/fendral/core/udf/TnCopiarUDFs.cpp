@@ -1,17 +1,16 @@
 #include "fendral/core/udf/TnCopiarUDFs.h"
 
-#include "fendral/core/udf/LogUdf.h"
-
-#include "fendral/core/conf/TnConfAtual.h"
 #include "fendral/core/conf/TnArquivoConf.h"
+#include "fendral/core/conf/TnConfAtual.h"
+#include "fendral/core/udf/LogUdf.h"
 #include "shared/arquivo/Arquivos.h"
-#include "shared/programa/TnErro.h"
+#include "shared/firebird/InstalacaoFirebird.h"
+#include "shared/platform/InfoMaquina.h"
 #include "shared/programa/ErroSistema.h"
 #include "shared/programa/Mensagem.h"
 #include "shared/programa/Programa.h"
+#include "shared/programa/TnErro.h"
 #include "shared/texto/Texto.h"
-#include "shared/firebird/InstalacaoFirebird.h"
-#include "shared/platform/InfoMaquina.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,9 +2,9 @@
 // through xdg-open (Qt's own opener lives in Qt Gui, which this library does
 // not link).
 
-#include "shared/programa/TnErro.h"
-#include "shared/processo/ProcessoDesacoplado.h"
 #include "shared/platform/Ajuda.h"
+#include "shared/processo/ProcessoDesacoplado.h"
+#include "shared/programa/TnErro.h"
 
 #include <QFileInfo>
 #include <QUrl>

@@ -1,8 +1,8 @@
 // POSIX side of the atomic file replacement: mkstemp beside the target,
 // fsync, rename, fsync of the folder so the rename itself is durable.
 #include "shared/arquivo/ArquivoAtomico.h"
-#include "shared/programa/ErroSistema.h"
 #include "shared/platform/linux/EscritaPosix.h"
+#include "shared/programa/ErroSistema.h"
 
 #include <QFile>
 

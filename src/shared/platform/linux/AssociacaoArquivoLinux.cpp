@@ -5,9 +5,9 @@
 // Every file is replaced atomically, so a failure leaves the old one intact.
 
 #include "shared/arquivo/ArquivoAtomico.h"
-#include "shared/programa/TnErro.h"
-#include "shared/processo/ProcessoDesacoplado.h"
 #include "shared/platform/AssociacaoArquivo.h"
+#include "shared/processo/ProcessoDesacoplado.h"
+#include "shared/programa/TnErro.h"
 
 #include <QDir>
 #include <QFile>

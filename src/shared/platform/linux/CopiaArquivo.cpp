@@ -5,10 +5,10 @@
 // old file alive for whoever has it mapped.
 
 #include "shared/arquivo/Arquivos.h"
-#include "shared/programa/TnErro.h"
-#include "shared/programa/ErroSistema.h"
 #include "shared/arquivo/OperacoesArquivo.h"
 #include "shared/platform/linux/EscritaPosix.h"
+#include "shared/programa/ErroSistema.h"
+#include "shared/programa/TnErro.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -187,7 +187,7 @@ bool CopiarArquivo(const QString& origem, const QString& destino, bool falharSeE
 namespace {
 [[noreturn]] void falhaMover(const QString& origem, const QString& destino, int erro) {
     throw TnErro(QStringLiteral("Não foi possível mover \"%1\" para \"%2\": %3")
-                   .arg(origem, destino, TextoErroWindows(erro)));
+                     .arg(origem, destino, TextoErroWindows(erro)));
 }
 } // namespace
 

@@ -1,5 +1,4 @@
 #include "shared/platform/TnProcessoFilho.h"
-
 #include "shared/processo/LocalizarPrograma.h"
 #include "shared/tempo/TnRelogio.h"
 

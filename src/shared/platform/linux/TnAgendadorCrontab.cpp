@@ -1,7 +1,7 @@
 #include "shared/platform/linux/TnAgendadorCrontab.h"
 
-#include "shared/programa/TnErro.h"
 #include "shared/platform/linux/TnLinhaCrontab.h"
+#include "shared/programa/TnErro.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -107,7 +107,8 @@ QByteArray TnAgendadorCrontab::Ler() {
     if (s.terminou && s.codigo != 0 && s.erro.startsWith("no crontab for")) {
         return {};
     }
-    throw TnErro(QStringLiteral("Não foi possível ler o agendamento do cron: %1").arg(Descrever(s)));
+    throw TnErro(
+        QStringLiteral("Não foi possível ler o agendamento do cron: %1").arg(Descrever(s)));
 }
 
 void TnAgendadorCrontab::Gravar(const QList<QByteArray>& linhas) {

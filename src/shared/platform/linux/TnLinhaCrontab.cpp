@@ -226,13 +226,13 @@ QString MontarLinhaCrontab(const TnTarefaAgendada& tarefa, const QString& comand
     if (nome.trimmed().isEmpty() || nome.contains(QLatin1Char('/')) ||
         std::any_of(nome.begin(), nome.end(), Controle)) {
         throw TnErro(QStringLiteral("O nome \"%1\" não serve para um agendamento: ele deve ter "
-                                  "algum texto e não pode conter \"/\" nem quebras de linha.")
-                       .arg(nome));
+                                    "algum texto e não pode conter \"/\" nem quebras de linha.")
+                         .arg(nome));
     }
     if (tarefa.Hora < 0 || tarefa.Hora > 23 || tarefa.Minuto < 0 || tarefa.Minuto > 59) {
         throw TnErro(QStringLiteral("Horário inválido para o agendamento: %1:%2.")
-                       .arg(tarefa.Hora)
-                       .arg(tarefa.Minuto, 2, 10, QLatin1Char('0')));
+                         .arg(tarefa.Hora)
+                         .arg(tarefa.Minuto, 2, 10, QLatin1Char('0')));
     }
     if ((tarefa.Dias & TodosOsDias) == 0) {
         throw TnErro(QStringLiteral("Escolha ao menos um dia da semana para o agendamento."));
@@ -240,7 +240,7 @@ QString MontarLinhaCrontab(const TnTarefaAgendada& tarefa, const QString& comand
     if (std::any_of(comandoBruto.begin(), comandoBruto.end(),
                     [](QChar c) { return c == QLatin1Char('\n') || c == QLatin1Char('\r'); })) {
         throw TnErro(QStringLiteral("O comando do agendamento não pode conter quebras de linha: "
-                                  "o cron leria cada linha como outra tarefa."));
+                                    "o cron leria cada linha como outra tarefa."));
     }
     QString comentario = tarefa.Comentario;
     for (QChar& c : comentario) {
@@ -255,10 +255,10 @@ QString MontarLinhaCrontab(const TnTarefaAgendada& tarefa, const QString& comand
     const qsizetype bytes = comando.toUtf8().size();
     if (bytes > LimiteComandoCron) {
         throw TnErro(QStringLiteral("O comando do agendamento ficou com %1 bytes e o cron aceita "
-                                  "no máximo %2. Use pastas e nomes mais curtos para o programa "
-                                  "e para o arquivo de configuração.")
-                       .arg(bytes)
-                       .arg(LimiteComandoCron));
+                                    "no máximo %2. Use pastas e nomes mais curtos para o programa "
+                                    "e para o arquivo de configuração.")
+                         .arg(bytes)
+                         .arg(LimiteComandoCron));
     }
     return QStringLiteral("%1 %2 * * %3 %4")
         .arg(tarefa.Minuto)

@@ -5,8 +5,8 @@
 // carries the login switches with the password masked.
 
 #include "shared/processo/TnComando.h"
-#include "tornivo/core/dump/TnLoginFirebird.h"
 #include "tornivo/core/dump/TnArquivosDump.h"
+#include "tornivo/core/dump/TnLoginFirebird.h"
 
 namespace tn::tornivo {
 

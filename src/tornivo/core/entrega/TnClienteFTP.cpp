@@ -122,7 +122,7 @@ void TnClienteFTP::EntrarPastas(const QStringList& elementos, bool doRaiz) {
 }
 
 void TnClienteFTP::Enviar(const QString& arquivoLocal, const QString& nomeRemoto,
-                         const Progresso& progresso) {
+                          const Progresso& progresso) {
     QFile arquivo(arquivoLocal);
     if (!arquivo.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         throw TnErroArquivoLocal(
@@ -153,8 +153,8 @@ void TnClienteFTP::Enviar(const QString& arquivoLocal, const QString& nomeRemoto
         Sessao().DefinirProgresso({});
         if (leitura.Falhou) {
             throw TnErroCurl(QStringLiteral("Não foi possível ler o arquivo %1: %2")
-                               .arg(QDir::toNativeSeparators(arquivoLocal), leitura.Motivo),
-                           CURLE_READ_ERROR);
+                                 .arg(QDir::toNativeSeparators(arquivoLocal), leitura.Motivo),
+                             CURLE_READ_ERROR);
         }
         throw;
     }

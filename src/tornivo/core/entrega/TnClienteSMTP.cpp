@@ -100,8 +100,8 @@ void TnClienteSMTP::Enviar(const TnMensagemSMTP& mensagem, const TnCurl::Progres
         QFile f(anexo);
         if (!f.open(QIODevice::ReadOnly)) {
             throw TnErroCurl(QStringLiteral("Não foi possível abrir o arquivo %1: %2")
-                               .arg(QDir::toNativeSeparators(anexo), f.errorString()),
-                           CURLE_READ_ERROR);
+                                 .arg(QDir::toNativeSeparators(anexo), f.errorString()),
+                             CURLE_READ_ERROR);
         }
     }
 
@@ -169,8 +169,8 @@ void TnClienteSMTP::Enviar(const TnMensagemSMTP& mensagem, const TnCurl::Progres
         const QByteArray nome = QFileInfo(anexo).fileName().toUtf8();
         if (curl_mime_filedata(parte, caminho.constData()) != CURLE_OK) {
             throw TnErroCurl(QStringLiteral("Não foi possível abrir o arquivo %1")
-                               .arg(QDir::toNativeSeparators(anexo)),
-                           CURLE_READ_ERROR);
+                                 .arg(QDir::toNativeSeparators(anexo)),
+                             CURLE_READ_ERROR);
         }
         curl_mime_filename(parte, nome.constData());
         curl_mime_type(parte, "application/octet-stream");

@@ -8,8 +8,8 @@
 // before the message is started.
 
 #include "tornivo/core/entrega/TnCurl.h"
-#include "tornivo/core/entrega/TnEnderecoServidor.h"
 #include "tornivo/core/entrega/TnEnderecoEmail.h"
+#include "tornivo/core/entrega/TnEnderecoServidor.h"
 
 #include <QList>
 #include <QString>

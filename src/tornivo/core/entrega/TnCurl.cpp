@@ -78,7 +78,7 @@ TnCurl::TnCurl() {
     FHandle = curl_easy_init();
     if (!FHandle) {
         throw TnErroCurl(QStringLiteral("Não foi possível iniciar a biblioteca de transferência"),
-                       CURLE_FAILED_INIT);
+                         CURLE_FAILED_INIT);
     }
     Reiniciar();
 }

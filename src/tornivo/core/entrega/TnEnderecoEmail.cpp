@@ -105,7 +105,7 @@ QList<TnEnderecoEmail> LerEnderecos(const QString& texto) {
         if (!EnderecoValido(e.Endereco) || e.Nome.contains(QLatin1Char('\r')) ||
             e.Nome.contains(QLatin1Char('\n'))) {
             throw TnErroCurl(QStringLiteral("Endereço de email inválido: %1").arg(elemento),
-                           CURLE_URL_MALFORMAT);
+                             CURLE_URL_MALFORMAT);
         }
         lista.append(e);
     }

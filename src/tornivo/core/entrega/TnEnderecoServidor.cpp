@@ -29,12 +29,13 @@ TnEnderecoServidor SepararHostPorta(const QString& texto, int portaPadrao) {
         }
     }
     if (!valido) {
-        throw TnErroCurl(QStringLiteral("Host inválido: %1").arg(endereco.Host), CURLE_URL_MALFORMAT);
+        throw TnErroCurl(QStringLiteral("Host inválido: %1").arg(endereco.Host),
+                         CURLE_URL_MALFORMAT);
     }
     endereco.Host = ace;
     if (endereco.Porta < 1 || endereco.Porta > 65535) {
         throw TnErroCurl(QStringLiteral("Porta inválida: %1").arg(endereco.Porta),
-                       CURLE_URL_MALFORMAT);
+                         CURLE_URL_MALFORMAT);
     }
     return endereco;
 }

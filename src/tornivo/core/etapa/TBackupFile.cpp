@@ -1,8 +1,7 @@
 #include "tornivo/core/etapa/TBackupFile.h"
 
-#include "shared/tempo/DataHora.h"
 #include "shared/programa/TnErro.h"
-
+#include "shared/tempo/DataHora.h"
 
 namespace tn::tornivo {
 

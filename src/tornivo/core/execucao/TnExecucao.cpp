@@ -1,13 +1,12 @@
 #include "tornivo/core/execucao/TnExecucao.h"
 
-#include "shared/tempo/TnRelogio.h"
-#include "tornivo/core/execucao/LogExecucao.h"
-
 #include "shared/programa/TnErro.h"
 #include "shared/tempo/TCronometro.h"
+#include "shared/tempo/TnRelogio.h"
 #include "tornivo/core/entrega/TnDestinos.h"
 #include "tornivo/core/etapa/TnAbortoSilencioso.h"
 #include "tornivo/core/execucao/LinhaComando.h"
+#include "tornivo/core/execucao/LogExecucao.h"
 #include "tornivo/core/execucao/Resumo.h"
 #include "tornivo/core/execucao/TnArquivosAnteriores.h"
 #include "tornivo/core/pacote/TnCompactador7Zip.h"

@@ -1,9 +1,9 @@
 #include "tornivo/core/inicio/SemTela.h"
 
 #include "shared/programa/TnErro.h"
-#include "tornivo/core/trabalho/TnConfiguracao.h"
 #include "tornivo/core/execucao/TnExecucao.h"
 #include "tornivo/core/inicio/LogInicio.h"
+#include "tornivo/core/trabalho/TnConfiguracao.h"
 
 #include <QFileInfo>
 

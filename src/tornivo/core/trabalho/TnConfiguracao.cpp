@@ -1,9 +1,9 @@
 #include "tornivo/core/trabalho/TnConfiguracao.h"
 
-#include "shared/texto/CodePage.h"
 #include "shared/ini/Cripto.h"
-#include "shared/programa/TnErro.h"
 #include "shared/ini/TnIniFile.h"
+#include "shared/programa/TnErro.h"
+#include "shared/texto/CodePage.h"
 #include "tornivo/core/trabalho/LogTrabalho.h"
 
 #include <QSet>

@@ -3,8 +3,8 @@
 #include "fixtures/BancoFirebird.h"
 #include "fixtures/ServidorFirebird.h"
 #include "fixtures/TestEnv.h"
-#include "shared/programa/TnErro.h"
 #include "shared/platform/LocaleFerramenta.h"
+#include "shared/programa/TnErro.h"
 
 #include <QDir>
 #include <QFile>

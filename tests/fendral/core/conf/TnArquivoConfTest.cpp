@@ -1,8 +1,9 @@
-#include "fendral/core/conf/TnConfAtual.h"
 #include "fendral/core/conf/TnArquivoConf.h"
+
+#include "fendral/core/conf/TnConfAtual.h"
 #include "fixtures/TestEnv.h"
-#include "shared/programa/TnErro.h"
 #include "shared/firebird/InstalacaoFirebird.h"
+#include "shared/programa/TnErro.h"
 
 #include <QDir>
 #include <QFile>

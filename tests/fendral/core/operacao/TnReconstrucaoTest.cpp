@@ -6,8 +6,8 @@
 #include "fendral/core/ferramenta/TnExecutorCapturando.h"
 #include "fixtures/BancoDanificado.h"
 #include "fixtures/TestEnv.h"
-#include "shared/programa/TnErro.h"
 #include "shared/programa/Programa.h"
+#include "shared/programa/TnErro.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,11 @@
 #include "fendral/core/udf/TnCopiarUDFs.h"
+
 #include "fixtures/TestEnv.h"
 #include "fixtures/TnCapturaLog.h"
-#include "shared/programa/Mensagem.h"
-#include "shared/programa/Programa.h"
 #include "shared/firebird/InstalacaoFirebird.h"
 #include "shared/platform/InfoMaquina.h"
+#include "shared/programa/Mensagem.h"
+#include "shared/programa/Programa.h"
 
 #include <QDir>
 #include <QFileInfo>

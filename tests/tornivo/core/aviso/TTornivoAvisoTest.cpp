@@ -1,11 +1,11 @@
 #include "tornivo/core/aviso/TTornivoAviso.h"
 
-#include "tornivo/core/BaseNegocio.h"
 #include "fixtures/BancoFirebird.h"
 #include "fixtures/ServidorFirebird.h"
 #include "fixtures/TestEnv.h"
 #include "fixtures/TnRelogioDeTeste.h"
 #include "shared/programa/TnErro.h"
+#include "tornivo/core/BaseNegocio.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -55,7 +55,8 @@ TEST(RestorePaths, OldReplacesTheFirstFdb) {
     EXPECT_EQ(tn::tornivo::CaminhoBaseVelha(QStringLiteral("/d/x.fdb.fdb")),
               QStringLiteral("/d/xvelho.fdb.fdb"));
     // Without ".fdb" the old path is the path itself: the move must fail.
-    EXPECT_EQ(tn::tornivo::CaminhoBaseVelha(QStringLiteral("/d/BASE.GDB")), QStringLiteral("/d/BASE.GDB"));
+    EXPECT_EQ(tn::tornivo::CaminhoBaseVelha(QStringLiteral("/d/BASE.GDB")),
+              QStringLiteral("/d/BASE.GDB"));
     EXPECT_EQ(tn::tornivo::CaminhoLogRestore(QStringLiteral("/d/BASE.FDB")),
               QStringLiteral("/d/BASE.FDB.log"));
 }
@@ -69,7 +70,8 @@ class EspecificacaoBase : public ::testing::TestWithParam<CasoEspecificacao> {};
 
 // The connection text without the login, whatever the login holds.
 TEST_P(EspecificacaoBase, WithoutTheLogin) {
-    EXPECT_EQ(tn::tornivo::EspecificacaoBase(GetParam().base), QString::fromUtf8(GetParam().especificacao));
+    EXPECT_EQ(tn::tornivo::EspecificacaoBase(GetParam().base),
+              QString::fromUtf8(GetParam().especificacao));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -105,13 +107,13 @@ TEST(TnLoginFirebird, EmptyFieldsUseSYSDBAAndTheDefaultPassword) {
 // its environment, and what the user is shown masks it.
 TEST(ComandosGbak, WholeDatabaseAndPasswordOnlyInTheEnvironment) {
     const tn::tornivo::TnDadosBase b{QStringLiteral("srv"),
-                            QStringLiteral("3050"),
-                            QStringLiteral("/Meus Dados/BASE.FDB"),
-                            {},
-                            {}};
+                                     QStringLiteral("3050"),
+                                     QStringLiteral("/Meus Dados/BASE.FDB"),
+                                     {},
+                                     {}};
     const tn::tornivo::TnLoginFirebird login{QStringLiteral("SYSDBA"), QStringLiteral("s3gr3do")};
     const tn::tornivo::TnArquivosDump a{QStringLiteral("/bk x/Firebird/srv.FBK"),
-                               QStringLiteral("/bk x/Firebird/srv.FBK.log")};
+                                        QStringLiteral("/bk x/Firebird/srv.FBK.log")};
 
     const tn::TnComando backup = tn::tornivo::ComandoBackup(b, a, login);
     EXPECT_EQ(backup.argumentos,

@@ -1,8 +1,7 @@
 #include "tornivo/core/etapa/TBackupFile.h"
 
-#include "tornivo/core/execucao/TnArquivosAnteriores.h"
-
 #include "fixtures/TestEnv.h"
+#include "tornivo/core/execucao/TnArquivosAnteriores.h"
 
 #include <QDir>
 #include <QFile>
@@ -114,8 +113,8 @@ TEST(TBackupFile, EveryGroupIsNamedEvenTheOnesDroppedAfterwards) {
 TEST(TBackupFile, AnEarlierArchiveOfTheSameNameWaitsAsideUntilItsReplacementIsMade) {
     struct Caso {
         const char* nome;
-        bool refeito;         // the run made the archive again
-        bool sobraAnterior;   // a copy left aside by a run that was killed
+        bool refeito;       // the run made the archive again
+        bool sobraAnterior; // a copy left aside by a run that was killed
     };
     const Caso casos[] = {
         {"made again", true, false},
@@ -127,7 +126,8 @@ TEST(TBackupFile, AnEarlierArchiveOfTheSameNameWaitsAsideUntilItsReplacementIsMa
         tnt::PastaTemporaria pasta;
         const QString dir = pasta.Caminho() + QLatin1Char('/');
         const QString arquivo = pasta.Escrever(QStringLiteral("2112311530.zip"), "velho");
-        const QString vazio = pasta.Escrever(QStringLiteral("2112311530_v.zip"), "de um grupo vazio");
+        const QString vazio =
+            pasta.Escrever(QStringLiteral("2112311530_v.zip"), "de um grupo vazio");
         const QString outro = pasta.Escrever(QStringLiteral("2112311530_x.zip.bak"), "fica");
         const QString sobra = arquivo + QStringLiteral(".anterior");
         if (c.sobraAnterior) {
@@ -149,8 +149,7 @@ TEST(TBackupFile, AnEarlierArchiveOfTheSameNameWaitsAsideUntilItsReplacementIsMa
             anteriores.Restaurar();
         }
         EXPECT_EQ(tnt::LerArquivo(arquivo), c.refeito ? "novo" : "velho") << c.nome;
-        EXPECT_EQ(tnt::LerArquivo(sobra), c.sobraAnterior ? "de uma execucao morta" : "")
-            << c.nome;
+        EXPECT_EQ(tnt::LerArquivo(sobra), c.sobraAnterior ? "de uma execucao morta" : "") << c.nome;
         EXPECT_EQ(QDir(dir).entryList(QDir::Files).size(), c.sobraAnterior ? 3 : 2) << c.nome;
         EXPECT_TRUE(QFile::exists(outro)) << c.nome;
     }
@@ -170,7 +169,8 @@ TEST(TBackupFile, AnEarlierArchiveOfTheSameNameWaitsAsideUntilItsReplacementIsMa
     }
     // Nothing to move aside is not an error.
     tnt::PastaTemporaria vazia;
-    EXPECT_EQ(Planejar({QStringLiteral("/a/")}, false, vazia.Caminho() + QLatin1Char('/')).size(), 1);
+    EXPECT_EQ(Planejar({QStringLiteral("/a/")}, false, vazia.Caminho() + QLatin1Char('/')).size(),
+              1);
 }
 
 TEST(TBackupFile, AStampWithASeparatorTouchesNothingElsewhere) {

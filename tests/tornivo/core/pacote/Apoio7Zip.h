@@ -2,8 +2,8 @@
 // What the 7-Zip packer tests share: a plan from paths, and the real 7zz to
 // look into the archives it made.
 
-#include "shared/processo/TnComando.h"
 #include "shared/processo/ExecutarCapturando.h"
+#include "shared/processo/TnComando.h"
 #include "tornivo/core/etapa/TBackupFile.h"
 
 #include <QStringList>

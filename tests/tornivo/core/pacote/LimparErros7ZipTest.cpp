@@ -137,8 +137,8 @@ TEST(LimparErros7Zip, HarmlessWarningNeedsMoreThanTenLines) {
 // What the real 7zz printed, recorded in tests/tornivo/core/pacote/dados/<version>/,
 // as the packer puts it into the run's error text.
 QString ErroGravado(const QString& arquivo, int codigo) {
-    const QByteArray bruto =
-        tnt::LerArquivo(QStringLiteral(TN_SOURCE_DIR "/tests/tornivo/core/pacote/dados/") + arquivo);
+    const QByteArray bruto = tnt::LerArquivo(
+        QStringLiteral(TN_SOURCE_DIR "/tests/tornivo/core/pacote/dados/") + arquivo);
     QStringList linhas = QString::fromUtf8(bruto).split(QLatin1Char('\n'));
     if (!linhas.isEmpty() && linhas.last().isEmpty()) {
         linhas.removeLast();

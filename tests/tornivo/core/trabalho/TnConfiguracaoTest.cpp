@@ -1,10 +1,10 @@
 #include "tornivo/core/trabalho/TnConfiguracao.h"
 
 #include "fixtures/TestEnv.h"
-#include "shared/texto/CodePage.h"
 #include "shared/ini/Cripto.h"
-#include "shared/programa/TnErro.h"
 #include "shared/ini/TnIniFile.h"
+#include "shared/programa/TnErro.h"
+#include "shared/texto/CodePage.h"
 
 #include <QFile>
 
