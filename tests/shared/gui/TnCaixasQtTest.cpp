@@ -4,7 +4,7 @@
 // cursor.
 #include "shared/gui/TnCaixasQt.h"
 
-#include "shared/gui/AplicacaoTeste.h"
+#include "shared/gui/CaixaLongaTeste.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -132,13 +132,7 @@ TEST_F(MessageBoxes, MessagesWarningsAndErrorsHaveTheirIconAndOneOk) {
 // A run's error list of thousands of lines: a box that fits the screen and
 // scrolls, whole text inside, the same buttons and answers as a short one.
 TEST_F(MessageBoxes, ALongTextScrollsInABoxThatFitsTheScreenWithTheSameAnswers) {
-    QStringList linhas;
-    for (int i = 0; i < 5000; ++i) {
-        linhas << QStringLiteral("Erro ao copiar /bk/2112311530_%1.zip para /falta/: "
-                                 "Arquivo ou diretório inexistente")
-                      .arg(i);
-    }
-    const QString longo = linhas.join(QStringLiteral("\r\n"));
+    const QString longo = tnt::ListaErrosLonga();
     enum Chamada { Confirmar, Mensagem, Aviso, Erro };
     struct Caso {
         const char* nome;
@@ -156,30 +150,7 @@ TEST_F(MessageBoxes, ALongTextScrollsInABoxThatFitsTheScreenWithTheSameAnswers) 
         {"error", Erro, QDialogButtonBox::Ok, false},
     };
     for (const Caso& c : casos) {
-        QString texto, titulo, nomeCaixa;
-        QList<QDialogButtonBox::StandardButton> botoes;
-        int altura = 0;
-        QuandoAbrir<QDialog>([&](QDialog* d) {
-            nomeCaixa = d->objectName();
-            titulo = d->windowTitle();
-            altura = d->frameGeometry().height();
-            if (auto* area = d->findChild<QPlainTextEdit*>()) {
-                texto = area->toPlainText();
-            }
-            auto* caixa = d->findChild<QDialogButtonBox*>();
-            if (caixa == nullptr) {
-                d->reject();
-                return;
-            }
-            for (QAbstractButton* b : caixa->buttons()) {
-                botoes << caixa->standardButton(b);
-            }
-            if (c.botao == QDialogButtonBox::NoButton) {
-                d->reject();
-            } else {
-                caixa->button(c.botao)->click();
-            }
-        });
+        const auto vista = tnt::LerCaixaAoAbrir(c.botao);
         bool r = false;
         switch (c.chamada) {
         case Confirmar:
@@ -196,13 +167,15 @@ TEST_F(MessageBoxes, ALongTextScrollsInABoxThatFitsTheScreenWithTheSameAnswers) 
             break;
         }
         EXPECT_EQ(r, c.esperado) << c.nome;
-        EXPECT_EQ(nomeCaixa, QStringLiteral("CaixaTextoLongo")) << c.nome;
-        EXPECT_EQ(titulo, kTitulo) << c.nome;
-        EXPECT_EQ(texto, QString(longo).replace(QStringLiteral("\r\n"), QStringLiteral("\n")))
+        EXPECT_EQ(vista->nome, QStringLiteral("CaixaTextoLongo")) << c.nome;
+        EXPECT_EQ(vista->titulo, kTitulo) << c.nome;
+        EXPECT_EQ(vista->texto,
+                  QString(longo).replace(QStringLiteral("\r\n"), QStringLiteral("\n")))
             << c.nome;
-        EXPECT_LE(altura, QGuiApplication::primaryScreen()->availableSize().height()) << c.nome;
+        EXPECT_LE(vista->altura, QGuiApplication::primaryScreen()->availableSize().height())
+            << c.nome;
         const int esperados = c.chamada == Confirmar ? 2 : 1;
-        EXPECT_EQ(botoes.size(), esperados) << c.nome;
+        EXPECT_EQ(vista->botoes.size(), esperados) << c.nome;
     }
     // A short text keeps the plain message box.
     QString classe;

@@ -3,6 +3,7 @@
 // are tried in tests/shared/gui.)
 
 #include "fixtures/TestEnv.h"
+#include "shared/gui/CaixaLongaTeste.h"
 #include "tornivo/gui/JanelaTeste.h"
 #include "tornivo/gui/TnDialogosQt.h"
 
@@ -46,13 +47,7 @@ TEST(TnDialogos, SaveDialogProposesTheFileAndAddsTheExtension) {
 // shared box that fits the screen and scrolls, whole text inside, the same
 // buttons and answers as a short one.
 TEST(TnDialogos, ALongThreeAnswerQuestionScrollsInABoxThatFitsTheScreenWithTheSameAnswers) {
-    QStringList linhas;
-    for (int i = 0; i < 5000; ++i) {
-        linhas << QStringLiteral("Erro ao copiar /bk/2112311530_%1.zip para /falta/: "
-                                 "Arquivo ou diretório inexistente")
-                      .arg(i);
-    }
-    const QString longo = linhas.join(QStringLiteral("\r\n"));
+    const QString longo = tnt::ListaErrosLonga();
     struct Caso {
         const char* nome;
         // The button pressed; NoButton closes the box.
@@ -66,38 +61,17 @@ TEST(TnDialogos, ALongThreeAnswerQuestionScrollsInABoxThatFitsTheScreenWithTheSa
         {"three answers closed", QDialogButtonBox::NoButton, TnResposta::Cancelar},
     };
     for (const Caso& c : casos) {
-        QString texto, titulo, nomeCaixa;
-        QList<QDialogButtonBox::StandardButton> botoes;
-        int altura = 0;
-        QuandoAbrir<QDialog>([&](QDialog* d) {
-            nomeCaixa = d->objectName();
-            titulo = d->windowTitle();
-            altura = d->frameGeometry().height();
-            if (auto* area = d->findChild<QPlainTextEdit*>()) {
-                texto = area->toPlainText();
-            }
-            auto* caixa = d->findChild<QDialogButtonBox*>();
-            if (caixa == nullptr) {
-                d->reject();
-                return;
-            }
-            for (QAbstractButton* b : caixa->buttons()) {
-                botoes << caixa->standardButton(b);
-            }
-            if (c.botao == QDialogButtonBox::NoButton) {
-                d->reject();
-            } else {
-                caixa->button(c.botao)->click();
-            }
-        });
+        const auto vista = tnt::LerCaixaAoAbrir(c.botao);
         EXPECT_EQ(TnDialogosQt().PerguntarSimNaoCancelar(nullptr, QString(), longo), c.esperado)
             << c.nome;
-        EXPECT_EQ(nomeCaixa, QStringLiteral("CaixaTextoLongo")) << c.nome;
-        EXPECT_EQ(titulo, QStringLiteral("Tornivo")) << c.nome;
-        EXPECT_EQ(texto, QString(longo).replace(QStringLiteral("\r\n"), QStringLiteral("\n")))
+        EXPECT_EQ(vista->nome, QStringLiteral("CaixaTextoLongo")) << c.nome;
+        EXPECT_EQ(vista->titulo, QStringLiteral("Tornivo")) << c.nome;
+        EXPECT_EQ(vista->texto,
+                  QString(longo).replace(QStringLiteral("\r\n"), QStringLiteral("\n")))
             << c.nome;
-        EXPECT_LE(altura, QGuiApplication::primaryScreen()->availableSize().height()) << c.nome;
-        EXPECT_EQ(botoes.size(), 3) << c.nome;
+        EXPECT_LE(vista->altura, QGuiApplication::primaryScreen()->availableSize().height())
+            << c.nome;
+        EXPECT_EQ(vista->botoes.size(), 3) << c.nome;
     }
 }
 
