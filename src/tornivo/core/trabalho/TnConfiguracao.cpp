@@ -136,25 +136,25 @@ void GravarEstado(TnIniFile& ini, const QString& secao, const TnDadosBase& base)
 
 void ConverterLinhaAntiga(const QString& linha, TnDadosBase& base) {
     const qsizetype branco = linha.indexOf(QLatin1Char(' '));
-    QString spec = branco < 0 ? linha : linha.left(branco);
+    QString conexao = branco < 0 ? linha : linha.left(branco);
     const QString resto = branco < 0 ? QString() : linha.mid(branco + 1);
 
-    const qsizetype barra = spec.indexOf(QLatin1Char('/'));
+    const qsizetype barra = conexao.indexOf(QLatin1Char('/'));
     if (barra >= 0) {
-        base.EditServidor = spec.left(barra);
-        spec = spec.mid(barra + 1);
+        base.EditServidor = conexao.left(barra);
+        conexao = conexao.mid(barra + 1);
     } else {
         base.EditServidor.clear();
     }
     // A colon at position 1 or 2 is a drive letter ("C:"), not a port.
-    const qsizetype doisPontos = spec.indexOf(QLatin1Char(':'));
+    const qsizetype doisPontos = conexao.indexOf(QLatin1Char(':'));
     if (doisPontos >= 2) {
-        base.EditPorta = spec.left(doisPontos);
-        spec = spec.mid(doisPontos + 1);
+        base.EditPorta = conexao.left(doisPontos);
+        conexao = conexao.mid(doisPontos + 1);
     } else {
         base.EditPorta.clear();
     }
-    base.EditBase = spec;
+    base.EditBase = conexao;
 
     QString palavra;
     if (PalavraAposOpcao(resto, QStringLiteral("-user"), palavra)) {
