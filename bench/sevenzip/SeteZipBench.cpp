@@ -6,6 +6,7 @@
 // cancelled after that many milliseconds and the time until the packer has
 // returned (7-Zip ended, partial archive removed) is printed.
 
+#include "apoio/TnHostMudo.h"
 #include "shared/programa/TnErro.h"
 #include "tornivo/core/etapa/TnContextoEtapa.h"
 #include "tornivo/core/pacote/TnCompactador7Zip.h"
@@ -22,24 +23,9 @@
 using namespace tn;
 using namespace tn::tornivo;
 
-namespace {
-
-// A host nobody watches: the benchmark measures, it shows nothing.
-class HostMudo : public tn::tornivo::TnHostExecucao {
-public:
-    void Status(const QString&) override {}
-    void Progresso(qint64, qint64) override {}
-    void Mensagem(const QString&) override {}
-    bool Pergunta(const QString&, const QString&) override { return false; }
-    bool ContagemRegressiva(int) override { return false; }
-    void CampoAlterado(const QString&, const QString&) override {}
-};
-
-} // namespace
-
 int main(int argc, char** argv) {
     TnCompactador7Zip z;
-    HostMudo host;
+    tnb::TnHostMudo host;
     TnCancelamento cancelamento;
     TnRelatorioErros relatorio;
     TnContextoEtapa contexto(host, cancelamento, relatorio);

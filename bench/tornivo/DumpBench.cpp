@@ -5,6 +5,8 @@
 // dump over the database, against a bare gbak backup, move and restore.
 //
 //   dump_bench DATABASE OUT_DIR [REPETITIONS] [--restore]
+
+#include "apoio/TnHostMudo.h"
 #include "shared/processo/LocalizarPrograma.h"
 #include "shared/programa/TnConfig.h"
 #include "shared/programa/TnErro.h"
@@ -30,17 +32,6 @@
 extern char** environ;
 
 namespace {
-
-// A host nobody watches: the benchmark measures, it shows nothing.
-class HostMudo : public tn::tornivo::TnHostExecucao {
-public:
-    void Status(const QString&) override {}
-    void Progresso(qint64, qint64) override {}
-    void Mensagem(const QString&) override {}
-    bool Pergunta(const QString&, const QString&) override { return false; }
-    bool ContagemRegressiva(int) override { return false; }
-    void CampoAlterado(const QString&, const QString&) override {}
-};
 
 int Rodar(const QStringList& argumentos) {
     std::vector<QByteArray> bytes;
@@ -105,7 +96,7 @@ int main(int argc, char** argv) {
     p.CheckBoxRestore = comRestore;
     tn::TnConfig config;
     p.Config = &config;
-    HostMudo host;
+    tnb::TnHostMudo host;
     tn::tornivo::TnCancelamento cancelamento;
     tn::tornivo::TnRelatorioErros erros;
     tn::tornivo::TnContextoEtapa contexto(host, cancelamento, erros);

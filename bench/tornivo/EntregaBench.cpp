@@ -6,6 +6,8 @@
 //
 // The archive and the server's root go to TN_BENCH_DIR when set, else to
 // /dev/shm when it has room, so that the disk does not set the pace.
+
+#include "apoio/TnHostMudo.h"
 #include "fixtures/ProcessoServidor.h"
 #include "fixtures/ServidorFTP.h"
 #include "tornivo/core/entrega/EnviarFTP.h"
@@ -23,17 +25,6 @@
 #include <vector>
 
 namespace {
-
-// A host nobody watches: the benchmark measures, it shows nothing.
-class HostMudo : public tn::tornivo::TnHostExecucao {
-public:
-    void Status(const QString&) override {}
-    void Progresso(qint64, qint64) override {}
-    void Mensagem(const QString&) override {}
-    bool Pergunta(const QString&, const QString&) override { return false; }
-    bool ContagemRegressiva(int) override { return false; }
-    void CampoAlterado(const QString&, const QString&) override {}
-};
 
 QString PastaBase(qint64 bytes) {
     const QString pedida = qEnvironmentVariable("TN_BENCH_DIR");
@@ -129,7 +120,7 @@ int main(int argc, char** argv) {
                 c.Usuario = servidor.Usuario();
                 c.Senha = servidor.Senha();
                 c.Diretorio = pastaRemota;
-                HostMudo host;
+                tnb::TnHostMudo host;
                 tn::tornivo::TnCancelamento cancelamento;
                 tn::tornivo::TnRelatorioErros relatorio;
                 tn::tornivo::TnContextoEtapa contexto(host, cancelamento, relatorio);
