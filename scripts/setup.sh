@@ -21,8 +21,11 @@ PACKAGES=(
   # the Debian package and its check; the help pictures (scripts/screenshots.sh)
   dpkg-dev desktop-file-utils xdg-utils shared-mime-info
   x11-apps x11-utils netpbm xdotool
-  # Qt's own texts (file picker, field menus) in Portuguese
-  qt6-translations-l10n
+  # Qt's own texts (file picker, field menus) in Portuguese, and the C
+  # library's system error texts in Portuguese
+  qt6-translations-l10n locales libc-l10n
+  # the package's policy check
+  lintian
 )
 
 missing=()
@@ -32,12 +35,21 @@ for p in "${PACKAGES[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
-fi
-
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+# The system's error texts are shown in Portuguese where a pt_BR locale
+# exists, as on the users' machines; the tests check that form.
+gerar_locale() {
+  if ! locale -a 2>/dev/null | grep -qix 'pt_BR.utf8'; then
+    $SUDO localedef -i pt_BR -c -f UTF-8 -A /usr/share/locale/locale.alias pt_BR.UTF-8 >&2 || true
+  fi
+}
+
+if [ ${#missing[@]} -eq 0 ]; then
+  gerar_locale
+  exit 0
+fi
 
 export DEBIAN_FRONTEND=noninteractive
 # Firebird's server package asks whether to start and for a SYSDBA password.
@@ -51,3 +63,4 @@ $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends \
   -o Dpkg::Options::=--force-confdef -o Dpkg::Options::=--force-confold \
   "${missing[@]}" >&2
+gerar_locale

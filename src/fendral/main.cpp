@@ -10,8 +10,32 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <cstring>
+
+namespace {
+
+const char* const kUso =
+    "Uso: fendral [banco.fdb]\n"
+    "\n"
+    "Abre o assistente de verificação e recuperação de um banco Firebird; com\n"
+    "um banco na linha de comando, o assistente já começa com ele escolhido.\n"
+    "Na janela, \"Configurar Firebird\" ajusta o firebird.conf do servidor.\n"
+    "\n"
+    "  -h, --help  mostra este texto e sai\n"
+    "\n"
+    "Códigos de saída: 0 janela fechada normalmente; 2 não há tela para abrir\n"
+    "a janela (rode o Fendral numa sessão gráfica).\n"
+    "\n"
+    "Ajuda completa: tecla F1 na janela, ou a página ajuda/Fendral.html na\n"
+    "pasta do programa; manual: man fendral\n";
+
+} // namespace
 
 int main(int argc, char* argv[]) {
+    if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(kUso, stdout);
+        return 0;
+    }
     // Without a display Qt would stop with advice to reinstall; an
     // explicitly chosen platform (offscreen) is left to Qt.
     if (!tn::HaTela() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {

@@ -41,6 +41,10 @@ int main(int argc, char** argv) {
     const QStringList argumentos = Argumentos(argc, argv);
     const tn::tornivo::TnInicio inicio =
         tn::tornivo::InterpretarArgumentos(argumentos, CaminhoPrograma());
+    if (inicio.Uso) {
+        std::fputs(tn::tornivo::TextoUso().toLocal8Bit().constData(), stdout);
+        return 0;
+    }
 
     if (!tn::HaTela()) {
         QCoreApplication app(argc, argv);

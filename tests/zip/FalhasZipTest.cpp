@@ -82,7 +82,7 @@ TEST(ZipFailures, UnreadableFile) {
         return Gravar(z);
     });
     EXPECT_NE(erro.find(b.toStdString()), std::string::npos) << erro;
-    EXPECT_NE(erro.find("Windows Erro 13"), std::string::npos) << erro;
+    EXPECT_NE(erro.find("Erro 13"), std::string::npos) << erro;
     EXPECT_TRUE(tnt::ArquivosEm(destino.Caminho()).isEmpty());
 }
 
@@ -121,7 +121,7 @@ TEST_P(FullDisk, IncompleteArchiveIsRemoved) {
         return Gravar(z);
     });
     EXPECT_NE(erro.find("Erro ao gravar o arquivo"), std::string::npos) << erro;
-    EXPECT_NE(erro.find("Windows Erro 27"), std::string::npos) << erro; // EFBIG, as ENOSPC would be
+    EXPECT_NE(erro.find("Erro 27"), std::string::npos) << erro; // EFBIG, as ENOSPC would be
     EXPECT_TRUE(tnt::ArquivosEm(destino.Caminho()).isEmpty())
         << tnt::ArquivosEm(destino.Caminho()).join(',').toStdString();
 }

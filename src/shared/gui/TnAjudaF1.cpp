@@ -1,6 +1,7 @@
 #include "shared/gui/TnAjudaF1.h"
 
 #include "shared/platform/Ajuda.h"
+#include "shared/programa/Mensagem.h"
 #include "shared/programa/TnErro.h"
 
 #include <QApplication>
@@ -21,8 +22,12 @@ void TnAjudaF1::Mostrar() {
     try {
         MostrarAjuda(FTopico);
     } catch (const TnErro& e) {
+        // Never silent: without a box of the window's own, the shared
+        // message display still tells the user.
         if (FMostrarErro) {
             FMostrarErro(e.Mensagem());
+        } else {
+            ExibirMensagem(e.Mensagem());
         }
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
-// System error texts in the form users know: "Windows Erro %d - %s".
+// System error texts in the form users know: "Erro %d - %s", the C library's
+// own text in Portuguese where the system has that translation (the package
+// libc-l10n and a pt_BR locale), else its English text.
 
 #include <QString>
 

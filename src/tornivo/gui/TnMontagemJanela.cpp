@@ -106,7 +106,7 @@ QWidget* BandaBases(TnfrmBackup& j, TnPartesJanela& partes) {
     linha->addLayout(botoes);
 
     partes.LabelBases = Rotulo(QStringLiteral(
-        "Arquivos &Firebird para Backup (gbak.exe deve estar no Pasta do programa)"));
+        "Arquivos &Firebird para Backup (gbak deve estar instalado: firebird3.0-utils)"));
     auto* banda = new QWidget;
     auto* v = new QVBoxLayout(banda);
     v->setContentsMargins(4, 4, 4, 2);
@@ -220,7 +220,7 @@ QWidget* BandaOpcoes(TnfrmBackup& j, const TnTrabalho& padrao) {
     j.EditSenhaZip = Edit("EditSenhaZip", padrao.EditSenhaZip, true);
     j.CheckBoxUsar7Zip = Marca("CheckBoxUsar7Zip", QStringLiteral("Usar 7 Zip"));
     j.CheckBoxHibernar = Marca("CheckBoxHibernar", QStringLiteral("Hibernar ao finalizar"));
-    j.ButtonAgendar = Botao("ButtonAgendar", QStringLiteral("&Agendar tarefa no windows"));
+    j.ButtonAgendar = Botao("ButtonAgendar", QStringLiteral("&Agendar tarefa"));
     j.CheckBoxRestore = Marca("CheckBoxRestore", QStringLiteral("Restore ao Finalizar"));
     j.CheckBoxRestore->setToolTip(
         QStringLiteral("Marque esta opção se deseja que seja efetuado um Restore "

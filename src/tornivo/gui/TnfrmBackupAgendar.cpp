@@ -1,4 +1,4 @@
-// The main window's button "&Agendar tarefa no windows": registers the saved
+// The main window's button "&Agendar tarefa": registers the saved
 // job as a daily unattended run in the system's scheduler, or edits or
 // recreates the one that is there.
 

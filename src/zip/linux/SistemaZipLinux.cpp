@@ -1,6 +1,7 @@
 #include "zip/SistemaZip.h"
 
 #include <fcntl.h>
+#include <locale.h>
 #include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -205,11 +206,19 @@ void HoraLocal(int64_t segundos, int& ano, int& mes, int& dia, int& hora, int& m
     segundo = tm.tm_sec;
 }
 
+// The same words as the programs' other system errors: the C library's
+// Portuguese text where the machine has it, else its English one.
 std::string TextoErro(int codigo) {
-    char buffer[512];
-    // GNU strerror_r returns the text, which may or may not live in buffer.
-    const char* texto = ::strerror_r(codigo, buffer, sizeof buffer);
-    return "Windows Erro " + std::to_string(codigo) + " - " + texto;
+    static const locale_t local = [] {
+        for (const char* nome : {"pt_BR.UTF-8", "pt_BR.utf8", "pt_PT.UTF-8", "pt_PT.utf8"}) {
+            if (locale_t l = ::newlocale(LC_MESSAGES_MASK | LC_CTYPE_MASK, nome, locale_t{})) {
+                return l;
+            }
+        }
+        return ::newlocale(LC_ALL_MASK, "C.UTF-8", locale_t{});
+    }();
+    const char* texto = local != locale_t{} ? ::strerror_l(codigo, local) : ::strerror(codigo);
+    return "Erro " + std::to_string(codigo) + " - " + texto;
 }
 
 } // namespace tn::zip::sistema

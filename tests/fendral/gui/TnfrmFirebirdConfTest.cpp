@@ -356,8 +356,7 @@ TEST_F(TuningWindow, SaveOfAMissingFileFailsAndWritesNothing) {
     ASSERT_TRUE(Salvar()) << "a proposal enables the button again";
     c<QPushButton>("ButtonSalvarConfiguracoes")->click();
     ASSERT_EQ(FErros.size(), 1);
-    EXPECT_TRUE(FErros[0].startsWith(QStringLiteral("Windows Erro 2 - ")))
-        << FErros[0].toStdString();
+    EXPECT_TRUE(FErros[0].startsWith(QStringLiteral("Erro 2 - "))) << FErros[0].toStdString();
     EXPECT_TRUE(QDir(pasta.Caminho()).isEmpty());
 }
 

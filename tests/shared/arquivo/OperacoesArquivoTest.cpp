@@ -63,7 +63,7 @@ TEST(LerErrosLog, MissingFileFailsWithTheSystemError) {
         LerErrosLog(t.Arquivo(QStringLiteral("falta.log")));
         FAIL() << "no error";
     } catch (const TnErro& e) {
-        EXPECT_TRUE(e.Mensagem().startsWith(QStringLiteral("Windows Erro 2 - ")))
+        EXPECT_TRUE(e.Mensagem().startsWith(QStringLiteral("Erro 2 - ")))
             << e.Mensagem().toStdString();
     }
 }
@@ -100,7 +100,7 @@ TEST(ApagarComEspera, WhatIsNeverFreedFailsWithTheSystemError) {
         ApagarComEspera(t.Arquivo(QStringLiteral("preso")));
         FAIL() << "no error";
     } catch (const TnErro& e) {
-        EXPECT_TRUE(e.Mensagem().startsWith(QStringLiteral("Windows Erro 21 - ")))
+        EXPECT_TRUE(e.Mensagem().startsWith(QStringLiteral("Erro 21 - ")))
             << e.Mensagem().toStdString();
     }
     EXPECT_TRUE(QFileInfo::exists(t.Arquivo(QStringLiteral("preso/dentro"))));
@@ -140,7 +140,7 @@ TEST(MoverArquivo, RenamesWithoutReplacingAnything) {
             EXPECT_TRUE(e.Mensagem().startsWith(QStringLiteral("Não foi possível mover \"") + base +
                                                 QStringLiteral("\" para \"") + velho))
                 << e.Mensagem().toStdString();
-            EXPECT_TRUE(e.Mensagem().contains(QStringLiteral("Windows Erro 17 - ")));
+            EXPECT_TRUE(e.Mensagem().contains(QStringLiteral("Erro 17 - ")));
         }
     }
     EXPECT_EQ(tnt::LerArquivo(base), QByteArray("nova"));

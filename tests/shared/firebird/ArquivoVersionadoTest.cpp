@@ -151,8 +151,7 @@ TEST(RenomearArqVerAproximada, FinalFailureIsReportedExceptMessagesInTheBackupTo
         Mensagens m;
         RenomearArqVerAproximada(alvo, origem);
         ASSERT_EQ(m.textos.size(), 1);
-        EXPECT_TRUE(
-            m.textos[0].startsWith(QStringLiteral("RenomearArqVerAproximada: Windows Erro 2 - ")))
+        EXPECT_TRUE(m.textos[0].startsWith(QStringLiteral("RenomearArqVerAproximada: Erro 2 - ")))
             << m.textos[0].toStdString();
         EXPECT_TRUE(m.textos[0].endsWith(
             QStringLiteral("\r\n\r\nImpossível copiar o arquivo ") + origem +
@@ -173,8 +172,7 @@ TEST(RenomearArqVerAproximada, FinalFailureIsReportedExceptMessagesInTheBackupTo
         Mensagens m;
         RenomearArqVerAproximada(msg, origem, TnVariante::Recuperacao);
         ASSERT_EQ(m.textos.size(), 1);
-        EXPECT_TRUE(
-            m.textos[0].startsWith(QStringLiteral("RenomearArqVerAproximada: Windows Erro 2 - ")));
+        EXPECT_TRUE(m.textos[0].startsWith(QStringLiteral("RenomearArqVerAproximada: Erro 2 - ")));
         EXPECT_FALSE(m.textos[0].contains(QStringLiteral("Impossível")));
     }
 }

@@ -77,3 +77,49 @@ TEST_F(HelpPages, ABrowserThatCannotStartIsReported) {
     FIniciaOk = false;
     EXPECT_THROW(MostrarAjuda(QStringLiteral("Tornivo.htm")), TnErro);
 }
+
+// The desktop's real opener on a machine with no browser: it fails at once,
+// and the user learns where the page is instead of nothing happening.
+TEST_F(HelpPages, NoBrowserInstalledTellsWhereThePageIs) {
+    const QString pagina = FPasta.Escrever(QStringLiteral("ajuda/Tornivo.html"), "x");
+    DefinirIniciadorDesacoplado({});
+    const QStringList nomes = {QStringLiteral("BROWSER"),
+                               QStringLiteral("DISPLAY"),
+                               QStringLiteral("WAYLAND_DISPLAY"),
+                               QStringLiteral("XDG_CURRENT_DESKTOP"),
+                               QStringLiteral("DESKTOP_SESSION"),
+                               QStringLiteral("PATH"),
+                               QStringLiteral("HOME"),
+                               QStringLiteral("XDG_DATA_DIRS"),
+                               QStringLiteral("XDG_DATA_HOME")};
+    QList<QByteArray> antes;
+    for (const QString& n : nomes) {
+        antes.append(qgetenv(n.toLatin1().constData()));
+    }
+    for (const QString& n : nomes.mid(0, 5)) {
+        qunsetenv(n.toLatin1().constData());
+    }
+    // Only the system's own programs, and a home and data folders with no
+    // handler registered for web pages.
+    qputenv("PATH", "/usr/bin:/bin");
+    qputenv("HOME", FPasta.Arquivo(QStringLiteral("casa")).toLocal8Bit());
+    qputenv("XDG_DATA_HOME", FPasta.Arquivo(QStringLiteral("casa/dados")).toLocal8Bit());
+    qputenv("XDG_DATA_DIRS", FPasta.Arquivo(QStringLiteral("dados")).toLocal8Bit());
+    QString mensagem;
+    try {
+        MostrarAjuda(QStringLiteral("Tornivo.htm"));
+    } catch (const TnErro& e) {
+        mensagem = e.Mensagem();
+    }
+    for (qsizetype i = 0; i < nomes.size(); ++i) {
+        if (antes[i].isNull()) {
+            qunsetenv(nomes[i].toLatin1().constData());
+        } else {
+            qputenv(nomes[i].toLatin1().constData(), antes[i]);
+        }
+    }
+    EXPECT_TRUE(mensagem.startsWith(QStringLiteral("Não foi possível abrir o navegador")))
+        << mensagem.toStdString();
+    EXPECT_TRUE(mensagem.endsWith(QStringLiteral("A ajuda está em: ") + pagina))
+        << mensagem.toStdString();
+}

@@ -1,4 +1,4 @@
-// The button "&Agendar tarefa no windows" against the real crontab command,
+// The button "&Agendar tarefa" against the real crontab command,
 // on a throwaway user's crontab: create, find, edit, recreate, the questions
 // and their answers, unsaved jobs, two files of one name, failures, the
 // editor dialog, and the stored line run the way cron runs it.

@@ -86,7 +86,7 @@ TEST_F(MainWindow, CaptionsHintsAndDefaults) {
         {"ButtonAdd", "Ad&icionar", ""},
         {"ButtonDel", "Deleta&r", ""},
         {"ButtonProcurarDestino", "...", ""},
-        {"ButtonAgendar", "&Agendar tarefa no windows", ""},
+        {"ButtonAgendar", "&Agendar tarefa", ""},
         {"ButtonIniciarTornivo", "&Iniciar", "Iniciar o Tornivo"},
         {"ButtonCancelarTornivo", "&Cancelar", "Cancelar o Tornivo"},
         {"CheckBoxDelLocal", "Deletar backup da primeira linha do destino", ""},
@@ -148,8 +148,8 @@ TEST_F(MainWindow, CaptionsHintsAndDefaults) {
         }
         return nullptr;
     };
-    EXPECT_EQ(companheiro(QStringLiteral("Arquivos &Firebird para Backup (gbak.exe deve estar no "
-                                         "Pasta do programa)")),
+    EXPECT_EQ(companheiro(QStringLiteral("Arquivos &Firebird para Backup (gbak deve estar "
+                                         "instalado: firebird3.0-utils)")),
               j->Bases().at(0)->EditServidor);
     EXPECT_EQ(companheiro(QStringLiteral("&Linhas de Comando")), j->MemoLinhaComando);
     EXPECT_EQ(companheiro(QStringLiteral("&Pastas/Arquivos para Backup")), j->MemoBackup);

@@ -6,6 +6,7 @@
 #include "shared/processo/ProcessoDesacoplado.h"
 #include "shared/programa/TnErro.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -21,9 +22,13 @@ void MostrarAjuda(const QString& topico) {
     if (!QFileInfo(pasta).isDir() || !QFileInfo(pagina).isFile()) {
         throw TnErro(QStringLiteral("Arquivo de ajuda não encontrado!"));
     }
-    if (!IniciarDesacoplado(QStringLiteral("xdg-open"),
-                            {QUrl::fromLocalFile(pagina).toString(QUrl::FullyEncoded)})) {
-        throw TnErro(QStringLiteral("Não foi possível abrir o navegador para mostrar a ajuda."));
+    // The opener fails at once when no browser is installed; the user is
+    // then told where the page is, to open it by other means.
+    if (!IniciarConferindo(QStringLiteral("xdg-open"),
+                           {QUrl::fromLocalFile(pagina).toString(QUrl::FullyEncoded)}, 3000)) {
+        throw TnErro(QStringLiteral("Não foi possível abrir o navegador para mostrar a ajuda.\n"
+                                    "A ajuda está em: %1")
+                         .arg(QDir::toNativeSeparators(pagina)));
     }
 }
 

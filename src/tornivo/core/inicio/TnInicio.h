@@ -19,7 +19,17 @@ struct TnInicio {
     QString NomeArquivo;     // the settings file in use
     bool Automatico = false; // unattended run
     bool Restore = false;    // restore at the end; looked at only when unattended
+    bool Uso = false;        // "--help" or "-h": print the usage and do nothing else
 };
+
+// The usage printed by "tornivo --help", in the program's language.
+QString TextoUso();
+
+// Where the job lives when no file is named: beside the program for root and
+// for a user who may write the program's folder (a build run by hand), else
+// in the user's own settings folder ($XDG_CONFIG_HOME/tornivo, by default
+// ~/.config/tornivo), since an installed program's folder belongs to root.
+QString ArquivoTrabalhoPadrao(const QString& programa);
 
 // The file-name part of an argument (after the last "/", "\" or ":"),
 // without its extension (from the last "." of that part).
@@ -34,7 +44,7 @@ QString ArquivoConfiguracaoPadrao(const QString& programa);
 
 // argumentos holds the program path first, as the command line does.
 // Argument 1 is the settings file even when it is itself a switch; when it is
-// absent or empty the default settings file beside the program is used.
+// absent or empty the default job file (ArquivoTrabalhoPadrao) is used.
 TnInicio InterpretarArgumentos(const QStringList& argumentos, const QString& programa);
 
 } // namespace tn::tornivo

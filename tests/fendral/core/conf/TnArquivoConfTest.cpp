@@ -211,7 +211,7 @@ TEST(SalvarConfiguracoes, RefusesWhenTheCopyCannotBeMade) {
         SalvarConfiguracoes(conf, Valores(), Quando);
         FAIL() << "saved over an existing dated copy";
     } catch (const TnErro& e) {
-        EXPECT_TRUE(e.Mensagem().startsWith(QStringLiteral("Windows Erro 17 - "))) << e.what();
+        EXPECT_TRUE(e.Mensagem().startsWith(QStringLiteral("Erro 17 - "))) << e.what();
     }
     EXPECT_EQ(tnt::LerArquivo(conf), original);
     EXPECT_EQ(tnt::LerArquivo(pasta.Arquivo(QStringLiteral("firebirdbk211231235959123.conf"))),

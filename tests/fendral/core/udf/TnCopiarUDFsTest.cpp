@@ -94,8 +94,7 @@ TEST_F(CopiarUDFs, EachFailedCopyIsReportedAndTheRestGoOn) {
     c.Executar();
     ASSERT_EQ(FMensagens.size(), 2);
     for (const QString& m : FMensagens) {
-        EXPECT_TRUE(m.startsWith(QStringLiteral("TnCopiarUDFs: Windows Erro 2 - ")))
-            << m.toStdString();
+        EXPECT_TRUE(m.startsWith(QStringLiteral("TnCopiarUDFs: Erro 2 - "))) << m.toStdString();
         EXPECT_TRUE(m.contains(QStringLiteral("\r\nDe: ") + c.PastaOrigemUDF())) << m.toStdString();
         EXPECT_TRUE(
             m.contains(QStringLiteral("\r\nPara: ") + FRaiz.Caminho() + QStringLiteral("/UDF/")))

@@ -2,7 +2,13 @@
 
 #include "fixtures/TestEnv.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace tn;
 using namespace tn::tornivo;
@@ -99,4 +105,61 @@ TEST(Inicio, DisplayIsThereOnlyWhenTheWindowingSystemCanBeReached) {
             qunsetenv(nomes[i]);
         }
     }
+}
+
+TEST(Inicio, HelpSwitchAsksForTheUsageOnly) {
+    for (const char* chave : {"--help", "-h"}) {
+        const TnInicio i = InterpretarArgumentos(
+            {QStringLiteral("/opt/tornivo/tornivo"), QString::fromLatin1(chave)},
+            QStringLiteral("/opt/tornivo/tornivo"));
+        EXPECT_TRUE(i.Uso) << chave;
+        EXPECT_FALSE(i.Automatico) << chave;
+    }
+    // A job file that merely contains the word is still a job file.
+    EXPECT_FALSE(InterpretarArgumentos({QStringLiteral("t"), QStringLiteral("help.tnv")},
+                                       QStringLiteral("t"))
+                     .Uso);
+    EXPECT_TRUE(TextoUso().contains(QStringLiteral("Códigos de saída")));
+}
+
+// An installed program's folder belongs to root: an ordinary user's job goes
+// to the user's own settings folder, where it can be saved and scheduled.
+TEST(Inicio, DefaultJobOfAnOrdinaryUserLivesInTheirConfigFolder) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to act as another user";
+    }
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    const QString programa = pasta.filePath(QStringLiteral("opt/tornivo"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(programa).path()));
+    const QString config = pasta.filePath(QStringLiteral("cfg"));
+
+    // Root keeps the file beside the program.
+    EXPECT_EQ(ArquivoTrabalhoPadrao(programa), programa + QStringLiteral(".tnv"));
+
+    int canal[2];
+    ASSERT_EQ(::pipe(canal), 0);
+    const pid_t filho = ::fork();
+    ASSERT_GE(filho, 0);
+    if (filho == 0) {
+        ::close(canal[0]);
+        ::qputenv("XDG_CONFIG_HOME", config.toLocal8Bit());
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
+            ::_exit(3);
+        }
+        const QByteArray r = ArquivoTrabalhoPadrao(programa).toUtf8();
+        const bool ok = ::write(canal[1], r.constData(), r.size()) == r.size();
+        ::_exit(ok ? 0 : 4);
+    }
+    ::close(canal[1]);
+    QByteArray lido;
+    char bloco[512];
+    for (ssize_t n; (n = ::read(canal[0], bloco, sizeof bloco)) > 0;) {
+        lido.append(bloco, n);
+    }
+    ::close(canal[0]);
+    int estado = 0;
+    ::waitpid(filho, &estado, 0);
+    ASSERT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0) << estado;
+    EXPECT_EQ(QString::fromUtf8(lido), config + QStringLiteral("/tornivo/tornivo.tnv"));
 }

@@ -73,7 +73,7 @@ struct PacoteZip {
         const QString cancelada = QStringLiteral("CompactarZip: {nome1} Compactação cancelada.");
         // The system's words for the error follow; they depend on its language.
         const QString ilegivel = QStringLiteral("CompactarZip: {nome1} Não foi possível abrir o "
-                                                "arquivo {ilegivel}: Windows Erro 13 - ");
+                                                "arquivo {ilegivel}: Erro 13 - ");
         const QString ausente =
             QStringLiteral("CompactarZip: {nome1} Dir: {fonte} A pasta {fonte} não existe.");
         return {[](const QString&, qint64 posicao, qint64 maximo) {
