@@ -38,6 +38,22 @@ foreach(programa tornivo fendral)
   install(FILES ${CMAKE_BINARY_DIR}/packaging/bin/${programa}
           DESTINATION /usr/bin COMPONENT desktop EXCLUDE_FROM_ALL)
 endforeach()
+# Manual pages, the copyright file and the changelog, compressed as Debian
+# wants them (gzip -9n: no name or time stamp inside, so builds repeat).
+set(TN_VERSAO ${PROJECT_VERSION})
+set(TN_DOC ${CMAKE_BINARY_DIR}/packaging/doc)
+file(MAKE_DIRECTORY ${TN_DOC})
+foreach(pagina tornivo.1 fendral.1)
+  configure_file(${TN_LINUX}/man/${pagina} ${TN_DOC}/${pagina} @ONLY)
+endforeach()
+configure_file(${TN_LINUX}/changelog.in ${TN_DOC}/changelog @ONLY)
+foreach(arquivo tornivo.1 fendral.1 changelog)
+  execute_process(COMMAND gzip -9nf ${TN_DOC}/${arquivo} COMMAND_ERROR_IS_FATAL ANY)
+endforeach()
+install(FILES ${TN_DOC}/tornivo.1.gz ${TN_DOC}/fendral.1.gz
+        DESTINATION /usr/share/man/man1 COMPONENT desktop EXCLUDE_FROM_ALL)
+install(FILES ${TN_DOC}/changelog.gz ${TN_LINUX}/copyright
+        DESTINATION /usr/share/doc/tornivo COMPONENT desktop EXCLUDE_FROM_ALL)
 install(FILES ${TN_LINUX}/tornivo-mime.xml RENAME tornivo.xml
         DESTINATION /usr/share/mime/packages COMPONENT desktop EXCLUDE_FROM_ALL)
 install(FILES ${TN_LINUX}/application-x-tornivo.svg
@@ -67,8 +83,8 @@ set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION admin)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}\n${CPACK_PACKAGE_DESCRIPTION}")
+# CPack puts the summary on the first line of the Description field itself.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 # Libraries the programs link come from dpkg-shlibdeps; what they load or
 # start at run time is listed by hand: the Qt plugins (window system and
 # the Firebird SQL driver), Firebird's tools and embedded engine for local

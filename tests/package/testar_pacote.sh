@@ -137,6 +137,28 @@ for pagina in "$ajuda"/*.html; do
   done < <(grep -oE '(href|src)="[^"]*"' "$pagina" | sed -E 's/^(href|src)="//; s/"$//')
 done
 
+# --- manual pages, copyright, changelog and Debian's policy check
+for programa in tornivo fendral; do
+  pagina="$raiz/usr/share/man/man1/$programa.1.gz"
+  if [ ! -f "$pagina" ]; then
+    falhar "página de manual $programa.1.gz ausente"
+  elif ! zcat "$pagina" | grep -q "CÓDIGOS DE SAÍDA"; then
+    falhar "$programa.1 sem os códigos de saída"
+  fi
+done
+[ -f "$raiz/usr/share/doc/tornivo/copyright" ] || falhar "copyright ausente"
+[ -f "$raiz/usr/share/doc/tornivo/changelog.gz" ] || falhar "changelog ausente"
+if command -v lintian >/dev/null; then
+  # A self-contained program folder under /opt is the package's design;
+  # anything else lintian says is a fault.
+  lintian --tag-display-limit 0 "$deb" >"$saida/lintian.txt" 2>&1
+  if grep -E '^[EW]: ' "$saida/lintian.txt" | grep -v 'dir-or-file-in-opt' >"$saida/lintian-falhas.txt"; then
+    falhar "lintian: $(cat "$saida/lintian-falhas.txt")"
+  fi
+elif [ "${CI:-}" = true ]; then
+  falhar "lintian não instalado"
+fi
+
 if [ $falhas -ne 0 ]; then
   echo "$falhas falha(s) no pacote $deb" >&2
   exit 1
