@@ -12,6 +12,8 @@ PACKAGES=(
   firebird-dev
   # Firebird engine, tools and server for loopback tests
   firebird3.0-server firebird3.0-utils libfbclient2 libib-util
+  # Firebird's own sample database (employee.sql), data no one here wrote
+  firebird3.0-examples
   # packers and readers used by the run and by the tests
   7zip zip unzip pigz
   # test servers and helpers

@@ -143,7 +143,7 @@ void TnFrmVisual1::nPageControl1Change() {
     }
     Iniciar(
         [this, pagina](TnHost& host, const TnEntradas& e) {
-            TnReparo reparo(host, *FDep.executor, e, FEstado);
+            TnReparo reparo(host, *FDep.executor, e, FEstado, FDep.conexoes.get());
             if (pagina == 1) {
                 reparo.Validar();
             } else {

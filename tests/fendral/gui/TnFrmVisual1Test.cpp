@@ -303,7 +303,9 @@ TEST_F(Wizard, ArrumarGoesStraightToTheRepair) {
     ASSERT_EQ(FExecutor->comandos.size(), 3);
     EXPECT_EQ(FExecutor->comandos.at(0).argumentos.mid(0, 3),
               (QStringList{"-mend", "-full", "-ignore"}));
-    EXPECT_EQ(k->Estado().FGDBcp, FPasta.Arquivo(QStringLiteral("x.fdb")));
+    // The mend works on the checked copy, never on the database itself.
+    EXPECT_EQ(k->Estado().FGDBcp, FPasta.Arquivo(QStringLiteral("xCOPIA_TRABALHO.fdb")));
+    EXPECT_EQ(FExecutor->comandos.at(0).argumentos.at(3), k->Estado().FGDBcp);
 }
 
 TEST_F(Wizard, TuningAndUdfs) {

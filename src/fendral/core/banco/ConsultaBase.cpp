@@ -10,6 +10,8 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <utility>
+
 namespace tn::fendral {
 
 namespace {
@@ -37,13 +39,16 @@ QString NomeConexao() {
     return QStringLiteral("tn-consulta-base-%1").arg(contador.fetchAndAddRelaxed(1));
 }
 
-TnInfoBase Consultar(QSqlDatabase& db, const TnParametrosConexao& p) {
+void Abrir(QSqlDatabase& db, const TnParametrosConexao& p) {
     db.setDatabaseName(p.conexao);
     db.setUserName(p.usuario);
     db.setPassword(p.senha);
     if (!db.open()) {
         throw TnErro(TextoErro(db.lastError()));
     }
+}
+
+TnInfoBase Consultar(QSqlDatabase& db) {
     TnInfoBase info;
     info.tamanhoPagina =
         Valor(db, QStringLiteral("SELECT MON$PAGE_SIZE FROM MON$DATABASE")).toLongLong();
@@ -63,8 +68,54 @@ TnInfoBase Consultar(QSqlDatabase& db, const TnParametrosConexao& p) {
                                            "FROM RDB$DATABASE"))
                       .toString()
                       .trimmed();
-    db.close();
     return info;
+}
+
+QStringList Conexoes(QSqlDatabase& db) {
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral(
+            "SELECT MON$ATTACHMENT_ID, MON$USER, MON$REMOTE_ADDRESS, MON$REMOTE_PROCESS "
+            "FROM MON$ATTACHMENTS WHERE MON$SYSTEM_FLAG = 0 "
+            "AND MON$ATTACHMENT_ID <> CURRENT_CONNECTION ORDER BY MON$ATTACHMENT_ID"))) {
+        throw TnErro(TextoErro(q.lastError()));
+    }
+    QStringList linhas;
+    while (q.next()) {
+        const QString estacao = q.value(2).toString().trimmed();
+        const QString programa = q.value(3).toString().trimmed();
+        linhas << QStringLiteral("conexão %1: usuário %2, estação %3, programa %4")
+                      .arg(q.value(0).toString(), q.value(1).toString().trimmed(),
+                           estacao.isEmpty() ? QStringLiteral("esta máquina") : estacao,
+                           programa.isEmpty() ? QStringLiteral("desconhecido") : programa);
+    }
+    return linhas;
+}
+
+// Opens one connection of its own, gives what f made of it and closes it
+// again, whatever happens; the server's message becomes the error.
+template <typename F>
+auto ComConexao(const TnParametrosConexao& p, F f) -> decltype(f(std::declval<QSqlDatabase&>())) {
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QIBASE"))) {
+        throw TnErro(QStringLiteral("O driver Firebird do Qt (QIBASE) não está instalado."));
+    }
+    const QString nome = NomeConexao();
+    decltype(f(std::declval<QSqlDatabase&>())) resultado{};
+    QString erro;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), nome);
+        try {
+            Abrir(db, p);
+            resultado = f(db);
+        } catch (const TnErro& e) {
+            erro = e.Mensagem();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(nome);
+    if (!erro.isEmpty()) {
+        throw TnErro(erro);
+    }
+    return resultado;
 }
 
 } // namespace
@@ -75,26 +126,11 @@ QString MontarConexao(const QString& servidor, const QString& porta, const QStri
 }
 
 TnInfoBase ConsultarBaseFirebird(const TnParametrosConexao& p) {
-    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QIBASE"))) {
-        throw TnErro(QStringLiteral("O driver Firebird do Qt (QIBASE) não está instalado."));
-    }
-    const QString nome = NomeConexao();
-    TnInfoBase info;
-    QString erro;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), nome);
-        try {
-            info = Consultar(db, p);
-        } catch (const TnErro& e) {
-            erro = e.Mensagem();
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(nome);
-    if (!erro.isEmpty()) {
-        throw TnErro(erro);
-    }
-    return info;
+    return ComConexao(p, Consultar);
+}
+
+QStringList ListarConexoesFirebird(const TnParametrosConexao& p) {
+    return ComConexao(p, Conexoes);
 }
 
 } // namespace tn::fendral

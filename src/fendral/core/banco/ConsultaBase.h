@@ -4,6 +4,7 @@
 // within the call; safe to call from a worker thread.
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -28,6 +29,10 @@ QString MontarConexao(const QString& servidor, const QString& porta, const QStri
 // Through Qt SQL's Firebird driver. Throws tn::TnErro with the server's own
 // message when the connection or a query fails.
 TnInfoBase ConsultarBaseFirebird(const TnParametrosConexao& p);
+
+// The other user attachments of the database, one line each: user, station
+// and program as the monitoring tables give them. Throws as above.
+QStringList ListarConexoesFirebird(const TnParametrosConexao& p);
 
 using TnConsultor = std::function<TnInfoBase(const TnParametrosConexao&)>;
 

@@ -4,6 +4,17 @@
 
 namespace tn::fendral {
 
+QStringList TnConexoesBanco::DescreverConexoes(const QString& banco, const QString& usuario,
+                                               const QString& senha) {
+    const int outras = OutrasConexoes(banco, usuario, senha);
+    return QStringList(outras, QStringLiteral("(conexão sem detalhes)"));
+}
+
+QStringList TnConexoesFirebird::DescreverConexoes(const QString& banco, const QString& usuario,
+                                                  const QString& senha) {
+    return ListarConexoesFirebird({banco, usuario, senha});
+}
+
 int TnConexoesFirebird::OutrasConexoes(const QString& banco, const QString& usuario,
                                        const QString& senha) {
     // The count includes the attachment that asks.

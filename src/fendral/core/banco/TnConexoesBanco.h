@@ -5,6 +5,7 @@
 // first.
 
 #include <QString>
+#include <QStringList>
 
 namespace tn::fendral {
 
@@ -15,12 +16,18 @@ public:
     // tn::TnErro with the reason when it cannot tell.
     virtual int OutrasConexoes(const QString& banco, const QString& usuario,
                                const QString& senha) = 0;
+    // One line per other attachment (user, station, program), for the user
+    // to know whom to ask to close; raises tn::TnErro when it cannot tell.
+    virtual QStringList DescreverConexoes(const QString& banco, const QString& usuario,
+                                          const QString& senha);
 };
 
 // Asks the database itself (MON$ATTACHMENTS) through the Firebird client.
 class TnConexoesFirebird : public TnConexoesBanco {
 public:
     int OutrasConexoes(const QString& banco, const QString& usuario, const QString& senha) override;
+    QStringList DescreverConexoes(const QString& banco, const QString& usuario,
+                                  const QString& senha) override;
 };
 
 } // namespace tn::fendral

@@ -30,7 +30,8 @@ QString Login(const TnEntradas& e) {
 } // namespace
 
 TnComando ComandoValidacao(const TnEntradas& e, const QString& banco) {
-    return Gfix(e, {QStringLiteral("-v"), QStringLiteral("-full")}, banco);
+    // -n: the validation reports and changes nothing.
+    return Gfix(e, {QStringLiteral("-v"), QStringLiteral("-full"), QStringLiteral("-n")}, banco);
 }
 
 TnComando ComandoMend(const TnEntradas& e, const QString& banco) {

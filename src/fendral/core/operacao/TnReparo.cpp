@@ -2,7 +2,9 @@
 
 #include "fendral/core/operacao/ComandosFerramentas.h"
 #include "fendral/core/operacao/NomesArquivos.h"
+#include "fendral/core/operacao/TnVeredito.h"
 #include "shared/arquivo/OperacoesArquivo.h"
+#include "shared/platform/CopiaBanco.h"
 #include "shared/platform/DonoArquivo.h"
 #include "shared/programa/ErroSistema.h"
 #include "shared/programa/TnErro.h"
@@ -10,7 +12,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+
 namespace tn::fendral {
+
+TnReparo::TnReparo(TnHost& host, TnExecutorFerramentas& executor, const TnEntradas& entradas,
+                   TnEstado& estado, TnConexoesBanco* conexoes)
+    : TnOperacao(host, executor, entradas, estado), FConexoes(conexoes) {}
 
 void TnReparo::RecusarBackup() const {
     if (EhBackup(FEntradas.banco)) {
@@ -18,20 +26,143 @@ void TnReparo::RecusarBackup() const {
     }
 }
 
+QString TnReparo::TextoEmUso() {
+    const QString banco = FEntradas.banco;
+    QStringList conexoes;
+    QString motivo;
+    if (FConexoes != nullptr) {
+        // The engine that holds the file is the one to ask; for a file on
+        // this machine that is the local server.
+        try {
+            conexoes = FConexoes->DescreverConexoes(QStringLiteral("localhost:") + banco,
+                                                    FEntradas.usuario, FEntradas.senha);
+        } catch (const TnErro& e) {
+            motivo = e.Mensagem();
+        }
+    }
+    QString texto;
+    if (!conexoes.isEmpty()) {
+        texto = QStringLiteral("Esta base está em uso por %1 %2:\r\n")
+                    .arg(conexoes.size())
+                    .arg(conexoes.size() == 1 ? QStringLiteral("conexão")
+                                              : QStringLiteral("conexões")) +
+                conexoes.join(QStringLiteral("\r\n")) +
+                QStringLiteral("\r\n\r\nFeche o sistema nessas estações (ou desconecte-as pelo "
+                               "servidor, como administrador: DELETE FROM MON$ATTACHMENTS WHERE "
+                               "MON$ATTACHMENT_ID = número da conexão) e tente novamente.");
+    } else {
+        texto = QStringLiteral("Esta base está em uso por outro programa (o servidor Firebird "
+                               "com o sistema aberto numa estação, ou outra ferramenta nesta "
+                               "máquina).");
+        if (!motivo.isEmpty()) {
+            texto +=
+                QStringLiteral(" Não foi possível listar as conexões pelo servidor: ") + motivo;
+        }
+        texto += QStringLiteral("\r\n\r\nFeche o sistema em todas as estações e tente novamente.");
+    }
+    return texto + QStringLiteral(" Nada foi alterado no banco de dados.");
+}
+
+QString TnReparo::TextoSemPermissao(const QString& detalhe) const {
+    const QString usuario = qEnvironmentVariable("USER", QStringLiteral("deste programa"));
+    return QStringLiteral("Sem permissão para abrir esta base como o usuário ") + usuario +
+           QStringLiteral(":\r\n") + detalhe.trimmed() +
+           QStringLiteral("\r\n\r\nAcrescente o usuário ") + usuario +
+           QStringLiteral(" ao grupo firebird (sudo adduser ") + usuario +
+           QStringLiteral(" firebird, depois saia e entre de novo na sessão) ou informe o banco "
+                          "pelo servidor, como localhost:") +
+           FEntradas.banco +
+           QStringLiteral(", para que o servidor Firebird o abra com os direitos dele. Nada foi "
+                          "alterado no banco de dados.");
+}
+
+QString TnReparo::Impedimento() {
+    if (DecidirLocal(FEntradas.banco) != TnLocal::Local) {
+        return {};
+    }
+    switch (ConferirUsoArquivo(FEntradas.banco)) {
+    case TnUsoArquivo::EmUso:
+        return TextoEmUso();
+    case TnUsoArquivo::SemPermissao:
+        return TextoSemPermissao(TextoUltimoErroWindows());
+    default:
+        return {};
+    }
+}
+
+QString TnReparo::CopiaDeTrabalho() {
+    const QString banco = FEntradas.banco;
+    const QFileInfo info(banco);
+    TnCopiaTrabalho& copia = FEstado.FCopia;
+    if (copia.original == banco && !copia.alterada && copia.tamanho == info.size() &&
+        copia.modificado == info.lastModified() && QFileInfo::exists(copia.caminho)) {
+        Linha(QStringLiteral("Cópia de trabalho do banco (feita na verificação; o original não "
+                             "mudou desde então): ") +
+              copia.caminho);
+        return copia.caminho;
+    }
+    const QString ext = ExtensaoDe(banco);
+    const QString caminho = NomeLivreDe(SemExtensao(banco) + QStringLiteral("COPIA_TRABALHO") +
+                                        (ext.isEmpty() ? QStringLiteral(".fdb") : ext));
+    Linha(QStringLiteral("Copiando o banco antes de qualquer ferramenta abri-lo. Aguarde..."));
+    const TnResultadoCopia r = CopiarBancoVerificado(banco, caminho);
+    if (r.uso == TnUsoArquivo::EmUso) {
+        throw TnErro(TextoEmUso());
+    }
+    if (!r.Ok()) {
+        throw TnErro(r.erro + QStringLiteral("\r\nNada foi alterado no banco de dados."));
+    }
+    copia = TnCopiaTrabalho{banco, caminho, info.size(), info.lastModified(), false};
+    Linha(QStringLiteral("Cópia de trabalho do banco (%1 bytes, SHA-256 %2 conferido): ")
+              .arg(r.tamanho)
+              .arg(QString::fromLatin1(r.soma.toHex())) +
+          caminho);
+    return caminho;
+}
+
 void TnReparo::Validar() {
     RecusarBackup();
     FHost.DefinirResposta(TnResposta::Nenhuma);
     FEstado.FGDBcp = FEntradas.banco;
-    const QString impresso = RodarGfix({}, ComandoValidacao(FEntradas, FEstado.FGDBcp));
-    if (!impresso.isEmpty()) {
+    const QString impedimento = Impedimento();
+    if (!impedimento.isEmpty()) {
+        FHost.DefinirResposta(TnResposta::Nao);
+        FHost.Informar(impedimento);
+        return;
+    }
+    const QString alvo =
+        DecidirLocal(FEntradas.banco) == TnLocal::Local ? CopiaDeTrabalho() : FEntradas.banco;
+    const QString impresso = RodarGfix({}, ComandoValidacao(FEntradas, alvo));
+    switch (ClassificarValidacao(impresso)) {
+    case TnVeredito::Dano:
         FHost.DefinirResposta(TnResposta::Sim);
         FHost.Informar(
             QStringLiteral("Esta base está com problema. Prossiga a recuperação!\r\n\r\n") +
             impresso);
-    } else {
+        return;
+    case TnVeredito::Sadio:
         FHost.DefinirResposta(TnResposta::Nao);
         FHost.Informar(QStringLiteral("Nenhum erro detectado na base. Caso responda que há erro, o "
                                       "sistema realizará um backup e restauração."));
+        return;
+    case TnVeredito::EmUso:
+        FHost.DefinirResposta(TnResposta::Nao);
+        FHost.Informar(TextoEmUso());
+        return;
+    case TnVeredito::SemPermissao:
+        FHost.DefinirResposta(TnResposta::Nao);
+        FHost.Informar(TextoSemPermissao(impresso));
+        return;
+    case TnVeredito::NaoEhBanco:
+        FHost.DefinirResposta(TnResposta::Nao);
+        FHost.Informar(QStringLiteral("O arquivo ") + FEntradas.banco +
+                       QStringLiteral(" não é um banco de dados que este Firebird abra (ou o seu "
+                                      "cabeçalho foi destruído):\r\n\r\n") +
+                       impresso.trimmed() +
+                       QStringLiteral("\r\n\r\nConfira o caminho informado. Se for mesmo o banco "
+                                      "do sistema, ele não tem como ser recuperado por aqui: use "
+                                      "o último backup. Nada foi alterado no banco de dados."));
+        return;
     }
 }
 
@@ -62,26 +193,6 @@ void TnReparo::LiberarNome(const QString& caminho) {
     Linha(QStringLiteral("Arquivo anterior movido para: ") + livre);
 }
 
-// gfix -mend rewrites the damaged database in place and may drop what it
-// cannot read; an untouched copy keeps every byte for a later rescue.
-void TnReparo::CopiarOriginal() {
-    if (DecidirLocal(FEstado.FGDBcp) != TnLocal::Local) {
-        return;
-    }
-    const QString ext = ExtensaoDe(FEstado.FGDBcp);
-    const QString copia = NomeLivreDe(SemExtensao(FEstado.FGDBcp) + QStringLiteral("ORIGINAL") +
-                                      (ext.isEmpty() ? QStringLiteral(".fdb") : ext));
-    Linha(QStringLiteral("Copiando o banco original. Aguarde..."));
-    if (!QFile::copy(FEstado.FGDBcp, copia)) {
-        const QString erro = TextoUltimoErroWindows();
-        QFile::remove(copia);
-        throw TnErro(QStringLiteral("Impossível copiar o banco original para ") + copia +
-                     QStringLiteral(": ") + erro +
-                     QStringLiteral("\r\nNada foi alterado no banco de dados."));
-    }
-    Linha(QStringLiteral("Cópia do banco original em: ") + copia);
-}
-
 void TnReparo::TentarBackup(const QString& chaves) {
     const QString log = FEstado.FGBK + QStringLiteral(".log");
     QFile::remove(log);
@@ -104,9 +215,21 @@ void TnReparo::Reparar() {
     RecusarBackup();
     FTentativas = 0;
     FHost.DefinirTexto(QStringLiteral("Aguarde... tentanto recuperar."));
+    const QString impedimento = Impedimento();
+    if (!impedimento.isEmpty()) {
+        LinhaAposVazia(impedimento);
+        FHost.MostrarErro(impedimento);
+        return;
+    }
     PrepararNomes();
     LiberarNome(FEstado.FGBK);
-    CopiarOriginal();
+    const bool local = DecidirLocal(FEntradas.banco) == TnLocal::Local;
+    if (local) {
+        FEstado.FGDBcp = CopiaDeTrabalho();
+        // gfix -mend rewrites the copy in place and may drop what it cannot
+        // read; from here on the copy is no longer the original's image.
+        FEstado.FCopia.alterada = true;
+    }
 
     RodarGfix(QStringLiteral("Gfix. Aguarde..."), ComandoMend(FEntradas, FEstado.FGDBcp));
 
@@ -127,8 +250,8 @@ void TnReparo::Reparar() {
     if (Restaurar(QStringLiteral("Gbak restaurar tentativa(1). Aguarde..."), false)) {
         // The new database is to replace the old one: the server, running as
         // its own user, must be able to open it as it opened the old one.
-        if (DecidirLocal(FEstado.FGDBcp) == TnLocal::Local) {
-            CopiarDonoEModo(FEstado.FGDBcp, FEstado.FGDBnw);
+        if (local) {
+            CopiarDonoEModo(FEntradas.banco, FEstado.FGDBnw);
         }
         const QString texto = QStringLiteral("Banco de dados restaurado em: ") + FEstado.FGDBnw;
         LinhaAposVazia(texto);

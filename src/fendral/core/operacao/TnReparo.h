@@ -4,19 +4,26 @@
 // gbak backups and restore the backup into a new file beside it. The old
 // file keeps its name; replacing it is the rebuild's job.
 //
-// Nothing the user had is destroyed on the way: the database is copied
-// before gfix changes it in place, and a backup or restored database left by
-// an earlier run is moved to a free name instead of being deleted.
+// No tool ever touches a local database itself: even a read-only validation
+// writes the engine's counters into the header. Both pages first copy the
+// database aside byte for byte (checked by size and SHA-256, under the
+// engine's own lock so that no one opens it meanwhile) and work on that copy;
+// a database someone holds open is not copied, validated nor repaired. A
+// backup or restored database left by an earlier run is moved to a free name
+// instead of being deleted.
 
+#include "fendral/core/banco/TnConexoesBanco.h"
 #include "fendral/core/operacao/TnOperacao.h"
 
 namespace tn::fendral {
 
 class TnReparo : public TnOperacao {
 public:
-    using TnOperacao::TnOperacao;
+    // conexoes, when given, names the other attachments of a database in use.
+    TnReparo(TnHost& host, TnExecutorFerramentas& executor, const TnEntradas& entradas,
+             TnEstado& estado, TnConexoesBanco* conexoes = nullptr);
 
-    // Page "Verificar": proposes "Sim" when gfix printed anything.
+    // Page "Verificar": proposes "Sim" only for damage.
     void Validar();
     // Page "Recuperar".
     void Reparar();
@@ -24,11 +31,19 @@ public:
 private:
     void RecusarBackup() const;
     void PrepararNomes();
-    void CopiarOriginal();
+    // The text that stops the work on a database this user may not use now,
+    // or empty when the database is free.
+    QString Impedimento();
+    QString TextoEmUso();
+    QString TextoSemPermissao(const QString& detalhe) const;
+    // The checked copy to work on: the one made earlier when it still holds
+    // the original's bytes, else a new one. Throws when it cannot be made.
+    QString CopiaDeTrabalho();
     void TentarBackup(const QString& chaves);
     bool Restaurar(const QString& progresso, bool semIndices);
     void LiberarNome(const QString& caminho);
 
+    TnConexoesBanco* FConexoes;
     int FTentativas = 0;
     QString FErroPasso;
 };

@@ -71,15 +71,9 @@ bool CopiarConteudo(int entrada, int saida) {
     }
     std::vector<char> buffer(1 << 20);
     for (;;) {
-        const ssize_t n = ::read(entrada, buffer.data(), buffer.size());
-        if (n == 0) {
-            return true;
-        }
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
+        const ssize_t n = LerSemInterrupcao(entrada, buffer.data(), buffer.size());
+        if (n <= 0) {
+            return n == 0;
         }
         if (!EscreverTudo(saida, buffer.data(), static_cast<std::size_t>(n))) {
             return false;

@@ -26,4 +26,14 @@ inline bool EscreverTudo(int fd, const char* dados, std::size_t tamanho) {
     return true;
 }
 
+// read() again after a signal: the bytes read (0 at the end), or -1 with errno.
+inline ssize_t LerSemInterrupcao(int fd, char* dados, std::size_t tamanho) {
+    for (;;) {
+        const ssize_t n = ::read(fd, dados, tamanho);
+        if (n >= 0 || errno != EINTR) {
+            return n;
+        }
+    }
+}
+
 } // namespace tn

@@ -5,7 +5,9 @@
 #include "fendral/core/ApoioFendral.h"
 #include "fendral/core/ferramenta/TnExecutorCapturando.h"
 #include "fixtures/BancoDanificado.h"
+#include "fixtures/ConexaoAberta.h"
 #include "fixtures/TestEnv.h"
+#include "shared/arquivo/SomaArquivo.h"
 #include "shared/programa/Programa.h"
 #include "shared/programa/TnErro.h"
 
@@ -50,8 +52,10 @@ TEST_F(RepairWithRealTools, SoundDatabaseHasNoError) {
     EXPECT_EQ(FHost.informacoes.at(0),
               QStringLiteral("Nenhum erro detectado na base. Caso responda que há erro, o sistema "
                              "realizará um backup e restauração."));
-    EXPECT_EQ(FHost.memo, QStringList{Gfix() + QStringLiteral(" -v -full ") + FBanco +
-                                      QStringLiteral(" -user SYSDBA -password ******")});
+    // The validation runs, read-only, on a checked copy.
+    const QString copia = FPasta.Arquivo(QStringLiteral("xCOPIA_TRABALHO.fdb"));
+    EXPECT_EQ(FHost.memo.last(), Gfix() + QStringLiteral(" -v -full -n ") + copia +
+                                     QStringLiteral(" -user SYSDBA -password ******"));
     EXPECT_EQ(FEstado.FGDBcp, FBanco);
 }
 
@@ -96,7 +100,7 @@ TEST_F(RepairWithRealTools, InterruptedRestoreDoesNotPassForSuccess) {
         FHost.memo.last().startsWith(QStringLiteral("Impossível restaurar backup:\r\n\r\n") +
                                      e.gbak + QStringLiteral(" foi interrompido")))
         << FHost.memo.last().toStdString();
-    EXPECT_TRUE(QFileInfo::exists(FPasta.Arquivo(QStringLiteral("xORIGINAL.fdb"))));
+    EXPECT_TRUE(QFileInfo::exists(FPasta.Arquivo(QStringLiteral("xCOPIA_TRABALHO.fdb"))));
 }
 
 // The restored database is meant to replace the old one: it must open for
@@ -122,10 +126,10 @@ TEST_F(RepairWithRealTools, DamagedEndsWithASoundNewDatabase) {
     Reparar();
 
     const QString novo = FPasta.Arquivo(QStringLiteral("xNOVO.fdb"));
-    EXPECT_EQ(Arquivos(FPasta.Caminho()), (QStringList{"x.fbk", "x.fbk.log", "x.fdb", "xNOVO.fdb",
-                                                       "xNOVO.fdb.log", "xORIGINAL.fdb"}));
-    EXPECT_TRUE(LerArquivo(FPasta.Arquivo(QStringLiteral("xORIGINAL.fdb"))) == danificado)
-        << "content changed";
+    EXPECT_EQ(Arquivos(FPasta.Caminho()),
+              (QStringList{"x.fbk", "x.fbk.log", "x.fdb", "xCOPIA_TRABALHO.fdb", "xNOVO.fdb",
+                           "xNOVO.fdb.log"}));
+    EXPECT_TRUE(LerArquivo(FBanco) == danificado) << "the original changed";
     EXPECT_TRUE(BancoSadio(novo));
     EXPECT_EQ(ContarClientes(novo), 2000 - 3);
     EXPECT_EQ(FHost.informacoes,
@@ -133,7 +137,8 @@ TEST_F(RepairWithRealTools, DamagedEndsWithASoundNewDatabase) {
     EXPECT_EQ(FHost.erros, QStringList());
     EXPECT_EQ(FHost.memo.first(), QStringLiteral("Aguarde... tentanto recuperar."));
     EXPECT_TRUE(FHost.memo.contains(QStringLiteral("Gfix. Aguarde...")));
-    EXPECT_TRUE(FHost.memo.contains(Gfix() + QStringLiteral(" -mend -full -ignore ") + FBanco +
+    EXPECT_TRUE(FHost.memo.contains(Gfix() + QStringLiteral(" -mend -full -ignore ") +
+                                    FPasta.Arquivo(QStringLiteral("xCOPIA_TRABALHO.fdb")) +
                                     QStringLiteral(" -user SYSDBA -password ******")));
     // The first tolerant attempt is enough: one backup, numbered 1.
     EXPECT_EQ(FHost.memo.filter(QStringLiteral("Gbak backup tentativa(")),
@@ -153,8 +158,8 @@ TEST_F(RepairWithRealTools, DuplicateKeyRestoresOnlyWithoutIndices) {
     Reparar();
 
     EXPECT_EQ(Arquivos(FPasta.Caminho()),
-              (QStringList{"x.fbk", "x.fbk.log", "x.fdb", "xNOVO.fdb.log",
-                           "xNOVOSemIndices_nao_utilizar.fdb.log", "xORIGINAL.fdb"}));
+              (QStringList{"x.fbk", "x.fbk.log", "x.fdb", "xCOPIA_TRABALHO.fdb", "xNOVO.fdb.log",
+                           "xNOVOSemIndices_nao_utilizar.fdb.log"}));
     EXPECT_EQ(FHost.informacoes,
               QStringList{QStringLiteral(
                   "Banco de dados poderá ser restaurado manualmente pelo suporte.")});
@@ -172,16 +177,131 @@ TEST_F(RepairWithRealTools, EarlierFilesAreKept) {
     const QString velhoBackup = FPasta.Escrever(QStringLiteral("x.fbk"), "backup bom de ontem");
     FPasta.Escrever(QStringLiteral("xNOVO.fdb"), "banco em uso");
     FPasta.Escrever(QStringLiteral("xNOVO.fdb.log"), "relatorio antigo");
-    FPasta.Escrever(QStringLiteral("xORIGINAL.fdb"), "copia anterior");
+    FPasta.Escrever(QStringLiteral("xCOPIA_TRABALHO.fdb"), "copia anterior");
     Reparar();
     EXPECT_EQ(LerArquivo(FPasta.Arquivo(QStringLiteral("x_1.fbk"))), "backup bom de ontem");
     EXPECT_EQ(LerArquivo(FPasta.Arquivo(QStringLiteral("xNOVO_1.fdb"))), "banco em uso");
-    EXPECT_EQ(LerArquivo(FPasta.Arquivo(QStringLiteral("xORIGINAL.fdb"))), "copia anterior");
-    EXPECT_TRUE(QFileInfo::exists(FPasta.Arquivo(QStringLiteral("xORIGINAL_1.fdb"))));
+    EXPECT_EQ(LerArquivo(FPasta.Arquivo(QStringLiteral("xCOPIA_TRABALHO.fdb"))), "copia anterior");
+    EXPECT_TRUE(QFileInfo::exists(FPasta.Arquivo(QStringLiteral("xCOPIA_TRABALHO_1.fdb"))));
     EXPECT_TRUE(BancoSadio(FPasta.Arquivo(QStringLiteral("xNOVO.fdb"))));
     EXPECT_TRUE(FHost.memo.contains(QStringLiteral("Arquivo anterior movido para: ") +
                                     FPasta.Arquivo(QStringLiteral("x_1.fbk"))));
 }
+
+// A truncated file is the case where even a read-only validation of the
+// database itself would grow it: neither page may touch the original.
+TEST_F(RepairWithRealTools, OriginalKeepsEveryByteThroughValidationAndRepair) {
+    {
+        QFile f(FBanco);
+        ASSERT_TRUE(f.resize(f.size() / 8192 * 9 / 10 * 8192));
+    }
+    const QByteArray antes = SomaArquivo(FBanco);
+    const qint64 tamanho = QFileInfo(FBanco).size();
+    Validar();
+    EXPECT_EQ(FHost.resposta, TnResposta::Sim) << FHost.Tudo().toStdString();
+    Reparar();
+    EXPECT_EQ(QFileInfo(FBanco).size(), tamanho);
+    EXPECT_EQ(SomaArquivo(FBanco), antes);
+    // The copy the validation made serves the repair.
+    EXPECT_FALSE(FHost.memo.filter(QStringLiteral("feita na verificação")).isEmpty());
+}
+
+struct ConexoesListadas : TnConexoesBanco {
+    QStringList linhas;
+    QString pedido;
+    int OutrasConexoes(const QString&, const QString&, const QString&) override {
+        return static_cast<int>(linhas.size());
+    }
+    QStringList DescreverConexoes(const QString& banco, const QString&, const QString&) override {
+        pedido = banco;
+        return linhas;
+    }
+};
+
+// A database the business software holds is neither copied, validated nor
+// repaired; the user learns who holds it.
+TEST_F(RepairWithRealTools, DatabaseInUseIsLeftAlone) {
+    const ConexaoAberta conectado(FBanco);
+    ASSERT_TRUE(conectado.Ativa());
+    ConexoesListadas conexoes;
+    conexoes.linhas = {QStringLiteral("conexão 7: usuário SYSDBA, estação 10.0.0.5, programa "
+                                      "mirvane.exe"),
+                       QStringLiteral("conexão 9: usuário CAIXA, estação 10.0.0.8, programa "
+                                      "mirvane.exe")};
+    ExecutorRoteiro roteiro;
+    TnReparo(FHost, roteiro, Entradas(FBanco), FEstado, &conexoes).Validar();
+    EXPECT_EQ(FHost.resposta, TnResposta::Nao);
+    ASSERT_EQ(FHost.informacoes.size(), 1);
+    EXPECT_TRUE(FHost.informacoes.at(0).startsWith(
+        QStringLiteral("Esta base está em uso por 2 conexões:\r\n") + conexoes.linhas.at(0)))
+        << FHost.informacoes.at(0).toStdString();
+    EXPECT_EQ(conexoes.pedido, QStringLiteral("localhost:") + FBanco);
+
+    // Without a server to ask, it still says what it found.
+    TnReparo(FHost, roteiro, Entradas(FBanco), FEstado).Reparar();
+    ASSERT_EQ(FHost.erros.size(), 1);
+    EXPECT_TRUE(
+        FHost.erros.at(0).startsWith(QStringLiteral("Esta base está em uso por outro programa")));
+    EXPECT_TRUE(roteiro.comandos.isEmpty());
+    EXPECT_EQ(Arquivos(FPasta.Caminho()), QStringList{"x.fdb"});
+}
+
+// What gfix prints decides the answer; only damage proposes the repair.
+struct CasoVeredito {
+    const char* nome;
+    QString impresso;
+    TnResposta resposta;
+    QString inicio;
+};
+
+void PrintTo(const CasoVeredito& c, std::ostream* os) {
+    *os << c.nome;
+}
+
+class Verdict : public ::testing::TestWithParam<CasoVeredito> {};
+
+TEST_P(Verdict, SaysWhatGfixFound) {
+    const CasoVeredito& caso = GetParam();
+    PastaTemporaria pasta;
+    const QString banco = pasta.Escrever(QStringLiteral("x.fdb"), "banco");
+    HostGravador host;
+    ExecutorRoteiro executor({PassoRoteiro{caso.impresso, QString(), false, 1}});
+    TnEstado estado;
+    TnReparo(host, executor, Entradas(banco), estado).Validar();
+    EXPECT_EQ(host.resposta, caso.resposta);
+    ASSERT_EQ(host.informacoes.size(), 1);
+    EXPECT_TRUE(host.informacoes.at(0).startsWith(caso.inicio))
+        << host.informacoes.at(0).toStdString();
+    ASSERT_EQ(executor.comandos.size(), 1);
+    EXPECT_EQ(executor.comandos.at(0).argumentos.mid(0, 3), (QStringList{"-v", "-full", "-n"}));
+    EXPECT_EQ(LerArquivo(banco), "banco");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GfixTexts, Verdict,
+    ::testing::Values(
+        CasoVeredito{
+            "Damage",
+            QStringLiteral("Summary of validation errors\n\tNumber of data page errors\t: 1\n"),
+            TnResposta::Sim,
+            QStringLiteral("Esta base está com problema. Prossiga a recuperação!\r\n\r\n"
+                           "Summary of validation errors")},
+        CasoVeredito{"InUseByAnotherEngine",
+                     QStringLiteral("I/O error during \"lock\" operation for file \"x.fdb\"\n"
+                                    "-Database already opened with engine instance, incompatible "
+                                    "with current\n"),
+                     TnResposta::Nao, QStringLiteral("Esta base está em uso por outro programa")},
+        CasoVeredito{"InUseOnClassic",
+                     QStringLiteral("lock time-out on wait transaction\n-object /d/x.fdb is in "
+                                    "use\n"),
+                     TnResposta::Nao, QStringLiteral("Esta base está em uso por outro programa")},
+        CasoVeredito{"NoPermission",
+                     QStringLiteral("operating system directive access failed\n-Permission "
+                                    "denied\n-/tmp/firebird/\n"),
+                     TnResposta::Nao, QStringLiteral("Sem permissão para abrir esta base")},
+        CasoVeredito{"NotADatabase", QStringLiteral("file /d/x.fdb is not a valid database\n"),
+                     TnResposta::Nao, QStringLiteral("O arquivo ")}),
+    [](const auto& info) { return std::string(info.param.nome); });
 
 // --- The step order, with scripted tool results --------------------------
 
@@ -236,29 +356,29 @@ TEST_P(ScriptedRepair, FollowsTheSteps) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ScriptedRepair,
     ::testing::Values(
-        CasoReparo{"SecondAttempt",
-                   {kOk, kFalhaLog, kOk, kOk},
-                   {"-ignore", "-ignore -garbage"},
-                   1,
-                   QStringLiteral("Banco de dados restaurado em: %1"),
-                   {QStringLiteral("Banco de dados restaurado em: %1")},
-                   {"x.gbk", "x.gbk.log", "x.gdb", "xNOVO.gdb", "xNOVO.gdb.log", "xORIGINAL.gdb"}},
+        CasoReparo{
+            "SecondAttempt",
+            {kOk, kFalhaLog, kOk, kOk},
+            {"-ignore", "-ignore -garbage"},
+            1,
+            QStringLiteral("Banco de dados restaurado em: %1"),
+            {QStringLiteral("Banco de dados restaurado em: %1")},
+            {"x.gbk", "x.gbk.log", "x.gdb", "xCOPIA_TRABALHO.gdb", "xNOVO.gdb", "xNOVO.gdb.log"}},
         CasoReparo{"NoBackup",
                    {kOk, kFalhaLog, kFalhaConsole, kFalhaLog},
                    {"-ignore", "-ignore -garbage", "-ignore -garbage -limbo"},
                    0,
                    QStringLiteral("Impossível recuperar:\r\n\r\ngbak: ERROR:falhou no relatorio"),
                    {},
-                   {"x.gbk.log", "x.gdb", "xORIGINAL.gdb"}},
+                   {"x.gbk.log", "x.gdb", "xCOPIA_TRABALHO.gdb"}},
         CasoReparo{"NothingRestores",
                    {kOk, kOk, kFalhaLog, kFalhaConsole},
                    {"-ignore"},
                    2,
                    QStringLiteral("Impossível restaurar backup:\r\n\r\nI/O error"),
                    {},
-                   {"x.gbk", "x.gbk.log", "x.gdb", "xNOVO.gdb.log",
-                    "xNOVOSemIndices_nao_utilizar.gdb", "xNOVOSemIndices_nao_utilizar.gdb.log",
-                    "xORIGINAL.gdb"}}),
+                   {"x.gbk", "x.gbk.log", "x.gdb", "xCOPIA_TRABALHO.gdb", "xNOVO.gdb.log",
+                    "xNOVOSemIndices_nao_utilizar.gdb", "xNOVOSemIndices_nao_utilizar.gdb.log"}}),
     [](const auto& info) { return std::string(info.param.nome); });
 
 } // namespace
