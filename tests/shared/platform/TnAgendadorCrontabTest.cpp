@@ -61,9 +61,16 @@ TEST_F(CrontabScheduler, CreateFindEditDeleteKeepsEveryForeignLine) {
     FAgendador->Criar(Tarefa(QStringLiteral("diario")));
     const QByteArray criado = FUsuario.Crontab();
     ASSERT_TRUE(criado.startsWith(Alheias)) << criado.toStdString();
-    EXPECT_EQ(criado.mid(Alheias.size()),
-              "10 12 * * * cd /opt/tornivo/ && /opt/tornivo/tornivo /home/ana/Backup/diario.tnv "
-              "/auto >>/home/ana/Backup/diario.log 2>&1 # tornivo: diario / backup mirvane\n");
+    // The program is looked for first: a schedule left behind by a removed
+    // package writes one sentence to the log instead of failing in cron.
+    const QByteArray comando =
+        "if [ -x /opt/tornivo/tornivo ]; then cd /opt/tornivo/ && /opt/tornivo/tornivo "
+        "/home/ana/Backup/diario.tnv /auto >>/home/ana/Backup/diario.log 2>&1; else echo 'O "
+        "programa /opt/tornivo/tornivo não existe mais: o backup agendado \"diario\" não foi "
+        "feito. Para remover o agendamento, apague com crontab -e a linha que termina em \"# "
+        "tornivo: diario ...\".' | { cat 2>/dev/null >>/home/ana/Backup/diario.log || logger -t "
+        "tornivo; }; fi # tornivo: diario / backup mirvane\n";
+    EXPECT_EQ(criado.mid(Alheias.size()), "10 12 * * * " + comando);
 
     QList<TnTarefaAgendada> lista = FAgendador->Listar();
     ASSERT_EQ(lista.size(), 1);
@@ -85,10 +92,7 @@ TEST_F(CrontabScheduler, CreateFindEditDeleteKeepsEveryForeignLine) {
     FAgendador->Alterar(editada);
     const QByteArray alterado = FUsuario.Crontab();
     ASSERT_TRUE(alterado.startsWith(Alheias));
-    EXPECT_EQ(alterado.mid(Alheias.size()),
-              "5 23 * * 1,2,3,4,5 cd /opt/tornivo/ && /opt/tornivo/tornivo "
-              "/home/ana/Backup/diario.tnv /auto >>/home/ana/Backup/diario.log 2>&1 "
-              "# tornivo: diario / backup mirvane\n");
+    EXPECT_EQ(alterado.mid(Alheias.size()), "5 23 * * 1,2,3,4,5 " + comando);
     lista = FAgendador->Listar();
     ASSERT_EQ(lista.size(), 1);
     EXPECT_EQ(lista[0].Nome, QStringLiteral("diario"));
@@ -189,6 +193,36 @@ TEST_F(CrontabScheduler, StoredLineRunsTheProgramWithEveryArgumentWhole) {
     ASSERT_EQ(lista.size(), 1);
     EXPECT_EQ(lista[0].Nome, t.Nome);
     EXPECT_EQ(lista[0].Comando, comando.left(comando.indexOf(QLatin1String(" # tornivo: "))));
+}
+
+// The package was removed and its schedule stayed: each day the line adds one
+// sentence to the job's log, says nothing to cron's mail and runs nothing.
+TEST_F(CrontabScheduler, LineOfARemovedProgramOnlyLeavesASentenceInTheLog) {
+    PastaTemporaria pasta;
+    TnTarefaAgendada t = Tarefa(QStringLiteral("diario"));
+    t.Pasta = pasta.Caminho() + QStringLiteral("/opt/tornivo/");
+    t.Aplicativo = t.Pasta + QStringLiteral("tornivo");
+    t.ArquivoLog = pasta.Caminho() + QStringLiteral("/diario.log");
+    FAgendador->Criar(t);
+    const QString comando = tnt::ComandoComoCron(QString::fromUtf8(FUsuario.Crontab()));
+    QString saida;
+    ASSERT_EQ(tnt::ExecutarComoCron(comando, &saida), 0) << saida.toStdString();
+    EXPECT_TRUE(saida.isEmpty()) << "cron would mail: " << saida.toStdString();
+    const QString log = QString::fromUtf8(tnt::LerArquivo(t.ArquivoLog));
+    EXPECT_EQ(log, QStringLiteral("O programa %1 não existe mais: o backup agendado \"diario\" "
+                                  "não foi feito. Para remover o agendamento, apague com crontab "
+                                  "-e a linha que termina em \"# tornivo: diario ...\".\n")
+                       .arg(t.Aplicativo));
+    // With the job's folder gone too, the sentence goes to the system log
+    // and cron still mails nothing.
+    t.ArquivoLog = pasta.Caminho() + QStringLiteral("/sumiu/diario.log");
+    FAgendador->Excluir(t.Nome);
+    FAgendador->Criar(t);
+    saida.clear();
+    EXPECT_EQ(
+        tnt::ExecutarComoCron(tnt::ComandoComoCron(QString::fromUtf8(FUsuario.Crontab())), &saida),
+        0);
+    EXPECT_TRUE(saida.isEmpty()) << "cron would mail: " << saida.toStdString();
 }
 
 TEST(UnusableCrontab, UnreadableOrUnwritableCrontabIsAClearErrorAndNothingIsWritten) {

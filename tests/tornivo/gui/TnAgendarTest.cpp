@@ -92,16 +92,17 @@ TEST_F(Agendar, FirstClickSavesPendingEditsCreatesTheDailyJobAndShowsIt) {
                            QStringLiteral("agendamento: diario")}));
     EXPECT_FALSE(j->FChanged());
     const QString p = pasta.Caminho();
-    const QString comando = QStringLiteral("cd '%1/opt dir/' && '%1/opt dir/tornivo' "
-                                           "'%1/Backup dir/diario.tnv' /auto /restore "
-                                           ">>'%1/Backup dir/diario.log' 2>&1")
+    const QString comando = QStringLiteral("if [ -x '%1/opt dir/tornivo' ]; then cd '%1/opt dir/' "
+                                           "&& '%1/opt dir/tornivo' '%1/Backup dir/diario.tnv' "
+                                           "/auto /restore >>'%1/Backup dir/diario.log' 2>&1; "
+                                           "else echo ")
                                 .arg(p);
-    EXPECT_EQ(mostrada.Comando, comando);
+    EXPECT_TRUE(mostrada.Comando.startsWith(comando)) << mostrada.Comando.toStdString();
     EXPECT_EQ(mostrada.Hora, 12);
     EXPECT_EQ(mostrada.Minuto, 10);
     EXPECT_EQ(mostrada.Dias, TodosOsDias);
     EXPECT_EQ(mostrada.Comentario, QStringLiteral("backup mirvane"));
-    EXPECT_EQ(Crontab(), QStringLiteral("10 12 * * * ") + comando +
+    EXPECT_EQ(Crontab(), QStringLiteral("10 12 * * * ") + mostrada.Comando +
                              QStringLiteral(" # tornivo: diario / backup mirvane\n"));
     EXPECT_TRUE(QFileInfo(pasta.Arquivo(QStringLiteral("Backup dir/diario.log"))).isFile());
 }
@@ -157,9 +158,10 @@ TEST_F(Agendar, SecondClickAsksAndEachAnswerDoesWhatItSays) {
         const QString agora = Crontab();
         EXPECT_EQ(agora.count(QLatin1Char('\n')), 1) << c.nome << agora.toStdString();
         EXPECT_TRUE(agora.startsWith(QString::fromUtf8(c.inicio))) << c.nome << agora.toStdString();
-        EXPECT_TRUE(agora.endsWith(QStringLiteral("' /auto >>'") + pasta.Caminho() +
-                                   QStringLiteral("/Backup dir/diario.log' 2>&1 # tornivo: diario "
-                                                  "/ backup mirvane\n")))
+        EXPECT_TRUE(agora.contains(QStringLiteral("' /auto >>'") + pasta.Caminho() +
+                                   QStringLiteral("/Backup dir/diario.log' 2>&1; else ")))
+            << c.nome << agora.toStdString();
+        EXPECT_TRUE(agora.endsWith(QStringLiteral("; fi # tornivo: diario / backup mirvane\n")))
             << c.nome << agora.toStdString();
         if (std::string(c.nome) == "cancel" || std::string(c.nome) == "no, then no") {
             EXPECT_EQ(agora, mudado) << c.nome;

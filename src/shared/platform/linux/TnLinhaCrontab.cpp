@@ -218,7 +218,23 @@ QString ComandoShell(const TnTarefaAgendada& tarefa) {
     if (!tarefa.ArquivoLog.isEmpty()) {
         partes << QStringLiteral(">>") + CitarShell(tarefa.ArquivoLog) << QStringLiteral("2>&1");
     }
-    return partes.join(QLatin1Char(' '));
+    // A schedule outlives the package it came from: once the program is
+    // gone, the line says so once per day in the job's log (or, when that
+    // cannot be written, in the system log) and does nothing else, instead
+    // of failing in cron's mail with "can't cd".
+    const QString aviso =
+        QStringLiteral("O programa %1 não existe mais: o backup agendado \"%2\" não foi feito. "
+                       "Para remover o agendamento, apague com crontab -e a linha que termina "
+                       "em \"# tornivo: %2 ...\".")
+            .arg(tarefa.Aplicativo, tarefa.Nome);
+    const QString destinoAviso =
+        tarefa.ArquivoLog.isEmpty()
+            ? QStringLiteral("logger -t tornivo")
+            : QStringLiteral("{ cat 2>/dev/null >>%1 || logger -t tornivo; }")
+                  .arg(CitarShell(tarefa.ArquivoLog));
+    return QStringLiteral("if [ -x %1 ]; then %2; else echo %3 | %4; fi")
+        .arg(CitarShell(tarefa.Aplicativo), partes.join(QLatin1Char(' ')), CitarShell(aviso),
+             destinoAviso);
 }
 
 QString MontarLinhaCrontab(const TnTarefaAgendada& tarefa, const QString& comandoBruto) {

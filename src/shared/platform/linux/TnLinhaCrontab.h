@@ -1,8 +1,10 @@
 #pragma once
 // One job of ours as a line of a crontab:
 //
-//   10 12 * * * cd '/opt/tornivo/' && '/opt/tornivo/tornivo' '/b/diario.tnv' /auto
-//       >>'/b/diario.log' 2>&1 # tornivo: diario / backup mirvane
+//   10 12 * * * if [ -x /opt/tornivo/tornivo ]; then cd /opt/tornivo/ &&
+//       /opt/tornivo/tornivo /b/diario.tnv /auto >>/b/diario.log 2>&1;
+//       else echo '...' | { cat 2>/dev/null >>/b/diario.log || logger -t tornivo; };
+//       fi # tornivo: diario / backup mirvane
 //
 // (one line). Cron hands the text after the five schedule fields to /bin/sh,
 // so every word is quoted for the shell, and the trailing shell comment is
@@ -34,7 +36,8 @@ QString CitarShell(const QString& palavra);
 QString EscaparCron(const QString& texto);
 QString DesfazerEscapeCron(const QString& texto);
 
-// The shell command that runs tarefa: its folder, program, arguments and log.
+// The shell command that runs tarefa: its folder, program, arguments and
+// log; when the program is no longer there, one sentence in the log instead.
 QString ComandoShell(const TnTarefaAgendada& tarefa);
 
 // The crontab line of tarefa with its schedule, comandoBruto as the command
