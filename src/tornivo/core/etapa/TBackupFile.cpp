@@ -21,13 +21,26 @@ TBackupItem TBackupItem::DoTexto(const QString& texto) {
     return item;
 }
 
+namespace {
+
+// The stamp becomes part of a file name in every destination; a separator or
+// a parent reference would put the archive (and its copies) somewhere else.
+bool NomeSeguro(const QString& carimbo) {
+    return !carimbo.contains(QLatin1Char('/')) && !carimbo.contains(QStringLiteral(".."));
+}
+
+} // namespace
+
 QString NomePelaMascara(QString& mascara, const QDateTime& agora) {
     try {
-        return FormatarDataHora(mascara, agora);
+        const QString carimbo = FormatarDataHora(mascara, agora);
+        if (NomeSeguro(carimbo)) {
+            return carimbo;
+        }
     } catch (const TnErro&) {
-        mascara = QStringLiteral("Mascara inválida: ") + mascara;
-        return FormatarDataHora(kMascaraPadrao, agora);
     }
+    mascara = QStringLiteral("Mascara inválida: ") + mascara;
+    return FormatarDataHora(kMascaraPadrao, agora);
 }
 
 QString ExtensaoBackup(bool usar7Zip) {

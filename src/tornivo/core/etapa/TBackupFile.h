@@ -37,8 +37,9 @@ struct TBackupFile {
 using TnPlanoBackup = QList<TBackupFile>;
 
 // The stamp of a run: agora formatted with the name mask. A mask that cannot
-// be formatted is replaced by "Mascara inválida: " + the mask, so that the
-// user sees it in the field, and the default mask is used for this run.
+// be formatted, or whose stamp holds "/" or "..", is replaced by
+// "Mascara inválida: " + the mask, so that the user sees it in the field,
+// and the default mask is used for this run.
 QString NomePelaMascara(QString& mascara, const QDateTime& agora);
 
 // ".7z" for 7-Zip, else ".zip".

@@ -210,9 +210,18 @@ TEST(TBackupFile, NameMaskFormatsTheStampOrFallsBackToTheDefault) {
     EXPECT_EQ(NomePelaMascara(mascara, kQuando), QStringLiteral("2112311530"));
     EXPECT_EQ(mascara, QStringLiteral("YYMMDDHHNN"));
 
-    QString invalida = QStringLiteral("'sem fim");
-    EXPECT_EQ(NomePelaMascara(invalida, kQuando), QStringLiteral("2112311530"));
-    EXPECT_EQ(invalida, QStringLiteral("Mascara inválida: 'sem fim"));
+    // Quotes left open, and stamps that would leave the destination folder
+    // or name a folder in it.
+    for (const char* texto : {"'sem fim", "'../../escape_'YYMMDDHHNNSS", "DD/MM/YYYY", "'..'YYMMDD",
+                              "YYYY'/'MM", "'a..b'YYMMDD"}) {
+        QString invalida = QString::fromUtf8(texto);
+        EXPECT_EQ(NomePelaMascara(invalida, kQuando), QStringLiteral("2112311530")) << texto;
+        EXPECT_EQ(invalida, QStringLiteral("Mascara inválida: ") + QString::fromUtf8(texto));
+    }
+    // One dot is a plain character of a name.
+    QString ponto = QStringLiteral("YYMMDD'.'HHNN");
+    EXPECT_EQ(NomePelaMascara(ponto, kQuando), QStringLiteral("211231.1530"));
+    EXPECT_EQ(ponto, QStringLiteral("YYMMDD'.'HHNN"));
 
     EXPECT_EQ(ExtensaoBackup(true), QStringLiteral(".7z"));
     EXPECT_EQ(ExtensaoBackup(false), QStringLiteral(".zip"));

@@ -445,12 +445,30 @@ TEST_F(Execucao, ARealDatabaseIsDumpedPackedFirstAndRestorableFromTheArchive) {
 }
 
 TEST_F(Execucao, InvalidMaskIsMarkedInTheJobAndTheDefaultNamesTheArchives) {
-    TnTrabalho t = tnt::TrabalhoTeste({origem + QStringLiteral("/docs/")}, {destino1});
-    t.EditMascara = QStringLiteral("'aberta");
-    EXPECT_EQ(run.Executar(t, false), TnResultadoExecucao::Sucesso);
-    EXPECT_EQ(host.Campos.value(QStringLiteral("EditMascara")),
-              QStringLiteral("Mascara inválida: 'aberta"));
-    EXPECT_TRUE(tnt::ZipIntegro(destino1 + kNome));
+    // The destinations sit two levels down, so an escape would land in the
+    // test's own folder, where it can be seen.
+    const QString fundo1 = pasta.Caminho() + QStringLiteral("/a/b/d1/");
+    const QString fundo2 = pasta.Caminho() + QStringLiteral("/a/b/d2/");
+    for (const char* mascara : {"'aberta", "'../../escape_'YYMMDDHHNNSS", "'../'YYMMDD"}) {
+        TnTrabalho t = tnt::TrabalhoTeste({origem + QStringLiteral("/docs/")}, {fundo1, fundo2});
+        t.EditMascara = QString::fromUtf8(mascara);
+        host.Campos.clear();
+        EXPECT_EQ(run.Executar(t, false), TnResultadoExecucao::Sucesso) << mascara;
+        EXPECT_EQ(host.Campos.value(QStringLiteral("EditMascara")),
+                  QStringLiteral("Mascara inválida: ") + QString::fromUtf8(mascara));
+        for (const QString& d : {fundo1, fundo2}) {
+            EXPECT_TRUE(tnt::ZipIntegro(d + kNome)) << mascara;
+            EXPECT_EQ(QDir(d).entryList(QDir::Files | QDir::Hidden), QStringList{kNome});
+        }
+        for (const QString& fora : {pasta.Caminho(), pasta.Caminho() + QStringLiteral("/a"),
+                                    pasta.Caminho() + QStringLiteral("/a/b")}) {
+            EXPECT_TRUE(QDir(fora)
+                            .entryList({QStringLiteral("*.zip"), QStringLiteral("escape*")},
+                                       QDir::Files | QDir::Hidden)
+                            .isEmpty())
+                << mascara << " " << fora.toStdString();
+        }
+    }
 }
 
 } // namespace
