@@ -30,6 +30,12 @@ std::int64_t TamanhoArquivo(const QString& nome);
 // destino untouched (the copy is written beside it and renamed over it).
 bool CopiarArquivo(const QString& origem, const QString& destino, bool falharSeExistir);
 
+// What the file system knows the file or folder by, after every link on the
+// way (device and inode on Linux), as a text to compare: two paths give the
+// same text exactly when they reach the same file, whatever their spelling
+// ("/bk/./", "/bk//", a link to /bk). Empty when nothing is there.
+QString IdentidadeArquivo(const QString& caminho);
+
 // True when the file exists and its owner may not write it (the read-only
 // attribute of the file itself, whoever the caller is).
 bool ArquivoSomenteLeitura(const QString& nome);

@@ -18,9 +18,9 @@ QString Chave(int i, const QString& nome) {
 
 QStringList TnDestinos::NormalizarDestinos(const QStringList& linhas) {
     QStringList r = linhas;
-    for (QString& l : r) {
-        if (!l.endsWith(QLatin1Char('/'))) {
-            l += QLatin1Char('/');
+    for (qsizetype i = 0; i < r.size(); ++i) {
+        if (!r.at(i).endsWith(QLatin1Char('/')) && (i == 0 || !r.at(i).isEmpty())) {
+            r[i] += QLatin1Char('/');
         }
     }
     return r;
@@ -40,8 +40,40 @@ QStringList NomesDoPlano(const TnPlanoBackup& plano) {
     return nomes;
 }
 
+bool TnDestinos::Repetida(int i, TnContextoEtapa& contexto) {
+    const QString linha = FLinhas.at(i);
+    const QString identidade = IdentidadeArquivo(linha);
+    if (identidade.isEmpty()) {
+        return false; // not there: the copy says why
+    }
+    for (int j = 0; j < i; ++j) {
+        if ((j > 0 && (FLinhas.at(j).isEmpty() || FRepetidas.contains(j))) ||
+            IdentidadeArquivo(FLinhas.at(j)) != identidade) {
+            continue;
+        }
+        FRepetidas.insert(i);
+        const QString outra =
+            j == 0 ? QStringLiteral("a primeira linha do destino")
+                   : QStringLiteral("o destino [") + QString::number(j) + QStringLiteral("] ");
+        contexto.Erros().Adicionar(
+            QStringLiteral("Destino [") + QString::number(i) + QStringLiteral("] ") + linha +
+            QStringLiteral(" ignorado: é a mesma pasta que ") + outra + FLinhas.at(j));
+        return true;
+    }
+    return false;
+}
+
 void TnDestinos::CopiarLinha(int i, const TnPlanoBackup& plano, TnContextoEtapa& contexto,
                              bool atenderCancelamento) {
+    if (FLinhas.at(i).isEmpty()) {
+        return;
+    }
+    // Made before the comparison, so that a line that is only missing its
+    // folder is compared with the folder it becomes.
+    QDir().mkpath(FLinhas.at(i));
+    if (FRepetidas.contains(i) || Repetida(i, contexto)) {
+        return;
+    }
     const QString origem = Primeiro();
     for (const QString& nome : NomesDoPlano(plano)) {
         if (atenderCancelamento && contexto.Cancelado()) {
@@ -78,13 +110,22 @@ void TnDestinos::RepetirCopias(const QString& anterior, const TnPlanoBackup& pla
     }
 }
 
-bool TnDestinos::Entregue(const QString& nome) const {
+bool TnDestinos::Entregue(const QString& nome, bool enviadoFora) const {
+    const QString local = IdentidadeArquivo(Primeiro() + nome);
+    bool copiado = false;
     for (int i = 1; i < FLinhas.size(); ++i) {
-        if (!FFeitas.contains(Chave(i, nome))) {
+        if (FLinhas.at(i).isEmpty() || FRepetidas.contains(i)) {
+            continue;
+        }
+        // Checked again now: the folder may have been replaced by a link to
+        // the first destination since the copy was made.
+        const QString copia = IdentidadeArquivo(FLinhas.at(i) + nome);
+        if (!FFeitas.contains(Chave(i, nome)) || copia.isEmpty() || copia == local) {
             return false;
         }
+        copiado = true;
     }
-    return true;
+    return copiado || enviadoFora;
 }
 
 } // namespace tn::tornivo

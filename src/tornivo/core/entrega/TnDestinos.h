@@ -1,8 +1,12 @@
 #pragma once
 // The destination lines of a run and the copies of its archives. Line 0 is
 // where the dumps and archives are made (FDirDestino); every other line gets
-// a copy of each archive. Which copies were made is remembered, so that a
-// local archive is only deleted once it lives on elsewhere.
+// a copy of each archive. Lines are told apart by the folder they reach, not
+// by their text: a line that reaches the first destination (written again,
+// with "/./", through a link) or a folder an earlier line already got is
+// skipped with a line in the report, since a copy onto the archive itself is
+// no copy at all. Which copies were made is remembered, so that a local
+// archive is only deleted once it lives on elsewhere.
 
 #include "tornivo/core/etapa/TBackupFile.h"
 #include "tornivo/core/etapa/TnContextoEtapa.h"
@@ -15,8 +19,9 @@ namespace tn::tornivo {
 
 class TnDestinos {
 public:
-    // Every line that does not end in "/" gets one; an empty line becomes
-    // "/", as the job's author wrote nothing but a line.
+    // Every line that does not end in "/" gets one. An empty line after the
+    // first stays empty and gets no copies (it would otherwise name the
+    // root); an empty first line becomes "/".
     static QStringList NormalizarDestinos(const QStringList& linhas);
 
     explicit TnDestinos(QStringList linhasNormalizadas);
@@ -39,16 +44,24 @@ public:
     void RepetirCopias(const QString& anterior, const TnPlanoBackup& plano,
                        TnContextoEtapa& contexto);
 
-    // The archive has a good copy in every other line.
-    bool Entregue(const QString& nome) const;
+    // The archive has a good copy in every other line that was not skipped,
+    // each one still a file of its own (not the local archive under another
+    // path), and lives on somewhere: in at least one such copy, or, when
+    // enviadoFora, in the upload or mailing the caller saw succeed.
+    bool Entregue(const QString& nome, bool enviadoFora) const;
 
 private:
     void CopiarLinha(int i, const TnPlanoBackup& plano, TnContextoEtapa& contexto,
                      bool atenderCancelamento);
+    // True (and the report told why) when line i reaches the first
+    // destination or the folder of an earlier line.
+    bool Repetida(int i, TnContextoEtapa& contexto);
 
     QStringList FLinhas;
     // "i/name" of every copy made.
     QSet<QString> FFeitas;
+    // Lines found to reach a folder another line reaches.
+    QSet<int> FRepetidas;
 };
 
 // Every archive name of the plan, group by group, in order.

@@ -183,7 +183,8 @@ bool TnExecucao::DeletarLocais(const TnPlanoBackup& plano) {
     const QString& dir = FContexto.FDirDestino;
     TnRelatorioErros mantidos;
     for (const QString& nome : NomesDoPlano(plano)) {
-        if (entregas && FDestinos->Entregue(nome)) {
+        if (entregas && FDestinos->Entregue(nome, FTrabalho.CheckBoxCopiarServidor ||
+                                                      FTrabalho.CheckBoxEnviarEmail)) {
             QFile::remove(dir + nome);
         } else if (QFileInfo::exists(dir + nome)) {
             mantidos.Adicionar(QStringLiteral("Não Deletado: ") + dir + nome +

@@ -296,13 +296,6 @@ TEST_F(Execucao, AFailedOrCancelledSecondRunInTheSameMinuteKeepsTheFirstArchive)
     }
 }
 
-TEST_F(Execucao, EmptyDestinationLineBecomesTheRootAndAnEmptyListHasNoDestination) {
-    EXPECT_EQ(
-        TnDestinos::NormalizarDestinos({QStringLiteral("/bk"), QString(), QStringLiteral("/c/")}),
-        (QStringList{QStringLiteral("/bk/"), QStringLiteral("/"), QStringLiteral("/c/")}));
-    EXPECT_TRUE(TnDestinos::NormalizarDestinos({}).isEmpty());
-}
-
 TEST_F(Execucao, DumpsGoIntoTheFirstArchiveAndLeaveOnlyWhenItWasMade) {
     QString dump;
     run.Etapas().BackupFirebird = [&](TnContextoEtapa& c, const TnTrabalho&) {
@@ -320,12 +313,12 @@ TEST_F(Execucao, DumpsGoIntoTheFirstArchiveAndLeaveOnlyWhenItWasMade) {
     EXPECT_EQ(tnt::NomesNoZip(destino1 + QStringLiteral("2112311530_base.zip")),
               QStringList{tnt::Guardado(dump)});
 
-    // A mask that names a folder that is not there: that archive cannot be
-    // made, so the dump stays where it is.
-    t.EditMascara = QStringLiteral("'falta/'YYMM");
+    // A group name that names a folder that is not there: that archive
+    // cannot be made, so the dump stays where it is.
+    t.MemoBackup.replace(QStringLiteral("_base"), QStringLiteral("_falta/base"));
     EXPECT_EQ(run.Executar(t, false), TnResultadoExecucao::ComErros);
     EXPECT_TRUE(QFileInfo::exists(dump));
-    EXPECT_TRUE(run.Erro().contains(QStringLiteral("CompactarZip: falta/2112_base.zip ")))
+    EXPECT_TRUE(run.Erro().contains(QStringLiteral("CompactarZip: 2112311530_falta/base.zip ")))
         << run.Erro().toStdString();
     EXPECT_TRUE(run.Erro().contains(QStringLiteral("Backup do banco mantido em ") + dump))
         << run.Erro().toStdString();
