@@ -25,12 +25,52 @@ QString DeArmazenado(QString valor) {
     return valor;
 }
 
-QString Cifrar(const QString& senha) {
-    return QString::fromLatin1(Criptografar(ParaAnsi(senha)));
+// The program on Windows encrypts and decrypts the bytes of its ANSI code
+// page, Windows-1252; a file that came from there keeps getting such bytes,
+// or that program would read back another password.
+QString Cifrar(const QString& senha, bool windows1252) {
+    const bool cabe = windows1252 && CabeEmWindows1252(senha);
+    return QString::fromLatin1(Criptografar(cabe ? ParaWindows1252(senha) : ParaAnsi(senha)));
 }
 
-QString Decifrar(const QString& armazenado) {
-    return DeAnsi(Descriptografar(armazenado.toLatin1()));
+QString Decifrar(const QString& armazenado, bool windows1252) {
+    const QByteArray bytes = Descriptografar(armazenado.toLatin1());
+    // In a Windows-1252 file, bytes that happen to be valid UTF-8 ("Ã©")
+    // are still Windows-1252.
+    return windows1252 ? DeWindows1252(bytes) : DeAnsi(bytes);
+}
+
+bool EhWindows1252(const TnIniFile& ini) {
+    return ini.CodificacaoLida() == TnIniFile::Codificacao::Windows1252;
+}
+
+template <class T>
+bool SenhaEmWindows1252(const TnIniFile& ini, const QString& secao,
+                        const std::vector<TnCampo<T>>& campos) {
+    for (const auto& c : campos) {
+        const QString chave = QString::fromLatin1(c.Nome);
+        if (c.Tipo == TnTipoCampo::Senha && ini.TemChave(secao, chave) &&
+            !EhUtf8Valido(Descriptografar(ini.Ler(secao, chave).toLatin1()))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A file whose text is plain ASCII reads as UTF-8 even when it came from
+// Windows; its passwords still tell, when one of them is not UTF-8.
+bool SenhasEmWindows1252(const TnIniFile& ini) {
+    if (EhWindows1252(ini)) {
+        return true;
+    }
+    for (const QString& secao : ini.Secoes()) {
+        if (secao.compare(SecaoJanela(), Qt::CaseInsensitive) == 0
+                ? SenhaEmWindows1252(ini, secao, TnTrabalho::Campos())
+                : EhSecaoBase(secao) && SenhaEmWindows1252(ini, secao, CamposBase())) {
+            return true;
+        }
+    }
+    return false;
 }
 
 template <class T>
@@ -51,7 +91,7 @@ void LerCampos(const TnIniFile& ini, const QString& secao, T& r,
             r.*c.Texto = DeArmazenado(valor);
             break;
         case TnTipoCampo::Senha:
-            r.*c.Texto = Decifrar(valor);
+            r.*c.Texto = Decifrar(valor, EhWindows1252(ini));
             break;
         case TnTipoCampo::Marca: {
             const qlonglong n = valor.toLongLong(&ok);
@@ -73,7 +113,7 @@ void LerCampos(const TnIniFile& ini, const QString& secao, T& r,
 
 template <class T>
 void GravarCampos(TnIniFile& ini, const QString& secao, const T& r,
-                  const std::vector<TnCampo<T>>& campos) {
+                  const std::vector<TnCampo<T>>& campos, bool senhasWindows1252) {
     for (const auto& c : campos) {
         const QString chave = QString::fromLatin1(c.Nome);
         switch (c.Tipo) {
@@ -81,7 +121,7 @@ void GravarCampos(TnIniFile& ini, const QString& secao, const T& r,
             ini.Gravar(secao, chave, r.*c.Texto);
             break;
         case TnTipoCampo::Senha:
-            ini.Gravar(secao, chave, Cifrar(r.*c.Texto));
+            ini.Gravar(secao, chave, Cifrar(r.*c.Texto, senhasWindows1252));
             break;
         case TnTipoCampo::Marca:
             ini.Gravar(secao, chave, r.*c.Marca ? QStringLiteral("1") : QStringLiteral("0"));
@@ -126,12 +166,14 @@ void LerEstado(const TnIniFile& ini, const QString& secao, TnDadosBase& base) {
     LerCampos(ini, secao, base, CamposBase());
 }
 
-void GravarEstado(TnIniFile& ini, const QString& secao, const TnTrabalho& trabalho) {
-    GravarCampos(ini, secao, trabalho, TnTrabalho::Campos());
+void GravarEstado(TnIniFile& ini, const QString& secao, const TnTrabalho& trabalho,
+                  bool senhasWindows1252) {
+    GravarCampos(ini, secao, trabalho, TnTrabalho::Campos(), senhasWindows1252);
 }
 
-void GravarEstado(TnIniFile& ini, const QString& secao, const TnDadosBase& base) {
-    GravarCampos(ini, secao, base, CamposBase());
+void GravarEstado(TnIniFile& ini, const QString& secao, const TnDadosBase& base,
+                  bool senhasWindows1252) {
+    GravarCampos(ini, secao, base, CamposBase(), senhasWindows1252);
 }
 
 void ConverterLinhaAntiga(const QString& linha, TnDadosBase& base) {
@@ -213,14 +255,17 @@ void GravarConfiguracao(const QString& arquivo, const TnTrabalho& trabalho) {
     if (!ini.Carregar(arquivo, &erro)) {
         throw TnErro(erro);
     }
-    GravarEstado(ini, SecaoJanela(), trabalho);
+    // Asked before the first password is replaced.
+    const bool senhasWindows1252 = SenhasEmWindows1252(ini);
+    GravarEstado(ini, SecaoJanela(), trabalho, senhasWindows1252);
     for (const QString& secao : ini.Secoes()) {
         if (EhSecaoBase(secao)) {
             ini.ApagarSecao(secao);
         }
     }
     for (qsizetype i = 0; i < trabalho.Bases.size(); ++i) {
-        GravarEstado(ini, kPrefixoBase + QString::number(i), trabalho.Bases.at(i));
+        GravarEstado(ini, kPrefixoBase + QString::number(i), trabalho.Bases.at(i),
+                     senhasWindows1252);
     }
     ini.ApagarChave(SecaoJanela(), kMemoFirebird);
     if (!ini.Salvar(arquivo, &erro)) {

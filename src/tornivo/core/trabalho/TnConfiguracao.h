@@ -30,13 +30,19 @@ struct TnCargaConfiguracao {
 
 // Reads the stored values of a record from a section. A missing section or
 // key leaves the field as it is; so does a check box or page index whose
-// value is not a whole number.
+// value is not a whole number. Passwords are decrypted into the code page
+// the file was read in.
 void LerEstado(const TnIniFile& ini, const QString& secao, TnTrabalho& trabalho);
 void LerEstado(const TnIniFile& ini, const QString& secao, TnDadosBase& base);
 
 // Writes every stored field of a record into a section, in declaration order.
-void GravarEstado(TnIniFile& ini, const QString& secao, const TnTrabalho& trabalho);
-void GravarEstado(TnIniFile& ini, const QString& secao, const TnDadosBase& base);
+// Passwords are encrypted from their Windows-1252 bytes with
+// senhasWindows1252 (a file that came from Windows, which the program there
+// must still read), else from UTF-8.
+void GravarEstado(TnIniFile& ini, const QString& secao, const TnTrabalho& trabalho,
+                  bool senhasWindows1252 = false);
+void GravarEstado(TnIniFile& ini, const QString& secao, const TnDadosBase& base,
+                  bool senhasWindows1252 = false);
 
 // Loads the job over trabalho (its current values are the defaults) and
 // appends the stored database rows to trabalho.Bases: first every "fb_"

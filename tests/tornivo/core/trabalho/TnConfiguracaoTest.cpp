@@ -245,6 +245,70 @@ TEST(Configuracao, FilesWrittenOnWindowsLoadWithTheirPasswords) {
     EXPECT_EQ(de_novo, t);
 }
 
+// A job file the program on Windows wrote, loaded and saved here: its
+// passwords are stored again from their Windows-1252 bytes, so the program
+// there reads the same passwords back.
+TEST(Configuracao, PasswordsOfAWindowsFileAreSavedInItsCodePage) {
+    struct Caso {
+        const char* fixture;
+        bool textoEm1252;
+    };
+    for (const Caso& c : {Caso{"windows1252.tnv", true}, Caso{"windows-ascii.tnv", false}}) {
+        SCOPED_TRACE(c.fixture);
+        tnt::PastaTemporaria pasta;
+        const QByteArray original =
+            tnt::LerArquivo(QStringLiteral(TN_SOURCE_DIR "/tests/tornivo/core/trabalho/dados/") +
+                            QLatin1String(c.fixture));
+        ASSERT_FALSE(original.isEmpty());
+        const QString arquivo = pasta.Escrever(QStringLiteral("job.tnv"), original);
+        TnTrabalho t = TnTrabalho::Padrao();
+        CarregarConfiguracao(arquivo, t);
+        EXPECT_EQ(t.EditSenhaZip, QStringLiteral("açaí9"));
+        if (c.textoEm1252) {
+            // C3 A9 78 in a Windows-1252 file is "Ã©x", even though it is
+            // also valid UTF-8.
+            EXPECT_EQ(t.EditSenhaServidor, QStringLiteral("Ã©x"));
+            EXPECT_EQ(t.EditDestino, QStringLiteral("E:\\Backup\\São Paulo\\"));
+            ASSERT_EQ(t.Bases.size(), 1);
+            EXPECT_EQ(t.Bases.at(0).EditSenha, QStringLiteral("ftpção"));
+        }
+
+        GravarConfiguracao(arquivo, t);
+        TnIniFile ini;
+        ASSERT_TRUE(ini.Carregar(arquivo));
+        // The very stored texts the file came with.
+        EXPECT_EQ(ini.lerBruto(SecaoJanela(), QStringLiteral("EditSenhaZip")),
+                  QStringLiteral("Mh0V98w="));
+        if (c.textoEm1252) {
+            EXPECT_EQ(ini.CodificacaoLida(), TnIniFile::Codificacao::Windows1252);
+            EXPECT_EQ(ini.lerBruto(SecaoJanela(), QStringLiteral("EditSenhaServidor")),
+                      QStringLiteral("kAxP"));
+            EXPECT_EQ(ini.lerBruto(QStringLiteral("fb_0"), QStringLiteral("EditSenha")),
+                      QStringLiteral("NfF9XUvG"));
+        }
+        // A password changed here goes in the same code page.
+        t.EditSenhaZip = QStringLiteral("nova£ç");
+        GravarConfiguracao(arquivo, t);
+        ASSERT_TRUE(ini.Carregar(arquivo));
+        EXPECT_EQ(ini.lerBruto(SecaoJanela(), QStringLiteral("EditSenhaZip")).toLatin1(),
+                  Criptografar(ParaWindows1252(QStringLiteral("nova£ç"))));
+        TnTrabalho de_novo = TnTrabalho::Padrao();
+        CarregarConfiguracao(arquivo, de_novo);
+        EXPECT_EQ(de_novo, t);
+    }
+
+    // A file of this program's own stays UTF-8, passwords included.
+    tnt::PastaTemporaria pasta;
+    const QString novo = pasta.Arquivo(QStringLiteral("novo.tnv"));
+    TnTrabalho t = TnTrabalho::Padrao();
+    t.EditSenhaZip = QStringLiteral("açaí9");
+    GravarConfiguracao(novo, t);
+    TnIniFile ini;
+    ASSERT_TRUE(ini.Carregar(novo));
+    EXPECT_EQ(ini.lerBruto(SecaoJanela(), QStringLiteral("EditSenhaZip")).toLatin1(),
+              Criptografar(QStringLiteral("açaí9").toUtf8()));
+}
+
 TEST(Configuracao, EarlierOneLineFormatIsConvertedIntoRows) {
     struct Caso {
         const char* linha;
