@@ -12,6 +12,7 @@
 #include "shared/programa/TnErro.h"
 #include "tornivo/core/dump/BackupFirebird.h"
 #include "tornivo/core/dump/TnArquivosDump.h"
+#include "tornivo/core/dump/TnLoginFirebird.h"
 #include "tornivo/core/etapa/TnContextoEtapa.h"
 
 #include <QCoreApplication>
@@ -102,7 +103,8 @@ int main(int argc, char** argv) {
     tn::tornivo::TnContextoEtapa contexto(host, cancelamento, erros);
     contexto.FDirDestino = saida;
 
-    const QString dumpPasso = tn::tornivo::ArquivosDump(p.Bases[0].AsText(true), saida).Dump;
+    const QString dumpPasso =
+        tn::tornivo::ArquivosDump(tn::tornivo::EspecificacaoBase(p.Bases[0]), saida).Dump;
     const auto puro = [&]() -> double {
         QFile::remove(dumpPuro);
         QFile::remove(logPuro);

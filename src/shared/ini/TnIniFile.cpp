@@ -327,6 +327,21 @@ QStringList TnIniFile::Chaves(const QString& secao) const {
     return nomes;
 }
 
+QStringList TnIniFile::LinhasSemChave(const QString& secao) const {
+    QStringList linhas;
+    if (const Secao* s = Achar(secao)) {
+        for (const Linha& l : s->linhas) {
+            const QString limpo = l.valor.trimmed();
+            if (l.apagada || !l.chave.isEmpty() || limpo.isEmpty() ||
+                limpo.startsWith(QLatin1Char(';')) || limpo.startsWith(QLatin1Char('#'))) {
+                continue;
+            }
+            linhas.append(l.valor);
+        }
+    }
+    return linhas;
+}
+
 QString TnIniFile::lerBruto(const QString& secao, const QString& chave,
                             const QString& padrao) const {
     const Secao* s = Achar(secao);

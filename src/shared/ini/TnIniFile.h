@@ -54,6 +54,10 @@ public:
     // Key names of a section in file order; empty for an unknown section.
     QStringList Chaves(const QString& secao) const;
 
+    // Lines of a section that are neither a key, a comment nor blank (a
+    // "key" without "=" typed by hand), as they stand in the file.
+    QStringList LinhasSemChave(const QString& secao) const;
+
     // The value with "{#13#10}" turned into CR LF; padrao when absent.
     QString Ler(const QString& secao, const QString& chave, const QString& padrao = {}) const;
     // Stores valor with every line break (CR LF, LF or CR alone) as "{#13#10}";

@@ -273,17 +273,19 @@ void TnfrmBackup::ButtonIniciarTornivoClick() {
     FTrabalhoExecucao = Trabalho();
     const TnTrabalho trabalho = FTrabalhoExecucao;
     const bool automatico = FAutomatico;
+    const QString arquivo = FArquivo;
     // Shown for every run, not only the first: the run hides it when its
     // work is done.
     ProgressBarTornivo->setRange(0, 100);
     ProgressBarTornivo->setValue(0);
     ProgressBarTornivo->show();
     FHost->InicioExecucao();
-    FThread = QThread::create([this, trabalho, automatico] {
+    FThread = QThread::create([this, trabalho, automatico, arquivo] {
         try {
             // Ended without a message: like an error, nothing more is shown
             // and an unattended start keeps the window open.
-            if (FExecucao->Executar(trabalho, automatico) == TnResultadoExecucao::Interrompida) {
+            if (FExecucao->Executar(trabalho, automatico, arquivo) ==
+                TnResultadoExecucao::Interrompida) {
                 FExecucaoFalhou = true;
             }
         } catch (const TnErro& e) {

@@ -3,6 +3,7 @@
 #include "shared/programa/TnErro.h"
 #include "shared/tempo/TnRelogio.h"
 #include "tornivo/core/aviso/LogAviso.h"
+#include "tornivo/core/aviso/TnSemTabelasAviso.h"
 #include "tornivo/core/etapa/TnRelatorioErros.h"
 
 #include <QDateTime>
@@ -28,6 +29,10 @@ const char* const kInserirDestinatarios =
     "usuariogrupousu U  join grupousuario G  on G.CODIGOGRUPOUSUARIO = U.CODIGOGRUPOUSUARIO  "
     "where G.DESCRGRUPOUSUARIO = 'Administrador' ";
 
+const char* const kTabelasAviso =
+    "select count(*) from RDB$RELATIONS where RDB$RELATION_NAME in ('KVTAVISO', "
+    "'KVTAVISODESTIN')";
+
 // Two writers numbering at once: the loser of each round takes the number
 // again. Past this many rounds something else is wrong.
 constexpr int kTentativas = 5;
@@ -52,6 +57,17 @@ QString TextoErro(const QSqlError& e) {
 // The date-time value zero of the business software: 1899-12-30 00:00.
 QDateTime DataHoraZero() {
     return QDateTime(QDate(1899, 12, 30), QTime(0, 0));
+}
+
+bool TemTabelasAviso(QSqlDatabase& db) {
+    QSqlQuery q(db);
+    if (!q.exec(QString::fromLatin1(kTabelasAviso))) {
+        Falhar(QStringLiteral("Aviso: não foi possível consultar as tabelas da base."),
+               q.lastError());
+    }
+    const bool tem = q.next() && q.value(0).toInt() > 0;
+    q.finish();
+    return tem;
 }
 
 int MaiorNumero(QSqlDatabase& db) {
@@ -129,6 +145,11 @@ void Gravar(const QString& nomeConexao, const QString& servidor, const QString& 
         Falhar(QStringLiteral("Aviso: não foi possível conectar à base ") + base +
                    QStringLiteral("."),
                db.lastError());
+    }
+    if (!TemTabelasAviso(db)) {
+        throw TnSemTabelasAviso(QStringLiteral("A base ") + base +
+                                QStringLiteral(" não tem as tabelas de avisos (KVTAVISO, "
+                                               "KVTAVISODESTIN)."));
     }
     int numero = 0;
     for (int tentativa = 1;; ++tentativa) {

@@ -16,7 +16,8 @@ namespace tn::tornivo {
 class TTornivoAviso {
 public:
     // Raises tn::TnErro with the database's message when the connection or a
-    // statement fails (server down, wrong password, missing table). Another
+    // statement fails (server down, wrong password, missing table), and
+    // TnSemTabelasAviso when the database has neither notice table. Another
     // writer taking the same notice number at the same moment is answered by
     // taking the number again, a few times. _APorta may be empty (the
     // server's default port); _AServidor empty reaches a local file.

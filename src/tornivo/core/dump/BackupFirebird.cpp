@@ -10,10 +10,38 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSet>
 
 #include <optional>
 
 namespace tn::tornivo {
+
+namespace {
+
+// Two rows whose databases map to one dump name would overwrite each other's
+// dump, and the archive would hold one database twice and the other never.
+// Names are compared ignoring case: the archive may be opened on Windows.
+TnArquivosDump DumpUnico(const TnDadosBase& base, const TnContextoEtapa& contexto,
+                         QSet<QString>& usados) {
+    const QString especificacao = EspecificacaoBase(base);
+    TnArquivosDump arquivos = ArquivosDump(especificacao, contexto.FDirDestino);
+    const QString primeiro = QFileInfo(arquivos.Dump).fileName();
+    for (int n = 2; usados.contains(arquivos.Dump.toLower()); ++n) {
+        arquivos = ArquivosDump(especificacao, contexto.FDirDestino, n);
+    }
+    usados.insert(arquivos.Dump.toLower());
+    const QString nome = QFileInfo(arquivos.Dump).fileName();
+    if (nome != primeiro) {
+        contexto.Host().Nota(QStringLiteral("O backup de ") + especificacao +
+                             QStringLiteral(" foi gravado como ") + nome +
+                             QStringLiteral(", pois o nome ") + primeiro +
+                             QStringLiteral(" já é o de outra linha deste trabalho."));
+    }
+    return arquivos;
+}
+
+} // namespace
 
 TnResultadoBackupFirebird BackupFirebird(const TnParametrosBackupFirebird& p,
                                          TnContextoEtapa& contexto) {
@@ -27,6 +55,7 @@ TnResultadoBackupFirebird BackupFirebird(const TnParametrosBackupFirebird& p,
     host.Progresso(0, total);
     AlinharFerramentasFirebird();
 
+    QSet<QString> usados;
     TnExecucaoGbak execucao(contexto);
     TnConfig& config = p.Config != nullptr ? *p.Config : TnConfig::Instancia();
     for (qsizetype i = 0; i < p.Bases.size(); ++i) {
@@ -35,7 +64,7 @@ TnResultadoBackupFirebird BackupFirebird(const TnParametrosBackupFirebird& p,
         }
         const TnDadosBase& base = p.Bases[i];
         host.Status(QStringLiteral("GBAK: ") + base.EditBase);
-        const TnArquivosDump arquivos = ArquivosDump(base.AsText(true), contexto.FDirDestino);
+        const TnArquivosDump arquivos = DumpUnico(base, contexto, usados);
         const TnLoginFirebird login = TnLoginFirebird::DaBase(base, p.SenhaAdministrador);
         QFile::remove(arquivos.Log);
 

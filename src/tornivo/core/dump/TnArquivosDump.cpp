@@ -4,11 +4,6 @@ namespace tn::tornivo {
 
 namespace {
 
-QString CortarNoBranco(const QString& texto) {
-    const qsizetype branco = texto.indexOf(QLatin1Char(' '));
-    return branco < 0 ? texto : texto.left(branco);
-}
-
 // The extension with its dot, as a file name's: from the last dot, unless a
 // separator of a path or a connection text comes after it.
 QString Extensao(const QString& texto) {
@@ -26,18 +21,21 @@ QString Extensao(const QString& texto) {
 
 } // namespace
 
-TnArquivosDump ArquivosDump(const QString& textoConexao, const QString& dirDestino) {
-    const QString cortado = CortarNoBranco(textoConexao);
-    QString nome = cortado;
+TnArquivosDump ArquivosDump(const QString& especificacao, const QString& dirDestino, int numero) {
+    QString nome = especificacao;
     nome.replace(QLatin1Char('\\'), QLatin1Char('_'))
         .replace(QLatin1Char('/'), QLatin1Char('_'))
         .replace(QLatin1Char(':'), QLatin1Char('_'));
     if (Extensao(nome).size() == 4) {
         nome.chop(4);
     }
-    const QString tipo = Extensao(cortado).compare(QLatin1String(".GDB"), Qt::CaseInsensitive) == 0
-                             ? QStringLiteral(".GBK")
-                             : QStringLiteral(".FBK");
+    if (numero > 1) {
+        nome += QLatin1Char('_') + QString::number(numero);
+    }
+    const QString tipo =
+        Extensao(especificacao).compare(QLatin1String(".GDB"), Qt::CaseInsensitive) == 0
+            ? QStringLiteral(".GBK")
+            : QStringLiteral(".FBK");
     TnArquivosDump a;
     a.Dump = dirDestino + QStringLiteral("Firebird/") + nome + tipo;
     a.Log = a.Dump + QStringLiteral(".log");

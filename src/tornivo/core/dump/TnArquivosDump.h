@@ -1,7 +1,9 @@
 #pragma once
 // Where a row's dump, its report and the restore's files go. The names come
-// from the connection text, so two rows naming the same database share one
-// dump, and the name of a path with a blank is cut at that blank.
+// from the database's connection text, whole (blanks included), so that
+// every database of a job gets a dump of its own; two rows that still map
+// to one name (the same database twice, or paths that differ only in a
+// "\", "/" or ":") are told apart by a number.
 
 #include <QString>
 
@@ -12,11 +14,13 @@ struct TnArquivosDump {
     QString Log;  // Dump + ".log"
 };
 
-// textoConexao: the row's connection text with its login. The name is that
-// text with "\", "/" and ":" made "_", cut before its first blank, less a
-// four-character extension (".fdb"); ".GBK" for an ".GDB" database (any
-// case), ".FBK" otherwise. dirDestino ends with "/".
-TnArquivosDump ArquivosDump(const QString& textoConexao, const QString& dirDestino);
+// especificacao: the row's connection text without its login
+// (EspecificacaoBase). The name is that text with "\", "/" and ":" made "_",
+// less a four-character extension (".fdb"), + "_" + numero when numero is
+// above 1; ".GBK" for an ".GDB" database (any case), ".FBK" otherwise.
+// dirDestino ends with "/".
+TnArquivosDump ArquivosDump(const QString& especificacao, const QString& dirDestino,
+                            int numero = 1);
 
 // The database moved aside during a restore: the first ".fdb" (any case)
 // becomes "velho.fdb"; a path without ".fdb" stays as it is.

@@ -19,6 +19,10 @@ public:
     // A status that changes many times a second (the file being packed): a
     // window shows each, a log keeps only a few.
     virtual void StatusItem(const QString& texto) { Status(texto); }
+    // A line the run reports that is no error (a lock taken over from a run
+    // that was killed, a dump renamed so as not to overwrite another): it
+    // stays in a log, and a window shows it as a status.
+    virtual void Nota(const QString& texto) { Status(texto); }
     // Progress of the current step; maximo 0 hides the bar.
     virtual void Progresso(qint64 posicao, qint64 maximo) = 0;
     // A plain message; returns once the user has seen it.

@@ -3,18 +3,22 @@
 #include "shared/programa/TnErro.h"
 #include "shared/tempo/TCronometro.h"
 #include "shared/tempo/TnRelogio.h"
+#include "tornivo/core/aviso/TnSemTabelasAviso.h"
 #include "tornivo/core/entrega/TnDestinos.h"
 #include "tornivo/core/etapa/TnAbortoSilencioso.h"
 #include "tornivo/core/execucao/LinhaComando.h"
 #include "tornivo/core/execucao/LogExecucao.h"
 #include "tornivo/core/execucao/Resumo.h"
 #include "tornivo/core/execucao/TnArquivosAnteriores.h"
+#include "tornivo/core/execucao/TnTravaTrabalho.h"
 #include "tornivo/core/pacote/TnCompactador7Zip.h"
 #include "tornivo/core/pacote/TnZipBackup.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <optional>
 
 namespace tn::tornivo {
 
@@ -49,10 +53,23 @@ void TnExecucao::AlterarCampo(const char* campo, QString TnTrabalho::*membro,
 }
 
 void TnExecucao::GravarAviso(const QString& titulo, const QString& mensagem) {
+    if (FSemTabelasAviso) {
+        return;
+    }
     // The run holds the real password already: nothing to show or hide.
     const TnDadosBase base = FTrabalho.Bases.isEmpty() ? TnDadosBase() : FTrabalho.Bases.first();
-    FEtapas.GravarErro(base.EditServidor, base.EditPorta, base.EditBase, base.EditUser,
-                       base.EditSenha, titulo, mensagem);
+    // A notice is a side step: the backup it reports on goes on without it.
+    try {
+        FEtapas.GravarErro(base.EditServidor, base.EditPorta, base.EditBase, base.EditUser,
+                           base.EditSenha, titulo, mensagem);
+    } catch (const TnSemTabelasAviso& e) {
+        FSemTabelasAviso = true;
+        FHost.Nota(e.Mensagem() + QStringLiteral(" Os avisos deste backup não foram gravados."));
+    } catch (const TnErro& e) {
+        qCWarning(LogExecucao).noquote() << "aviso não gravado:" << titulo;
+        FErro.Adicionar(QStringLiteral("Aviso não gravado (") + titulo + QStringLiteral("): ") +
+                        e.Mensagem());
+    }
 }
 
 void TnExecucao::NormalizarDestinos() {
@@ -200,7 +217,19 @@ bool TnExecucao::DeletarLocais(const TnPlanoBackup& plano) {
     return false;
 }
 
-TnResultadoExecucao TnExecucao::Executar(const TnTrabalho& trabalho, bool automatico) {
+TnResultadoExecucao TnExecucao::Executar(const TnTrabalho& trabalho, bool automatico,
+                                         const QString& arquivoTrabalho) {
+    // Before anything else: a second run of the job must not touch what the
+    // first one is making.
+    std::optional<TnTravaTrabalho> trava;
+    if (!arquivoTrabalho.isEmpty()) {
+        trava.emplace(arquivoTrabalho);
+        if (trava->Anterior() > 0) {
+            FHost.Nota(QStringLiteral("Um backup anterior deste trabalho (processo ") +
+                       QString::number(trava->Anterior()) +
+                       QStringLiteral(") foi interrompido; sua trava foi assumida."));
+        }
+    }
     // 1-2: a fresh error report and context, the job as it stands now, the
     // stopwatch.
     FErro.Limpar();
@@ -212,6 +241,7 @@ TnResultadoExecucao TnExecucao::Executar(const TnTrabalho& trabalho, bool automa
     F7Zip.reset();
     FFtpFalhou = false;
     FEmailFalhou = false;
+    FSemTabelasAviso = false;
     FTrabalho = trabalho;
     FAnteriores = std::make_unique<TnArquivosAnteriores>();
     FTrabalhando = true;

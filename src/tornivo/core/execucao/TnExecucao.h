@@ -15,6 +15,11 @@
 // of local archives. Only PodeCancelar, Cancelar and Cancelado may be used
 // from another thread while a run goes on.
 //
+// A run given its job file holds that job's lock (TnTravaTrabalho) from its
+// first step to its last, so a second start of the job is refused before it
+// touches anything. A notice that cannot be written is an error line, never
+// the end of the run.
+//
 // Per-file failures never end a run: each step adds one line to FErro and
 // the run shows the collected text at its end. Executar raises tn::TnErro
 // only when the run cannot go on (7-Zip missing, a dump failure of an
@@ -58,7 +63,10 @@ public:
 
     // Runs the job once. automatico: started unattended, nobody may be
     // watching (dump failures become notices instead of ending the run).
-    TnResultadoExecucao Executar(const TnTrabalho& trabalho, bool automatico);
+    // arquivoTrabalho: the job's settings file; while the run goes on no
+    // other run of that file may start (tn::TnErro before anything is done).
+    TnResultadoExecucao Executar(const TnTrabalho& trabalho, bool automatico,
+                                 const QString& arquivoTrabalho = {});
 
     // The cancel button's question ("Cancelar Tornivo?") is asked whenever a
     // run is working.
@@ -109,6 +117,8 @@ private:
     std::unique_ptr<TnArquivosAnteriores> FAnteriores;
     bool FFtpFalhou = false;
     bool FEmailFalhou = false;
+    // The first row's database takes no notices: none is tried again.
+    bool FSemTabelasAviso = false;
     std::atomic<bool> FTrabalhando{false};
 };
 

@@ -21,17 +21,25 @@ int ExecutarSemTela(const TnInicio& inicio, TnHostExecucao& host) {
                           inicio.NomeArquivo + QStringLiteral(". Nenhum backup foi feito."));
             return SaidaErro;
         }
-        if (!CarregarConfiguracao(inicio.NomeArquivo, trabalho).TemJanela) {
+        const TnCargaConfiguracao carga = CarregarConfiguracao(inicio.NomeArquivo, trabalho);
+        if (!carga.TemJanela) {
             host.Mensagem(QStringLiteral("O arquivo ") + inicio.NomeArquivo +
                           QStringLiteral(" não contém um trabalho do Tornivo (seção "
                                          "[nfrmBackup]). Nenhum backup foi feito."));
+            return SaidaErro;
+        }
+        if (!carga.Ilegivel.isEmpty()) {
+            host.Mensagem(QStringLiteral("O arquivo ") + inicio.NomeArquivo +
+                          QStringLiteral(" não contém um trabalho legível do Tornivo (seção "
+                                         "[nfrmBackup]: ") +
+                          carga.Ilegivel + QStringLiteral("). Nenhum backup foi feito."));
             return SaidaErro;
         }
         // Unattended, the command line alone decides the restore.
         trabalho.CheckBoxRestore = inicio.Restore;
         TnExecucao execucao(host);
         qCDebug(LogInicio).noquote() << "execução sem tela de" << inicio.NomeArquivo;
-        switch (execucao.Executar(trabalho, true)) {
+        switch (execucao.Executar(trabalho, true, inicio.NomeArquivo)) {
         case TnResultadoExecucao::Sucesso:
             return SaidaSucesso;
         case TnResultadoExecucao::ComErros:

@@ -40,6 +40,10 @@ void TnHostConsole::StatusItem(const QString& texto) {
     }
 }
 
+void TnHostConsole::Nota(const QString& texto) {
+    FEscrever(texto);
+}
+
 void TnHostConsole::Progresso(qint64, qint64) {}
 
 void TnHostConsole::Mensagem(const QString& texto) {

@@ -24,6 +24,7 @@ public:
 
     void Status(const QString& texto) override;
     void StatusItem(const QString& texto) override;
+    void Nota(const QString& texto) override;
     void Progresso(qint64 posicao, qint64 maximo) override;
     void Mensagem(const QString& texto) override;
     bool Pergunta(const QString& texto, const QString& titulo) override;

@@ -152,6 +152,24 @@ bool PalavraAposOpcao(const QString& resto, const QString& opcao, QString& palav
     return true;
 }
 
+// A key mistyped by hand leaves its field at the built-in example's value;
+// a job run that way backs up the wrong folders while it looks fine.
+QString MotivoIlegivel(const TnIniFile& ini) {
+    const QStringList semChave = ini.LinhasSemChave(SecaoJanela());
+    if (!semChave.isEmpty()) {
+        return QStringLiteral("linha sem \"=\": ") + semChave.first().trimmed();
+    }
+    for (const auto& c : TnTrabalho::Campos()) {
+        if (ini.TemChave(SecaoJanela(), QString::fromLatin1(c.Nome))) {
+            return {};
+        }
+    }
+    if (ini.TemChave(SecaoJanela(), kMemoFirebird)) {
+        return {};
+    }
+    return QStringLiteral("nenhum campo do trabalho");
+}
+
 } // namespace
 
 QString SecaoJanela() {
@@ -181,8 +199,11 @@ void ConverterLinhaAntiga(const QString& linha, TnDadosBase& base) {
     QString conexao = branco < 0 ? linha : linha.left(branco);
     const QString resto = branco < 0 ? QString() : linha.mid(branco + 1);
 
+    // A "/" that opens the text, or comes after the port's ":", begins a
+    // path of this system rather than ending a server name.
     const qsizetype barra = conexao.indexOf(QLatin1Char('/'));
-    if (barra >= 0) {
+    const qsizetype primeiroDoisPontos = conexao.indexOf(QLatin1Char(':'));
+    if (barra > 0 && (primeiroDoisPontos < 0 || barra < primeiroDoisPontos)) {
         base.EditServidor = conexao.left(barra);
         conexao = conexao.mid(barra + 1);
     } else {
@@ -220,6 +241,7 @@ TnCargaConfiguracao CarregarConfiguracao(const QString& arquivo, TnTrabalho& tra
         return carga;
     }
     carga.TemJanela = true;
+    carga.Ilegivel = MotivoIlegivel(ini);
 
     QSet<QString> vistas; // a section written twice is one row, as the store reads it
     for (const QString& secao : ini.Secoes()) {

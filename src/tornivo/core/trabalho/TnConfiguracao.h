@@ -26,6 +26,10 @@ struct TnCargaConfiguracao {
     // Rows were converted from the one-line-per-database list of earlier
     // versions ("MemoFirebird"): the job differs from its file until saved.
     bool Convertido = false;
+    // Why the window's section cannot be taken as a job as it stands (a line
+    // that is no key, no field of the job at all); empty when it can. Its
+    // readable keys are loaded all the same, for a person to look at.
+    QString Ilegivel;
 };
 
 // Reads the stored values of a record from a section. A missing section or

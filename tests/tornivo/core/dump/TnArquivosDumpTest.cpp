@@ -14,15 +14,16 @@ using ::testing::Not;
 using ::testing::Pair;
 
 struct CasoDump {
-    const char* conexao;
+    const char* especificacao;
     const char* dump;
+    int numero = 1;
 };
 
 class DumpName : public ::testing::TestWithParam<CasoDump> {};
 
-TEST_P(DumpName, FollowsTheConnectionText) {
-    const tn::tornivo::TnArquivosDump a =
-        tn::tornivo::ArquivosDump(QString::fromUtf8(GetParam().conexao), QStringLiteral("/bk/"));
+TEST_P(DumpName, FollowsTheWholeConnectionText) {
+    const tn::tornivo::TnArquivosDump a = tn::tornivo::ArquivosDump(
+        QString::fromUtf8(GetParam().especificacao), QStringLiteral("/bk/"), GetParam().numero);
     EXPECT_EQ(a.Dump, QString::fromUtf8(GetParam().dump));
     EXPECT_EQ(a.Log, a.Dump + QStringLiteral(".log"));
 }
@@ -30,17 +31,21 @@ TEST_P(DumpName, FollowsTheConnectionText) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, DumpName,
     ::testing::Values(
-        CasoDump{"srv/3050:C:\\Dados\\BASE.FDB -USER SYSDBA -PAS segredo",
-                 "/bk/Firebird/srv_3050_C__Dados_BASE.FBK"},
-        CasoDump{"127.0.0.1/3050:/dados/mirvane.fdb -USER SYSDBA -PAS x",
+        CasoDump{"srv/3050:C:\\Dados\\BASE.FDB", "/bk/Firebird/srv_3050_C__Dados_BASE.FBK"},
+        CasoDump{"127.0.0.1/3050:/dados/mirvane.fdb",
                  "/bk/Firebird/127.0.0.1_3050__dados_mirvane.FBK"},
-        // ".GDB" in any case gives ".GBK", with or without the login.
+        // ".GDB" in any case gives ".GBK".
         CasoDump{"srv:/dados/BASE.GDB", "/bk/Firebird/srv__dados_BASE.GBK"},
-        CasoDump{"srv:/dados/base.gdb -USER SYSDBA -PAS x", "/bk/Firebird/srv__dados_base.GBK"},
-        // The name is cut at the first blank, with the path it splits.
-        CasoDump{"srv/3050:/Meus Dados/BASE.FDB -USER SYSDBA", "/bk/Firebird/srv_3050__Meus.FBK"},
+        CasoDump{"srv:/dados/base.gdb", "/bk/Firebird/srv__dados_base.GBK"},
+        // Blanks stay: two companies' folders give two dumps.
+        CasoDump{"srv/3050:/Empresa A/base.fdb", "/bk/Firebird/srv_3050__Empresa A_base.FBK"},
+        CasoDump{"srv/3050:/Empresa B/base.fdb", "/bk/Firebird/srv_3050__Empresa B_base.FBK"},
+        CasoDump{"/dados/loja matriz.GDB", "/bk/Firebird/_dados_loja matriz.GBK"},
+        // The second row of one name gets a number before the extension.
+        CasoDump{"/dados/base.fdb", "/bk/Firebird/_dados_base_2.FBK", 2},
+        CasoDump{"/dados/BASE.GDB", "/bk/Firebird/_dados_BASE_3.GBK", 3},
         // An alias has no extension; the dots of an address are none either.
-        CasoDump{"127.0.0.1/3999:mirvane -USER SYSDBA", "/bk/Firebird/127.0.0.1_3999_mirvane.FBK"},
+        CasoDump{"127.0.0.1/3999:mirvane", "/bk/Firebird/127.0.0.1_3999_mirvane.FBK"},
         CasoDump{"/dados/base.fdb", "/bk/Firebird/_dados_base.FBK"},
         // Only a four-character extension goes.
         CasoDump{"/dados/base.fb", "/bk/Firebird/_dados_base.fb.FBK"},

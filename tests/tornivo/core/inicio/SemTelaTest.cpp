@@ -121,6 +121,11 @@ TEST(SemTela, MissingOrJoblessSettingsFileRunsNothing) {
         {"file not there", QByteArray(), "Arquivo de configuração não encontrado: "},
         {"garbage", lixo, " não contém um trabalho do Tornivo"},
         {"another program's file", "[Outro]\r\nChave=1\r\n", " não contém um trabalho do Tornivo"},
+        // Keys that lost their "=" would leave the example's folders in place.
+        {"keys without =", "[nfrmBackup]\r\n; noite\r\nEditMascara=YYMMDD\r\nEditDestino /bk/\r\n",
+         "legível do Tornivo (seção [nfrmBackup]: linha sem \"=\": EditDestino /bk/)"},
+        {"no field of a job", "[nfrmBackup]\r\nOutra=1\r\n",
+         "(seção [nfrmBackup]: nenhum campo do trabalho)"},
     };
     for (const Caso& c : casos) {
         tnt::PastaTemporaria pasta;

@@ -327,6 +327,9 @@ TEST(Configuracao, EarlierOneLineFormatIsConvertedIntoRows) {
         {"base -password Xy -user u1", {"", "", "base", "u1", "Xy"}},
         {"base -user", {"", "", "base", "", s}},
         {"alias", {"", "", "alias", u, s}},
+        // A path of this system keeps its leading "/", with or without a port.
+        {"/dados/base.fdb -user sysdba", {"", "", "/dados/base.fdb", "sysdba", s}},
+        {"srv:/dados/base.fdb", {"", "srv", "/dados/base.fdb", u, s}},
     };
     for (const auto& c : casos) {
         TnDadosBase b = TnDadosBase::Padrao();
