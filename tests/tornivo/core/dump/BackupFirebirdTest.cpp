@@ -64,7 +64,7 @@ TEST_F(RealGbakDumps, EveryFormOfDatabaseRow) {
     QString l = loja;
     l.replace(QLatin1Char('/'), QLatin1Char('_'));
     const QStringList esperados{
-        pasta + l.left(l.indexOf(QLatin1Char(' '))) + QStringLiteral(".FBK"),
+        pasta + l.chopped(4) + QStringLiteral(".FBK"), // the blank stays
         pasta + QStringLiteral("127.0.0.1_") + porta + QLatin1Char('_') +
             QString(matriz).replace(QLatin1Char('/'), QLatin1Char('_')).chopped(4) +
             QStringLiteral(".FBK"),
