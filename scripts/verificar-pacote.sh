@@ -120,6 +120,13 @@ $(exec_de tornivo) >/dev/null 2>&1 &
 janela "Mirvane - Backup" >/dev/null && echo "OK    tornivo pela entrada do menu" ||
   echo "FALHA tornivo pela entrada do menu"
 encerrar tornivo
+# The package's entry keeps its icon: no entry of the user's shadows it.
+if [ -e "$HOME/.local/share/applications/tornivo.desktop" ] ||
+   [ -e "$HOME/.local/share/applications/tornivo-local.desktop" ]; then
+  echo "FALHA o Tornivo gravou uma entrada do usuário sobre a do pacote"
+else
+  echo "OK    a entrada do menu continua a do pacote (com ícone)"
+fi
 EOF
 echo "== janelas (Xvfb)"
 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$trabalho/tela.sh" "$trabalho" >"$trabalho/tela.out" 2>/dev/null

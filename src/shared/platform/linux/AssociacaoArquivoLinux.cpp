@@ -3,6 +3,11 @@
 // runs the program on the file, and that entry made the user's default for
 // the type (the counterpart of removing a per-user override on Windows).
 // Every file is replaced atomically, so a failure leaves the old one intact.
+//
+// An installed package brings its own entry and type for the same program;
+// then nothing is written at all, since a user entry would shadow the
+// package's (its icon, its menu category). Only a build installed by hand
+// gets the user's entry, under a name of its own ("<nome>-local.desktop").
 
 #include "shared/arquivo/ArquivoAtomico.h"
 #include "shared/platform/AssociacaoArquivo.h"
@@ -12,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
 
@@ -120,6 +126,84 @@ QString Local(QStandardPaths::StandardLocation onde) {
     return pasta + QLatin1Char('/');
 }
 
+// The program an Exec line starts: its first word, unquoted.
+QString ProgramaDoExec(const QString& exec) {
+    const QString t = exec.trimmed();
+    if (t.startsWith(QLatin1Char('"'))) {
+        const qsizetype fim = t.indexOf(QLatin1Char('"'), 1);
+        return fim < 0 ? QString()
+                       : t.mid(1, fim - 1).replace(QLatin1String("\\\\"), QLatin1String("\\"));
+    }
+    return t.section(QLatin1Char(' '), 0, 0);
+}
+
+// A desktop entry of the system's data folders (the package's) that starts
+// this same program, whatever link leads to it (/usr/bin/tornivo).
+bool HaEntradaDoSistema(const QString& entrada, const QString& executavel) {
+    const QString usuario = QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);
+    const QString alvo = QFileInfo(executavel).canonicalFilePath();
+    for (const QString& pasta :
+         QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation)) {
+        if (pasta == usuario) {
+            continue;
+        }
+        QFile f(pasta + QLatin1Char('/') + entrada);
+        if (!f.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        for (const QByteArray& linha : f.readAll().split('\n')) {
+            if (linha.startsWith("Exec=")) {
+                QString programa = ProgramaDoExec(QString::fromUtf8(linha.mid(5)));
+                if (!programa.contains(QLatin1Char('/'))) {
+                    programa = QStandardPaths::findExecutable(programa);
+                }
+                const QString real = QFileInfo(programa).canonicalFilePath();
+                if (!real.isEmpty() && (real == alvo || alvo.isEmpty())) {
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
+// The entry earlier versions wrote under the package's own name, with no
+// icon or category: it shadows the package's entry in the menu, so it goes.
+// Only that exact form is removed; an entry the user edited stays.
+void RemoverEntradaAntiga(const QString& caminho, const QString& identificador,
+                          const QString& executavel, const QString& tipo) {
+    QFile f(caminho);
+    if (!f.open(QIODevice::ReadOnly)) {
+        return;
+    }
+    const QString antiga = QStringLiteral("[Desktop Entry]\n"
+                                          "Type=Application\n"
+                                          "Name=%1\n"
+                                          "Exec=%2 %f\n"
+                                          "MimeType=%3;\n"
+                                          "Terminal=false\n")
+                               .arg(identificador, ArgumentoExec(executavel), tipo);
+    const bool nossa = QString::fromUtf8(f.readAll()) == antiga;
+    f.close();
+    if (nossa) {
+        QFile::remove(caminho);
+    }
+}
+
+// The desktop's own tool sets the default, as every other program does;
+// without it (a machine with no xdg-utils) the list is edited here.
+bool DefinirPadraoComXdgMime(const QString& tipo, const QString& entrada) {
+    const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (xdgMime.isEmpty()) {
+        return false;
+    }
+    QProcess p;
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QProcess::nullDevice());
+    p.start(xdgMime, {QStringLiteral("default"), entrada, tipo});
+    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
 void Atualizar(const QString& ferramenta, const QString& pasta) {
     const QString caminho = QStandardPaths::findExecutable(ferramenta);
     if (!caminho.isEmpty()) {
@@ -139,9 +223,15 @@ void RegistrarExtensaoSistema(const QString& identificador, const QString& execu
     }
     const QString nome = identificador.toLower();
     const QString tipo = QStringLiteral("application/x-") + nome;
-    const QString entrada = nome + QStringLiteral(".desktop");
     const QString dados = Local(QStandardPaths::GenericDataLocation);
     const QString config = Local(QStandardPaths::GenericConfigLocation);
+    RemoverEntradaAntiga(dados + QStringLiteral("applications/") + nome +
+                             QStringLiteral(".desktop"),
+                         identificador, executavel, tipo);
+    if (HaEntradaDoSistema(nome + QStringLiteral(".desktop"), executavel)) {
+        return;
+    }
+    const QString entrada = nome + QStringLiteral("-local.desktop");
 
     const QString xml =
         QStringLiteral(
@@ -155,15 +245,32 @@ void RegistrarExtensaoSistema(const QString& identificador, const QString& execu
             .arg(EscaparXml(tipo), EscaparXml(identificador), EscaparXml(extensao));
     Gravar(dados + QStringLiteral("mime/packages/") + nome + QStringLiteral(".xml"), xml.toUtf8());
 
+    // A whole entry, as the package's: the menu shows it with its icon (the
+    // program's own picture beside it, when there is one) and category.
+    const QString icone =
+        QFileInfo(QFileInfo(executavel).path() + QLatin1Char('/') + nome + QStringLiteral(".svg"))
+                .isFile()
+            ? QFileInfo(executavel).path() + QLatin1Char('/') + nome + QStringLiteral(".svg")
+            : nome;
     const QString desktop = QStringLiteral("[Desktop Entry]\n"
                                            "Type=Application\n"
                                            "Name=%1\n"
+                                           "Comment=%1 (instalado à mão em %4)\n"
                                            "Exec=%2 %f\n"
-                                           "MimeType=%3;\n"
-                                           "Terminal=false\n")
-                                .arg(identificador, ArgumentoExec(executavel), tipo);
+                                           "Icon=%5\n"
+                                           "Terminal=false\n"
+                                           "Categories=Utility;Archiving;\n"
+                                           "MimeType=%3;\n")
+                                .arg(identificador, ArgumentoExec(executavel), tipo,
+                                     QFileInfo(executavel).path(), icone);
     Gravar(dados + QStringLiteral("applications/") + entrada, desktop.toUtf8());
 
+    if (DefinirPadraoComXdgMime(tipo, entrada)) {
+        Atualizar(QStringLiteral("update-mime-database"), dados + QStringLiteral("mime"));
+        Atualizar(QStringLiteral("update-desktop-database"),
+                  dados + QStringLiteral("applications"));
+        return;
+    }
     const QString lista = config + QStringLiteral("mimeapps.list");
     QFile atual(lista);
     QByteArray conteudo;
