@@ -46,6 +46,7 @@ public:
     }
     QString EscolherPasta(QWidget*, const QString&) override { return {}; }
     QString EscolherArquivoGravar(QWidget*, const QString&) override { return {}; }
+    QString EscolherArquivoAbrir(QWidget*, const QString&) override { return {}; }
     tn::tornivo::TnResposta PerguntarSimNaoCancelar(QWidget*, const QString&,
                                                     const QString&) override {
         return tn::tornivo::TnResposta::Cancelar;

@@ -24,6 +24,8 @@ public:
     // Where to save a settings file: preset to arquivo, asks before
     // overwriting; an empty text when the user cancelled.
     virtual QString EscolherArquivoGravar(QWidget* pai, const QString& arquivo) = 0;
+    // A job file to open, starting in pasta; an empty text when cancelled.
+    virtual QString EscolherArquivoAbrir(QWidget* pai, const QString& pasta) = 0;
     // Question with Yes, No and Cancel; closing it counts as Cancel.
     virtual TnResposta PerguntarSimNaoCancelar(QWidget* pai, const QString& titulo,
                                                const QString& texto) = 0;

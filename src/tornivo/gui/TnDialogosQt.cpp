@@ -42,6 +42,12 @@ QString TnDialogosQt::EscolherArquivoGravar(QWidget* pai, const QString& arquivo
     return dialogo.selectedFiles().constFirst();
 }
 
+QString TnDialogosQt::EscolherArquivoAbrir(QWidget* pai, const QString& pasta) {
+    return QFileDialog::getOpenFileName(pai, QStringLiteral("Abrir trabalho"), pasta,
+                                        QStringLiteral("Trabalhos do Tornivo (*.tnv);;Todos os "
+                                                       "arquivos (*)"));
+}
+
 TnResposta TnDialogosQt::PerguntarSimNaoCancelar(QWidget* pai, const QString& titulo,
                                                  const QString& texto) {
     const auto r = MostrarCaixa(pai, QMessageBox::Question, titulo, texto,

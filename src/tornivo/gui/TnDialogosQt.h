@@ -16,6 +16,7 @@ public:
 
     QString EscolherPasta(QWidget* pai, const QString& titulo) override;
     QString EscolherArquivoGravar(QWidget* pai, const QString& arquivo) override;
+    QString EscolherArquivoAbrir(QWidget* pai, const QString& pasta) override;
     TnResposta PerguntarSimNaoCancelar(QWidget* pai, const QString& titulo,
                                        const QString& texto) override;
     bool EditarAgendamento(QWidget* pai, TnTarefaAgendada& tarefa) override;

@@ -1,5 +1,6 @@
 #include "tornivo/gui/TnfrmBackup.h"
 
+#include "shared/arquivo/ArquivoExclusivo.h"
 #include "shared/gui/TnAjudaF1.h"
 #include "shared/programa/Programa.h"
 #include "shared/programa/TnErro.h"
@@ -10,6 +11,7 @@
 #include "tornivo/gui/TnDialogosQt.h"
 #include "tornivo/gui/TnHostJanela.h"
 #include "tornivo/gui/TnMontagemJanela.h"
+#include "tornivo/gui/TnRecentes.h"
 #include "tornivo/gui/Vinculo.h"
 
 #include <QApplication>
@@ -42,6 +44,7 @@ TnfrmBackup::TnfrmBackup(const QStringList& argumentos, TnDependencias dependenc
     FHost = std::make_unique<TnHostJanela>(*this);
     FExecucao = std::make_unique<TnExecucao>(*FHost, std::move(dependencias.etapas));
     MontarJanela();
+    MontarMenu();
     LigarEventos();
     FormCreate(dependencias.registrarTipo);
 }
@@ -134,7 +137,7 @@ void TnfrmBackup::FormActivate() {
         PastaPrograma() + QFileInfo(QCoreApplication::applicationFilePath()).fileName();
     const TnInicio inicio = InterpretarArgumentos(FArgumentos, programa);
     FArquivo = inicio.NomeArquivo;
-    setWindowTitle(windowTitle() + QStringLiteral(" [") + FArquivo + QStringLiteral("]"));
+    AtualizarTitulo();
 
     bool convertido = false;
     bool lido = true;
@@ -401,6 +404,13 @@ void TnfrmBackup::GravarConfiguracao(const QString& arquivo) {
     }
     const TnTrabalho trabalho = Trabalho();
     try {
+        // A user's first job goes into a settings folder that may not exist
+        // yet; it is made private, as the passwords in the file are.
+        const QString pasta = QFileInfo(arquivo).absolutePath();
+        QString erroPasta;
+        if (!QFileInfo(pasta).isDir() && !CriarPastaPrivada(pasta, &erroPasta)) {
+            throw TnErro(erroPasta);
+        }
         tn::tornivo::GravarConfiguracao(arquivo, trabalho);
     } catch (...) {
         for (TfraFbBase* base : FBases) {
@@ -412,6 +422,8 @@ void TnfrmBackup::GravarConfiguracao(const QString& arquivo) {
         base->OcultarSenha();
     }
     FAlterado = false;
+    LembrarRecente(arquivo);
+    AtualizarRecentes();
 }
 
 void TnfrmBackup::PerguntarGravacao() {
@@ -420,6 +432,10 @@ void TnfrmBackup::PerguntarGravacao() {
     }
     if (!Dialogos().Confirmar(this, QString(),
                               QStringLiteral("Gravar Origem/Destino?\n") + FArquivo)) {
+        return;
+    }
+    if (FArquivo.isEmpty()) {
+        MenuSalvarComo();
         return;
     }
     if (Dialogos().Confirmar(this, QString(),
@@ -433,6 +449,7 @@ void TnfrmBackup::PerguntarGravacao() {
     }
     FArquivo = escolhido;
     GravarConfiguracao(FArquivo);
+    AtualizarTitulo();
 }
 
 void TnfrmBackup::MostrarErro(const QString& texto) {

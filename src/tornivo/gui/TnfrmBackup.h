@@ -20,6 +20,7 @@
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
@@ -133,6 +134,14 @@ public slots:
     void ButtonIniciarTornivoClick();
     void ButtonCancelarTornivoClick();
     void ButtonAgendarClick();
+    // The "Arquivo" menu: a new job, another job file, saving under the
+    // same or another name, a recent job file. Pending edits are offered
+    // for saving first, with the questions of closing.
+    void MenuNovo();
+    void MenuAbrir();
+    void MenuSalvar();
+    void MenuSalvarComo();
+    void AbrirArquivo(const QString& arquivo);
     void MemoFirebirdChange();
     void CheckBoxCopiarServidorClick();
 
@@ -151,6 +160,11 @@ private:
     void AtualizarAtalhoBases();
     void RemoverBase(TfraFbBase* base);
     void MostrarErro(const QString& texto);
+    void MontarMenu();
+    void AtualizarTitulo();
+    void AtualizarRecentes();
+    void LimparBases();
+    bool GravarPendentes();
 
     QStringList FArgumentos;
     QString FArquivo;
@@ -172,6 +186,7 @@ private:
     std::unique_ptr<TnHostJanela> FHost;
     std::unique_ptr<TnExecucao> FExecucao;
     QThread* FThread = nullptr;
+    QMenu* FMenuRecentes = nullptr;
 };
 
 } // namespace tn::tornivo

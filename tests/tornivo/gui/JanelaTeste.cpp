@@ -42,6 +42,11 @@ QString DialogosRoteiro::EscolherArquivoGravar(QWidget*, const QString& arquivo)
     return Arquivo;
 }
 
+QString DialogosRoteiro::EscolherArquivoAbrir(QWidget*, const QString& pasta) {
+    Vistos << QStringLiteral("abrir em: ") + pasta;
+    return Abrir;
+}
+
 tn::tornivo::TnResposta DialogosRoteiro::PerguntarSimNaoCancelar(QWidget*, const QString&,
                                                                  const QString& texto) {
     Vistos << QStringLiteral("pergunta3: ") + texto;

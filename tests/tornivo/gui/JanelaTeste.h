@@ -34,6 +34,8 @@ public:
     void MostrarErro(QWidget*, const QString& texto) override;
     QString EscolherPasta(QWidget*, const QString& titulo) override;
     QString EscolherArquivoGravar(QWidget*, const QString& arquivo) override;
+    QString Abrir; // what the open dialog returns
+    QString EscolherArquivoAbrir(QWidget*, const QString& pasta) override;
 
     // Yes/No/Cancel questions take their answers from here (Cancel when it
     // runs dry).
