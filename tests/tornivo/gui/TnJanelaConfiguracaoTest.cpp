@@ -164,7 +164,11 @@ TEST_F(SettingsFileInTheWindow, SaveQuestions) {
             EXPECT_EQ(j->FNomeArquivo(), dialogos->Arquivo);
             EXPECT_EQ(dialogos->Vistos.last(), QStringLiteral("gravar como: ") + arquivo);
         }
-        EXPECT_EQ(j->windowTitle(), titulo) << c.nome;
+        // The caption names the file the job now lives in.
+        EXPECT_EQ(j->windowTitle(), c.gravaNoEscolhido ? QStringLiteral("Mirvane - Backup [") +
+                                                             dialogos->Arquivo + QStringLiteral("]")
+                                                       : titulo)
+            << c.nome;
         dialogos->Respostas.clear();
         dialogos->Vistos.clear();
     }
