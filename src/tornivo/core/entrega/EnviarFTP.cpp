@@ -1,10 +1,16 @@
 #include "tornivo/core/entrega/EnviarFTP.h"
 
+#include "shared/platform/ProcessoVivo.h"
 #include "shared/texto/Texto.h"
 #include "tornivo/core/entrega/LogEntrega.h"
 #include "tornivo/core/entrega/TnClienteFTP.h"
 
+#include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSysInfo>
 
 namespace tn::tornivo {
 
@@ -20,9 +26,10 @@ struct TnCancelado {};
 
 class TnEnvioFTP {
 public:
-    TnEnvioFTP(TnClienteFTP& cliente, const QStringList& pasta, bool doRaiz,
+    TnEnvioFTP(TnClienteFTP& cliente, const QStringList& pasta, bool doRaiz, QString marca,
                TnContextoEtapa& contexto)
-        : FCliente(cliente), FPasta(pasta), FDoRaiz(doRaiz), FContexto(contexto) {}
+        : FCliente(cliente), FPasta(pasta), FDoRaiz(doRaiz), FMarca(std::move(marca)),
+          FContexto(contexto) {}
 
     void EntrarPasta() { FCliente.EntrarPastas(FPasta, FDoRaiz); }
 
@@ -32,26 +39,30 @@ public:
         EntrarPasta();
     }
 
-    // Sends one archive; a failure of the reconnect leaves as TnErroCurl, a
-    // cancel as TnCancelado.
+    // Sends one archive under a temporary name, confirms its size and only
+    // then renames it into place, so a remote file under the archive's name
+    // is always a whole archive, whatever happens to the upload or to this
+    // process. A failure of the reconnect leaves as TnErroCurl, a cancel as
+    // TnCancelado.
     void EnviarArquivo(const QString& local, const QString& nome) {
         const qint64 tamanhoLocal = QFileInfo(local).size();
+        const QString temporario =
+            NomeTemporarioFTP(nome, FMarca, QCoreApplication::applicationPid());
         for (int tentativa = 1;; ++tentativa) {
+            bool repetir = true;
             try {
                 FTamanho = tamanhoLocal;
                 FContexto.Host().Progresso(0, FTamanho);
-                FCliente.Enviar(local, nome,
-                                [this](qint64 enviados) { return Progredir(enviados); });
-                const qint64 remoto = FCliente.TamanhoRemoto(nome);
-                if (remoto != tamanhoLocal) {
-                    throw TnErroCurl(remoto < 0
-                                         ? QStringLiteral("O servidor não informou o tamanho do "
-                                                          "arquivo enviado; envio não confirmado")
-                                         : QStringLiteral("Tamanho no servidor (%1 b) difere do "
-                                                          "arquivo local (%2 b)")
-                                               .arg(remoto)
-                                               .arg(tamanhoLocal),
-                                     CURLE_PARTIAL_FILE);
+                const qint64 enviados =
+                    FCliente.Enviar(local, temporario, [this](qint64 n) { return Progredir(n); });
+                Confirmar(nome, temporario, tamanhoLocal, enviados);
+                try {
+                    FCliente.Renomear(temporario, nome);
+                } catch (const TnErroCurl&) {
+                    // The server refuses the name (or replacing the old
+                    // file): a second upload would meet the same refusal.
+                    repetir = false;
+                    throw;
                 }
                 if (tentativa > 1) {
                     Linha(nome + QStringLiteral(" enviado na segunda tentativa."));
@@ -64,21 +75,48 @@ public:
             } catch (const TnErroCurl& e) {
                 if (FContexto.Cancelado()) {
                     Linha(nome + QLatin1Char(' ') + TextoCancelado);
-                    RemoverParcial(nome);
+                    RemoverParcial(temporario);
                     throw TnCancelado{};
                 }
                 Linha(nome + QLatin1Char(' ') + e.Mensagem());
                 Reconectar();
-                if (tentativa >= 2 || e.Codigo() == CURLE_READ_ERROR) {
-                    // What is left on the server under the archive's name is
-                    // not the archive; it must not pass for one.
-                    try {
-                        FCliente.Apagar(nome);
-                    } catch (const TnErroCurl& e) {
-                        AvisarParcial(nome, e);
-                    }
+                // Only the file this upload wrote, under its own temporary
+                // name, is ever removed; the archive's name is not touched.
+                ApagarTemporario(temporario);
+                // A server that went silent once would make the run wait a
+                // whole window again.
+                if (!repetir || tentativa >= 2 || e.Codigo() == CURLE_READ_ERROR ||
+                    e.Codigo() == CURLE_OPERATION_TIMEDOUT) {
                     return;
                 }
+            }
+        }
+    }
+
+    // Temporaries of this job that a run which no longer exists left in the
+    // folder (killed during an upload) go; a live run's are left alone.
+    void RemoverTemporariosAntigos() {
+        QStringList nomes;
+        try {
+            nomes = FCliente.Listar();
+        } catch (const TnErroCurl& e) {
+            qCWarning(LogEntrega).noquote()
+                << "FTP: a pasta não pôde ser listada para procurar envios incompletos:"
+                << e.Mensagem();
+            return;
+        }
+        for (const QString& n : nomes) {
+            qint64 pid = 0;
+            if (!TemporarioFTPDaMarca(n, FMarca, &pid) || ProcessoVivo(pid)) {
+                continue;
+            }
+            try {
+                FCliente.Apagar(n);
+                FContexto.Host().Status(
+                    QStringLiteral("FTP: removido o envio incompleto de uma execução anterior: ") +
+                    n);
+            } catch (const TnErroCurl& e) {
+                AvisarParcial(n, e);
             }
         }
     }
@@ -97,6 +135,60 @@ private:
             FContexto.Host().Progresso(enviados, FTamanho);
         }
         return true;
+    }
+
+    // The size on the server must be the local size; where the server tells
+    // no size, the transfer's own count stands in, and the log says so.
+    void Confirmar(const QString& nome, const QString& temporario, qint64 tamanhoLocal,
+                   qint64 enviados) {
+        using Fonte = TnClienteFTP::TnFonteTamanho;
+        const TnClienteFTP::TnTamanhoRemoto remoto = FCliente.TamanhoPorQualquerMeio(temporario);
+        if (remoto.Fonte == Fonte::Nenhuma) {
+            if (enviados != tamanhoLocal) {
+                throw TnErroCurl(QStringLiteral("A transferência contou %1 b; o arquivo local "
+                                                "tem %2 b")
+                                     .arg(enviados)
+                                     .arg(tamanhoLocal),
+                                 CURLE_PARTIAL_FILE);
+            }
+            FContexto.Host().Status(QStringLiteral("FTP: ") + nome +
+                                    QStringLiteral(" conferido pela contagem da transferência "
+                                                   "(o servidor não informa o tamanho)"));
+            return;
+        }
+        if (remoto.Bytes != tamanhoLocal) {
+            throw TnErroCurl(QStringLiteral("Tamanho no servidor (%1 b) difere do arquivo "
+                                            "local (%2 b)")
+                                 .arg(remoto.Bytes)
+                                 .arg(tamanhoLocal),
+                             CURLE_PARTIAL_FILE);
+        }
+        if (remoto.Fonte != Fonte::Size) {
+            FContexto.Host().Status(QStringLiteral("FTP: ") + nome +
+                                    (remoto.Fonte == Fonte::Mlst
+                                         ? QStringLiteral(" conferido pela listagem MLST "
+                                                          "(o servidor não tem SIZE)")
+                                         : QStringLiteral(" conferido pela listagem LIST "
+                                                          "(o servidor não tem SIZE nem MLST)")));
+        }
+    }
+
+    void ApagarTemporario(const QString& temporario) {
+        try {
+            FCliente.Apagar(temporario);
+            return;
+        } catch (const TnErroCurl& e) {
+            // Most often the upload never began and there is nothing to remove.
+            bool existe = true;
+            try {
+                existe = FCliente.TamanhoPorQualquerMeio(temporario).Bytes >= 0;
+            } catch (const TnErroCurl& pergunta) {
+                existe = pergunta.Codigo() != CURLE_REMOTE_FILE_NOT_FOUND;
+            }
+            if (existe) {
+                AvisarParcial(temporario, e);
+            }
+        }
     }
 
     void RemoverParcial(const QString& nome) {
@@ -119,6 +211,7 @@ private:
     TnClienteFTP& FCliente;
     const QStringList& FPasta;
     bool FDoRaiz;
+    QString FMarca;
     TnContextoEtapa& FContexto;
     // The size of the archive going up: the progress maximum.
     qint64 FTamanho = 0;
@@ -126,6 +219,35 @@ private:
 };
 
 } // namespace
+
+QString MarcaTrabalhoFTP(const QString& dirDestino, const QString& mascara) {
+    const QByteArray identidade =
+        QSysInfo::machineHostName().toUtf8() + '\n' + dirDestino.toUtf8() + '\n' + mascara.toUtf8();
+    return QString::fromLatin1(
+        QCryptographicHash::hash(identidade, QCryptographicHash::Sha256).toHex().left(12));
+}
+
+QString NomeTemporarioFTP(const QString& nome, const QString& marca, qint64 pid) {
+    static const QString letras = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789");
+    QString acaso;
+    for (int i = 0; i < 6; ++i) {
+        acaso += letras[static_cast<qsizetype>(QRandomGenerator::global()->bounded(36))];
+    }
+    return nome + QStringLiteral(".tn%1p%2r%3.parcial").arg(marca).arg(pid).arg(acaso);
+}
+
+bool TemporarioFTPDaMarca(const QString& nomeRemoto, const QString& marca, qint64* pid) {
+    static const QRegularExpression forma(
+        QStringLiteral("^.+\\.tn([0-9a-f]{12})p([0-9]{1,10})r[0-9a-z]{6}\\.parcial$"));
+    const QRegularExpressionMatch m = forma.match(nomeRemoto);
+    if (!m.hasMatch() || m.captured(1) != marca) {
+        return false;
+    }
+    if (pid) {
+        *pid = m.captured(2).toLongLong();
+    }
+    return true;
+}
 
 QStringList ElementosPastaFTP(const QString& diretorio, bool* doRaiz) {
     QString pasta = diretorio;
@@ -152,6 +274,7 @@ TnConfigFTP TnConfigFTP::DoTrabalho(const TnTrabalho& trabalho) {
     config.Senha = trabalho.EditSenhaServidor;
     config.ModoPassivo = trabalho.CheckBoxModoPassivo;
     config.UsarTLS = trabalho.CheckBoxFtpTls;
+    config.Mascara = trabalho.EditMascara;
     return config;
 }
 
@@ -176,8 +299,10 @@ void EnviarFTP(const QStringList& nomes, TnConfigFTP& config, TnContextoEtapa& c
         config.Diretorio.replace(QLatin1Char('\\'), QLatin1Char('/'));
         bool doRaiz = false;
         const QStringList pasta = ElementosPastaFTP(config.Diretorio, &doRaiz);
-        TnEnvioFTP envio(cliente, pasta, doRaiz, contexto);
+        TnEnvioFTP envio(cliente, pasta, doRaiz, MarcaTrabalhoFTP(dirDestino, config.Mascara),
+                         contexto);
         envio.EntrarPasta();
+        envio.RemoverTemporariosAntigos();
 
         try {
             for (const QString& nome : nomes) {

@@ -23,20 +23,40 @@ struct TnConfigFTP {
     bool UsarTLS = false;    // CheckBoxFtpTls: explicit TLS with a verified certificate
     // Trusted certificates (file or folder) for TLS; empty: the system's store.
     QString CaminhoCA;
+    // EditMascara: with the first destination and this machine's name it
+    // tells this job's temporary files on the server from any other's.
+    QString Mascara;
 
     static TnConfigFTP DoTrabalho(const TnTrabalho& trabalho);
 };
 
 // Sends FDirDestino + name for every name, in order, into the configured folder
-// (made when missing), replacing remote files of the same names. Every upload
-// is checked by the remote size. A failed upload adds "FTP: " + name + " " +
-// message, reconnects (entering the folder again) and is tried once more.
-// Errors of the connection, the login or the folder add "FTP: " + message and
-// end the operation. Once cancelled, the archive under way is broken off
-// and removed from the server ("FTP: " + name + " Envio cancelado pelo
-// usuário.") and no other is sent. config.Diretorio gets forward slashes
+// (made when missing), replacing remote files of the same names. Each archive
+// goes up under a temporary name (NomeTemporarioFTP), its size is confirmed
+// (SIZE, else the MLST or LIST listing, else the transfer's own count, the
+// status line saying which), and only then is it renamed to its name: a file
+// under an archive's name on the server is always the whole archive. A failed
+// upload adds "FTP: " + name + " " + message, reconnects (entering the folder
+// again), removes its own temporary file and is tried once more (not after a
+// server that stopped responding, nor after a refused rename). Nothing under
+// any other name is ever removed. Temporaries of this job left by a process
+// that no longer runs (killed during an upload) are removed on entering the
+// folder. Errors of the connection, the login or the folder add "FTP: " +
+// message and end the operation. Once cancelled, the archive under way is
+// broken off and its temporary removed ("FTP: " + name + " Envio cancelado
+// pelo usuário.") and no other is sent. config.Diretorio gets forward slashes
 // once logged in, as the window shows it afterwards. Raises nothing.
 void EnviarFTP(const QStringList& nomes, TnConfigFTP& config, TnContextoEtapa& contexto);
+
+// What tells one job's uploads from another's: this machine's name, the
+// job's first destination and its name mask, hashed (12 hex digits).
+QString MarcaTrabalhoFTP(const QString& dirDestino, const QString& mascara);
+// The remote name an archive goes up under: nome + ".tn" + marca + "p" + pid
+// + "r" + 6 random letters or digits + ".parcial".
+QString NomeTemporarioFTP(const QString& nome, const QString& marca, qint64 pid);
+// True when nomeRemoto is a temporary name made with marca; *pid then holds
+// the process that made it.
+bool TemporarioFTPDaMarca(const QString& nomeRemoto, const QString& marca, qint64* pid);
 
 // The folder field as the walk uses it: "\" becomes "/", empty elements are
 // dropped; doRaiz tells whether it began with "/".

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 namespace tn::tornivo {
 
@@ -31,6 +32,63 @@ size_t Ler(char* destino, size_t tamanho, size_t quantos, void* dados) {
 
 size_t Descartar(char*, size_t tamanho, size_t quantos, void*) {
     return tamanho * quantos;
+}
+
+size_t Juntar(char* dados, size_t tamanho, size_t quantos, void* destino) {
+    static_cast<QByteArray*>(destino)->append(dados, static_cast<qsizetype>(tamanho * quantos));
+    return tamanho * quantos;
+}
+
+size_t JuntarLinha(char* dados, size_t tamanho, size_t quantos, void* destino) {
+    static_cast<QStringList*>(destino)->append(
+        QString::fromUtf8(dados, static_cast<qsizetype>(tamanho * quantos)).trimmed());
+    return tamanho * quantos;
+}
+
+// A name that would end the command line early and start another.
+void ConferirNome(const QString& nome) {
+    if (nome.contains(QLatin1Char('\r')) || nome.contains(QLatin1Char('\n'))) {
+        throw TnErroCurl(QStringLiteral("Nome de arquivo inválido"), CURLE_URL_MALFORMAT);
+    }
+}
+
+qint64 Numero(const QString& texto) {
+    bool ok = false;
+    const qint64 n = texto.toLongLong(&ok);
+    return ok && n >= 0 ? n : -1;
+}
+
+// The size in the facts of an MLST reply: " type=file;size=123;modify=...; name".
+qint64 TamanhoMlst(const QStringList& respostas) {
+    static const QRegularExpression fato(QStringLiteral("(?:^|;)size=(\\d+);"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    for (const QString& linha : respostas) {
+        const QRegularExpressionMatch m = fato.match(linha);
+        if (m.hasMatch()) {
+            return Numero(m.captured(1));
+        }
+    }
+    return -1;
+}
+
+// The size column of the LIST line of nome: "-rw-r--r-- 1 u g 123 Dec 21 07:00 nome"
+// on Unix servers, "12-21-26  07:00AM  123 nome" on DOS-style ones.
+qint64 TamanhoList(const QByteArray& listagem, const QString& nome) {
+    for (const QByteArray& bruta : listagem.split('\n')) {
+        const QString linha = QString::fromUtf8(bruta).trimmed();
+        if (!linha.endsWith(QLatin1Char(' ') + nome)) {
+            continue;
+        }
+        const QString antes = linha.left(linha.size() - nome.size() - 1);
+        const QStringList campos = antes.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (campos.size() >= 8 && !campos[0].isEmpty() && campos[0][0] == QLatin1Char('-')) {
+            return Numero(campos[4]);
+        }
+        if (campos.size() == 3) {
+            return Numero(campos[2]);
+        }
+    }
+    return -1;
 }
 
 } // namespace
@@ -121,8 +179,8 @@ void TnClienteFTP::EntrarPastas(const QStringList& elementos, bool doRaiz) {
     FPasta = pasta;
 }
 
-void TnClienteFTP::Enviar(const QString& arquivoLocal, const QString& nomeRemoto,
-                          const Progresso& progresso) {
+qint64 TnClienteFTP::Enviar(const QString& arquivoLocal, const QString& nomeRemoto,
+                            const Progresso& progresso) {
     QFile arquivo(arquivoLocal);
     if (!arquivo.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         throw TnErroArquivoLocal(
@@ -159,7 +217,12 @@ void TnClienteFTP::Enviar(const QString& arquivoLocal, const QString& nomeRemoto
         throw;
     }
     Sessao().DefinirProgresso({});
-    qCDebug(LogEntrega).noquote() << "FTP: enviado" << nomeRemoto;
+    curl_off_t enviados = 0;
+    curl_easy_getinfo(h, CURLINFO_SIZE_UPLOAD_T, &enviados);
+    qCDebug(LogEntrega).noquote() << QStringLiteral("FTP: enviado %1 (%2 bytes)")
+                                         .arg(nomeRemoto)
+                                         .arg(static_cast<qint64>(enviados));
+    return static_cast<qint64>(enviados);
 }
 
 qint64 TnClienteFTP::TamanhoRemoto(const QString& nomeRemoto) {
@@ -174,27 +237,103 @@ qint64 TnClienteFTP::TamanhoRemoto(const QString& nomeRemoto) {
     return static_cast<qint64>(tamanho);
 }
 
-void TnClienteFTP::Apagar(const QString& nomeRemoto) {
-    const QString comando = QStringLiteral("DELE ") + nomeRemoto;
-    if (comando.contains(QLatin1Char('\r')) || comando.contains(QLatin1Char('\n'))) {
-        throw TnErroCurl(QStringLiteral("Nome de arquivo inválido"), CURLE_URL_MALFORMAT);
+TnClienteFTP::TnTamanhoRemoto TnClienteFTP::TamanhoPorQualquerMeio(const QString& nomeRemoto) {
+    ConferirNome(nomeRemoto);
+    if (const qint64 tamanho = TamanhoRemoto(nomeRemoto); tamanho >= 0) {
+        return {tamanho, TnFonteTamanho::Size};
     }
+    try {
+        QStringList respostas;
+        Comandos({QStringLiteral("MLST ") + nomeRemoto}, &respostas);
+        if (const qint64 tamanho = TamanhoMlst(respostas); tamanho >= 0) {
+            return {tamanho, TnFonteTamanho::Mlst};
+        }
+    } catch (const TnErroCurl& e) {
+        // A server without MLST answers 500 and the session goes on.
+        qCDebug(LogEntrega).noquote() << "FTP: MLST não respondido:" << e.Mensagem();
+    }
+    try {
+        if (const qint64 tamanho =
+                TamanhoList(Listagem(QStringLiteral("LIST ") + nomeRemoto), nomeRemoto);
+            tamanho >= 0) {
+            return {tamanho, TnFonteTamanho::List};
+        }
+    } catch (const TnErroCurl& e) {
+        qCDebug(LogEntrega).noquote() << "FTP: LIST não respondido:" << e.Mensagem();
+    }
+    return {};
+}
+
+void TnClienteFTP::Renomear(const QString& de, const QString& para) {
+    ConferirNome(de);
+    ConferirNome(para);
+    qCDebug(LogEntrega).noquote() << "FTP: renomeando" << de << "para" << para;
+    Comandos({QStringLiteral("RNFR ") + de, QStringLiteral("RNTO ") + para});
+}
+
+void TnClienteFTP::Apagar(const QString& nomeRemoto) {
+    ConferirNome(nomeRemoto);
     qCDebug(LogEntrega).noquote() << "FTP: apagando" << nomeRemoto;
+    Comandos({QStringLiteral("DELE ") + nomeRemoto});
+}
+
+QStringList TnClienteFTP::Listar() {
+    QStringList nomes;
+    for (const QByteArray& linha : Listagem(QString()).split('\n')) {
+        QString nome = QString::fromUtf8(linha).trimmed();
+        // Some servers answer NLST with paths.
+        nome = nome.mid(nome.lastIndexOf(QLatin1Char('/')) + 1);
+        if (!nome.isEmpty()) {
+            nomes.append(nome);
+        }
+    }
+    return nomes;
+}
+
+void TnClienteFTP::Comandos(const QStringList& comandos, QStringList* respostas) {
     Preparar(FPasta);
     CURL* h = Sessao().Handle();
     curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
-    const QByteArray linha = comando.toUtf8();
-    curl_slist* lista = curl_slist_append(nullptr, linha.constData());
+    if (respostas) {
+        curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &JuntarLinha);
+        curl_easy_setopt(h, CURLOPT_HEADERDATA, respostas);
+    }
+    QList<QByteArray> linhas;
+    curl_slist* lista = nullptr;
+    for (const QString& comando : comandos) {
+        linhas.append(comando.toUtf8());
+        lista = curl_slist_append(lista, linhas.last().constData());
+    }
     curl_easy_setopt(h, CURLOPT_POSTQUOTE, lista);
+    const auto soltar = [&] {
+        curl_easy_setopt(h, CURLOPT_POSTQUOTE, nullptr);
+        curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, nullptr);
+        curl_easy_setopt(h, CURLOPT_HEADERDATA, nullptr);
+        curl_slist_free_all(lista);
+    };
     try {
         Sessao().Executar();
     } catch (...) {
-        curl_easy_setopt(h, CURLOPT_POSTQUOTE, nullptr);
-        curl_slist_free_all(lista);
+        soltar();
         throw;
     }
-    curl_easy_setopt(h, CURLOPT_POSTQUOTE, nullptr);
-    curl_slist_free_all(lista);
+    soltar();
+}
+
+QByteArray TnClienteFTP::Listagem(const QString& comando) {
+    Preparar(FPasta);
+    CURL* h = Sessao().Handle();
+    QByteArray dados;
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Juntar);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &dados);
+    const QByteArray pedido = comando.toUtf8();
+    if (comando.isEmpty()) {
+        curl_easy_setopt(h, CURLOPT_DIRLISTONLY, 1L);
+    } else {
+        curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, pedido.constData());
+    }
+    Sessao().Executar();
+    return dados;
 }
 
 } // namespace tn::tornivo

@@ -1,6 +1,6 @@
 #pragma once
 // An FTP session (RFC 959) over libcurl with the fixed settings of the upload
-// step: IPv4, binary transfers, no proxy, no read time-out. With UsarTLS the
+// step: IPv4, binary transfers, no proxy, the waits of TnCurl. With UsarTLS the
 // session requires explicit TLS (AUTH TLS, protected data connections) and a
 // certificate that verifies; a server that refuses is an error, never a
 // fall-back to plain text. Errors are TnErroCurl; a local file that cannot be
@@ -52,13 +52,33 @@ public:
     // Bytes sent so far; returning false aborts the transfer.
     using Progresso = std::function<bool(qint64 enviados)>;
 
-    // STOR from offset 0, replacing a remote file of that name.
-    void Enviar(const QString& arquivoLocal, const QString& nomeRemoto, const Progresso& progresso);
+    // STOR from offset 0, replacing a remote file of that name. Returns the
+    // bytes the transfer itself counted as sent once the server took them.
+    qint64 Enviar(const QString& arquivoLocal, const QString& nomeRemoto,
+                  const Progresso& progresso);
+
+    // Where the size of a remote file came from.
+    enum class TnFonteTamanho { Size, Mlst, List, Nenhuma };
+    struct TnTamanhoRemoto {
+        qint64 Bytes = -1; // -1 when no source told
+        TnFonteTamanho Fonte = TnFonteTamanho::Nenhuma;
+    };
 
     // SIZE of a remote file; -1 when the server does not tell.
     qint64 TamanhoRemoto(const QString& nomeRemoto);
+    // The size as the server tells it: SIZE (RFC 3659, not every server has
+    // it), else the MLST facts, else the size column of a LIST line (Unix or
+    // DOS style).
+    TnTamanhoRemoto TamanhoPorQualquerMeio(const QString& nomeRemoto);
+
+    // RNFR/RNTO in the current folder. Servers on Unix replace a file that
+    // has the new name; some others refuse, which is an error here.
+    void Renomear(const QString& de, const QString& para);
 
     void Apagar(const QString& nomeRemoto);
+
+    // The names in the current folder (NLST).
+    QStringList Listar();
 
     // Seconds allowed to open the connection (0: the library's default).
     void DefinirTempoConexao(long segundos) { FTempoConexao = segundos; }
@@ -66,6 +86,11 @@ public:
 private:
     TnCurl& Sessao();
     void Preparar(const QByteArray& caminhoUrl);
+    // Sends the commands in order in the current folder; the server's reply
+    // lines go to respostas when given. A refused command is TnErroCurl.
+    void Comandos(const QStringList& comandos, QStringList* respostas = nullptr);
+    // The data of a listing command (LIST, NLST) on the current folder.
+    QByteArray Listagem(const QString& comando);
 
     TnConexaoFTP FConexao;
     std::unique_ptr<TnCurl> FCurl;

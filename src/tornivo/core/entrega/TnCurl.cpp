@@ -1,5 +1,7 @@
 #include "tornivo/core/entrega/TnCurl.h"
 
+#include "shared/tempo/TnRelogio.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
@@ -10,7 +12,8 @@ namespace tn::tornivo {
 
 namespace {
 
-constexpr long TempoRespostaServidor = 600; // seconds
+// A transfer must move at least this much within the stall window.
+constexpr qint64 BytesMinimosJanela = 1024;
 
 void IniciarBiblioteca() {
     static std::once_flag uma;
@@ -24,7 +27,7 @@ QString TextoDoCodigo(CURLcode codigo) {
     case CURLE_COULDNT_CONNECT:
         return QStringLiteral("Não foi possível conectar ao servidor");
     case CURLE_OPERATION_TIMEDOUT:
-        return QStringLiteral("Tempo esgotado esperando o servidor");
+        return QStringLiteral("O servidor parou de responder");
     case CURLE_LOGIN_DENIED:
         return QStringLiteral("Usuário ou senha recusados pelo servidor");
     case CURLE_REMOTE_ACCESS_DENIED:
@@ -94,18 +97,39 @@ void TnCurl::Reiniciar() {
     curl_easy_setopt(FHandle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(FHandle, CURLOPT_IPRESOLVE, static_cast<long>(CURL_IPRESOLVE_V4));
     curl_easy_setopt(FHandle, CURLOPT_PROXY, "");
-    // The library gives up on a silent server after two minutes; a server
-    // that scans a large attachment or flushes a large upload may take
-    // longer to answer, and the cancel button covers one that never does.
-    curl_easy_setopt(FHandle, CURLOPT_SERVER_RESPONSE_TIMEOUT, TempoRespostaServidor);
+    // An unattended run has nobody to press cancel: a server that stops
+    // answering or reading must end the step, so the run still gets to its
+    // summary, its alerts and its log line. The progress hook watches the
+    // bytes; this covers the replies the hook may not see.
+    curl_easy_setopt(FHandle, CURLOPT_CONNECTTIMEOUT, TempoConexao());
+    curl_easy_setopt(FHandle, CURLOPT_SERVER_RESPONSE_TIMEOUT, JanelaParada());
     curl_easy_setopt(FHandle, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(FHandle, CURLOPT_XFERINFOFUNCTION, &TnCurl::AoProgredir);
     curl_easy_setopt(FHandle, CURLOPT_XFERINFODATA, this);
     FDepuracao.Ligar(FHandle);
 }
 
-int TnCurl::AoProgredir(void* eu, curl_off_t, curl_off_t, curl_off_t ultotal, curl_off_t ulnow) {
+long TnCurl::JanelaParada() {
+    bool ok = false;
+    const int teste = qEnvironmentVariableIntValue("TN_TESTE_JANELA_PARADA", &ok);
+    return ok && teste > 0 ? static_cast<long>(teste) : 120L;
+}
+
+int TnCurl::AoProgredir(void* eu, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal,
+                        curl_off_t ulnow) {
+    Q_UNUSED(dltotal);
     auto* self = static_cast<TnCurl*>(eu);
+    // The library calls this at least once a second, also while it waits for
+    // a reply or for room in the socket.
+    const qint64 movidos = static_cast<qint64>(dlnow) + static_cast<qint64>(ulnow);
+    const std::int64_t agora = TnRelogio::Ms();
+    if (movidos - self->FBytesMarca >= BytesMinimosJanela) {
+        self->FBytesMarca = movidos;
+        self->FMsMarca = agora;
+    } else if (agora - self->FMsMarca > self->FJanelaMs) {
+        self->FParou = true;
+        return 1;
+    }
     if (self->FProgresso &&
         !self->FProgresso(static_cast<qint64>(ulnow), static_cast<qint64>(ultotal))) {
         return 1;
@@ -129,7 +153,18 @@ void TnCurl::ExigirTLS(const QString& caminhoCA, bool ateTLS12) {
 
 void TnCurl::Executar() {
     FBufferErro[0] = '\0';
+    FBytesMarca = 0;
+    FMsMarca = TnRelogio::Ms();
+    FJanelaMs = JanelaParada() * 1000;
+    FParou = false;
     const CURLcode codigo = curl_easy_perform(FHandle);
+    if (FParou) {
+        throw TnErroCurl(
+            SemSegredo(QStringLiteral("O servidor parou de responder (menos de %1 bytes em %2 s)")
+                           .arg(BytesMinimosJanela)
+                           .arg(JanelaParada())),
+            CURLE_OPERATION_TIMEDOUT);
+    }
     if (codigo != CURLE_OK) {
         throw TnErroCurl(MensagemErro(codigo), codigo);
     }
@@ -140,7 +175,14 @@ QString TnCurl::MensagemErro(CURLcode codigo) const {
     if (detalhe.isEmpty()) {
         detalhe = QString::fromUtf8(curl_easy_strerror(codigo));
     }
-    return SemSegredo(TextoDoCodigo(codigo) + QStringLiteral(" (") + detalhe + QLatin1Char(')'));
+    QString texto = TextoDoCodigo(codigo);
+    // The same code covers a connection that never opened and a server that
+    // went silent once it had.
+    if (codigo == CURLE_OPERATION_TIMEDOUT && detalhe.contains(QLatin1String("onnect")) &&
+        !detalhe.contains(QLatin1String("response"))) {
+        texto = QStringLiteral("Tempo esgotado ao conectar ao servidor");
+    }
+    return SemSegredo(texto + QStringLiteral(" (") + detalhe + QLatin1Char(')'));
 }
 
 QString TnCurl::SemSegredo(QString texto) const {

@@ -11,6 +11,7 @@
 
 #include <curl/curl.h>
 
+#include <cstdint>
 #include <functional>
 
 namespace tn::tornivo {
@@ -47,8 +48,18 @@ public:
     void ExigirTLS(const QString& caminhoCA, bool ateTLS12 = false);
 
     // Runs the transfer; a failure throws TnErroCurl with a Portuguese text
-    // followed by the library's detail.
+    // followed by the library's detail. Every wait ends: opening the
+    // connection may take TempoConexao() seconds; once open, a transfer that
+    // moves fewer than 1 KiB within JanelaParada() seconds, or a reply that
+    // takes longer, fails with CURLE_OPERATION_TIMEDOUT and "O servidor parou
+    // de responder".
     void Executar();
+
+    static long TempoConexao() { return 30; }
+    // 120 seconds. The tests of stalled servers set TN_TESTE_JANELA_PARADA
+    // (seconds) in the environment so as not to wait two minutes; it is read
+    // at each transfer and meant for nothing else.
+    static long JanelaParada();
 
     // Texts that must never show in a message (the login password).
     void OcultarNasMensagens(const QString& segredo) { FSegredo = segredo; }
@@ -65,6 +76,12 @@ public:
 
 private:
     static int AoProgredir(void* eu, curl_off_t, curl_off_t, curl_off_t ultotal, curl_off_t ulnow);
+
+    // Where the current transfer last passed a mark of 1 KiB moved.
+    qint64 FBytesMarca = 0;
+    std::int64_t FMsMarca = 0;
+    std::int64_t FJanelaMs = 0;
+    bool FParou = false;
 
     CURL* FHandle = nullptr;
     char FBufferErro[CURL_ERROR_SIZE] = {};

@@ -9,6 +9,7 @@
 #include "tornivo/core/entrega/TnCurl.h"
 #include "tornivo/core/entrega/TnEnderecoServidor.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -132,6 +133,15 @@ protected:
                     Not(HasSubstr(FServidor.Senha().toStdString())));
     }
 
+    // A file already on the server, made there behind the server's back.
+    void EscreverRemoto(const QString& caminho, const QByteArray& dados) const {
+        const QString completo = FServidor.Raiz() + QLatin1Char('/') + caminho;
+        QDir().mkpath(QFileInfo(completo).absolutePath());
+        QFile f(completo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(dados), dados.size());
+    }
+
     QByteArray Remoto(const QString& caminho) const {
         return tnt::LerArquivo(FServidor.Raiz() + QLatin1Char('/') + caminho);
     }
@@ -182,11 +192,7 @@ TEST_F(FtpToALocalServer, CreatesNestedFoldersAndSendsInPassiveMode) {
 
 TEST_F(FtpToALocalServer, ActiveModeAndExistingFolderReplacingAFile) {
     IniciarServidor();
-    QDir().mkpath(FServidor.Raiz() + QStringLiteral("/backup"));
-    QFile velho(FServidor.Raiz() + QStringLiteral("/backup/x.zip"));
-    ASSERT_TRUE(velho.open(QIODevice::WriteOnly));
-    velho.write(QByteArray(5'000'000, 'v'));
-    velho.close();
+    EscreverRemoto(QStringLiteral("backup/x.zip"), QByteArray(5'000'000, 'v'));
 
     FConfig.Diretorio = QStringLiteral("backup");
     FConfig.ModoPassivo = false;
@@ -280,10 +286,83 @@ TEST_F(FtpToALocalServer, ServerThatDoesNotComeBackEndsWithoutSendingTheRest) {
     EXPECT_FALSE(QFile::exists(FServidor.Raiz() + QStringLiteral("/depois.zip")));
 }
 
-TEST_F(FtpToALocalServer, DifferentRemoteSizeCountsAsAFailureAndTriesAgain) {
+// How the upload is confirmed on servers that lack SIZE (no part of RFC 959)
+// and MLST: the listing or the transfer's own count stands in, the status
+// line says which, and nothing is ever removed under the archive's name.
+struct CasoConfirmacao {
+    QStringList sem;
+    const char* status; // the status line of the confirmation; "" for none
+};
+
+class FtpConfirmation : public FtpToALocalServer,
+                        public ::testing::WithParamInterface<CasoConfirmacao> {};
+
+TEST_P(FtpConfirmation, GoesUpUnderATemporaryNameAndIsRenamedIntoPlace) {
+    tnt::TServidorFTP::TOpcoes opcoes;
+    opcoes.Sem = GetParam().sem;
+    IniciarServidor(opcoes);
+    EscreverRemoto(QStringLiteral("bk/x y.zip"), QByteArray(5'000, 'v'));
+    FConfig.Diretorio = QStringLiteral("bk");
+    const QStringList nomes{Arquivo(QStringLiteral("x y.zip"), 700'000, 1),
+                            Arquivo(QStringLiteral("z.zip"), 0, 2)};
+    Enviar(nomes);
+
+    EXPECT_EQ(FErro, QString());
+    for (const QString& n : nomes) {
+        EXPECT_TRUE(tnt::MesmoConteudo(Remoto(QStringLiteral("bk/") + n), Local(n)))
+            << n.toStdString();
+    }
+    EXPECT_EQ(QDir(FServidor.Raiz() + QStringLiteral("/bk")).entryList(QDir::Files),
+              (QStringList{QStringLiteral("x y.zip"), QStringLiteral("z.zip")}));
+    const QStringList stor = Comandos(QStringLiteral("STOR"));
+    ASSERT_EQ(stor.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(stor[i].startsWith(QStringLiteral("STOR ") + nomes[i] + QStringLiteral(".tn")))
+            << stor[i].toStdString();
+        EXPECT_TRUE(stor[i].endsWith(QStringLiteral(".parcial"))) << stor[i].toStdString();
+        EXPECT_THAT(FServidor.Comandos(), Contains(QStringLiteral("RNTO ") + nomes[i]));
+    }
+    EXPECT_TRUE(Comandos(QStringLiteral("DELE")).isEmpty());
+    const QString status = QString::fromUtf8(GetParam().status);
+    const QStringList conferidos = FStatus.filter(QStringLiteral(" conferido pel"));
+    if (status.isEmpty()) {
+        EXPECT_TRUE(conferidos.isEmpty()) << FStatus.join(QLatin1Char('\n')).toStdString();
+    } else {
+        EXPECT_EQ(conferidos, (QStringList{QStringLiteral("FTP: x y.zip") + status,
+                                           QStringLiteral("FTP: z.zip") + status}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, FtpConfirmation,
+    ::testing::Values(
+        CasoConfirmacao{{}, ""},
+        CasoConfirmacao{{QStringLiteral("SIZE")},
+                        " conferido pela listagem MLST (o servidor não tem SIZE)"},
+        CasoConfirmacao{{QStringLiteral("SIZE"), QStringLiteral("MLST")},
+                        " conferido pela listagem LIST (o servidor não tem SIZE nem MLST)"},
+        CasoConfirmacao{{QStringLiteral("SIZE"), QStringLiteral("MLST"), QStringLiteral("LIST")},
+                        " conferido pela contagem da transferência (o servidor não informa o "
+                        "tamanho)"}),
+    [](const auto& info) {
+        return info.param.sem.isEmpty() ? std::string("WithSize")
+                                        : "Without" + info.param.sem.join(QString()).toStdString();
+    });
+
+// A short file on the server counts as a failure and is sent again, also
+// where only the listing tells the size; only the temporary the upload wrote
+// is removed, and the old archive under the real name stays until the whole
+// new one replaces it.
+class FtpShortUpload : public FtpToALocalServer, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FtpShortUpload, CountsAsAFailureTriesAgainAndRemovesOnlyItsOwnTemporary) {
     tnt::TServidorFTP::TOpcoes opcoes;
     opcoes.Truncar = QStringLiteral("t.zip");
+    if (!GetParam()) {
+        opcoes.Sem = {QStringLiteral("SIZE"), QStringLiteral("MLST")};
+    }
     IniciarServidor(opcoes);
+    EscreverRemoto(QStringLiteral("t.zip"), QByteArray(5'000, 'v'));
     Enviar({Arquivo(QStringLiteral("t.zip"), 1'000'000)});
 
     EXPECT_EQ(FErro,
@@ -291,8 +370,90 @@ TEST_F(FtpToALocalServer, DifferentRemoteSizeCountsAsAFailureAndTriesAgain) {
                              "local (1000000 b)\r\nFTP: t.zip enviado na segunda tentativa."));
     EXPECT_TRUE(
         tnt::MesmoConteudo(Remoto(QStringLiteral("t.zip")), Local(QStringLiteral("t.zip"))));
-    EXPECT_EQ(Comandos(QStringLiteral("STOR")).size(), 2);
+    const QStringList stor = Comandos(QStringLiteral("STOR"));
+    ASSERT_EQ(stor.size(), 2);
+    EXPECT_EQ(Comandos(QStringLiteral("DELE")),
+              QStringList{QStringLiteral("DELE ") + stor[0].mid(5)});
+    EXPECT_EQ(QDir(FServidor.Raiz()).entryList(QDir::Files), QStringList{QStringLiteral("t.zip")});
 }
+
+INSTANTIATE_TEST_SUITE_P(Servers, FtpShortUpload, ::testing::Bool(), [](const auto& info) {
+    return info.param ? "WithSize" : "WithoutSizeNorMlst";
+});
+
+// A run killed during an upload leaves its temporary; the next run of the
+// same job removes it once the process that made it is gone, and leaves
+// everything else alone.
+TEST_F(FtpToALocalServer, StaleTemporaryOfThisJobIsRemovedAndNothingElse) {
+    IniciarServidor();
+    FConfig.Mascara = QStringLiteral("'noite_'YYMMDD");
+    const QString marca = tn::tornivo::MarcaTrabalhoFTP(Destino(), FConfig.Mascara);
+    const QString outra = tn::tornivo::MarcaTrabalhoFTP(Destino(), QStringLiteral("outra"));
+    ASSERT_NE(marca, outra);
+    const qint64 morto = 999'999'999; // above any process id of this machine
+    const qint64 vivo = QCoreApplication::applicationPid();
+    const QString velho = tn::tornivo::NomeTemporarioFTP(QStringLiteral("a.zip"), marca, morto);
+    const QStringList ficam{tn::tornivo::NomeTemporarioFTP(QStringLiteral("a.zip"), marca, vivo),
+                            tn::tornivo::NomeTemporarioFTP(QStringLiteral("a.zip"), outra, morto),
+                            QStringLiteral("a.zip"), QStringLiteral("a.zip.parcial"),
+                            QStringLiteral("a.zip.tn") + marca + QStringLiteral("p1.parcial")};
+    QStringList todos = ficam;
+    todos << velho;
+    for (const QString& n : todos) {
+        EscreverRemoto(n, "antigo");
+    }
+    qint64 pid = 0;
+    EXPECT_TRUE(tn::tornivo::TemporarioFTPDaMarca(velho, marca, &pid));
+    EXPECT_EQ(pid, morto);
+    Enviar({Arquivo(QStringLiteral("b.zip"), 1000)});
+
+    EXPECT_EQ(FErro, QString());
+    QStringList esperados = ficam;
+    esperados << QStringLiteral("b.zip");
+    esperados.sort();
+    EXPECT_EQ(QDir(FServidor.Raiz()).entryList(QDir::Files, QDir::Name), esperados);
+    EXPECT_EQ(Comandos(QStringLiteral("DELE")), QStringList{QStringLiteral("DELE ") + velho});
+    EXPECT_THAT(
+        FStatus,
+        Contains(QStringLiteral("FTP: removido o envio incompleto de uma execução anterior: ") +
+                 velho));
+}
+
+// A server that stops reading the upload, or takes it and never answers,
+// ends the archive with a line instead of holding the run for good; the
+// archive is not sent again, the next is still tried, and the old file under
+// the real name is untouched.
+class FtpStalledServer : public FtpToALocalServer,
+                         public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        FtpToALocalServer::SetUp();
+        qputenv("TN_TESTE_JANELA_PARADA", "2");
+    }
+    void TearDown() override { qunsetenv("TN_TESTE_JANELA_PARADA"); }
+};
+
+TEST_P(FtpStalledServer, EachArchiveEndsWithALineAndTheRunGoesOn) {
+    tnt::TServidorFTP::TOpcoes opcoes;
+    opcoes.Parar = QString::fromLatin1(GetParam());
+    IniciarServidor(opcoes);
+    EscreverRemoto(QStringLiteral("a.zip"), QByteArray(5'000, 'v'));
+    // More than the socket buffers hold, so a server that stops reading
+    // stops the transfer itself.
+    Enviar({Arquivo(QStringLiteral("a.zip"), 30'000'000), Arquivo(QStringLiteral("b.zip"), 1000)});
+
+    const QStringList linhas = FErro.split(QStringLiteral("\r\n"));
+    ASSERT_EQ(linhas.size(), 2) << FErro.toStdString();
+    EXPECT_TRUE(linhas[0].startsWith(QStringLiteral("FTP: a.zip O servidor parou de responder")))
+        << FErro.toStdString();
+    EXPECT_TRUE(linhas[1].startsWith(QStringLiteral("FTP: b.zip O servidor parou de responder")))
+        << FErro.toStdString();
+    EXPECT_EQ(Comandos(QStringLiteral("STOR")).size(), 2);
+    EXPECT_EQ(Remoto(QStringLiteral("a.zip")), QByteArray(5'000, 'v'));
+    EXPECT_FALSE(QFileInfo::exists(FServidor.Raiz() + QStringLiteral("/b.zip")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stalls, FtpStalledServer, ::testing::Values("dados", "stor"));
 
 TEST_F(FtpToALocalServer, RefusedLoginSendsNothing) {
     IniciarServidor();
@@ -348,8 +509,8 @@ TEST_F(FtpToALocalServer, CancelStopsAndRemovesThePartialFile) {
     Enviar({Arquivo(QStringLiteral("a.zip"), 40'000'000), Arquivo(QStringLiteral("b.zip"), 1000)});
 
     EXPECT_EQ(FErro, QStringLiteral("FTP: a.zip Envio cancelado pelo usuário."));
-    EXPECT_FALSE(QFile::exists(FServidor.Raiz() + QStringLiteral("/a.zip")));
-    EXPECT_FALSE(QFile::exists(FServidor.Raiz() + QStringLiteral("/b.zip")));
+    // Neither the archive nor its temporary stays.
+    EXPECT_EQ(QDir(FServidor.Raiz()).entryList(QDir::Files), QStringList());
 }
 
 // ---- explicit TLS ---------------------------------------------------------
@@ -365,11 +526,17 @@ protected:
                    "python3-openssl is not installed");
         TN_REQUIRE(FCertificado.Gerar(), "openssl cannot make a certificate");
     }
+    tnt::TServidorFTP::TOpcoes ComTLS() const {
+        tnt::TServidorFTP::TOpcoes opcoes;
+        opcoes.Certificado = FCertificado.Certificado();
+        opcoes.Chave = FCertificado.Chave();
+        return opcoes;
+    }
     tnt::TCertificadoTeste FCertificado;
 };
 
 TEST_F(FtpOverTls, SendsWithATrustedCertificate) {
-    IniciarServidor({0, FCertificado.Certificado(), FCertificado.Chave(), {}});
+    IniciarServidor(ComTLS());
     FConfig.UsarTLS = true;
     FConfig.CaminhoCA = FCertificado.Certificado();
     Enviar({Arquivo(QStringLiteral("s.zip"), 500'000)});
@@ -381,7 +548,7 @@ TEST_F(FtpOverTls, SendsWithATrustedCertificate) {
 }
 
 TEST_F(FtpOverTls, UnconfirmedCertificateSendsNotEvenThePassword) {
-    IniciarServidor({0, FCertificado.Certificado(), FCertificado.Chave(), {}});
+    IniciarServidor(ComTLS());
     FConfig.UsarTLS = true; // no CA given: the system's store does not know it
     Enviar({Arquivo(QStringLiteral("s.zip"), 500'000)});
 

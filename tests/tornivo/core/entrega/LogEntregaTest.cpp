@@ -161,7 +161,8 @@ TEST_P(LogEntregaFTP, ASessionAtDebugLevelShowsHostAndFilesButNoPassword) {
     cliente.Conectar();
     cliente.EntrarPastas({QStringLiteral("noite")}, false);
     cliente.Enviar(local, QStringLiteral("diario.zip"), {});
-    cliente.Apagar(QStringLiteral("diario.zip"));
+    cliente.Renomear(QStringLiteral("diario.zip"), QStringLiteral("diário.zip"));
+    cliente.Apagar(QStringLiteral("diário.zip"));
     cliente.Desconectar();
 
     const auto linhas = Utf8(log.Linhas(kCategoria, QtDebugMsg));
@@ -173,8 +174,10 @@ TEST_P(LogEntregaFTP, ASessionAtDebugLevelShowsHostAndFilesButNoPassword) {
     EXPECT_THAT(linhas, Contains("> USER backup"));
     EXPECT_THAT(linhas, Contains("> PASS ***"));
     EXPECT_THAT(linhas, Contains("> STOR diario.zip"));
-    EXPECT_THAT(linhas, Contains("FTP: enviado diario.zip"));
-    EXPECT_THAT(linhas, Contains("> DELE diario.zip"));
+    EXPECT_THAT(linhas, Contains("FTP: enviado diario.zip (20 bytes)"));
+    EXPECT_THAT(linhas, Contains("> RNFR diario.zip"));
+    EXPECT_THAT(linhas, Contains("> RNTO diário.zip"));
+    EXPECT_THAT(linhas, Contains("> DELE diário.zip"));
     EXPECT_THAT(linhas, Contains(StartsWith("< 226")));
     if (ComTLS()) {
         // AUTH SSL first, AUTH TLS when the server refuses it.
