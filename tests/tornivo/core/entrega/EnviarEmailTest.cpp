@@ -374,6 +374,26 @@ TEST_F(EmailToALocalServer, CancelStopsTheMessageAndTheRest) {
     EXPECT_TRUE(FServidor.Mensagens().isEmpty());
 }
 
+// A server that stops reading after DATA ends each archive's mailing with a
+// line instead of holding the run; the next archive is still tried.
+TEST_F(EmailToALocalServer, ServerThatStopsAfterDataEndsEachArchiveWithALine) {
+    tnt::TServidorSMTP::TOpcoes opcoes;
+    opcoes.PararAposData = true;
+    IniciarServidor(opcoes);
+    qputenv("TN_TESTE_JANELA_PARADA", "2");
+    // More than the socket buffers hold, and a small one that fits them.
+    Enviar({Arquivo(QStringLiteral("a.zip"), 20'000'000), Arquivo(QStringLiteral("b.zip"), 1000)});
+    qunsetenv("TN_TESTE_JANELA_PARADA");
+
+    const QStringList linhas = FErro.split(QStringLiteral("\r\n"));
+    ASSERT_EQ(linhas.size(), 2) << FErro.toStdString();
+    EXPECT_TRUE(linhas[0].startsWith(QStringLiteral("Email: a.zip O servidor parou de responder")))
+        << FErro.toStdString();
+    EXPECT_TRUE(linhas[1].startsWith(QStringLiteral("Email: b.zip O servidor parou de responder")))
+        << FErro.toStdString();
+    EXPECT_EQ(FServidor.Log().filter(QStringLiteral("DATA parado")).size(), 2);
+}
+
 // ---- STARTTLS -------------------------------------------------------------
 
 class EmailOverTls : public EmailToALocalServer {
