@@ -75,6 +75,18 @@ void TnArquivosAnteriores::DescartarSubstituidos() {
     });
 }
 
+QStringList TnArquivosAnteriores::Manter() {
+    QStringList mantidos;
+    FAfastados.removeIf([&mantidos](const TAfastado& a) {
+        if (!QFileInfo::exists(a.Arquivo)) {
+            return false;
+        }
+        mantidos.append(a.Afastado);
+        return true;
+    });
+    return mantidos;
+}
+
 void TnArquivosAnteriores::Restaurar() {
     // A name taken again in the meantime keeps what is there; the earlier
     // copy then stays under its other name rather than replace it.

@@ -10,6 +10,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace tn::tornivo {
 
@@ -26,6 +27,11 @@ public:
     void Afastar(const TnPlanoBackup& plano, const QString& dirDestino);
     // After packing: the earlier copy of every archive that now exists goes.
     void DescartarSubstituidos();
+    // After packing that left an archive incomplete (a dump that failed, a
+    // file the packer could not take): every earlier copy whose name was
+    // taken again stays under its other name, since it may hold what the new
+    // one lacks. Gives the names it kept.
+    QStringList Manter();
     // At the end of the run: the earlier copy of every archive the run did
     // not make goes back under its own name.
     void Restaurar();

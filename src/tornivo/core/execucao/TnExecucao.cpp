@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <optional>
 
 namespace tn::tornivo {
@@ -125,6 +126,19 @@ void TnExecucao::Planejar(TnPlanoBackup& plano, const QStringList& dumps) {
                          ExtensaoBackup(FTrabalho.CheckBoxUsar7Zip));
     FAnteriores->Afastar(plano, FContexto.FDirDestino);
     RemoverGruposVazios(plano);
+}
+
+void TnExecucao::ManterOuDescartarAnteriores(bool completo) {
+    if (completo || Cancelado()) {
+        FAnteriores->DescartarSubstituidos();
+        return;
+    }
+    // A run of the same minute that could not make a whole archive must not
+    // cost the good one an earlier run made under that name.
+    for (const QString& mantido : FAnteriores->Manter()) {
+        FErro.Adicionar(QStringLiteral("Backup anterior de mesmo nome mantido em ") + mantido +
+                        QStringLiteral(", pois este backup não ficou completo."));
+    }
 }
 
 void TnExecucao::ApagarDumps(const QStringList& dumps, const TnPlanoBackup& plano) {
@@ -265,12 +279,18 @@ TnResultadoExecucao TnExecucao::Executar(const TnTrabalho& trabalho, bool automa
         if (!Cancelado()) {
             Planejar(plano, dumps);
         }
+        // A dump that failed is no file; the first archive then lacks a
+        // database.
+        bool completo = std::all_of(dumps.cbegin(), dumps.cend(),
+                                    [](const QString& d) { return QFileInfo::exists(d); });
         if (!Cancelado()) {
             FContexto.FPassword = FTrabalho.EditSenhaZip;
             qCDebug(LogExecucao) << "compactação:" << NomesDoPlano(plano);
+            const QString antes = FErro.Texto();
             compactador.Compactar(plano, FContexto);
+            completo = completo && FErro.Texto() == antes;
         }
-        FAnteriores->DescartarSubstituidos();
+        ManterOuDescartarAnteriores(completo);
         ApagarDumps(dumps, plano);
         qCDebug(LogExecucao) << "entrega";
         Entregar(plano);
