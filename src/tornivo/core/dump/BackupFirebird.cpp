@@ -1,5 +1,6 @@
 #include "tornivo/core/dump/BackupFirebird.h"
 
+#include "shared/arquivo/ArquivoExclusivo.h"
 #include "shared/firebird/AlinharFerramentasFirebird.h"
 #include "shared/programa/TnConfig.h"
 #include "shared/programa/TnErro.h"
@@ -73,8 +74,22 @@ TnResultadoBackupFirebird BackupFirebird(const TnParametrosBackupFirebird& p,
             restore.emplace(base, login, execucao, config);
             restore->Preparar();
         }
-        const int codigo = execucao.Rodar(ComandoBackup(base, arquivos, login));
+        // gbak writes under a name of this run's own, and only a finished
+        // dump takes the row's name: a dump cut short never stands there.
+        for (const QString& morto : RemoverTemporariosMortos(arquivos.Dump)) {
+            host.Nota(QStringLiteral("Removido o arquivo temporário de um backup interrompido: ") +
+                      morto);
+        }
+        TnArquivosDump daExecucao = arquivos;
+        daExecucao.Dump = NomeTemporario(arquivos.Dump);
+        int codigo = execucao.Rodar(ComandoBackup(base, daExecucao, login));
+        QString falhaNoLugar;
+        if (codigo == 0 && !execucao.Cancelado() &&
+            !RenomearNoLugar(daExecucao.Dump, arquivos.Dump, &falhaNoLugar)) {
+            codigo = -1;
+        }
         if (codigo != 0 || execucao.Cancelado()) {
+            QFile::remove(daExecucao.Dump);
             QFile::remove(arquivos.Dump);
             // A database left in maintenance must be told together with the
             // failure that led there.
@@ -89,9 +104,10 @@ TnResultadoBackupFirebird BackupFirebird(const TnParametrosBackupFirebird& p,
             if (execucao.Cancelado()) {
                 TnExecucaoGbak::FalhaCancelado(aviso);
             }
-            const QString texto = QStringLiteral("Backup:") + sep + QStringLiteral("Error cod: ") +
-                                  QString::number(codigo) + sep + base.AsText(false) + sep +
-                                  execucao.TextoSaida(codigo, arquivos.Log);
+            const QString texto =
+                QStringLiteral("Backup:") + sep + QStringLiteral("Error cod: ") +
+                QString::number(codigo) + sep + base.AsText(false) + sep +
+                (falhaNoLugar.isEmpty() ? execucao.TextoSaida(codigo, arquivos.Log) : falhaNoLugar);
             if (!contexto.FModoAutomatico || !aviso.isEmpty()) {
                 throw TnErro(texto + aviso);
             }

@@ -1,5 +1,6 @@
 #include "tornivo/core/execucao/TnExecucao.h"
 
+#include "shared/arquivo/ArquivoExclusivo.h"
 #include "shared/programa/TnErro.h"
 #include "shared/tempo/TCronometro.h"
 #include "shared/tempo/TnRelogio.h"
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <algorithm>
 #include <optional>
@@ -126,6 +128,30 @@ void TnExecucao::Planejar(TnPlanoBackup& plano, const QStringList& dumps) {
                          ExtensaoBackup(FTrabalho.CheckBoxUsar7Zip));
     FAnteriores->Afastar(plano, FContexto.FDirDestino);
     RemoverGruposVazios(plano);
+}
+
+void TnExecucao::RemoverTemporariosMortos(const TnPlanoBackup& plano) {
+    // What a killed run of this job was still writing (an archive, a volume,
+    // a copy) waits under a temporary name in the destinations; the names of
+    // earlier runs differ from this run's by their stamp.
+    const QString extensao =
+        FTrabalho.CheckBoxUsar7Zip ? QStringLiteral(".7z*") : QStringLiteral(".z*");
+    for (const QString& linha : FDestinos->Linhas()) {
+        if (linha.isEmpty() || !QFileInfo(linha).isDir()) {
+            continue;
+        }
+        QSet<QString> padroes;
+        for (const TBackupFile& grupo : plano) {
+            padroes.insert(QLatin1Char('*') + grupo.Prefix + extensao);
+        }
+        for (const QString& padrao : padroes) {
+            for (const QString& morto : tn::RemoverTemporariosMortos(QDir::cleanPath(linha), padrao)) {
+                FHost.Nota(QStringLiteral("Removido o arquivo temporário de um backup "
+                                          "interrompido: ") +
+                           morto);
+            }
+        }
+    }
 }
 
 void TnExecucao::ManterOuDescartarAnteriores(bool completo) {
@@ -278,6 +304,7 @@ TnResultadoExecucao TnExecucao::Executar(const TnTrabalho& trabalho, bool automa
         // same name, which a run that packs nothing must not do.
         if (!Cancelado()) {
             Planejar(plano, dumps);
+            RemoverTemporariosMortos(plano);
         }
         // A dump that failed is no file; the first archive then lacks a
         // database.

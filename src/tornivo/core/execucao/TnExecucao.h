@@ -98,6 +98,7 @@ private:
     void RemoverLinhasVaziasOrigem();
     TnCompactador& EscolherCompactador();
     void Planejar(TnPlanoBackup& plano, const QStringList& dumps);
+    void RemoverTemporariosMortos(const TnPlanoBackup& plano);
     void ManterOuDescartarAnteriores(bool completo);
     void ApagarDumps(const QStringList& dumps, const TnPlanoBackup& plano);
     void Entregar(const TnPlanoBackup& plano);

@@ -18,6 +18,7 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <csignal>
 
@@ -127,7 +128,8 @@ TEST(TnArquivosAnteriores, AnIncompleteArchiveOfTheSameNameKeepsTheGoodOne) {
 TEST(TnTravaTrabalho, ALockLeftByAKilledRunIsTakenOver) {
     TN_REQUIRE_FIREBIRD();
     tnt::PastaTemporaria pasta;
-    const QString job = TrabalhoDemorado(pasta, Base(pasta, QStringLiteral("base.fdb"), 12));
+    const QString base = Base(pasta, QStringLiteral("base.fdb"), 12);
+    const QString job = TrabalhoDemorado(pasta, base);
 
     QProcess morto;
     tnt::IniciarTornivo(morto, job);
@@ -136,8 +138,33 @@ TEST(TnTravaTrabalho, ALockLeftByAKilledRunIsTakenOver) {
     ::kill(static_cast<pid_t>(pid), SIGKILL);
     morto.waitForFinished();
     ASSERT_TRUE(QFileInfo::exists(tn::tornivo::TnTravaTrabalho::CaminhoTrava(job)));
+    // What killed runs of the job were writing (a dump, an archive, a copy),
+    // beside what is not a run's temporary or belongs to a live process.
+    const QString sufixoMorto = QStringLiteral(".%1-0badcafe.parcial").arg(pid);
+    const QString sufixoVivo = QStringLiteral(".%1-0badcafe.parcial").arg(::getpid());
+    const QStringList mortos{
+        pasta.Escrever(QStringLiteral("bk/Firebird/") +
+                           QString(base).replace(QLatin1Char('/'), QLatin1Char('_')).chopped(4) +
+                           QStringLiteral(".FBK") + sufixoMorto,
+                       "d"),
+        pasta.Escrever(QStringLiteral("bk/2001010101.zip") + sufixoMorto, "z"),
+        pasta.Escrever(QStringLiteral("bk2/2001010101.zip") + sufixoMorto, "c"),
+    };
+    const QStringList ficam{
+        pasta.Escrever(QStringLiteral("bk/2001010101.zip") + sufixoVivo, "v"),
+        pasta.Escrever(QStringLiteral("bk/2001010101.zip.parcial"), "p"),
+        pasta.Escrever(QStringLiteral("bk2/notas") + sufixoMorto, "n"),
+    };
 
     const tnt::SaidaPrograma s = tnt::RodarTornivo(job);
+    for (const QString& m : mortos) {
+        EXPECT_FALSE(QFileInfo::exists(m)) << m.toStdString();
+        EXPECT_TRUE(s.erro.contains(m)) << s.erro.toStdString();
+    }
+    for (const QString& f : ficam) {
+        EXPECT_TRUE(QFileInfo::exists(f)) << f.toStdString();
+        QFile::remove(f);
+    }
     EXPECT_EQ(s.codigo, 0) << s.erro.toStdString();
     EXPECT_TRUE(s.erro.contains(QStringLiteral("(processo %1) foi interrompido").arg(pid)))
         << s.erro.toStdString();
