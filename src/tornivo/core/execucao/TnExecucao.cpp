@@ -145,7 +145,8 @@ void TnExecucao::RemoverTemporariosMortos(const TnPlanoBackup& plano) {
             padroes.insert(QLatin1Char('*') + grupo.Prefix + extensao);
         }
         for (const QString& padrao : padroes) {
-            for (const QString& morto : tn::RemoverTemporariosMortos(QDir::cleanPath(linha), padrao)) {
+            for (const QString& morto :
+                 tn::RemoverTemporariosMortos(QDir::cleanPath(linha), padrao)) {
                 FHost.Nota(QStringLiteral("Removido o arquivo temporário de um backup "
                                           "interrompido: ") +
                            morto);
