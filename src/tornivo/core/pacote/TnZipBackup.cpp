@@ -40,6 +40,12 @@ QString TnZipBackup::TextoExclusao(const QString& memoExclusao) {
 
 void TnZipBackup::ProgressoZip(TnContextoEtapa& contexto, int percentual, bool& abortar) {
     contexto.Host().Progresso(percentual, 100);
+    // A file that started too soon after the one before is named at the
+    // next tick of its own progress: a large file compressed for minutes
+    // must never sit under the name of a small one already done.
+    if (!FItemPendente.isEmpty() && (percentual >= 100 || TnRelogio::Ms() - FUltimoItemMs >= 40)) {
+        MostrarItem(contexto, TnRelogio::Ms());
+    }
     if (contexto.Cancelado()) {
         abortar = true;
     }
@@ -51,14 +57,19 @@ void TnZipBackup::ItemProgressoZip(TnContextoEtapa& contexto, const std::string&
     // current one a few dozen times a second, which is all an eye can read,
     // instead of making the packing wait for every repaint.
     const qint64 agora = TnRelogio::Ms();
+    FItemPendente = QStringLiteral("Arquivo: ") + QString::fromStdString(nomeGuardado);
     if (FUltimoItemMs < 0 || agora - FUltimoItemMs >= 40) {
-        FUltimoItemMs = agora;
-        contexto.Host().StatusItem(QStringLiteral("Arquivo: ") +
-                                   QString::fromStdString(nomeGuardado));
+        MostrarItem(contexto, agora);
     }
     if (contexto.Cancelado()) {
         abortar = true;
     }
+}
+
+void TnZipBackup::MostrarItem(TnContextoEtapa& contexto, qint64 agora) {
+    FUltimoItemMs = agora;
+    contexto.Host().StatusItem(FItemPendente);
+    FItemPendente.clear();
 }
 
 void TnZipBackup::NovoVolumeZip(const std::string& nome) {

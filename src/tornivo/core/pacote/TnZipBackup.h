@@ -62,6 +62,7 @@ private:
     void ProgressoZip(TnContextoEtapa& contexto, int percentual, bool& abortar);
     void ItemProgressoZip(TnContextoEtapa& contexto, const std::string& nomeGuardado,
                           bool& abortar);
+    void MostrarItem(TnContextoEtapa& contexto, qint64 agora);
     void NovoVolumeZip(const std::string& nome);
     // False when the cancel came before every file was handed over.
     bool PreencherArquivo(TnContextoEtapa& contexto, const TBackupFile& grupo, const QString& nome);
@@ -70,6 +71,8 @@ private:
     QString FExclusao;
     quint64 FLimite = kLimiteSegmento;
     qint64 FUltimoItemMs = -1;
+    // The file being packed when the status line was last left unchanged.
+    QString FItemPendente;
     // The group whose archive is being written: its segments join it.
     TBackupFile* FBackupFileAtual = nullptr;
 };
