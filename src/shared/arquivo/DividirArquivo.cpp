@@ -1,5 +1,6 @@
 #include "shared/arquivo/DividirArquivo.h"
 
+#include "shared/arquivo/ArquivoExclusivo.h"
 #include "shared/programa/TnErro.h"
 
 #include <QDir>
@@ -22,6 +23,13 @@ QString Motivo(const QFile& f) {
 }
 
 } // namespace
+
+qint64 QuantidadePartes(qint64 tamanho, qint64 tamanhoParte) {
+    if (tamanhoParte <= 0 || tamanho <= tamanhoParte) {
+        return 1;
+    }
+    return (tamanho + tamanhoParte - 1) / tamanhoParte;
+}
 
 QString NomeParte(const QString& base, int numero) {
     return base + QLatin1Char('.') + QStringLiteral("%1").arg(numero, 3, 10, QLatin1Char('0'));
@@ -54,8 +62,16 @@ int DividirArquivo(const QString& arquivo, const QString& pastaDestino, TListaAn
         ++contador;
         const QString nomeParte = NomeParte(base, contador);
         const qint64 tamanho = std::min(tamanhoParte, std::max<qint64>(total - lidos, 0));
-        QFile parte(nomeParte);
-        if (!parte.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        QString erro;
+        const int descritor = CriarArquivoExclusivo(nomeParte, &erro);
+        QFile parte;
+        if (descritor < 0) {
+            throw TnErro(erro);
+        }
+        if (!parte.open(descritor, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+            // Made a moment ago by this call: closed and removed again.
+            TnArquivoTemporario feito{descritor, nomeParte, nomeParte};
+            DescartarTemporario(feito);
             throw TnErro(QStringLiteral("Não foi possível criar o arquivo %1: %2")
                              .arg(QDir::toNativeSeparators(nomeParte), Motivo(parte)));
         }

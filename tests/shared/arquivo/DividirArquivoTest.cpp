@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 QByteArray Padrao(qint64 tamanho) {
@@ -81,18 +83,58 @@ TEST(DividirArquivo, NumbersWithAtLeastThreeDigits) {
     EXPECT_TRUE(QFile::exists(arquivo + QStringLiteral(".1001")));
 }
 
-TEST(DividirArquivo, TargetFolderAndRecreatedPieces) {
+TEST(DividirArquivo, PiecesArePrivateAndGoIntoTheTargetFolder) {
     tnt::PastaTemporaria pasta;
     const QString arquivo = pasta.Escrever(QStringLiteral("orig/b.zip"), Padrao(300));
     const QString destino = pasta.Arquivo(QStringLiteral("destino"));
     QDir().mkpath(destino);
-    // A stale, longer piece from an earlier sending must be replaced, not kept.
-    pasta.Escrever(QStringLiteral("destino/b.zip.001"), QByteArray(5000, 'x'));
 
     EXPECT_EQ(tn::DividirArquivo(arquivo, destino + QLatin1Char('/'), nullptr, 200), 2);
-    EXPECT_EQ(QFileInfo(destino + QStringLiteral("/b.zip.001")).size(), 200);
-    EXPECT_EQ(QFileInfo(destino + QStringLiteral("/b.zip.002")).size(), 100);
+    for (const auto& [nome, tamanho] :
+         {std::pair{"/b.zip.001", 200}, std::pair{"/b.zip.002", 100}}) {
+        const QFileInfo peca(destino + QLatin1String(nome));
+        EXPECT_EQ(peca.size(), tamanho) << nome;
+        const QFileDevice::Permissions outros = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                                QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                                QFileDevice::WriteOther | QFileDevice::ExeOther;
+        EXPECT_EQ(peca.permissions() & outros, QFileDevice::Permissions()) << nome;
+    }
     EXPECT_FALSE(QFile::exists(arquivo + QStringLiteral(".001")));
+}
+
+// A piece name that is taken (a leftover of an earlier sending, a link
+// planted in a shared folder) is never written through nor replaced: the
+// split stops there, and the list holds exactly the pieces it made.
+TEST(DividirArquivo, ATakenPieceNameStopsTheSplitAndIsLeftAlone) {
+    tnt::PastaTemporaria pasta;
+    const QString arquivo = pasta.Escrever(QStringLiteral("b.zip"), Padrao(300));
+    const QString alvo = pasta.Escrever(QStringLiteral("alheio.txt"), "de outro usuario");
+    ASSERT_TRUE(QFile::link(alvo, arquivo + QStringLiteral(".001")));
+    tn::TListaAnexos lista;
+    EXPECT_THROW(tn::DividirArquivo(arquivo, QString(), &lista, 100), tn::TnErro);
+    EXPECT_TRUE(lista.isEmpty());
+    EXPECT_EQ(tnt::LerArquivo(alvo), QByteArray("de outro usuario"));
+    QFile::remove(arquivo + QStringLiteral(".001"));
+
+    pasta.Escrever(QStringLiteral("b.zip.002"), QByteArray(5000, 'x'));
+    try {
+        tn::DividirArquivo(arquivo, QString(), &lista, 100);
+        FAIL() << "a taken name must raise";
+    } catch (const tn::TnErro& e) {
+        EXPECT_TRUE(e.Mensagem().contains(QStringLiteral("b.zip.002")))
+            << e.Mensagem().toStdString();
+    }
+    ASSERT_EQ(lista.size(), 1);
+    EXPECT_EQ(lista[0].Caminho, arquivo + QStringLiteral(".001"));
+    EXPECT_EQ(tnt::LerArquivo(arquivo + QStringLiteral(".002")), QByteArray(5000, 'x'));
+}
+
+TEST(DividirArquivo, NumberOfPieces) {
+    EXPECT_EQ(tn::QuantidadePartes(0, 10), 1);
+    EXPECT_EQ(tn::QuantidadePartes(10, 10), 1);
+    EXPECT_EQ(tn::QuantidadePartes(11, 10), 2);
+    EXPECT_EQ(tn::QuantidadePartes(30, 10), 3);
+    EXPECT_EQ(tn::QuantidadePartes(3'000'000'000LL, 65'536), 45'777);
 }
 
 TEST(DividirArquivo, FailuresRaiseAPortugueseError) {

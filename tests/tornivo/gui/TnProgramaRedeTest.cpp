@@ -27,20 +27,19 @@ namespace {
 
 using tn::tornivo::TnTrabalho;
 
-struct ProgramaComFTP : ::testing::Test {
+struct ProgramaEntrega : ::testing::Test {
     void SetUp() override {
-        TN_REQUIRE(tnt::TServidorFTP::Disponivel(), "python3-pyftpdlib is not installed");
         // Noise: the archive is as large as its source, so the upload takes
         // long enough at the server's pace to be killed in the middle.
         pasta.Escrever(QStringLiteral("dados/ruido.bin"), tnt::DadosAleatorios(3'000'000, 17));
         job = pasta.Caminho() + QStringLiteral("/noite.tnv");
+        t = TnTrabalho::Padrao();
+        t.MemoBackup = pasta.Caminho() + QStringLiteral("/dados/");
+        t.EditDestino = pasta.Caminho() + QStringLiteral("/bk/");
     }
 
     void IniciarFTP(const tnt::TServidorFTP::TOpcoes& opcoes) {
         ASSERT_TRUE(ftp.Iniciar(opcoes)) << ftp.Motivo().toStdString();
-        t = TnTrabalho::Padrao();
-        t.MemoBackup = pasta.Caminho() + QStringLiteral("/dados/");
-        t.EditDestino = pasta.Caminho() + QStringLiteral("/bk/");
         t.CheckBoxCopiarServidor = true;
         t.CheckBoxModoPassivo = true;
         t.EditHost = ftp.Host();
@@ -79,7 +78,8 @@ struct ProgramaComFTP : ::testing::Test {
     TnTrabalho t;
 };
 
-TEST_F(ProgramaComFTP, AKilledUploadLeavesOnlyItsTemporaryWhichTheNextRunRemoves) {
+TEST_F(ProgramaEntrega, AKilledUploadLeavesOnlyItsTemporaryWhichTheNextRunRemoves) {
+    TN_REQUIRE(tnt::TServidorFTP::Disponivel(), "python3-pyftpdlib is not installed");
     tnt::TServidorFTP::TOpcoes lento;
     lento.Lento = 200'000;
     IniciarFTP(lento);
@@ -122,7 +122,8 @@ TEST_F(ProgramaComFTP, AKilledUploadLeavesOnlyItsTemporaryWhichTheNextRunRemoves
 // Servers that stop responding (after STOR, after DATA) cost the run one
 // window each, then it writes its lines, its summary and its log's closing
 // line, and exits with the code of a run with errors.
-TEST_F(ProgramaComFTP, StalledServersEndTheirStepsAndTheRunGoesToItsEnd) {
+TEST_F(ProgramaEntrega, StalledServersEndTheirStepsAndTheRunGoesToItsEnd) {
+    TN_REQUIRE(tnt::TServidorFTP::Disponivel(), "python3-pyftpdlib is not installed");
     TN_REQUIRE(tnt::TServidorSMTP::Disponivel(), "python3-aiosmtpd is not installed");
     tnt::TServidorFTP::TOpcoes parado;
     parado.Parar = QStringLiteral("stor");
@@ -163,6 +164,44 @@ TEST_F(ProgramaComFTP, StalledServersEndTheirStepsAndTheRunGoesToItsEnd) {
     for (const QString& n : NoServidor()) {
         EXPECT_FALSE(n.endsWith(QStringLiteral(".zip"))) << n.toStdString();
     }
+}
+
+// "Dividir Anexo (b)" = 1 once made a quarter of a million one-byte pieces
+// beside the archive; a mailing that failed left its pieces there, a second
+// copy of the archive every night.
+TEST_F(ProgramaEntrega, MailingLeavesNoPiecesAndRefusesTinyPieces) {
+    TN_REQUIRE(tnt::TServidorSMTP::Disponivel(), "python3-aiosmtpd is not installed");
+    tnt::TServidorSMTP smtp;
+    tnt::TServidorSMTP::TOpcoes opcoes;
+    opcoes.Recusar = {QStringLiteral("recusado@empresa.com.br")};
+    ASSERT_TRUE(smtp.Iniciar(opcoes)) << smtp.Motivo().toStdString();
+    t.CheckBoxEnviarEmail = true;
+    t.EditEmailHost = smtp.Host();
+    t.EditEmailUsuario = smtp.Usuario();
+    t.EditEmailSenha = smtp.Senha();
+    struct Caso {
+        const char* dividir;
+        const char* emails;
+        const char* linha;
+    };
+    const Caso casos[] = {
+        {"1", "backup@empresa.com.br", "Email: \"Dividir Anexo (b)\" = 1 é menor que o mínimo"},
+        {"1000000", "backup@empresa.com.br;recusado@empresa.com.br", "Email: "},
+    };
+    for (const Caso& c : casos) {
+        t.EditDivdirAnexo = QString::fromLatin1(c.dividir);
+        t.EditEmails = QString::fromLatin1(c.emails);
+        QProcess p;
+        Iniciar(p);
+        ASSERT_TRUE(p.waitForFinished(120000)) << Log().toStdString();
+        EXPECT_EQ(p.exitCode(), 1) << Log().toStdString();
+        EXPECT_TRUE(Log().contains(QString::fromUtf8(c.linha))) << Log().toStdString();
+        const QStringList locais =
+            QDir(pasta.Caminho() + QStringLiteral("/bk")).entryList(QDir::Files);
+        ASSERT_EQ(locais.size(), 1) << locais.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(locais[0].endsWith(QStringLiteral(".zip"))) << locais[0].toStdString();
+    }
+    EXPECT_TRUE(smtp.Mensagens().isEmpty());
 }
 
 } // namespace

@@ -77,6 +77,12 @@ void EnviarEmail(const QStringList& nomes, const TnConfigEmail& config, const Tn
     const QString textoCorpo = MontarCorpoEmail(corpo);
     const QString programa = NomeDoPrograma(config);
     const qint32 dividir = ValorDividirAnexo(config.DividirAnexo);
+    // A split size below the minimum refuses every archive alike: one line.
+    if (const QString erro = ErroDividirAnexo(0, QString(), dividir);
+        !erro.isEmpty() && !config.Emails.trimmed().isEmpty()) {
+        erros.Adicionar(QStringLiteral("Email: ") + erro);
+        return;
+    }
     TnOpcoesSMTP opcoes;
     opcoes.UsarTLS = config.UsarTLS;
     opcoes.CaminhoCA = config.CaminhoCA;

@@ -2,9 +2,11 @@
 
 #include "shared/arquivo/Arquivos.h"
 #include "shared/texto/Texto.h"
+#include "tornivo/core/entrega/LogEntrega.h"
 #include "tornivo/core/entrega/TnClienteSMTP.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
 
@@ -61,6 +63,66 @@ private:
     qint64 FBytes;
     qint64 FUltimo = -1;
 };
+
+class TnPartesDaChamada {
+public:
+    explicit TnPartesDaChamada(const TListaAnexos& lista) : FLista(lista) {}
+    TnPartesDaChamada(const TnPartesDaChamada&) = delete;
+    TnPartesDaChamada& operator=(const TnPartesDaChamada&) = delete;
+    ~TnPartesDaChamada() {
+        for (const TnAnexo& a : FLista) {
+            if (a.Parte && !QFile::remove(a.Caminho) && QFile::exists(a.Caminho)) {
+                qCWarning(LogEntrega).noquote()
+                    << "Email: a parte" << a.Caminho << "não pôde ser apagada";
+            }
+        }
+    }
+
+private:
+    const TListaAnexos& FLista;
+};
+
+} // namespace
+
+QString ErroDividirAnexo(qint64 tamanhoArquivo, const QString& nomeArquivo, qint64 dividirAnexo) {
+    if (dividirAnexo <= 0) {
+        return {};
+    }
+    if (dividirAnexo < TamanhoMinimoParteEmail) {
+        return QStringLiteral("\"Dividir Anexo (b)\" = %1 é menor que o mínimo de %2 b (64 KiB); "
+                              "nada foi enviado por email.")
+            .arg(dividirAnexo)
+            .arg(TamanhoMinimoParteEmail);
+    }
+    const qint64 partes = QuantidadePartes(tamanhoArquivo, dividirAnexo);
+    if (tamanhoArquivo > dividirAnexo && partes > MaximoPartesEmail) {
+        return QStringLiteral("\"Dividir Anexo (b)\" = %1 daria %2 partes de %3, mais que o "
+                              "máximo de %4; o arquivo não foi enviado por email.")
+            .arg(dividirAnexo)
+            .arg(partes)
+            .arg(nomeArquivo)
+            .arg(MaximoPartesEmail);
+    }
+    return {};
+}
+
+namespace {
+
+// Every attachment is checked before the first piece is made, so a refusal
+// leaves nothing behind.
+void ConferirDivisao(const QStringList& anexos, qint32 dividirAnexo) {
+    const QString erro = ErroDividirAnexo(0, QString(), dividirAnexo);
+    if (!erro.isEmpty()) {
+        throw TnErro(erro);
+    }
+    for (const QString& caminho : anexos) {
+        const QString porArquivo =
+            ErroDividirAnexo(TamanhoArquivo(caminho), QFileInfo(caminho).fileName(), dividirAnexo);
+        if (!porArquivo.isEmpty()) {
+            throw TnErro(porArquivo);
+        }
+    }
+}
 
 } // namespace
 
@@ -131,7 +193,10 @@ void EnviarEmailDireto(const QString& host, const QString& usuario, const QStrin
     mensagem.TipoConteudo = tipoConteudo;
     mensagem.Corpo = LinhasDoCorpo(corpo);
 
+    ConferirDivisao(anexos, dividirAnexo);
     TListaAnexos lista;
+    // The pieces are this call's own: they go whatever happens, and only they.
+    TnPartesDaChamada partes(lista);
     if (!anexos.isEmpty()) {
         for (const QString& caminho : anexos) {
             const qint64 tamanho = TamanhoArquivo(caminho);
@@ -176,12 +241,6 @@ void EnviarEmailDireto(const QString& host, const QString& usuario, const QStrin
         cliente.Enviar(mensagem, TnProgressoMensagem(opcoes.Contexto, bytes));
     }
     cliente.Desconectar();
-
-    for (const TnAnexo& a : lista) {
-        if (a.Parte) {
-            QFile::remove(a.Caminho);
-        }
-    }
 }
 
 void EnviarEmailDireto(const QString& host, const QString& usuario, const QString& senha,

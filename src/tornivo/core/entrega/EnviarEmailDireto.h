@@ -20,16 +20,29 @@ struct TnOpcoesSMTP {
     TnContextoEtapa* Contexto = nullptr;
 };
 
+// Limits of "Dividir Anexo (b)": smaller pieces, or more of them, would fill
+// the disk beside the archive and the mailbox with thousands of messages.
+constexpr qint64 TamanhoMinimoParteEmail = 64 * 1024;
+constexpr qint64 MaximoPartesEmail = 999;
+
+// Why dividirAnexo may not cut a file of tamanhoArquivo bytes named
+// nomeArquivo (below the minimum, or more pieces than the maximum); empty
+// when it may, or when dividirAnexo is 0 or less (no splitting).
+QString ErroDividirAnexo(qint64 tamanhoArquivo, const QString& nomeArquivo, qint64 dividirAnexo);
+
 // Sends the message to the recipients (or, when empty, the blind copies, or
 // else the copies; nothing at all when all three are empty). Every file of
 // anexos larger than dividirAnexo (when above 0) is cut by DividirArquivo
 // beside itself; the files and pieces are grouped into messages of at most
 // dividirAnexo bytes each (a file or piece never shares a message it would
 // overflow), each message carrying the same subject and a body that ends
-// with the count and total size of the attachments. Pieces are deleted once
-// the last message went out. host is a name or address with an optional
-// ":" + port (25). Raises TnErroCurl or tn::TnErro on the first failure; messages
-// already sent stay sent and pieces already made stay.
+// with the count and total size of the attachments. A split size that
+// ErroDividirAnexo refuses for any of the files raises tn::TnErro before
+// anything is made or sent. The pieces are deleted at the end of the call,
+// whether every message went out or not; the files themselves never are.
+// host is a name or address with an optional ":" + port (25). Raises
+// TnErroCurl or tn::TnErro on the first failure; messages already sent stay
+// sent.
 void EnviarEmailDireto(const QString& host, const QString& usuario, const QString& senha,
                        const QString& remetente, const QString& destinatarios,
                        const QString& copiaOculta, const QString& copia,

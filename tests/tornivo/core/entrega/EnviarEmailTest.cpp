@@ -319,20 +319,99 @@ TEST_F(EmailToALocalServer, WithoutUserDoesNotAuthenticate) {
     EXPECT_EQ(mensagens[0].Mecanismo, QString());
 }
 
-TEST_F(EmailToALocalServer, FailureAfterThePiecesLeavesThePieces) {
+TEST_F(EmailToALocalServer, FailureAfterThePiecesRemovesThemAndKeepsTheArchive) {
     tnt::TServidorSMTP::TOpcoes opcoes;
     opcoes.Recusar = {QStringLiteral("recusado@b.com.br")};
     IniciarServidor(opcoes);
     FConfig.Emails = QStringLiteral("backup@empresa.com.br;recusado@b.com.br");
-    FConfig.DividirAnexo = QStringLiteral("1000");
-    const QString nome = Arquivo(QStringLiteral("a.zip"), 2500);
+    FConfig.DividirAnexo = QStringLiteral("65536");
+    const QString nome = Arquivo(QStringLiteral("a.zip"), 150'000);
     Enviar({nome});
 
     EXPECT_TRUE(FErro.startsWith(QStringLiteral("Email: a.zip "))) << FErro.toStdString();
     EXPECT_TRUE(FServidor.Mensagens().isEmpty());
-    EXPECT_EQ(ArquivosLocais(),
-              (QStringList{nome, nome + QStringLiteral(".001"), nome + QStringLiteral(".002"),
-                           nome + QStringLiteral(".003")}));
+    EXPECT_EQ(ArquivosLocais(), QStringList{nome});
+}
+
+// Split sizes that would fill the disk beside the archive and the mailbox:
+// refused with a line before a piece is made or the server is reached.
+TEST(DividirAnexo, LimitsOfTheSplitSize) {
+    const qint64 k = 64 * 1024;
+    struct Caso {
+        qint64 tamanho;
+        qint64 dividir;
+        bool aceito;
+    };
+    const Caso casos[] = {{1000, 0, true},
+                          {1000, -5, true},
+                          {1000, 1, false},
+                          {1000, k - 1, false},
+                          {1000, k, true},
+                          {999 * k, k, true},
+                          {999 * k + 1, k, false},
+                          {5'000'000'000LL, 2'000'000'000, true},
+                          {999 * k + 1, 1'000'000, true}};
+    for (const Caso& c : casos) {
+        EXPECT_EQ(
+            tn::tornivo::ErroDividirAnexo(c.tamanho, QStringLiteral("a.zip"), c.dividir).isEmpty(),
+            c.aceito)
+            << c.tamanho << " / " << c.dividir;
+    }
+    EXPECT_EQ(tn::tornivo::ErroDividirAnexo(999 * k + 1, QStringLiteral("a.zip"), k),
+              QStringLiteral("\"Dividir Anexo (b)\" = 65536 daria 1000 partes de a.zip, mais que o "
+                             "máximo de 999; o arquivo não foi enviado por email."));
+}
+
+TEST_F(EmailToALocalServer, SplitSizeBelowTheMinimumIsRefusedBeforeAnything) {
+    IniciarServidor();
+    FConfig.DividirAnexo = QStringLiteral("1");
+    const QStringList nomes{Arquivo(QStringLiteral("a.zip"), 243'000),
+                            Arquivo(QStringLiteral("b.zip"), 1000)};
+    Enviar(nomes);
+
+    EXPECT_EQ(FErro, QStringLiteral("Email: \"Dividir Anexo (b)\" = 1 é menor que o mínimo de "
+                                    "65536 b (64 KiB); nada foi enviado por email."));
+    EXPECT_EQ(ArquivosLocais(), nomes);
+    EXPECT_TRUE(FServidor.Log().isEmpty());
+}
+
+TEST_F(EmailToALocalServer, MoreThan999PiecesRefusesThatArchiveOnly) {
+    IniciarServidor();
+    FConfig.DividirAnexo = QStringLiteral("65536");
+    // Sparse: its size is all that matters, nothing of it is read.
+    QFile grande(FLocais.Arquivo(QStringLiteral("grande.zip")));
+    ASSERT_TRUE(grande.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(grande.resize(999LL * 65536 + 1));
+    grande.close();
+    const QString pequeno = Arquivo(QStringLiteral("pequeno.zip"), 1000);
+    Enviar({QStringLiteral("grande.zip"), pequeno});
+
+    EXPECT_EQ(FErro, QStringLiteral("Email: grande.zip \"Dividir Anexo (b)\" = 65536 daria 1000 "
+                                    "partes de grande.zip, mais que o máximo de 999; o arquivo "
+                                    "não foi enviado por email."));
+    ASSERT_EQ(FServidor.Mensagens().size(), 1);
+    EXPECT_EQ(FServidor.Mensagens()[0].Anexos.keys(), QStringList{pequeno});
+    EXPECT_EQ(ArquivosLocais(), (QStringList{QStringLiteral("grande.zip"), pequeno}));
+}
+
+// A link planted at a piece's name in a shared folder is not written
+// through: the archive fails with a line naming it, and what the link points
+// to, and the link, are left as they were.
+TEST_F(EmailToALocalServer, APlantedLinkAtAPieceNameIsNotWrittenThrough) {
+    IniciarServidor();
+    FConfig.DividirAnexo = QStringLiteral("65536");
+    const QString nome = Arquivo(QStringLiteral("a.zip"), 150'000);
+    tnt::PastaTemporaria outra;
+    const QString alvo = outra.Escrever(QStringLiteral("segredo"), "de root");
+    ASSERT_TRUE(QFile::link(alvo, FLocais.Arquivo(nome + QStringLiteral(".002"))));
+    Enviar({nome});
+
+    EXPECT_TRUE(FErro.startsWith(QStringLiteral("Email: a.zip "))) << FErro.toStdString();
+    EXPECT_TRUE(FErro.contains(nome + QStringLiteral(".002"))) << FErro.toStdString();
+    EXPECT_EQ(tnt::LerArquivo(alvo), QByteArray("de root"));
+    EXPECT_EQ(ArquivosLocais(), (QStringList{nome, nome + QStringLiteral(".002")}));
+    EXPECT_TRUE(QFileInfo(FLocais.Arquivo(nome + QStringLiteral(".002"))).isSymLink());
+    EXPECT_TRUE(FServidor.Mensagens().isEmpty());
 }
 
 TEST_F(EmailToALocalServer, EmptyAddressFieldNeitherSendsNorConnects) {
