@@ -11,7 +11,7 @@ import sys
 RAIZ = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), '..', '..'))
 SRC = os.path.join(RAIZ, 'src')
 
-ETAPAS = ('dump', 'pacote', 'entrega', 'aviso')
+ETAPAS = ('dump', 'pacote', 'entrega', 'aviso', 'prova', 'conferencia', 'alerta')
 SHARED = ('shared/',)
 
 
@@ -37,9 +37,12 @@ def permitidos(arquivo):
             return SHARED + ('zip/', nucleo + 'etapa/', nucleo + 'trabalho/', nucleo + sala + '/')
         if sala in ('etapa', 'trabalho'):
             return SHARED + (nucleo + 'etapa/', nucleo + 'trabalho/')
+        if sala == 'historico':
+            return SHARED + (nucleo + 'etapa/', nucleo + 'trabalho/', nucleo + 'historico/')
         if sala == 'execucao':
             return SHARED + ('zip/',) + tuple(nucleo + s + '/' for s in
-                                              ETAPAS + ('etapa', 'trabalho', 'execucao'))
+                                              ETAPAS + ('etapa', 'trabalho', 'historico',
+                                                        'execucao'))
         return SHARED + ('zip/', nucleo)
     if programa == 'fendral' and sala == 'ferramenta':
         return SHARED + (nucleo + 'ferramenta/',)

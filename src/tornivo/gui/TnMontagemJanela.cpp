@@ -225,6 +225,12 @@ QWidget* BandaOpcoes(TnfrmBackup& j, const TnTrabalho& padrao) {
     j.CheckBoxRestore->setToolTip(
         QStringLiteral("Marque esta opção se deseja que seja efetuado um Restore "
                        "automaticamene no final do Backup"));
+    j.CheckBoxTestarRestauracao =
+        Marca("CheckBoxTestarRestauracao", QStringLiteral("Testar restauração"));
+    j.CheckBoxTestarRestauracao->setToolTip(
+        QStringLiteral("Restaura cada backup numa base temporária, valida e confere os "
+                       "registros de cada tabela, sem tocar na base em uso"));
+    j.CheckBoxTestarRestauracao->setChecked(padrao.CheckBoxTestarRestauracao);
 
     auto* esquerda = new QGridLayout;
     esquerda->setVerticalSpacing(3);
@@ -233,7 +239,8 @@ QWidget* BandaOpcoes(TnfrmBackup& j, const TnTrabalho& padrao) {
     esquerda->addWidget(j.CheckBoxUsar7Zip, 1, 0);
     esquerda->addWidget(j.CheckBoxHibernar, 1, 1);
     esquerda->addWidget(j.ButtonAgendar, 2, 0, 1, 2);
-    esquerda->addWidget(j.CheckBoxRestore, 3, 0, 1, 2);
+    esquerda->addWidget(j.CheckBoxRestore, 3, 0);
+    esquerda->addWidget(j.CheckBoxTestarRestauracao, 3, 1);
     esquerda->setRowStretch(4, 1);
 
     j.PageControl1 = Nomeado(new QTabWidget, "PageControl1");

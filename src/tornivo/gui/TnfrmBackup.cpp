@@ -84,7 +84,7 @@ void TnfrmBackup::LigarEventos() {
     // Ticking "Restore ao Finalizar" or a TLS box is an edit of the job like
     // any other: closing offers to save it.
     for (QCheckBox* c : {CheckBoxDelLocal, CheckBoxHibernar, CheckBoxUsar7Zip, CheckBoxRestore,
-                         CheckBoxFtpTls, CheckBoxEmailTls}) {
+                         CheckBoxTestarRestauracao, CheckBoxFtpTls, CheckBoxEmailTls}) {
         connect(c, &QCheckBox::toggled, this, &TnfrmBackup::MemoFirebirdChange);
     }
     for (QCheckBox* c : {CheckBoxCopiarServidor, CheckBoxModoPassivo, CheckBoxEnviarEmail}) {

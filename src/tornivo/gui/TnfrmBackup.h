@@ -103,6 +103,7 @@ public:
     QCheckBox* CheckBoxHibernar;
     QPushButton* ButtonAgendar;
     QCheckBox* CheckBoxRestore;
+    QCheckBox* CheckBoxTestarRestauracao;
     QTabWidget* PageControl1;
     QCheckBox* CheckBoxCopiarServidor;
     QCheckBox* CheckBoxModoPassivo;

@@ -94,6 +94,12 @@ void PastaProgramaTeste::InstalarScript(const QString& nome, const QString& corp
     QFile::setPermissions(c, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
+bool FerramentasFirebird() {
+    return BancoFirebird::Disponivel() &&
+           !tn::LocalizarPrograma(QStringLiteral("gbak")).isEmpty() &&
+           !tn::LocalizarPrograma(QStringLiteral("gfix")).isEmpty();
+}
+
 QString SenhaPadraoTeste() {
     return QStringLiteral("plumtrove-teste");
 }
@@ -105,10 +111,7 @@ TesteDump::TesteDump() {
 }
 
 void TesteDump::SetUp() {
-    TN_REQUIRE(BancoFirebird::Disponivel() &&
-                   !tn::LocalizarPrograma(QStringLiteral("gbak")).isEmpty() &&
-                   !tn::LocalizarPrograma(QStringLiteral("gfix")).isEmpty(),
-               "isql-fb, gbak and gfix (Firebird 3) are not installed");
+    TN_REQUIRE(FerramentasFirebird(), kSemFerramentasFirebird);
     FDestino = FPasta.Caminho() + QStringLiteral("/destino com blank/");
 }
 

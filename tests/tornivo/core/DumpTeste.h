@@ -110,6 +110,11 @@ protected:
     QString FDestino;
 };
 
+// isql-fb, gbak and gfix are there to make, dump and check real databases.
+bool FerramentasFirebird();
+inline const char* const kSemFerramentasFirebird =
+    "isql-fb, gbak and gfix (Firebird 3) are not installed";
+
 // The default administrator password the tests run with.
 QString SenhaPadraoTeste();
 

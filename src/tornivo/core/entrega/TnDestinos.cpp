@@ -110,6 +110,10 @@ void TnDestinos::RepetirCopias(const QString& anterior, const TnPlanoBackup& pla
     }
 }
 
+bool TnDestinos::Copiado(int i, const QString& nome) const {
+    return FFeitas.contains(Chave(i, nome));
+}
+
 bool TnDestinos::Entregue(const QString& nome, bool enviadoFora) const {
     const QString local = IdentidadeArquivo(Primeiro() + nome);
     bool copiado = false;

@@ -49,6 +49,8 @@ public:
     // path), and lives on somewhere: in at least one such copy, or, when
     // enviadoFora, in the upload or mailing the caller saw succeed.
     bool Entregue(const QString& nome, bool enviadoFora) const;
+    // This run made a good copy of the archive in line i.
+    bool Copiado(int i, const QString& nome) const;
 
 private:
     void CopiarLinha(int i, const TnPlanoBackup& plano, TnContextoEtapa& contexto,

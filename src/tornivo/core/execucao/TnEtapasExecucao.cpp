@@ -2,6 +2,9 @@
 
 #include "tornivo/core/aviso/TTornivoAviso.h"
 #include "tornivo/core/dump/BackupFirebird.h"
+#include "tornivo/core/dump/ComandosGbak.h"
+#include "tornivo/core/dump/TnArquivosDump.h"
+#include "tornivo/core/dump/TnLoginFirebird.h"
 #include "tornivo/core/entrega/TnDestinos.h"
 #include "tornivo/core/execucao/Hibernacao.h"
 #include "tornivo/core/pacote/LimparErros7Zip.h"
@@ -24,6 +27,28 @@ QStringList BackupFirebirdDoTrabalho(TnContextoEtapa& contexto, const TnTrabalho
     return r.Dumps;
 }
 
+// The scratch database is a file on this machine, restored by the embedded
+// engine with the same restore command the program uses everywhere.
+TnComando ComandoRestauracaoProva(const QString& dump, const QString& banco,
+                                  const QString& relatorio) {
+    TnDadosBase rascunho;
+    rascunho.EditBase = banco;
+    return ComandoRestore(rascunho, dump, relatorio, TnLoginFirebird{QStringLiteral("SYSDBA"), {}});
+}
+
+QList<TnProvaDump> ProvarRestauracaoDoTrabalho(TnContextoEtapa& contexto,
+                                               const TnTrabalho& trabalho,
+                                               const QStringList& dumps) {
+    const TnProvaRestauracao prova(ComandoRestauracaoProva);
+    QList<TnProvaDump> r;
+    for (qsizetype i = 0; i < dumps.size() && i < trabalho.Bases.size(); ++i) {
+        const TnDadosBase& base = trabalho.Bases[i];
+        const TnArquivosDump arquivos = ArquivosDump(base.AsText(true), contexto.FDirDestino);
+        r.append(prova.Provar({base.AsText(false), dumps[i], arquivos.Log}, contexto));
+    }
+    return r;
+}
+
 QString Localizar7ZipDoSistema() {
     TnCompactador7Zip compactador;
     compactador.Localizar7Zip();
@@ -43,6 +68,7 @@ std::unique_ptr<TnCompactador> Compactador7ZipDoSistema(const QString& programa,
 TnEtapasExecucao TnEtapasExecucao::Padrao() {
     TnEtapasExecucao e;
     e.BackupFirebird = BackupFirebirdDoTrabalho;
+    e.ProvarRestauracao = ProvarRestauracaoDoTrabalho;
     e.Localizar7Zip = Localizar7ZipDoSistema;
     e.Compactador7Zip = Compactador7ZipDoSistema;
     e.LimparErros7Zip = tn::tornivo::LimparErros7Zip;

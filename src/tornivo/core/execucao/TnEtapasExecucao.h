@@ -14,6 +14,7 @@
 #include "tornivo/core/etapa/TnContextoEtapa.h"
 #include "tornivo/core/etapa/TnHostExecucao.h"
 #include "tornivo/core/pacote/TnCompactador.h"
+#include "tornivo/core/prova/TnProvaRestauracao.h"
 #include "tornivo/core/trabalho/TnTrabalho.h"
 
 #include <QDateTime>
@@ -30,6 +31,11 @@ struct TnEtapasExecucao {
     // gives one path per row, in row order. The failures an unattended run
     // went on past are lines of the context's error report.
     std::function<QStringList(TnContextoEtapa&, const TnTrabalho&)> BackupFirebird;
+    // "Testar restauração": the run's dumps (one per database row, as
+    // BackupFirebird gave them) each restored into a scratch database and
+    // checked; one result per dump, in that order.
+    std::function<QList<TnProvaDump>(TnContextoEtapa&, const TnTrabalho&, const QStringList&)>
+        ProvarRestauracao;
     // The 7-Zip program of this machine; empty when there is none.
     std::function<QString()> Localizar7Zip;
     // The 7-Zip packer over that program, with the job's exclusion masks.

@@ -75,6 +75,60 @@ void TnExecucao::GravarAviso(const QString& titulo, const QString& mensagem) {
     }
 }
 
+void TnExecucao::ProvarDumps(const QStringList& dumps) {
+    QList<TnProvaDump> provas;
+    if (FTrabalho.CheckBoxTestarRestauracao && !Cancelado()) {
+        provas = FEtapas.ProvarRestauracao(FContexto, FTrabalho, dumps);
+    }
+    for (qsizetype i = 0; i < dumps.size(); ++i) {
+        TnDumpHistorico d;
+        d.Base = i < FTrabalho.Bases.size() ? FTrabalho.Bases[i].AsText(false) : QString();
+        d.Arquivo = dumps[i];
+        if (i < provas.size() && provas[i].Testado) {
+            const TnProvaDump& p = provas[i];
+            d.Tabelas = p.Tabelas;
+            d.Registros = p.Registros;
+            d.Detalhe = p.Linha;
+            d.Prova = p.Conferido ? TnResultadoProva::Conferido : TnResultadoProva::Falhou;
+            if (!p.Conferido) {
+                FProvaFalhou = true;
+                FErro.Adicionar(p.Linha);
+            }
+        }
+        FColeta.AdicionarDump(d);
+    }
+}
+
+void TnExecucao::RegistrarArquivos(const TnPlanoBackup& plano) {
+    for (qsizetype g = 0; g < plano.size(); ++g) {
+        for (const QString& nome : plano[g].FileBackup) {
+            TnArquivoHistorico a;
+            a.Nome = nome;
+            const QString local = FContexto.FDirDestino + nome;
+            if (QFileInfo::exists(local)) {
+                a.Destinos << FContexto.FDirDestino;
+            }
+            for (int i = 1; i < FDestinos->Linhas().size(); ++i) {
+                if (FDestinos->Copiado(i, nome)) {
+                    a.Destinos << FDestinos->Linhas().at(i);
+                }
+            }
+            a.Ftp = FTrabalho.CheckBoxCopiarServidor && !FFtpFalhou && !Cancelado();
+            a.Email = FTrabalho.CheckBoxEnviarEmail && !FEmailFalhou && !Cancelado();
+            a.NaoComprovado = g == 0 && FProvaFalhou;
+            FColeta.AdicionarArquivo(local, a);
+        }
+    }
+}
+
+void TnExecucao::Encerrar(int codigoSaida, const QString& erros) {
+    const QString falha = FColeta.Encerrar(codigoSaida, erros);
+    if (!falha.isEmpty()) {
+        FErro.Adicionar(falha);
+        FHost.Mensagem(falha);
+    }
+}
+
 void TnExecucao::NormalizarDestinos() {
     const QStringList linhas = TnDestinos::NormalizarDestinos(LinhasDoTexto(FTrabalho.EditDestino));
     FDestinos = std::make_unique<TnDestinos>(linhas);
@@ -239,10 +293,20 @@ bool TnExecucao::DeletarLocais(const TnPlanoBackup& plano) {
     const bool entregas = !Cancelado() && !(FTrabalho.CheckBoxCopiarServidor && FFtpFalhou) &&
                           !(FTrabalho.CheckBoxEnviarEmail && FEmailFalhou);
     const QString& dir = FContexto.FDirDestino;
+    // A backup that failed its proof of restore may be all there is; it
+    // stays where it was made.
+    const QStringList naoComprovados =
+        FProvaFalhou && !plano.isEmpty() ? plano.first().FileBackup : QStringList();
     TnRelatorioErros mantidos;
     for (const QString& nome : NomesDoPlano(plano)) {
-        if (entregas && FDestinos->Entregue(nome, FTrabalho.CheckBoxCopiarServidor ||
-                                                      FTrabalho.CheckBoxEnviarEmail)) {
+        if (naoComprovados.contains(nome)) {
+            if (QFileInfo::exists(dir + nome)) {
+                mantidos.Adicionar(QStringLiteral("Não Deletado: ") + dir + nome +
+                                   QStringLiteral(" (o backup não passou no teste de "
+                                                  "restauração)"));
+            }
+        } else if (entregas && FDestinos->Entregue(nome, FTrabalho.CheckBoxCopiarServidor ||
+                                                             FTrabalho.CheckBoxEnviarEmail)) {
             QFile::remove(dir + nome);
         } else if (QFileInfo::exists(dir + nome)) {
             mantidos.Adicionar(QStringLiteral("Não Deletado: ") + dir + nome +
@@ -271,6 +335,24 @@ TnResultadoExecucao TnExecucao::Executar(const TnTrabalho& trabalho, bool automa
                        QStringLiteral(") foi interrompido; sua trava foi assumida."));
         }
     }
+    FColeta.Iniciar(arquivoTrabalho, automatico);
+    TnResultadoExecucao r = TnResultadoExecucao::Interrompida;
+    try {
+        r = ExecutarEtapas(trabalho, automatico);
+    } catch (const TnErro& e) {
+        Encerrar(2, FErro.Vazio() ? e.Mensagem()
+                                  : FErro.Texto() + TnRelatorioErros::Separador() + e.Mensagem());
+        throw;
+    }
+    const bool semErros = r == TnResultadoExecucao::Sucesso;
+    Encerrar(semErros ? 0 : (r == TnResultadoExecucao::ComErros ? 1 : 2), FErro.Texto());
+    if (semErros && !FErro.Vazio()) {
+        return TnResultadoExecucao::ComErros;
+    }
+    return r;
+}
+
+TnResultadoExecucao TnExecucao::ExecutarEtapas(const TnTrabalho& trabalho, bool automatico) {
     // 1-2: a fresh error report and context, the job as it stands now, the
     // stopwatch.
     FErro.Limpar();
@@ -283,6 +365,7 @@ TnResultadoExecucao TnExecucao::Executar(const TnTrabalho& trabalho, bool automa
     FFtpFalhou = false;
     FEmailFalhou = false;
     FSemTabelasAviso = false;
+    FProvaFalhou = false;
     FTrabalho = trabalho;
     FAnteriores = std::make_unique<TnArquivosAnteriores>();
     FTrabalhando = true;
@@ -298,6 +381,7 @@ TnResultadoExecucao TnExecucao::Executar(const TnTrabalho& trabalho, bool automa
         qCDebug(LogExecucao) << "dumps em" << FContexto.FDirDestino;
         const QStringList dumps = FEtapas.BackupFirebird(FContexto, FTrabalho);
         qCDebug(LogExecucao) << "dumps feitos:" << dumps;
+        ProvarDumps(dumps);
         ExecutarLinhasDoTrabalho();
         RemoverLinhasVaziasOrigem();
         TnCompactador& compactador = EscolherCompactador();
@@ -353,6 +437,7 @@ TnResultadoExecucao TnExecucao::Executar(const TnTrabalho& trabalho, bool automa
         // is what stays there.
         FHost.Status(resumo);
     }
+    RegistrarArquivos(plano);
     comErros = !DeletarLocais(plano) || comErros;
     // Only now: while the run could still copy, send or retry, an earlier
     // archive under the name of one it failed to make would have passed for

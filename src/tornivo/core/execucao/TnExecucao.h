@@ -34,6 +34,7 @@
 #include "tornivo/core/etapa/TnHostExecucao.h"
 #include "tornivo/core/etapa/TnRelatorioErros.h"
 #include "tornivo/core/execucao/TnEtapasExecucao.h"
+#include "tornivo/core/historico/TnColetaHistorico.h"
 #include "tornivo/core/trabalho/TnTrabalho.h"
 
 #include <QString>
@@ -64,7 +65,9 @@ public:
     // Runs the job once. automatico: started unattended, nobody may be
     // watching (dump failures become notices instead of ending the run).
     // arquivoTrabalho: the job's settings file; while the run goes on no
-    // other run of that file may start (tn::TnErro before anything is done).
+    // other run of that file may start (tn::TnErro before anything is done),
+    // and the run is recorded in the job's history beside it. Empty: no lock
+    // and no history (a job never saved).
     TnResultadoExecucao Executar(const TnTrabalho& trabalho, bool automatico,
                                  const QString& arquivoTrabalho = {});
 
@@ -87,8 +90,15 @@ public:
     // The ZIP packer lives as long as the run object (the window's), so a
     // second run reuses its component.
     TnZipBackup& Zip();
+    // What the last run recorded in its history.
+    const TnRegistroExecucao& Registro() const { return FColeta.Registro(); }
 
 private:
+    TnResultadoExecucao ExecutarEtapas(const TnTrabalho& trabalho, bool automatico);
+    // The history's record of the run and what follows the end of every run.
+    void Encerrar(int codigoSaida, const QString& erros);
+    void ProvarDumps(const QStringList& dumps);
+    void RegistrarArquivos(const TnPlanoBackup& plano);
     // Changes a field of the job for the rest of the run and tells the host,
     // which shows it and counts the job as edited.
     void AlterarCampo(const char* campo, QString TnTrabalho::*membro, const QString& valor);
@@ -117,6 +127,10 @@ private:
     // The 7-Zip packer of the current run, when the job chose it.
     std::unique_ptr<TnCompactador> F7Zip;
     std::unique_ptr<TnArquivosAnteriores> FAnteriores;
+    TnColetaHistorico FColeta;
+    // A dump of this run did not pass its proof of restore: the archive
+    // holding the dumps is not to be trusted as a backup.
+    bool FProvaFalhou = false;
     bool FFtpFalhou = false;
     bool FEmailFalhou = false;
     // The first row's database takes no notices: none is tried again.

@@ -242,6 +242,11 @@ TnCargaConfiguracao CarregarConfiguracao(const QString& arquivo, TnTrabalho& tra
     }
     carga.TemJanela = true;
     carga.Ilegivel = MotivoIlegivel(ini);
+    // Jobs saved before the proof of restore existed did not ask for it; they
+    // keep running as they did until the user ticks it.
+    if (!ini.TemChave(SecaoJanela(), QStringLiteral("CheckBoxTestarRestauracao"))) {
+        trabalho.CheckBoxTestarRestauracao = false;
+    }
 
     QSet<QString> vistas; // a section written twice is one row, as the store reads it
     for (const QString& secao : ini.Secoes()) {

@@ -9,6 +9,7 @@ TnTrabalho TnTrabalho::Padrao() {
     t.MemoBackup = OrigemPadrao();
     t.EditDestino = DestinoPadrao();
     t.EditMascara = QStringLiteral("YYMMDDHHNN");
+    t.CheckBoxTestarRestauracao = true;
     return t;
 }
 
@@ -40,6 +41,7 @@ const std::vector<TnCampo<TnTrabalho>>& TnTrabalho::Campos() {
         CampoTexto("EditDivdirAnexo", &T::EditDivdirAnexo),
         CampoMarca("CheckBoxEmailTls", &T::CheckBoxEmailTls),
         CampoMarca("CheckBoxRestore", &T::CheckBoxRestore),
+        CampoMarca("CheckBoxTestarRestauracao", &T::CheckBoxTestarRestauracao),
     };
     return campos;
 }

@@ -45,6 +45,9 @@ struct TnTrabalho {
     QString EditDivdirAnexo;
     bool CheckBoxEmailTls = false;
     bool CheckBoxRestore = false;
+    // Each dump restored into a scratch database and checked (ticked for new
+    // jobs; a settings file without the key reads as unticked).
+    bool CheckBoxTestarRestauracao = false;
 
     // The database rows in the order they were added.
     QList<TnDadosBase> Bases;

@@ -427,3 +427,32 @@ TEST(Configuracao, AFileThatCannotBeReadIsNeitherLoadedNorOverwritten) {
     EXPECT_THROW(GravarConfiguracao(pastaNoLugar, TrabalhoCompleto()), TnErro);
     EXPECT_TRUE(QFileInfo(pastaNoLugar).isDir());
 }
+
+namespace {
+
+TEST(TnConfiguracao, TestarRestauracaoIsOnForNewJobsAndOffForFilesThatNeverAskedForIt) {
+    EXPECT_TRUE(TnTrabalho::Padrao().CheckBoxTestarRestauracao);
+    struct Caso {
+        const char* nome;
+        QByteArray arquivo;
+        bool esperado;
+    } casos[] = {
+        {"a file of the earlier versions", "[nfrmBackup]\r\nCheckBoxRestore=1\r\n", false},
+        {"saved ticked", "[nfrmBackup]\r\nCheckBoxTestarRestauracao=1\r\n", true},
+        {"saved unticked", "[nfrmBackup]\r\nCheckBoxTestarRestauracao=0\r\n", false},
+    };
+    tnt::PastaTemporaria pasta;
+    for (const Caso& c : casos) {
+        const QString arquivo = pasta.Escrever(QStringLiteral("m.tnv"), c.arquivo);
+        TnTrabalho t = TnTrabalho::Padrao();
+        CarregarConfiguracao(arquivo, t);
+        EXPECT_EQ(t.CheckBoxTestarRestauracao, c.esperado) << c.nome;
+        // What is saved reads back as it was.
+        GravarConfiguracao(arquivo, t);
+        TnTrabalho lido = TnTrabalho::Padrao();
+        CarregarConfiguracao(arquivo, lido);
+        EXPECT_EQ(lido.CheckBoxTestarRestauracao, c.esperado) << c.nome;
+    }
+}
+
+} // namespace
