@@ -3,7 +3,6 @@
 #include "tornivo/core/aviso/TTornivoAviso.h"
 #include "tornivo/core/dump/BackupFirebird.h"
 #include "tornivo/core/dump/ComandosGbak.h"
-#include "tornivo/core/dump/TnArquivosDump.h"
 #include "tornivo/core/dump/TnLoginFirebird.h"
 #include "tornivo/core/entrega/TnDestinos.h"
 #include "tornivo/core/execucao/Hibernacao.h"
@@ -42,9 +41,10 @@ QList<TnProvaDump> ProvarRestauracaoDoTrabalho(TnContextoEtapa& contexto,
     const TnProvaRestauracao prova(ComandoRestauracaoProva);
     QList<TnProvaDump> r;
     for (qsizetype i = 0; i < dumps.size() && i < trabalho.Bases.size(); ++i) {
-        const TnDadosBase& base = trabalho.Bases[i];
-        const TnArquivosDump arquivos = ArquivosDump(base.AsText(true), contexto.FDirDestino);
-        r.append(prova.Provar({base.AsText(false), dumps[i], arquivos.Log}, contexto));
+        // gbak's report of a dump lies beside it (TnArquivosDump::Log).
+        r.append(prova.Provar(
+            {trabalho.Bases[i].AsText(false), dumps[i], dumps[i] + QStringLiteral(".log")},
+            contexto));
     }
     return r;
 }

@@ -35,7 +35,7 @@ protected:
         trabalho = tnt::TrabalhoTeste({QStringLiteral("_banco")}, {destino});
         trabalho.Bases.append(tnt::BaseLocal(banco));
         ASSERT_TRUE(trabalho.CheckBoxTestarRestauracao) << "new jobs test their restore";
-        arquivoTrabalho = pasta.Arquivo(QStringLiteral("noite.tnv"));
+        arquivoTrabalho = pasta.Escrever(QStringLiteral("noite.tnv"), "[nfrmBackup]\r\n");
     }
 
     TnRegistroExecucao Ultimo() const {
