@@ -46,6 +46,8 @@ def permitidos(arquivo):
         return SHARED + ('zip/', nucleo)
     if programa == 'fendral' and sala == 'ferramenta':
         return SHARED + (nucleo + 'ferramenta/',)
+    if programa == 'fendral' and sala == 'resgate':
+        return SHARED + (nucleo + 'banco/', nucleo + 'resgate/')
     return SHARED + (nucleo,)
 
 

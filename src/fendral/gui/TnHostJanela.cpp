@@ -26,6 +26,12 @@ void TnHostJanela::MostrarErro(const QString& texto) {
     NaJanela([&] { FJanela.Caixas().MostrarErro(&FJanela, texto); });
 }
 
+bool TnHostJanela::Perguntar(const QString& texto) {
+    bool sim = false;
+    NaJanela([&] { sim = FJanela.Caixas().Confirmar(&FJanela, QString(), texto); });
+    return sim;
+}
+
 void TnHostJanela::DefinirResposta(TnResposta resposta) {
     NaJanela([&] { FJanela.DefinirResposta(resposta); });
 }

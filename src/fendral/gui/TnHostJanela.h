@@ -19,6 +19,7 @@ public:
     void Informar(const QString& texto) override;
     void Avisar(const QString& texto) override;
     void MostrarErro(const QString& texto) override;
+    bool Perguntar(const QString& texto) override;
     void DefinirResposta(TnResposta resposta) override;
 
 private:

@@ -111,8 +111,12 @@ bool BackupSimplesFunciona(const QString& banco, const QString& pasta) {
 }
 
 int ContarClientes(const QString& banco) {
+    return ContarLinhasTabela(banco, QStringLiteral("clientes"));
+}
+
+int ContarLinhasTabela(const QString& banco, const QString& tabela) {
     const ResultadoIsql r = BancoFirebird::Executar(
-        banco, QStringLiteral("set list on; select count(*) as n from clientes;\n"));
+        banco, QStringLiteral("set list on; select count(*) as n from %1;\n").arg(tabela));
     const QRegularExpressionMatch m =
         QRegularExpression(QStringLiteral("N\\s+(\\d+)")).match(r.saida);
     return r.Ok() && m.hasMatch() ? m.captured(1).toInt() : -1;

@@ -18,6 +18,8 @@ struct HostGravador : tn::fendral::TnHost {
     QStringList informacoes;
     QStringList avisos;
     QStringList erros;
+    QStringList perguntas;
+    bool respostaPergunta = true; // what the user answers every question
     tn::fendral::TnResposta resposta = tn::fendral::TnResposta::Nenhuma;
 
     void AdicionarLinha(const QString& linha) override { memo << linha; }
@@ -25,6 +27,10 @@ struct HostGravador : tn::fendral::TnHost {
     void Informar(const QString& texto) override { informacoes << texto; }
     void Avisar(const QString& texto) override { avisos << texto; }
     void MostrarErro(const QString& texto) override { erros << texto; }
+    bool Perguntar(const QString& texto) override {
+        perguntas << texto;
+        return respostaPergunta;
+    }
     void DefinirResposta(tn::fendral::TnResposta r) override { resposta = r; }
 
     QString Tudo() const { return (memo + informacoes + avisos + erros).join(QLatin1Char('\n')); }
@@ -74,5 +80,6 @@ bool BancoSadio(const QString& banco);
 bool BackupSimplesFunciona(const QString& banco, const QString& pasta);
 // How many rows CLIENTES holds (-1 when it cannot be read).
 int ContarClientes(const QString& banco);
+int ContarLinhasTabela(const QString& banco, const QString& tabela);
 
 } // namespace tnt

@@ -26,6 +26,9 @@ public:
     // An error box (error icon); also the standard box for a raised TnErro.
     virtual void MostrarErro(const QString& texto) = 0;
 
+    // A Yes/No question; true for Sim.
+    virtual bool Perguntar(const QString& texto) = 0;
+
     // RadioGroupTemErro: the answer the validation proposes.
     virtual void DefinirResposta(TnResposta resposta) = 0;
 };

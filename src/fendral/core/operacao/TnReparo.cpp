@@ -3,6 +3,7 @@
 #include "fendral/core/operacao/ComandosFerramentas.h"
 #include "fendral/core/operacao/NomesArquivos.h"
 #include "fendral/core/operacao/TnVeredito.h"
+#include "fendral/core/resgate/TabelasIlegiveis.h"
 #include "shared/arquivo/OperacoesArquivo.h"
 #include "shared/platform/CopiaBanco.h"
 #include "shared/platform/DonoArquivo.h"
@@ -193,10 +194,18 @@ void TnReparo::LiberarNome(const QString& caminho) {
     Linha(QStringLiteral("Arquivo anterior movido para: ") + livre);
 }
 
-void TnReparo::TentarBackup(const QString& chaves) {
+void TnReparo::TentarBackup(const QString& chaves, const QStringList& semDados) {
     const QString log = FEstado.FGBK + QStringLiteral(".log");
     QFile::remove(log);
-    const TnComando c = ComandoBackup(FEntradas, chaves, FEstado.FGDBcp, FEstado.FGBK);
+    TnComando c = ComandoBackup(FEntradas, chaves, FEstado.FGDBcp, FEstado.FGBK);
+    if (!semDados.isEmpty()) {
+        // The pattern is one argument, whatever the table names hold.
+        const QString padrao = PadraoSkipData(semDados);
+        c.argumentos.insert(1, padrao);
+        c.argumentos.insert(1, QStringLiteral("-skip_data"));
+        c.exibicao.replace(QStringLiteral(" -backup "), QStringLiteral(" -backup -skip_data \"") +
+                                                            padrao + QStringLiteral("\" "));
+    }
     FErroPasso.clear();
     ++FTentativas;
     FErroPasso = RodarGbak(QStringLiteral("Gbak backup tentativa(") + QString::number(FTentativas) +
@@ -214,6 +223,9 @@ bool TnReparo::Restaurar(const QString& progresso, bool semIndices) {
 void TnReparo::Reparar() {
     RecusarBackup();
     FTentativas = 0;
+    FIlegiveis.clear();
+    FRelatorio = TnRelatorioResgate();
+    FRelatorio.banco = FEntradas.banco;
     FHost.DefinirTexto(QStringLiteral("Aguarde... tentanto recuperar."));
     const QString impedimento = Impedimento();
     if (!impedimento.isEmpty()) {
@@ -226,6 +238,11 @@ void TnReparo::Reparar() {
     const bool local = DecidirLocal(FEntradas.banco) == TnLocal::Local;
     if (local) {
         FEstado.FGDBcp = CopiaDeTrabalho();
+        FRelatorio.Arquivo(FEstado.FGDBcp,
+                           QStringLiteral("cópia de trabalho do original, consertada pelo gfix"),
+                           true);
+        // Counted before gfix drops what it cannot read.
+        FRelatorio.linhasOriginal = Contar(FEstado.FGDBcp);
         // gfix -mend rewrites the copy in place and may drop what it cannot
         // read; from here on the copy is no longer the original's image.
         FEstado.FCopia.alterada = true;
@@ -240,28 +257,35 @@ void TnReparo::Reparar() {
     if (!FErroPasso.isEmpty()) {
         TentarBackup(QStringLiteral("-ignore -garbage -limbo"));
     }
-    if (!FErroPasso.isEmpty()) {
+    if (!FErroPasso.isEmpty() && !BackupSemTabelasIlegiveis()) {
         LinhaAposVazia(QStringLiteral("Impossível recuperar:\r\n\r\n") + FErroPasso);
+        Concluir({}, local);
         return;
     }
+    FRelatorio.Arquivo(FEstado.FGBK, QStringLiteral("backup do que foi recuperado"), true);
+    FRelatorio.Arquivo(FEstado.FGBK + QStringLiteral(".log"),
+                       QStringLiteral("relatório do gbak (backup)"), true);
 
     LiberarNome(FEstado.FGDBnw);
     ApagarComEspera(FEstado.FGDBnw + QStringLiteral(".log"));
-    if (Restaurar(QStringLiteral("Gbak restaurar tentativa(1). Aguarde..."), false)) {
-        // The new database is to replace the old one: the server, running as
-        // its own user, must be able to open it as it opened the old one.
-        if (local) {
-            CopiarDonoEModo(FEntradas.banco, FEstado.FGDBnw);
+    const QString novo = FEstado.FGDBnw;
+    if (FIlegiveis.isEmpty()) {
+        if (Restaurar(QStringLiteral("Gbak restaurar tentativa(1). Aguarde..."), false)) {
+            Concluir(FEstado.FGDBnw, local);
+            return;
         }
-        const QString texto = QStringLiteral("Banco de dados restaurado em: ") + FEstado.FGDBnw;
-        LinhaAposVazia(texto);
-        FHost.Informar(texto);
-        return;
+        // What gbak left of a failed restore is not a database anyone may use.
+        ApagarComEspera(FEstado.FGDBnw);
+        FRelatorio.Arquivo(novo + QStringLiteral(".log"),
+                           QStringLiteral("relatório do gbak (restauração que falhou)"), true);
+        LinhaAposVazia(FErroPasso);
+    } else {
+        // Rows copied one by one go in before any key is checked; the keys
+        // are built afterwards, each on its own, so that one that the lost
+        // rows break is named instead of refusing every row.
+        LinhaAposVazia(QStringLiteral("Com tabelas copiadas linha a linha, a restauração é feita "
+                                      "sem índices; eles são refeitos depois, um a um."));
     }
-
-    // What gbak left of a failed restore is not a database anyone may use.
-    ApagarComEspera(FEstado.FGDBnw);
-    LinhaAposVazia(FErroPasso);
     FEstado.FGDBnw = NomeSemIndicesReparo(FEstado.FGDBnw);
     ApagarComEspera(FEstado.FGDBnw);
     ApagarComEspera(FEstado.FGDBnw + QStringLiteral(".log"));
@@ -270,13 +294,15 @@ void TnReparo::Reparar() {
                            "utilizada em produção. Aguarde..."),
             true)) {
         LinhaAposVazia(QStringLiteral("Impossível restaurar backup:\r\n\r\n") + FErroPasso);
+        Concluir({}, local);
         return;
     }
-    const QString texto =
-        QStringLiteral("Banco de dados poderá ser restaurado manualmente pelo suporte.");
-    LinhaAposVazia(texto);
-    FHost.Informar(texto);
-    ApagarComEspera(FEstado.FGDBnw);
+    FRelatorio.Arquivo(FEstado.FGDBnw + QStringLiteral(".log"),
+                       QStringLiteral("relatório do gbak (restauração sem índices)"), true);
+    CopiarTabelasIlegiveis(FEstado.FGDBnw);
+    const QString semIndices = FEstado.FGDBnw;
+    FEstado.FGDBnw = novo;
+    Concluir(ResolverRestricoes(semIndices), local);
 }
 
 } // namespace tn::fendral

@@ -14,6 +14,10 @@
 
 #include "fendral/core/banco/TnConexoesBanco.h"
 #include "fendral/core/operacao/TnOperacao.h"
+#include "fendral/core/resgate/TnRelatorioResgate.h"
+
+#include <QMap>
+#include <QStringList>
 
 namespace tn::fendral {
 
@@ -39,9 +43,24 @@ private:
     // The checked copy to work on: the one made earlier when it still holds
     // the original's bytes, else a new one. Throws when it cannot be made.
     QString CopiaDeTrabalho();
-    void TentarBackup(const QString& chaves);
+    void TentarBackup(const QString& chaves, const QStringList& semDados = {});
     bool Restaurar(const QString& progresso, bool semIndices);
     void LiberarNome(const QString& caminho);
+
+    // The rescue beyond gbak's tolerance (TnReparoResgate.cpp).
+    QMap<QString, qint64> Contar(const QString& banco);
+    // Backs up all but the data of the tables that cannot be read; true when
+    // a backup resulted.
+    bool BackupSemTabelasIlegiveis();
+    // Copies the readable rows of those tables into the restored database.
+    void CopiarTabelasIlegiveis(const QString& destino);
+    // From the index-less database to one the business software can open;
+    // gives that database's path or empty.
+    QString ResolverRestricoes(const QString& semIndices);
+    void Concluir(const QString& resultado, bool local);
+
+    TnRelatorioResgate FRelatorio;
+    QStringList FIlegiveis;
 
     TnConexoesBanco* FConexoes;
     int FTentativas = 0;

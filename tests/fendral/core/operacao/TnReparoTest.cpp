@@ -28,6 +28,17 @@ QStringList Arquivos(const QString& pasta) {
     return QDir(pasta).entryList(QDir::Files, QDir::Name);
 }
 
+// The memo's lines that start with inicio.
+QStringList Linhas(const QStringList& memo, const QString& inicio) {
+    QStringList achadas;
+    for (const QString& l : memo) {
+        if (l.startsWith(inicio)) {
+            achadas << l;
+        }
+    }
+    return achadas;
+}
+
 class RepairWithRealTools : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -96,10 +107,11 @@ TEST_F(RepairWithRealTools, InterruptedRestoreDoesNotPassForSuccess) {
     TnReparo(FHost, FExecutor, e, FEstado).Reparar();
 
     EXPECT_TRUE(FHost.informacoes.isEmpty()) << FHost.informacoes.join('\n').toStdString();
-    EXPECT_TRUE(
-        FHost.memo.last().startsWith(QStringLiteral("Impossível restaurar backup:\r\n\r\n") +
-                                     e.gbak + QStringLiteral(" foi interrompido")))
-        << FHost.memo.last().toStdString();
+    EXPECT_EQ(Linhas(FHost.memo, QStringLiteral("Impossível restaurar backup:\r\n\r\n") + e.gbak +
+                                     QStringLiteral(" foi interrompido"))
+                  .size(),
+              1)
+        << FHost.memo.join('\n').toStdString();
     EXPECT_TRUE(QFileInfo::exists(FPasta.Arquivo(QStringLiteral("xCOPIA_TRABALHO.fdb"))));
 }
 
@@ -128,12 +140,21 @@ TEST_F(RepairWithRealTools, DamagedEndsWithASoundNewDatabase) {
     const QString novo = FPasta.Arquivo(QStringLiteral("xNOVO.fdb"));
     EXPECT_EQ(Arquivos(FPasta.Caminho()),
               (QStringList{"x.fbk", "x.fbk.log", "x.fdb", "xCOPIA_TRABALHO.fdb", "xNOVO.fdb",
-                           "xNOVO.fdb.log"}));
+                           "xNOVO.fdb.log", "x_RELATORIO_RECUPERACAO.txt"}));
     EXPECT_TRUE(LerArquivo(FBanco) == danificado) << "the original changed";
     EXPECT_TRUE(BancoSadio(novo));
     EXPECT_EQ(ContarClientes(novo), 2000 - 3);
+    const QString relatorio = FPasta.Arquivo(QStringLiteral("x_RELATORIO_RECUPERACAO.txt"));
     EXPECT_EQ(FHost.informacoes,
-              QStringList{QStringLiteral("Banco de dados restaurado em: ") + novo});
+              QStringList{QStringLiteral("Banco de dados restaurado em: ") + novo +
+                          QStringLiteral("\r\n\r\nRelatório da recuperação: ") + relatorio});
+    // The report counts the rows before gfix dropped the damaged ones.
+    const QString texto = QString::fromUtf8(LerArquivo(relatorio));
+    EXPECT_TRUE(texto.contains(QStringLiteral("\r\nCLIENTES | 2000 | 1997 | 3 | \r\n")))
+        << texto.toStdString();
+    EXPECT_TRUE(texto.contains(QStringLiteral("xCOPIA_TRABALHO.fdb - cópia de trabalho do "
+                                              "original, consertada pelo gfix (pode ser apagado")))
+        << texto.toStdString();
     EXPECT_EQ(FHost.erros, QStringList());
     EXPECT_EQ(FHost.memo.first(), QStringLiteral("Aguarde... tentanto recuperar."));
     EXPECT_TRUE(FHost.memo.contains(QStringLiteral("Gfix. Aguarde...")));
@@ -150,25 +171,107 @@ TEST_F(RepairWithRealTools, DamagedEndsWithASoundNewDatabase) {
     EXPECT_FALSE(FHost.Tudo().contains(QStringLiteral("segredo-de-teste")));
 }
 
-// A key duplicated behind the index's back: the backup carries both rows, the
-// normal restore cannot build the primary key, the index-less one can. Only
-// the backup and the reports stay.
-TEST_F(RepairWithRealTools, DuplicateKeyRestoresOnlyWithoutIndices) {
+// A key duplicated behind the index's back: the backup carries both rows and
+// the restore cannot build the primary key. The key and its rows are named,
+// and the rebuild without it gives a database that opens with every row.
+TEST_F(RepairWithRealTools, DuplicateKeyIsNamedAndLeftOut) {
     ASSERT_TRUE(DuplicarChave(FBanco, kPrimeiroCliente, kPrimeiroCliente + 1));
     Reparar();
 
-    EXPECT_EQ(Arquivos(FPasta.Caminho()),
-              (QStringList{"x.fbk", "x.fbk.log", "x.fdb", "xCOPIA_TRABALHO.fdb", "xNOVO.fdb.log",
-                           "xNOVOSemIndices_nao_utilizar.fdb.log"}));
-    EXPECT_EQ(FHost.informacoes,
-              QStringList{QStringLiteral(
-                  "Banco de dados poderá ser restaurado manualmente pelo suporte.")});
-    EXPECT_TRUE(FHost.memo.filter(QStringLiteral("violation of PRIMARY or UNIQUE KEY")).size() > 0)
-        << FHost.memo.join('\n').toStdString();
-    EXPECT_TRUE(FHost.memo.contains(
-        QStringLiteral("Gbak restaurar tentativa(2) (Índices desativados) não deverá ser utilizada "
-                       "em produção. Aguarde...")));
+    const QString novo = FPasta.Arquivo(QStringLiteral("xNOVO.fdb"));
+    ASSERT_EQ(FHost.perguntas.size(), 1) << FHost.memo.join('\n').toStdString();
+    EXPECT_TRUE(FHost.perguntas.at(0).contains(QStringLiteral("PRIMARY KEY")));
+    EXPECT_TRUE(
+        FHost.perguntas.at(0).contains(QStringLiteral("ID = %1 (2 linhas)").arg(kPrimeiroCliente)))
+        << FHost.perguntas.at(0).toStdString();
+    ASSERT_EQ(FHost.informacoes.size(), 1);
+    EXPECT_TRUE(FHost.informacoes.at(0).startsWith(
+        QStringLiteral("Banco de dados restaurado em: ") + novo));
+    EXPECT_TRUE(BancoSadio(novo));
+    EXPECT_EQ(ContarClientes(novo), 2000);
+    const QString texto = QString::fromUtf8(
+        LerArquivo(FPasta.Arquivo(QStringLiteral("x_RELATORIO_RECUPERACAO.txt"))));
+    EXPECT_TRUE(texto.contains(QStringLiteral("ADD CONSTRAINT")) &&
+                texto.contains(QStringLiteral("PRIMARY KEY (\"ID\")")))
+        << texto.toStdString();
     EXPECT_EQ(FHost.memo.filter(QStringLiteral(" -c -I ")).size(), 1);
+}
+
+// Declining the rebuild keeps the index-less database for support.
+TEST_F(RepairWithRealTools, DecliningTheRebuildKeepsTheIndexlessDatabase) {
+    ASSERT_TRUE(DuplicarChave(FBanco, kPrimeiroCliente, kPrimeiroCliente + 1));
+    FHost.respostaPergunta = false;
+    Reparar();
+    EXPECT_TRUE(FHost.informacoes.isEmpty());
+    const QString semIndices = FPasta.Arquivo(QStringLiteral("xNOVOSemIndices_nao_utilizar.fdb"));
+    EXPECT_EQ(ContarClientes(semIndices), 2000);
+    EXPECT_FALSE(QFileInfo::exists(FPasta.Arquivo(QStringLiteral("xNOVO.fdb"))));
+    EXPECT_EQ(Linhas(FHost.memo, QStringLiteral("Banco de dados poderá ser restaurado "
+                                                "manualmente pelo suporte."))
+                  .size(),
+              1);
+}
+
+// One table whose pointer page is gone makes every tolerant backup fail;
+// the rescue leaves that table's data out and saves all the other tables.
+class RescueLadder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TN_REQUIRE(FirebirdDisponivel(), "gbak, gfix and isql-fb are needed");
+        QString erro;
+        ASSERT_TRUE(CriarBancoLoja(FBanco, 2000, &erro)) << erro.toStdString();
+    }
+    QString Relatorio() const {
+        return QString::fromUtf8(
+            LerArquivo(FPasta.Arquivo(QStringLiteral("loja_RELATORIO_RECUPERACAO.txt"))));
+    }
+    PastaTemporaria FPasta;
+    QString FBanco = FPasta.Arquivo(QStringLiteral("loja.fdb"));
+    QString FNovo = FPasta.Arquivo(QStringLiteral("lojaNOVO.fdb"));
+    HostGravador FHost;
+    TnExecutorCapturando FExecutor;
+    TnEstado FEstado;
+};
+
+TEST_F(RescueLadder, ZeroedPointerPageKeepsEveryRowOfTheOtherTables) {
+    ASSERT_TRUE(ZerarPaginaPonteiros(FBanco, 130));
+    ASSERT_FALSE(BackupSimplesFunciona(FBanco, FPasta.Caminho()));
+    TnReparo(FHost, FExecutor, Entradas(FBanco), FEstado).Reparar();
+
+    ASSERT_EQ(FHost.informacoes.size(), 1) << FHost.memo.join('\n').toStdString();
+    EXPECT_TRUE(BancoSadio(FNovo));
+    EXPECT_EQ(ContarLinhasTabela(FNovo, QStringLiteral("pai")), 2000);
+    EXPECT_EQ(ContarLinhasTabela(FNovo, QStringLiteral("filho")), 2000);
+    EXPECT_EQ(ContarLinhasTabela(FNovo, QStringLiteral("outra")), 0);
+    EXPECT_EQ(Linhas(FHost.memo, QStringLiteral("Tabela OUTRA não pode ser lida")).size(), 1);
+    EXPECT_EQ(FHost.memo.filter(QStringLiteral("-skip_data \"OUTRA\"")).size(), 1);
+    const QString texto = Relatorio();
+    EXPECT_TRUE(texto.contains(QStringLiteral("\r\nPAI | 2000 | 2000 | 0 | \r\n")))
+        << texto.toStdString();
+    EXPECT_TRUE(texto.contains(QStringLiteral("\r\nOUTRA | ? | 0 | ? | ilegível no backup")))
+        << texto.toStdString();
+}
+
+// The parent table is lost: the children break their foreign key. The user
+// is asked, and ends with a database that opens and a report naming it.
+TEST_F(RescueLadder, BrokenForeignKeyEndsWithADatabaseThatOpens) {
+    ASSERT_TRUE(ZerarPaginaPonteiros(FBanco, 128));
+    TnReparo(FHost, FExecutor, Entradas(FBanco), FEstado).Reparar();
+
+    ASSERT_EQ(FHost.perguntas.size(), 1) << FHost.memo.join('\n').toStdString();
+    EXPECT_TRUE(FHost.perguntas.at(0).contains(QStringLiteral("FOREIGN KEY")));
+    EXPECT_TRUE(FHost.perguntas.at(0).contains(QStringLiteral("PAI_ID = 0")))
+        << FHost.perguntas.at(0).toStdString();
+    ASSERT_EQ(FHost.informacoes.size(), 1) << FHost.memo.join('\n').toStdString();
+    EXPECT_TRUE(BancoSadio(FNovo));
+    EXPECT_EQ(ContarLinhasTabela(FNovo, QStringLiteral("filho")), 2000);
+    EXPECT_EQ(ContarLinhasTabela(FNovo, QStringLiteral("outra")), 2000);
+    const QString texto = Relatorio();
+    EXPECT_TRUE(texto.contains(QStringLiteral("Restrições e índices deixados de fora:\r\nFOREIGN "
+                                              "KEY")))
+        << texto.toStdString();
+    EXPECT_TRUE(texto.contains(QStringLiteral("FOREIGN KEY (\"PAI_ID\") REFERENCES \"PAI\"")))
+        << texto.toStdString();
 }
 
 // Files an earlier run or the user left under the names a repair uses keep
@@ -346,11 +449,18 @@ TEST_P(ScriptedRepair, FollowsTheSteps) {
     EXPECT_EQ(chaves, caso.chavesBackup);
     EXPECT_EQ(restauracoes, caso.restauracoes);
     const QString novo = pasta.Arquivo(QStringLiteral("xNOVO.gdb"));
-    EXPECT_EQ(host.memo.last(), QString(caso.ultimaLinha).replace(QStringLiteral("%1"), novo));
+    EXPECT_EQ(
+        Linhas(host.memo, QString(caso.ultimaLinha).replace(QStringLiteral("%1"), novo)).size(), 1)
+        << host.memo.join('\n').toStdString();
     QStringList informacoes = caso.informacoes;
     informacoes.replaceInStrings(QStringLiteral("%1"), novo);
-    EXPECT_EQ(host.informacoes, informacoes);
-    EXPECT_EQ(Arquivos(pasta.Caminho()), caso.arquivos);
+    EXPECT_EQ(host.informacoes.size(), informacoes.size());
+    for (int i = 0; i < informacoes.size() && i < host.informacoes.size(); ++i) {
+        EXPECT_TRUE(host.informacoes.at(i).startsWith(informacoes.at(i)));
+    }
+    // Every outcome leaves its report beside the database.
+    EXPECT_EQ(Arquivos(pasta.Caminho()),
+              caso.arquivos + QStringList{"x_RELATORIO_RECUPERACAO.txt"});
 }
 
 INSTANTIATE_TEST_SUITE_P(
