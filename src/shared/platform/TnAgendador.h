@@ -74,6 +74,11 @@ public:
     // The command the scheduler would run for tarefa if it were created now,
     // as it is shown to the user.
     virtual QString Comando(const TnTarefaAgendada& tarefa) const = 0;
+
+    // Which scheduler this is, in the user's words, for the dialog; and how
+    // its runs are seen afterwards (where their output goes, what it needs).
+    virtual QString Descricao() const { return {}; }
+    virtual QString Explicacao() const { return {}; }
 };
 
 // The scheduler in use: the system's, for the logged-on user, unless a test

@@ -51,6 +51,10 @@ TnfrmTarefa::TnfrmTarefa(const TnTarefaAgendada& tarefa, QWidget* pai)
     LabelUsuario = new QLabel(usuario.isEmpty() ? QStringLiteral("(desconhecido)") : usuario, this);
     LabelUsuario->setObjectName(QStringLiteral("LabelUsuario"));
     formulario->addRow(QStringLiteral("Executado como:"), LabelUsuario);
+    auto* agendador = new QLabel(Agendador().Descricao(), this);
+    agendador->setObjectName(QStringLiteral("LabelAgendador"));
+    agendador->setWordWrap(true);
+    formulario->addRow(QStringLiteral("Agendador:"), agendador);
 
     MemoComando = new QPlainTextEdit(tarefa.Comando, this);
     MemoComando->setObjectName(QStringLiteral("MemoComando"));
@@ -58,11 +62,8 @@ TnfrmTarefa::TnfrmTarefa(const TnTarefaAgendada& tarefa, QWidget* pai)
     MemoComando->setMinimumWidth(520);
     MemoComando->setFixedHeight(MemoComando->fontMetrics().lineSpacing() * 5);
 
-    auto* explicacao = new QLabel(
-        QStringLiteral("O agendador executa este comando nos dias marcados, sem tela: o backup "
-                       "roda sem janelas e o que ele informar fica no arquivo de registro (.log) "
-                       "ao lado do arquivo de configuração."),
-        this);
+    auto* explicacao = new QLabel(Agendador().Explicacao(), this);
+    explicacao->setObjectName(QStringLiteral("LabelExplicacao"));
     explicacao->setWordWrap(true);
 
     auto* botoes = new QDialogButtonBox(this);

@@ -29,6 +29,8 @@ public:
     void Alterar(const TnTarefaAgendada& tarefa) override;
     void Excluir(const QString& nome) override;
     QString Comando(const TnTarefaAgendada& tarefa) const override;
+    QString Descricao() const override;
+    QString Explicacao() const override;
 
     // The crontab as it stands, empty when the user has none.
     QByteArray Ler();
