@@ -21,6 +21,9 @@ struct TnInfoArquivo {
 // points nowhere gives ENOENT with *linkQuebrado set.
 int Examinar(const std::string& caminho, TnInfoArquivo& info, bool* linkQuebrado = nullptr);
 bool EhPasta(const std::string& caminho);
+// Facts of a symbolic link itself and the text it holds; an error code when
+// caminho is no link.
+int ExaminarLink(const std::string& caminho, TnInfoArquivo& info, std::string& alvo);
 
 // Opens a file for reading; fails with EISDIR/EINVAL-like codes unless it is
 // a plain file, and never blocks on a pipe.
@@ -30,14 +33,22 @@ int AbrirLeitura(const std::string& caminho, intptr_t& arquivo);
 long long LerEm(intptr_t arquivo, uint64_t posicao, void* destino, size_t n, int* codigo);
 void FecharArquivo(intptr_t arquivo);
 
-// Creates (or empties) a file for writing (and reading back).
-int CriarEscrita(const std::string& caminho, intptr_t& arquivo);
+// Creates a new file for writing (and reading back) under a temporary name
+// beside final, "<final>.<pid>-<8 hex digits>.parcial", with O_EXCL and
+// O_NOFOLLOW: nothing already at that name, a link least of all, is ever
+// opened. Mode 0600, or 0640 with the folder's group when the folder has its
+// setgid bit. *temporario receives the name.
+int CriarTemporario(const std::string& final, std::string& temporario, intptr_t& arquivo);
 int GravarTudo(intptr_t arquivo, const void* dados, size_t n);
 int Sincronizar(intptr_t arquivo);
 int Esvaziar(intptr_t arquivo); // truncates to 0 and rewinds
 // Appends bytes [0, n) of origem to destino (which is positioned at its end).
 int CopiarConteudo(intptr_t origem, uint64_t n, intptr_t destino);
-int Renomear(const std::string& de, const std::string& para);
+// Whether caminho still names the file open as aberto.
+bool MesmoArquivo(intptr_t aberto, const std::string& caminho);
+// Renames de, the file open as aberto, to para: refused (EEXIST, nothing
+// renamed) when another user put a file of theirs under de meanwhile.
+int RenomearAberto(intptr_t aberto, const std::string& de, const std::string& para);
 int Remover(const std::string& caminho);
 void SincronizarPasta(const std::string& pasta);
 

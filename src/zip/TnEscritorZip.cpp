@@ -8,11 +8,34 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <system_error>
 
 namespace tn::zip {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// The text a symbolic link holds, as the content of its entry.
+class TnFonteTexto : public TnFonteZip {
+public:
+    explicit TnFonteTexto(std::string texto) : FTexto(std::move(texto)) {}
+    uint64_t Tamanho() const override { return FTexto.size(); }
+    size_t Ler(uint64_t posicao, void* destino, size_t n) override {
+        if (posicao >= FTexto.size()) {
+            return 0;
+        }
+        const size_t parte = std::min<size_t>(n, FTexto.size() - static_cast<size_t>(posicao));
+        std::memcpy(destino, FTexto.data() + posicao, parte);
+        return parte;
+    }
+
+private:
+    std::string FTexto;
+};
+
+} // namespace
 
 TnEscritorZip::TnEscritorZip() = default;
 TnEscritorZip::~TnEscritorZip() = default;
@@ -56,12 +79,33 @@ TnEscritorZip::Resultado TnEscritorZip::Registrar(TnEntradaZip entrada) {
     return Resultado::Adicionado;
 }
 
-TnEscritorZip::Resultado TnEscritorZip::AdicionarArquivo(const fs::path& caminho) {
-    fs::path completo = caminho;
-    if (completo.is_relative()) {
-        completo = (FPastaBase.empty() ? fs::current_path() : FPastaBase) / completo;
+std::string TnEscritorZip::Completo(const fs::path& caminho) const {
+    if (caminho.is_relative()) {
+        return ((FPastaBase.empty() ? fs::current_path() : FPastaBase) / caminho).string();
     }
-    const std::string texto = completo.string();
+    return caminho.string();
+}
+
+TnEscritorZip::Resultado TnEscritorZip::RegistrarDoDisco(const std::string& caminho,
+                                                         const sistema::TnInfoArquivo& info,
+                                                         std::shared_ptr<TnFonteZip> fonte) {
+    TnEntradaZip e;
+    e.nome = NomeUtf8(NomeGuardado(caminho), e.utf8);
+    if (e.nome.empty()) {
+        return Resultado::Ignorado;
+    }
+    if (FNomes.count(e.nome)) {
+        return Resultado::Repetido;
+    }
+    e.tamanho = info.tamanho;
+    e.modificado = info.modificado;
+    e.modo = info.modo;
+    e.fonte = std::move(fonte);
+    return Registrar(std::move(e));
+}
+
+TnEscritorZip::Resultado TnEscritorZip::AdicionarArquivo(const fs::path& caminho) {
+    const std::string texto = Completo(caminho);
     sistema::TnInfoArquivo info;
     bool linkQuebrado = false;
     if (const int codigo = sistema::Examinar(texto, info, &linkQuebrado); codigo != 0) {
@@ -75,19 +119,18 @@ TnEscritorZip::Resultado TnEscritorZip::AdicionarArquivo(const fs::path& caminho
     if (!info.regular) {
         return Resultado::Ignorado;
     }
-    TnEntradaZip e;
-    e.nome = NomeUtf8(NomeGuardado(texto), e.utf8);
-    if (e.nome.empty()) {
-        return Resultado::Ignorado;
+    return RegistrarDoDisco(texto, info, std::make_shared<TnFonteArquivo>(texto, info.tamanho));
+}
+
+TnEscritorZip::Resultado TnEscritorZip::AdicionarLink(const fs::path& caminho) {
+    const std::string texto = Completo(caminho);
+    sistema::TnInfoArquivo info;
+    std::string alvo;
+    if (const int codigo = sistema::ExaminarLink(texto, info, alvo); codigo != 0) {
+        throw TnErroZip(
+            "Não foi possível acessar o link " + texto + ": " + sistema::TextoErro(codigo), codigo);
     }
-    if (FNomes.count(e.nome)) {
-        return Resultado::Repetido;
-    }
-    e.tamanho = info.tamanho;
-    e.modificado = info.modificado;
-    e.modo = info.modo;
-    e.fonte = std::make_shared<TnFonteArquivo>(texto, info.tamanho);
-    return Registrar(std::move(e));
+    return RegistrarDoDisco(texto, info, std::make_shared<TnFonteTexto>(std::move(alvo)));
 }
 
 size_t TnEscritorZip::AdicionarPasta(const fs::path& pasta, const FiltroZip& filtro) {
@@ -116,7 +159,8 @@ size_t TnEscritorZip::AdicionarPasta(const fs::path& pasta, const FiltroZip& fil
         if (filtro && !filtro(item, false)) {
             continue;
         }
-        if (AdicionarArquivo(item) == Resultado::Adicionado) {
+        const Resultado r = entrada.is_symlink(e2) ? AdicionarLink(item) : AdicionarArquivo(item);
+        if (r == Resultado::Adicionado) {
             ++adicionados;
         }
     }

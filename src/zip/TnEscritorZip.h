@@ -8,10 +8,14 @@
 //   entries of the previous one; password and handlers stay as set.
 // - Entries are added by full path; the stored name is the path without its
 //   root and without "." and ".." parts. A stored name already present is
-//   not stored again. Only plain files are stored; a link to a file stores
-//   the file; pipes, sockets, devices, folders and dangling links are
-//   skipped. Callers filter (exclusion masks) before adding, or pass a
-//   filter to AdicionarPasta.
+//   not stored again. AdicionarArquivo stores plain files; a link named to
+//   it stores the file it points to (the caller chose that path); pipes,
+//   sockets, devices, folders and dangling links are skipped. AdicionarLink
+//   stores a symbolic link as a link (Unix mode of a link, the link's text as
+//   content) and never reads what it points to; AdicionarPasta stores every
+//   link it meets that way, so a link planted in a folder cannot make the
+//   archive hold a file from elsewhere. Callers filter (exclusion masks)
+//   before adding, or pass a filter to AdicionarPasta.
 // - Per entry the smaller of Deflate (normal level) and Stored; entries
 //   larger than one block are always Deflate (its own stored blocks keep
 //   incompressible data within a few bytes per 64 KiB).
@@ -31,6 +35,7 @@
 // - Memory stays bounded by the number of workers (a few MiB each) plus the
 //   central directory (about 100 bytes per entry), whatever the sizes.
 
+#include "zip/SistemaZip.h"
 #include "zip/TnEntradaZip.h"
 
 #include <atomic>
@@ -91,6 +96,8 @@ public:
 
     // Throws TnErroZip when the path cannot be examined (missing, no access).
     Resultado AdicionarArquivo(const std::filesystem::path& caminho);
+    // The symbolic link itself; throws TnErroZip when caminho is no link.
+    Resultado AdicionarLink(const std::filesystem::path& caminho);
     // Every file below a folder, in name order, through the filter. Returns
     // how many were added.
     size_t AdicionarPasta(const std::filesystem::path& pasta, const FiltroZip& filtro = {});
@@ -112,6 +119,10 @@ public:
 
 private:
     Resultado Registrar(TnEntradaZip entrada);
+    // A path from the disk, made absolute against the base folder.
+    std::string Completo(const std::filesystem::path& caminho) const;
+    Resultado RegistrarDoDisco(const std::string& caminho, const sistema::TnInfoArquivo& info,
+                               std::shared_ptr<TnFonteZip> fonte);
 
     uint64_t FLimite = kLimitePadrao;
     unsigned FTrabalhadores = 0;

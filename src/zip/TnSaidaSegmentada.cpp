@@ -4,6 +4,7 @@
 #include "zip/SistemaZip.h"
 #include "zip/TnErroZip.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -21,8 +22,8 @@ std::string PastaDe(const std::string& caminho) {
 
 TnSaidaSegmentada::TnSaidaSegmentada(std::string arquivo, uint64_t limite, NovoVolume novoVolume,
                                      bool sincronizar)
-    : FArquivo(std::move(arquivo)), FTemporario(FArquivo + ".parcial"), FLimite(limite),
-      FNovoVolume(std::move(novoVolume)), FSincronizar(sincronizar) {
+    : FArquivo(std::move(arquivo)), FLimite(limite), FNovoVolume(std::move(novoVolume)),
+      FSincronizar(sincronizar) {
     FBuffer.reserve(kBuffer);
 }
 
@@ -33,13 +34,19 @@ TnSaidaSegmentada::~TnSaidaSegmentada() {
 }
 
 void TnSaidaSegmentada::Falhar(const std::string& arquivo, int codigo) const {
+    if (codigo == EEXIST) {
+        throw TnErroZip("Erro ao gravar o arquivo " + arquivo +
+                            ": o arquivo temporário foi trocado por outro antes de ficar pronto.",
+                        codigo);
+    }
     throw TnErroZip("Erro ao gravar o arquivo " + arquivo + ": " + sistema::TextoErro(codigo),
                     codigo);
 }
 
 void TnSaidaSegmentada::Abrir() {
-    if (const int codigo = sistema::CriarEscrita(FTemporario, FSaida); codigo != 0) {
+    if (const int codigo = sistema::CriarTemporario(FArquivo, FTemporario, FSaida); codigo != 0) {
         FSaida = -1;
+        FTemporario.clear();
         throw TnErroZip("Não foi possível criar o arquivo " + FArquivo + ": " +
                             sistema::TextoErro(codigo),
                         codigo);
@@ -126,12 +133,13 @@ void TnSaidaSegmentada::NovoSegmento() {
     }
     if (FDisco == 0) {
         // The first segment, now known to be one, gets its spanning
-        // signature: copy it behind the 4 bytes under its segment name.
+        // signature: copy it behind the 4 bytes into a new temporary, which
+        // then takes the segment's name.
         intptr_t segmento = -1;
-        if (const int codigo = sistema::CriarEscrita(nome, segmento); codigo != 0) {
+        std::string temporario;
+        if (const int codigo = sistema::CriarTemporario(nome, temporario, segmento); codigo != 0) {
             Falhar(nome, codigo);
         }
-        FArquivos.push_back(nome);
         uint8_t assinatura[4];
         const uint32_t a = registros::kAssinaturaDivisao;
         for (int i = 0; i < 4; ++i) {
@@ -144,10 +152,18 @@ void TnSaidaSegmentada::NovoSegmento() {
         if (codigo == 0 && FSincronizar) {
             codigo = sistema::Sincronizar(segmento);
         }
-        sistema::FecharArquivo(segmento);
         if (codigo == 0) {
-            codigo = sistema::Esvaziar(FSaida);
+            codigo = sistema::RenomearAberto(segmento, temporario, nome);
         }
+        sistema::FecharArquivo(segmento);
+        if (codigo != 0) {
+            if (codigo != EEXIST) {
+                sistema::Remover(temporario);
+            }
+            Falhar(nome, codigo);
+        }
+        FArquivos.push_back(nome);
+        codigo = sistema::Esvaziar(FSaida);
         if (codigo != 0) {
             Falhar(nome, codigo);
         }
@@ -158,14 +174,17 @@ void TnSaidaSegmentada::NovoSegmento() {
                 Falhar(nome, codigo);
             }
         }
-        sistema::FecharArquivo(FSaida);
-        FSaida = -1;
-        if (const int codigo = sistema::Renomear(FTemporario, nome); codigo != 0) {
+        if (const int codigo = sistema::RenomearAberto(FSaida, FTemporario, nome); codigo != 0) {
             Falhar(nome, codigo);
         }
+        sistema::FecharArquivo(FSaida);
+        FSaida = -1;
+        FTemporario.clear();
         FArquivos.push_back(nome);
-        if (const int codigo = sistema::CriarEscrita(FTemporario, FSaida); codigo != 0) {
+        if (const int codigo = sistema::CriarTemporario(FArquivo, FTemporario, FSaida);
+            codigo != 0) {
             FSaida = -1;
+            FTemporario.clear();
             Falhar(FArquivo, codigo);
         }
     }
@@ -180,11 +199,12 @@ void TnSaidaSegmentada::Concluir() {
             Falhar(FArquivo, codigo);
         }
     }
-    sistema::FecharArquivo(FSaida);
-    FSaida = -1;
-    if (const int codigo = sistema::Renomear(FTemporario, FArquivo); codigo != 0) {
+    if (const int codigo = sistema::RenomearAberto(FSaida, FTemporario, FArquivo); codigo != 0) {
         Falhar(FArquivo, codigo);
     }
+    sistema::FecharArquivo(FSaida);
+    FSaida = -1;
+    FTemporario.clear();
     FArquivos.push_back(FArquivo);
     if (FSincronizar) {
         sistema::SincronizarPasta(PastaDe(FArquivo));
@@ -192,11 +212,17 @@ void TnSaidaSegmentada::Concluir() {
 }
 
 void TnSaidaSegmentada::Descartar() noexcept {
+    if (!FTemporario.empty()) {
+        // Only while the name is still the file this object wrote.
+        if (FSaida < 0 || sistema::MesmoArquivo(FSaida, FTemporario)) {
+            sistema::Remover(FTemporario);
+        }
+        FTemporario.clear();
+    }
     if (FSaida >= 0) {
         sistema::FecharArquivo(FSaida);
         FSaida = -1;
     }
-    sistema::Remover(FTemporario);
     for (const auto& arquivo : FArquivos) {
         sistema::Remover(arquivo);
     }

@@ -1,8 +1,9 @@
 #pragma once
 // The archive's bytes on disk, split into segments when a threshold is set.
 // Writing is purely sequential. The segment being written lives under a
-// temporary name beside the archive; a full segment is renamed to the name
-// the segment handler accepts (.z01, .z02, ...), and at the end the last one
+// temporary name beside the archive, created new with a random part so that
+// nothing planted at a name that follows from the archive's is ever opened; a full segment is
+// renamed to the name the segment handler accepts (.z01, .z02, ...), and at the end the last one
 // takes the archive's own name, so no file under the archive's name exists
 // until the archive is complete. On failure Descartar removes every file
 // this object made.

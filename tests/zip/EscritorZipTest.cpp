@@ -62,12 +62,15 @@ public:
         for (auto it = esperado.begin(); it != esperado.end(); ++it) {
             pasta.Escrever(QStringLiteral("fontes/") + it.key(), it.value());
         }
-        // A link to a file stores the file; the others are not files.
-        ::symlink((raiz + "/texto.txt").toUtf8().constData(),
-                  (raiz + "/sub/link.txt").toUtf8().constData());
-        esperado[QStringLiteral("sub/link.txt")] = esperado[QStringLiteral("texto.txt")];
-        ::symlink((raiz + "/sub").toUtf8().constData(), (raiz + "/linkpasta").toUtf8().constData());
-        ::symlink((raiz + "/nada").toUtf8().constData(), (raiz + "/quebrado").toUtf8().constData());
+        // Links of every kind are stored as links, never followed; the
+        // rest below are not files and are skipped.
+        links[QStringLiteral("sub/link.txt")] = raiz + "/texto.txt";
+        links[QStringLiteral("linkpasta")] = raiz + "/sub";
+        links[QStringLiteral("quebrado")] = raiz + "/nada";
+        for (auto it = links.begin(); it != links.end(); ++it) {
+            ::symlink(it.value().toUtf8().constData(),
+                      (raiz + "/" + it.key()).toUtf8().constData());
+        }
         ::mkfifo((raiz + "/fifo").toUtf8().constData(), 0644);
         const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un a{};
@@ -83,6 +86,7 @@ public:
     tnt::PastaTemporaria pasta;
     QString raiz;
     QMap<QString, QByteArray> esperado;
+    QMap<QString, QString> links; // name below the tree: what the link holds
     bool socketOk = false;
 };
 
@@ -119,7 +123,7 @@ TEST_P(CompleteArchive, IndependentReadersAcceptAndExtractEverything) {
     zip.DefinirNomeArquivo(arquivo.toStdString());
     zip.DefinirSenha(senha.toStdString());
     zip.AdicionarPasta(fontes.raiz.toStdString());
-    EXPECT_EQ(zip.Entradas(), static_cast<size_t>(fontes.esperado.size()));
+    EXPECT_EQ(zip.Entradas(), static_cast<size_t>(fontes.esperado.size() + fontes.links.size()));
     zip.Gravar();
 
     QStringList segmentos;
@@ -161,6 +165,16 @@ TEST_P(CompleteArchive, IndependentReadersAcceptAndExtractEverything) {
         EXPECT_EQ(tnt::LerArquivo(saida + "/" + fontes.Guardado(it.key())), it.value())
             << it.key().toStdString();
     }
+    for (auto it = fontes.links.begin(); it != fontes.links.end(); ++it) {
+        const QString extraido = saida + "/" + fontes.Guardado(it.key());
+        EXPECT_TRUE(QFileInfo(extraido).isSymLink()) << it.key().toStdString();
+        char alvo[4096] = {};
+        const ssize_t n =
+            ::readlink(QFile::encodeName(extraido).constData(), alvo, sizeof alvo - 1);
+        // 7-Zip puts an absolute link's target below the folder it extracts to.
+        EXPECT_TRUE(QString::fromUtf8(alvo, n < 0 ? 0 : n).endsWith(it.value()))
+            << it.key().toStdString();
+    }
     if (dividir) {
         return; // the other readers cannot open split sets
     }
@@ -171,7 +185,7 @@ TEST_P(CompleteArchive, IndependentReadersAcceptAndExtractEverything) {
     const auto p = tnt::TestarPython(arquivo, senha, &entradas);
     TN_REQUIRE(p.iniciou, "python3 not installed");
     ASSERT_EQ(p.codigo, 0) << p.texto.toStdString();
-    ASSERT_EQ(entradas.size(), fontes.esperado.size());
+    ASSERT_EQ(entradas.size(), fontes.esperado.size() + fontes.links.size());
     for (const auto& v : entradas) {
         const QJsonObject e = v.toObject();
         const QString nome = e[QStringLiteral("n")].toString();

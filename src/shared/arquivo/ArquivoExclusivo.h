@@ -8,13 +8,14 @@
 //
 //     <final name>.<pid>-<8 hex digits>.parcial
 //
-// (the final name cut to 180 characters when longer). Only regular files and
+// (the final name cut to 180 bytes when longer, at a character's boundary). Only regular files and
 // folders of that form owned by the running user and named for a process that
 // no longer exists count as stale; nothing else is ever removed.
 //
 // None of these throw: failures show in the results, with a Portuguese message
 // naming the file and the system's reason in *erro when given.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -53,19 +54,27 @@ TnArquivoTemporario CriarTemporario(const QString& nomeFinal, QString* erro = nu
 // Makes the temporary's content durable (fsync), closes it and renames it
 // over Final: a link or file at Final is replaced, never written through, and
 // the folder is synced so the rename survives a power cut. On failure the
-// temporary is removed and Final left as it was.
+// temporary is removed and Final left as it was; a temporary that another
+// user swapped for a file of theirs meanwhile is refused (and left alone).
 bool ColocarNoLugar(TnArquivoTemporario& arquivo, QString* erro = nullptr);
+
+// The whole of a small file at once: dados into a new temporary beside
+// caminho, put in place with ColocarNoLugar. False (with *erro) and nothing
+// changed when any step fails.
+bool GravarArquivoNovo(const QString& caminho, const QByteArray& dados, QString* erro = nullptr);
 
 // Closes and removes the temporary (a write that failed); Final is untouched.
 void DescartarTemporario(TnArquivoTemporario& arquivo);
 
 // The same as ColocarNoLugar for a temporary file another program wrote by
-// name (opened with O_NOFOLLOW to sync it, then renamed over nomeFinal).
+// name (opened with O_NOFOLLOW to sync it, then renamed over nomeFinal);
+// only a regular file of this user is taken.
 bool RenomearNoLugar(const QString& temporario, const QString& nomeFinal, QString* erro = nullptr);
 
-// Makes a new private folder (0700) with a temporary name beside nomeFinal,
-// for a program that writes its output by name: its file is then moved out
-// with RenomearNoLugar. Returns the folder's path, or an empty text.
+// Makes a new private folder (0700) with a temporary name beside nomeFinal.
+// Returns the folder's path, or an empty text. For a program that writes its
+// output by name in a folder other users may write, TnPastaAoLado is the
+// safer form: it holds the folder open, so its name may change meanwhile.
 QString CriarPastaTemporariaAoLado(const QString& nomeFinal, QString* erro = nullptr);
 
 // Removes the temporaries (files and folders) of dead runs beside nomeFinal;

@@ -1,5 +1,6 @@
 #include "shared/arquivo/Arquivos.h"
 
+#include "shared/platform/NomesIlegiveis.h"
 #include "shared/texto/Mascara.h"
 
 #include <QDir>
@@ -38,22 +39,33 @@ private:
     QString FExcluir;
 };
 
-void Listar(const QString& pasta, const TnFiltroNomes& filtro, bool recursivo, QStringList& lista) {
+// Walks pasta depth first and hands every entry the filter takes to achado,
+// with its facts; links to folders are never entered.
+template <typename Achado, typename Visita>
+void Listar(const QString& pasta, const TnFiltroNomes& filtro, bool recursivo, Achado&& achado,
+            Visita&& visita) {
+    visita(pasta);
     QDirIterator it(pasta.isEmpty() ? QStringLiteral(".") : pasta,
                     QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     while (it.hasNext()) {
         it.next();
         const QFileInfo info = it.fileInfo();
         const QString nome = it.fileName();
-        if (info.isDir()) {
-            if (recursivo && !info.isSymLink() &&
-                !filtro.PastaIgnorada(MaiusculasPorCaractere(nome))) {
-                Listar(pasta + nome + QLatin1Char('/'), filtro, recursivo, lista);
+        if (info.isDir() && !info.isSymLink()) {
+            if (recursivo && !filtro.PastaIgnorada(MaiusculasPorCaractere(nome))) {
+                Listar(pasta + nome + QLatin1Char('/'), filtro, recursivo, achado, visita);
             }
-        } else if (info.isFile() && !filtro.Ignorado(MaiusculasPorCaractere(nome))) {
-            lista.append(pasta + nome);
+        } else if (!filtro.Ignorado(MaiusculasPorCaractere(nome))) {
+            achado(pasta + nome, info);
         }
     }
+}
+
+QString ComBarra(const QString& pasta) {
+    if (!pasta.isEmpty() && !pasta.endsWith(QLatin1Char('/'))) {
+        return pasta + QLatin1Char('/');
+    }
+    return pasta;
 }
 
 std::int64_t Tamanho(const QFileInfo& info) {
@@ -64,11 +76,37 @@ std::int64_t Tamanho(const QFileInfo& info) {
 
 void ListarArquivos(const QString& pasta, const QString& incluir, const QString& excluir,
                     bool recursivo, QStringList& lista) {
-    QString base = pasta;
-    if (!base.isEmpty() && !base.endsWith(QLatin1Char('/'))) {
-        base += QLatin1Char('/');
-    }
-    Listar(base, TnFiltroNomes(incluir, excluir), recursivo, lista);
+    const TnFiltroNomes filtro(incluir, excluir);
+    Listar(
+        ComBarra(pasta), filtro, recursivo,
+        [&lista](const QString& caminho, const QFileInfo& info) {
+            if (info.isFile()) {
+                lista.append(caminho);
+            }
+        },
+        [](const QString&) {});
+}
+
+void ListarEntradas(const QString& pasta, const QString& incluir, const QString& excluir,
+                    bool recursivo, QList<TnEntradaListada>& lista) {
+    const TnFiltroNomes filtro(incluir, excluir);
+    Listar(
+        ComBarra(pasta), filtro, recursivo,
+        [&lista](const QString& caminho, const QFileInfo& info) {
+            if (info.isSymLink()) {
+                lista.append({caminho, TnTipoEntrada::Link});
+            } else if (info.isFile()) {
+                lista.append({caminho, TnTipoEntrada::Arquivo});
+            }
+        },
+        [&](const QString& visitada) {
+            for (const QString& caminho : NomesIlegiveis(visitada)) {
+                const QString nome = caminho.mid(caminho.lastIndexOf(QLatin1Char('/')) + 1);
+                if (!filtro.Ignorado(MaiusculasPorCaractere(nome))) {
+                    lista.append({caminho, TnTipoEntrada::NomeIlegivel});
+                }
+            }
+        });
 }
 
 std::int64_t TamanhoArquivo(const QString& nome) {

@@ -3,6 +3,7 @@
 // None of these raise: failures show only in their results, as callers count
 // on (a missing source is a line in the run's error text, not an exception).
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -20,6 +21,27 @@ namespace tn {
 // of links cannot trap the walk. A folder that cannot be read adds nothing.
 void ListarArquivos(const QString& pasta, const QString& incluir, const QString& excluir,
                     bool recursivo, QStringList& lista);
+
+// What ListarEntradas finds.
+enum class TnTipoEntrada {
+    Arquivo,     // a plain file
+    Link,        // a symbolic link, to anything or nowhere; never followed
+    NomeIlegivel // in the folder, but its name is no valid text: no path reaches it
+};
+
+struct TnEntradaListada {
+    QString Caminho;
+    TnTipoEntrada Tipo = TnTipoEntrada::Arquivo;
+};
+
+// As ListarArquivos, for a backup that must store what a folder holds and
+// nothing from elsewhere: a symbolic link inside pasta (to a file, to a
+// folder, or dangling) is listed as a link and neither followed nor entered;
+// a name whose bytes are no valid text in the system's encoding (so no path
+// made from it reaches the file) is listed as such, to be reported rather than
+// lost without a word. Pipes, sockets and devices are left out.
+void ListarEntradas(const QString& pasta, const QString& incluir, const QString& excluir,
+                    bool recursivo, QList<TnEntradaListada>& lista);
 
 // Size in bytes of the first entry matching nome, whose file-name part may hold
 // "*" and "?"; 0 for a folder, -1 when nothing matches.

@@ -3,12 +3,15 @@
 #include <fcntl.h>
 #include <locale.h>
 #include <sched.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <random>
 #include <thread>
 
 namespace tn::zip::sistema {
@@ -35,6 +38,31 @@ int Examinar(const std::string& caminho, TnInfoArquivo& info, bool* linkQuebrado
     }
     info.regular = S_ISREG(st.st_mode);
     info.tamanho = static_cast<uint64_t>(st.st_size);
+    info.modificado = static_cast<int64_t>(st.st_mtime);
+    info.modo = static_cast<uint32_t>(st.st_mode);
+    return 0;
+}
+
+int ExaminarLink(const std::string& caminho, TnInfoArquivo& info, std::string& alvo) {
+    struct stat st {};
+    if (::lstat(caminho.c_str(), &st) != 0) {
+        return errno;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+        return EINVAL;
+    }
+    std::string texto(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+    const ssize_t n = ::readlink(caminho.c_str(), texto.data(), texto.size());
+    if (n < 0) {
+        return errno;
+    }
+    if (static_cast<size_t>(n) >= texto.size()) {
+        return ENAMETOOLONG; // changed while it was read
+    }
+    texto.resize(static_cast<size_t>(n));
+    alvo = std::move(texto);
+    info.regular = false;
+    info.tamanho = alvo.size();
     info.modificado = static_cast<int64_t>(st.st_mtime);
     info.modo = static_cast<uint32_t>(st.st_mode);
     return 0;
@@ -91,13 +119,59 @@ void FecharArquivo(intptr_t arquivo) {
     ::close(Fd(arquivo));
 }
 
-int CriarEscrita(const std::string& caminho, intptr_t& arquivo) {
-    const int fd = ::open(caminho.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        return errno;
+int CriarTemporario(const std::string& final, std::string& temporario, intptr_t& arquivo) {
+    const auto barra = final.rfind('/');
+    const std::string pasta =
+        barra == std::string::npos ? std::string(".") : final.substr(0, barra + 1);
+    // The same cut of a long name as the programs' other temporaries, so a
+    // later run finds them by the archive's name.
+    std::string nome = barra == std::string::npos ? final : final.substr(barra + 1);
+    if (nome.size() > 180) {
+        nome.resize(180);
+        while (!nome.empty() && (static_cast<unsigned char>(nome.back()) & 0xC0) == 0x80) {
+            nome.pop_back();
+        }
+        if (!nome.empty() && (static_cast<unsigned char>(nome.back()) & 0x80) != 0) {
+            nome.pop_back();
+        }
     }
-    arquivo = fd;
-    return 0;
+    const std::string prefixo = (barra == std::string::npos ? std::string() : pasta) + nome;
+    struct stat sp {};
+    const bool grupo = ::stat(pasta.c_str(), &sp) == 0 && (sp.st_mode & S_ISGID) != 0;
+    for (int tentativa = 0; tentativa < 16; ++tentativa) {
+        uint32_t aleatorio = 0;
+        if (::getrandom(&aleatorio, sizeof aleatorio, 0) != sizeof aleatorio) {
+            aleatorio = static_cast<uint32_t>(std::random_device{}());
+        }
+        char sufixo[48];
+        std::snprintf(sufixo, sizeof sufixo, ".%ld-%08x.parcial", static_cast<long>(::getpid()),
+                      static_cast<unsigned>(aleatorio));
+        temporario = prefixo + sufixo;
+        const int fd =
+            ::open(temporario.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST) {
+                continue;
+            }
+            return errno;
+        }
+        mode_t modo = 0600;
+        // In a shared backup folder its group reads the archives; a file
+        // that could not be given that group stays private.
+        if (grupo &&
+            (::fchown(fd, static_cast<uid_t>(-1), sp.st_gid) == 0 || ::getegid() == sp.st_gid)) {
+            modo = 0640;
+        }
+        if (::fchmod(fd, modo) != 0) {
+            const int codigo = errno;
+            ::close(fd);
+            ::unlink(temporario.c_str());
+            return codigo;
+        }
+        arquivo = fd;
+        return 0;
+    }
+    return EEXIST;
 }
 
 int GravarTudo(intptr_t arquivo, const void* dados, size_t n) {
@@ -164,7 +238,17 @@ int CopiarConteudo(intptr_t origem, uint64_t n, intptr_t destino) {
     return 0;
 }
 
-int Renomear(const std::string& de, const std::string& para) {
+bool MesmoArquivo(intptr_t aberto, const std::string& caminho) {
+    struct stat escrito {};
+    struct stat noNome {};
+    return ::fstat(Fd(aberto), &escrito) == 0 && ::lstat(caminho.c_str(), &noNome) == 0 &&
+           escrito.st_dev == noNome.st_dev && escrito.st_ino == noNome.st_ino;
+}
+
+int RenomearAberto(intptr_t aberto, const std::string& de, const std::string& para) {
+    if (!MesmoArquivo(aberto, de)) {
+        return EEXIST;
+    }
     return ::rename(de.c_str(), para.c_str()) == 0 ? 0 : errno;
 }
 

@@ -3,6 +3,7 @@
 // the umask of a cron job cannot widen it, rename(2) so a link at the final
 // name is replaced rather than written through.
 #include "shared/arquivo/ArquivoExclusivo.h"
+#include "shared/platform/linux/EscritaPosix.h"
 #include "shared/programa/ErroSistema.h"
 #include "shared/texto/Mascara.h"
 
@@ -47,6 +48,22 @@ QString PastaDe(const QString& caminho) {
 
 QString NomeDe(const QString& caminho) {
     return caminho.mid(caminho.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+// The final name's part of a temporary name: at most 180 bytes, cut at a
+// character's boundary, as the ZIP writer cuts it too.
+QString NomeCortado(const QString& caminho) {
+    QByteArray nome = QFile::encodeName(NomeDe(caminho));
+    if (nome.size() > kMaximoNomeFinal) {
+        nome.truncate(kMaximoNomeFinal);
+        while (!nome.isEmpty() && (static_cast<unsigned char>(nome.back()) & 0xC0) == 0x80) {
+            nome.chop(1);
+        }
+        if (!nome.isEmpty() && (static_cast<unsigned char>(nome.back()) & 0x80) != 0) {
+            nome.chop(1);
+        }
+    }
+    return QFile::decodeName(nome);
 }
 
 void SincronizarPasta(const QString& pasta) {
@@ -171,7 +188,7 @@ int CriarArquivoExclusivo(const QString& caminho, QString* erro) {
 
 QString NomeTemporario(const QString& nomeFinal) {
     const QString pasta = PastaDe(nomeFinal);
-    const QString nome = NomeDe(nomeFinal).left(kMaximoNomeFinal);
+    const QString nome = NomeCortado(nomeFinal);
     const QString temporario =
         QStringLiteral("%1.%2-%3.parcial")
             .arg(nome)
@@ -223,6 +240,21 @@ bool ColocarNoLugar(TnArquivoTemporario& arquivo, QString* erro) {
     const int fd = arquivo.Descritor;
     arquivo.Descritor = -1;
     const QByteArray temporario = QFile::encodeName(arquivo.Temporario);
+    // Another user who may write the folder can move the temporary away and
+    // put a file of theirs under its name; that file is never renamed into
+    // place, nor removed.
+    struct stat escrito {};
+    struct stat noNome {};
+    if (::fstat(fd, &escrito) != 0 || ::lstat(temporario.constData(), &noNome) != 0 ||
+        escrito.st_dev != noNome.st_dev || escrito.st_ino != noNome.st_ino) {
+        ::close(fd);
+        if (erro != nullptr) {
+            *erro = QStringLiteral("O arquivo temporário \"%1\" foi trocado por outro antes de "
+                                   "ficar pronto; \"%2\" não foi gravado.")
+                        .arg(arquivo.Temporario, arquivo.Final);
+        }
+        return false;
+    }
     if (::fsync(fd) != 0) {
         const int codigo = errno;
         ::close(fd);
@@ -243,6 +275,19 @@ bool ColocarNoLugar(TnArquivoTemporario& arquivo, QString* erro) {
     return true;
 }
 
+bool GravarArquivoNovo(const QString& caminho, const QByteArray& dados, QString* erro) {
+    TnArquivoTemporario arquivo = CriarTemporario(caminho, erro);
+    if (!arquivo.Aberto()) {
+        return false;
+    }
+    if (!EscreverTudo(arquivo.Descritor, dados.constData(), static_cast<size_t>(dados.size()))) {
+        const int codigo = errno;
+        DescartarTemporario(arquivo);
+        return Falhar(erro, caminho, codigo);
+    }
+    return ColocarNoLugar(arquivo, erro);
+}
+
 void DescartarTemporario(TnArquivoTemporario& arquivo) {
     if (arquivo.Aberto()) {
         ::close(arquivo.Descritor);
@@ -260,7 +305,9 @@ bool RenomearNoLugar(const QString& temporario, const QString& nomeFinal, QStrin
         return Falhar(erro, nomeFinal, errno);
     }
     struct stat st {};
-    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    // Only what this user wrote: another user's file under the name is no
+    // output of the program this process ran.
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
     const bool duravel = regular && ::fsync(fd) == 0;
     const int codigo = errno;
     ::close(fd);
@@ -298,7 +345,7 @@ QString CriarPastaTemporariaAoLado(const QString& nomeFinal, QString* erro) {
 }
 
 QStringList RemoverTemporariosMortos(const QString& nomeFinal) {
-    const QString nome = NomeDe(nomeFinal).left(kMaximoNomeFinal);
+    const QString nome = NomeCortado(nomeFinal);
     return RemoverNaPasta(PastaDe(nomeFinal), [&](const QString& final) { return final == nome; });
 }
 

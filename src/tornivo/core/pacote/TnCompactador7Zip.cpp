@@ -1,12 +1,13 @@
 #include "tornivo/core/pacote/TnCompactador7Zip.h"
 
-#include "shared/arquivo/ArquivoAtomico.h"
-#include "shared/arquivo/GravarArquivo.h"
+#include "shared/arquivo/ArquivoExclusivo.h"
+#include "shared/arquivo/TnPastaAoLado.h"
 #include "shared/processo/LocalizarPrograma.h"
 #include "shared/programa/TnErro.h"
 #include "shared/texto/CodePage.h"
 #include "shared/texto/Texto.h"
 #include "tornivo/core/etapa/TnAbortoSilencioso.h"
+#include "tornivo/core/pacote/FontesPacote.h"
 #include "tornivo/core/pacote/LogPacote.h"
 
 #include <QDir>
@@ -21,15 +22,10 @@ namespace {
 const QString kFimLinhaLista = QStringLiteral("\r\n");
 const QString kListaInclusao = QStringLiteral("fi.txt");
 const QString kListaExclusao = QStringLiteral("fe.txt");
-const QString kScript = QStringLiteral("7zcomand.sh");
 constexpr int kAbortoSilencioso = 259;
-
-// A shell word that stands for exactly this text.
-QString Citar(const QString& texto) {
-    QString r = texto;
-    r.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
-    return QLatin1Char('\'') + r + QLatin1Char('\'');
-}
+// 7-Zip's own codes: 1 a warning (a file it could not read; the archive holds
+// the rest), 0 nothing to say. Anything else leaves no archive to trust.
+constexpr int kAviso7Zip = 1;
 
 QString ComFimDeLinha(const QStringList& linhas) {
     QString texto;
@@ -39,40 +35,17 @@ QString ComFimDeLinha(const QStringList& linhas) {
     return texto;
 }
 
-// The lists are replaced whole, even a read-only one left behind: packing
-// from a stale list would store other sources than the job names.
-void GravarLista(const QString& caminho, const QString& texto) {
-    const QString pasta = QFileInfo(caminho).path();
-    if (!QDir().mkpath(pasta)) {
-        throw TnErro(QStringLiteral("Não foi possível criar a pasta \"%1\".").arg(pasta));
-    }
-    QFile::remove(caminho);
-    QString erro;
-    if (!GravarArquivoAtomico(caminho, ParaAnsi(texto), &erro)) {
-        throw TnErro(erro);
-    }
-}
-
-// GravarArquivo leaves a read-only file alone; a script that is not the one
-// just built must never run.
-void GravarScript(const QString& caminho, const QString& texto) {
-    QFile::remove(caminho);
-    GravarArquivo(texto, caminho, true);
-    QFile lido(caminho);
-    if (!lido.open(QIODevice::ReadOnly) || lido.readAll() != ParaAnsi(texto)) {
-        throw TnErro(QStringLiteral("Não foi possível gravar o arquivo \"%1\".").arg(caminho));
-    }
-}
-
-class TnRemoverAoSair {
+// A folder removed with what is in it when the archive is done.
+class TnPastaDescartavel {
 public:
-    explicit TnRemoverAoSair(QString caminho) : FCaminho(std::move(caminho)) {}
-    ~TnRemoverAoSair() { QFile::remove(FCaminho); }
-    TnRemoverAoSair(const TnRemoverAoSair&) = delete;
-    TnRemoverAoSair& operator=(const TnRemoverAoSair&) = delete;
+    explicit TnPastaDescartavel(QString pasta) : FPasta(std::move(pasta)) {}
+    ~TnPastaDescartavel() { RemoverPastaTemporaria(FPasta); }
+    TnPastaDescartavel(const TnPastaDescartavel&) = delete;
+    TnPastaDescartavel& operator=(const TnPastaDescartavel&) = delete;
+    const QString& Caminho() const { return FPasta; }
 
 private:
-    QString FCaminho;
+    QString FPasta;
 };
 
 } // namespace
@@ -101,29 +74,6 @@ QString TnCompactador7Zip::TextoListaInclusao(const TBackupFile& grupo) {
     return ComFimDeLinha(linhas);
 }
 
-QString TnCompactador7Zip::TextoScript(const QString& dirDestino, const QString& arquivo,
-                                       bool comExclusoes, bool comSenha,
-                                       const QString& stdbuf) const {
-    // Recursion for masks only ("r0"): a folder or file is looked up where it
-    // is named, so 7-Zip reports one that is missing instead of searching the
-    // whole disk for any entry of that name and packing what it finds.
-    // Into a pipe 7-Zip holds its lines back until it ends; line buffering
-    // lets the status line follow it.
-    const QString linhaALinha =
-        stdbuf.isEmpty() ? QString() : Citar(stdbuf) + QStringLiteral(" -oL ");
-    QString chamada = QStringLiteral("exec ") + linhaALinha + Citar(FFile7Zip) +
-                      QStringLiteral(" a ") + Citar(arquivo) + QStringLiteral(" -ir0@") +
-                      Citar(dirDestino + kListaInclusao);
-    if (comExclusoes) {
-        chamada += QStringLiteral(" -xr@") + Citar(dirDestino + kListaExclusao);
-    }
-    if (comSenha) {
-        chamada += QStringLiteral(" -p");
-    }
-    return QStringLiteral("#!/bin/sh\n") + QStringLiteral("cd ") + Citar(QStringLiteral("/")) +
-           QStringLiteral("\n") + chamada;
-}
-
 void TnCompactador7Zip::Compactar7Zip(const TnPlanoBackup& plano, TnContextoEtapa& contexto) {
     if (FFile7Zip.isEmpty()) {
         throw TnErro(Texto7ZipNaoEncontrado());
@@ -137,62 +87,148 @@ void TnCompactador7Zip::Compactar7Zip(const TnPlanoBackup& plano, TnContextoEtap
     }
 }
 
+QStringList TnCompactador7Zip::LinhasInclusao(const TBackupFile& grupo, const QString& nome,
+                                              TnContextoEtapa& contexto) {
+    QStringList linhas;
+    for (const TBackupItem& item : grupo.BackupItems) {
+        const TnFonteConferida fonte = ConferirFonte(item);
+        if (!fonte.Erro.isEmpty()) {
+            contexto.Erros().Adicionar(QStringLiteral("Compactar7Zip: ") + nome + QLatin1Char(' ') +
+                                       fonte.Erro);
+            continue;
+        }
+        // Links are stored as links (-snl), and then 7-Zip refuses any path
+        // that passes through one: each line is given by its real path, so a
+        // link the user named is followed as written.
+        QString caminho = fonte.Real;
+        if (fonte.Mascara) {
+            const QString pasta =
+                QFileInfo(item.Dir.isEmpty() ? QStringLiteral("/") : item.Dir).canonicalFilePath();
+            const QString mascara =
+                fonte.Caminho.mid(fonte.Caminho.lastIndexOf(QLatin1Char('/')) + 1);
+            caminho = (pasta.isEmpty() ? item.Dir : pasta) + QLatin1Char('/') + mascara;
+        } else if (fonte.Pasta && caminho != QStringLiteral("/")) {
+            caminho += QLatin1Char('/');
+        }
+        TBackupItem real;
+        real.FileName = caminho;
+        TBackupFile umItem;
+        umItem.BackupItems.append(real);
+        linhas << TextoListaInclusao(umItem).chopped(kFimLinhaLista.size());
+    }
+    return linhas;
+}
+
 void TnCompactador7Zip::CompactarArquivo(const TBackupFile& grupo, const QString& nome,
                                          TnContextoEtapa& contexto) {
     const QString sep = TnRelatorioErros::Separador();
     const QString& dir = contexto.FDirDestino;
     const QString arquivo = dir + nome;
-    GravarLista(dir + kListaInclusao, TextoListaInclusao(grupo));
-    const bool comExclusoes = !Exclusoes.isEmpty();
-    if (comExclusoes) {
-        GravarLista(dir + kListaExclusao, ComFimDeLinha(Exclusoes));
+    RemoverTemporariosDoTrabalho(dir, nome);
+    const QString naoCriado = QStringLiteral("Arquivo não foi criado: ") + arquivo;
+
+    const QStringList inclusao = LinhasInclusao(grupo, nome, contexto);
+    if (inclusao.isEmpty()) {
+        contexto.Erros().Adicionar(naoCriado);
+        return;
     }
+    // The lists live where no other user can read or swap them; the copies
+    // users look at are written once 7-Zip has read them.
+    QString erro;
+    TnPastaDescartavel listas(CriarPastaTemporariaPrivada(QStringLiteral("tornivo-7zip"), &erro));
+    if (listas.Caminho().isEmpty()) {
+        throw TnErro(erro);
+    }
+    const QByteArray textoInclusao = ParaAnsi(ComFimDeLinha(inclusao));
+    const QByteArray textoExclusao = ParaAnsi(ComFimDeLinha(Exclusoes));
+    const bool comExclusoes = !Exclusoes.isEmpty();
+    const QString fi = listas.Caminho() + QLatin1Char('/') + kListaInclusao;
+    const QString fe = listas.Caminho() + QLatin1Char('/') + kListaExclusao;
+    if (!GravarArquivoNovo(fi, textoInclusao, &erro) ||
+        (comExclusoes && !GravarArquivoNovo(fe, textoExclusao, &erro))) {
+        throw TnErro(erro);
+    }
+    // 7-Zip writes by name into a folder of its own beside the archive,
+    // which only this user may enter and which it reaches through this
+    // process's descriptor; the finished archive is renamed into place, so
+    // nothing under the archive's name is ever incomplete.
+    TnPastaAoLado saida(arquivo);
+    if (!saida.Valida()) {
+        throw TnErro(saida.Erro());
+    }
+    const QString temporario = saida.CaminhoFixo(nome);
+
     const QString& senha = contexto.FPassword;
     const bool comSenha = !senha.isEmpty();
-    const QString script = dir + kScript;
-    const QString textoScript = TextoScript(dir, arquivo, comExclusoes, comSenha,
-                                            LocalizarNoPath(QStringLiteral("stdbuf")));
-    GravarScript(script, textoScript);
-    // The password travels on standard input, never in the script.
-    qCDebug(LogPacote).noquote() << "7-Zip:" << textoScript.section(QLatin1Char('\n'), -1);
-
-    int codigo = 0;
-    {
-        TnRemoverAoSair removerScript(script);
-        FLogCmd.clear();
-
-        TnComando comando;
-        comando.programa = QStringLiteral("/bin/sh");
-        comando.argumentos = {script};
-        if (comSenha) {
-            comando.entrada = ParaAnsi(senha + QLatin1Char('\n'));
-            comando.segredos = {senha};
-        }
-        const TnManipuladorLinha manipulador = [this, &contexto, &sep](const QString& linha,
-                                                                       bool&) {
-            AdicionarTexto(FLogCmd, linha, sep);
-            contexto.Host().Status(linha);
-        };
-        const std::atomic<bool>* cancelar = contexto.Cancelamento().Sinal();
-        codigo = Executor ? Executor(comando, manipulador, cancelar)
-                          : ExecutarComando(comando, manipulador, cancelar);
+    TnComando comando = Comando7Zip(temporario, fi, comExclusoes ? fe : QString(), comSenha,
+                                    LocalizarNoPath(QStringLiteral("stdbuf")));
+    comando.exibicao = FFile7Zip + QStringLiteral(" a ") + arquivo;
+    if (comSenha) {
+        // The password travels on standard input, never in the arguments.
+        comando.entrada = ParaAnsi(senha + QLatin1Char('\n'));
+        comando.segredos = {senha};
     }
+    qCDebug(LogPacote).noquote() << "7-Zip:" << comando.programa << comando.argumentos.join(' ');
+
+    FLogCmd.clear();
+    const TnManipuladorLinha manipulador = [this, &contexto, &sep](const QString& linha, bool&) {
+        AdicionarTexto(FLogCmd, linha, sep);
+        contexto.Host().Status(linha);
+    };
+    const std::atomic<bool>* cancelar = contexto.Cancelamento().Sinal();
+    const int codigo = Executor ? Executor(comando, manipulador, cancelar)
+                                : ExecutarComando(comando, manipulador, cancelar);
 
     qCDebug(LogPacote).noquote() << "7-Zip terminou com o código" << codigo << "para" << arquivo;
     if (codigo == kAbortoSilencioso) {
         throw TnAbortoSilencioso();
     }
-    if (codigo == TnCodigoCancelado || codigo == TnCodigoIlegivel) {
-        // 7-Zip was stopped before it finished: what it wrote is no archive.
-        QFile::remove(arquivo);
-    }
     if (codigo != 0) {
         contexto.Erros().Adicionar(QStringLiteral("Erro ") + QString::number(codigo) +
-                                   QStringLiteral(" executando: ") + script + sep + FLogCmd);
+                                   QStringLiteral(" executando: ") + comando.exibicao + sep +
+                                   FLogCmd);
+    }
+    if ((codigo == 0 || codigo == kAviso7Zip) && saida.Existe(nome)) {
+        if (!saida.ColocarNoLugar(nome, arquivo, &erro)) {
+            contexto.Erros().Adicionar(erro);
+        }
     }
     if (!QFileInfo(arquivo).isFile()) {
-        contexto.Erros().Adicionar(QStringLiteral("Arquivo não foi criado: ") + arquivo);
+        contexto.Erros().Adicionar(naoCriado);
     }
+
+    // What was packed, for the user to look at: new files, private.
+    if (!GravarArquivoNovo(dir + kListaInclusao, textoInclusao, &erro) ||
+        (comExclusoes && !GravarArquivoNovo(dir + kListaExclusao, textoExclusao, &erro))) {
+        contexto.Erros().Adicionar(erro);
+    }
+}
+
+TnComando TnCompactador7Zip::Comando7Zip(const QString& arquivo, const QString& listaInclusao,
+                                         const QString& listaExclusao, bool comSenha,
+                                         const QString& stdbuf) const {
+    TnComando c;
+    // Into a pipe 7-Zip holds its lines back until it ends; line buffering
+    // lets the status line follow it.
+    if (!stdbuf.isEmpty()) {
+        c.programa = stdbuf;
+        c.argumentos << QStringLiteral("-oL") << FFile7Zip;
+    } else {
+        c.programa = FFile7Zip;
+    }
+    // Recursion for masks only ("r0"): a folder or file is looked up where
+    // it is named, so 7-Zip never searches the whole disk for any entry of
+    // that name. The list's paths are relative to "/", its working folder.
+    c.argumentos << QStringLiteral("a") << arquivo << QStringLiteral("-snl")
+                 << QStringLiteral("-ir0@") + listaInclusao;
+    if (!listaExclusao.isEmpty()) {
+        c.argumentos << QStringLiteral("-xr@") + listaExclusao;
+    }
+    if (comSenha) {
+        c.argumentos << QStringLiteral("-p");
+    }
+    c.pasta = QStringLiteral("/");
+    return c;
 }
 
 } // namespace tn::tornivo

@@ -2,22 +2,30 @@
 // The 7-Zip packer (TnCompactador): the 7-Zip console program makes one
 // ".7z" archive per name of each group, in the context's FDirDestino.
 //
-// For every archive the packer writes the include list "fi.txt" (each
-// source without its leading "/", CR LF, the system code page, no byte-order
-// mark), the exclusion list "fe.txt" when the job has exclusions, and the
-// script "7zcomand.sh", which makes "/" the current folder (so the relative
-// list resolves) and runs 7-Zip. The script is removed when its run ends; the
-// lists stay, holding those of the last archive. The password (the
-// context's FPassword) never reaches a file or an argument vector: 7-Zip
-// reads it from its standard input.
+// Before each archive, what dead runs of the job left under temporary names
+// is removed. Each source line is checked first: a name that does not exist,
+// a device, a FIFO or a socket is a line "Compactar7Zip: <archive> <why>" and
+// is left out of the list. The include list "fi.txt" (each source by its real
+// path, links resolved, without its leading "/", CR LF, the system code
+// page, no byte-order mark) and the exclusion list "fe.txt" (when the job
+// has exclusions) are written into a private folder of their own (0700,
+// mkdtemp) and 7-Zip runs from its argument vector in "/", no shell: symbolic
+// links below the sources are stored as links (-snl), never followed. 7-Zip
+// writes the archive into a private folder beside it, and only a finished
+// archive (exit code 0, or 1 for a warning) is renamed to its name, so a
+// kill leaves nothing under that name. Afterwards the lists are copied into
+// the destination for the user to look at (new files, 0600): "fi.txt" and
+// "fe.txt" there hold those of the last archive and are never read. The
+// password (the context's FPassword) never reaches a file or an argument
+// vector: 7-Zip reads it from its standard input.
 //
 // Failures of one archive never stop the run: 7-Zip's exit code and its whole
-// console output become an "Erro " line of the context's error report (a
-// missing or unreadable source is 7-Zip's own warning there, and the archive
-// holds the rest), a missing archive an "Arquivo não foi criado: " line. A
-// list or script that cannot be written raises tn::TnErro; exit code 259
-// raises TnAbortoSilencioso. Every console line of 7-Zip goes to the host's
-// status line as it arrives.
+// console output become an "Erro " line of the context's error report (an
+// unreadable source is 7-Zip's own warning there, and the archive holds the
+// rest), a missing archive an "Arquivo não foi criado: " line. A private
+// folder that cannot be made raises tn::TnErro; exit code 259 raises
+// TnAbortoSilencioso. Every console line of 7-Zip goes to the host's status
+// line as it arrives.
 //
 // Runs on the run's thread and blocks while 7-Zip works. The runner polls
 // the context's cancel token itself: once it is set 7-Zip is ended with all
@@ -66,17 +74,21 @@ public:
     // One archive per name of every group, in plan order.
     void Compactar7Zip(const TnPlanoBackup& plano, TnContextoEtapa& contexto);
 
-    // The script that runs 7-Zip for one archive (the last line has no line
-    // end); the lists are read from dirDestino. Paths are quoted for the
-    // shell, so no name can change what runs. stdbuf, when given, makes
-    // 7-Zip hand over each line as it prints it.
-    QString TextoScript(const QString& dirDestino, const QString& arquivo, bool comExclusoes,
-                        bool comSenha, const QString& stdbuf = QString()) const;
+    // 7-Zip's command for one archive written to arquivo from the lists
+    // (no exclusion list when listaExclusao is empty). stdbuf, when given,
+    // makes 7-Zip hand over each line as it prints it.
+    TnComando Comando7Zip(const QString& arquivo, const QString& listaInclusao,
+                          const QString& listaExclusao, bool comSenha,
+                          const QString& stdbuf = QString()) const;
 
     // The include list of one group.
     static QString TextoListaInclusao(const TBackupFile& grupo);
 
 private:
+    // The include list's lines of a group; each source that cannot be
+    // packed is a line of the report instead.
+    QStringList LinhasInclusao(const TBackupFile& grupo, const QString& nome,
+                               TnContextoEtapa& contexto);
     void CompactarArquivo(const TBackupFile& grupo, const QString& nome, TnContextoEtapa& contexto);
 };
 

@@ -3,6 +3,7 @@
 #include "shared/arquivo/Arquivos.h"
 #include "shared/tempo/TnRelogio.h"
 #include "shared/texto/Texto.h"
+#include "tornivo/core/pacote/FontesPacote.h"
 #include "tornivo/core/pacote/LogPacote.h"
 #include "tornivo/core/trabalho/TnTrabalho.h"
 #include "zip/TnErroZip.h"
@@ -85,43 +86,73 @@ void TnZipBackup::NovoVolumeZip(const std::string& nome) {
 bool TnZipBackup::PreencherArquivo(TnContextoEtapa& contexto, const TBackupFile& grupo,
                                    const QString& nome) {
     zip::TnEscritorZip& zip = *FAbZipperBackup;
+    const auto erro = [&](const QString& texto) {
+        contexto.Erros().Adicionar(QStringLiteral("CompactarZip: ") + nome + QLatin1Char(' ') +
+                                   texto);
+    };
     // The working list of the archive: what the searches of its sources
     // found, in order, kept for the whole archive. Each path is handed over
     // once (a path offered again would only be skipped as a stored name
     // already present), a path found again by a later source is not listed
     // twice, and the same search is not made twice, so a source list that
     // repeats itself costs neither memory nor time.
-    QStringList lista;
+    QList<TnEntradaListada> lista;
     qsizetype entregues = 0;
     QSet<QString> conhecidos;
     QSet<QString> buscas;
     for (const TBackupItem& item : grupo.BackupItems) {
-        const QString mascara = NomeDoCaminho(item.FileName);
-        const QString busca = item.Dir + QLatin1Char('\n') + mascara;
+        const TnFonteConferida fonte = ConferirFonte(item);
+        if (!fonte.Erro.isEmpty() && !item.FileName.endsWith(QLatin1Char('/'))) {
+            erro(fonte.Erro);
+            continue;
+        }
+        // A folder named without its "/" is searched whole, like one with it.
+        const QString dir = fonte.Pasta ? fonte.Caminho : item.Dir;
+        const QString mascara = fonte.Pasta ? QString() : NomeDoCaminho(item.FileName);
+        if (fonte.Arquivo && !conhecidos.contains(fonte.Caminho)) {
+            // The file the line names is stored even when it is a link: the
+            // user chose that path. Links met by the search are not followed.
+            conhecidos.insert(fonte.Caminho);
+            lista.append({fonte.Caminho, TnTipoEntrada::Arquivo});
+        }
+        const QString busca = dir + QLatin1Char('\n') + mascara;
         if (!buscas.contains(busca)) {
             buscas.insert(busca);
-            QStringList achados;
-            ListarArquivos(item.Dir, mascara, FExclusao, true, achados);
-            for (const QString& p : std::as_const(achados)) {
-                if (!conhecidos.contains(p)) {
-                    conhecidos.insert(p);
-                    lista.append(p);
+            QList<TnEntradaListada> achados;
+            ListarEntradas(dir, mascara, FExclusao, true, achados);
+            for (const TnEntradaListada& e : std::as_const(achados)) {
+                if (!conhecidos.contains(e.Caminho)) {
+                    conhecidos.insert(e.Caminho);
+                    lista.append(e);
                 }
             }
         }
         try {
-            zip.DefinirPastaBase(Caminho(item.Dir));
+            zip.DefinirPastaBase(Caminho(dir));
         } catch (const zip::TnErroZip& e) {
-            contexto.Erros().Adicionar(QStringLiteral("CompactarZip: ") + nome +
-                                       QStringLiteral(" Dir: ") + item.Dir + QLatin1Char(' ') +
-                                       QString::fromUtf8(e.what()));
+            erro(QStringLiteral("Dir: ") + dir + QLatin1Char(' ') + QString::fromUtf8(e.what()));
         }
         for (; entregues < lista.size(); ++entregues) {
             if (contexto.Cancelado()) {
                 return false;
             }
-            if (!lista.at(entregues).isEmpty()) {
-                zip.AdicionarArquivo(Caminho(lista.at(entregues)));
+            const TnEntradaListada& e = lista.at(entregues);
+            if (e.Tipo == TnTipoEntrada::NomeIlegivel) {
+                erro(QStringLiteral("O nome de %1 não pôde ser lido como texto; o arquivo não "
+                                    "foi guardado.")
+                         .arg(e.Caminho));
+                continue;
+            }
+            try {
+                if (e.Tipo == TnTipoEntrada::Link) {
+                    zip.AdicionarLink(Caminho(e.Caminho));
+                } else {
+                    zip.AdicionarArquivo(Caminho(e.Caminho));
+                }
+            } catch (const zip::TnErroZip& falha) {
+                // Gone since it was listed (another process removed it): the
+                // archive keeps the rest, the report names it.
+                erro(QString::fromUtf8(falha.what()));
             }
         }
     }
@@ -154,6 +185,7 @@ void TnZipBackup::CompactarZip(TnPlanoBackup& plano, TnContextoEtapa& contexto) 
             try {
                 bool completo = !contexto.Cancelado();
                 if (completo) {
+                    RemoverTemporariosDoTrabalho(contexto.FDirDestino, nome);
                     zip.DefinirNomeArquivo(Caminho(contexto.FDirDestino + nome));
                     zip.DefinirSenha(contexto.FPassword.toUtf8().toStdString());
                     zip.DefinirNovoVolume([this](int, std::string& n, bool&) { NovoVolumeZip(n); });

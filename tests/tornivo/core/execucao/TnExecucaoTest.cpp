@@ -378,8 +378,10 @@ TEST_F(Execucao, WithSevenZipTheSamePlanBecomes7zArchivesInEveryDestination) {
             EXPECT_EQ(s.codigo, 0) << d.toStdString() << n << s.texto.toStdString();
         }
     }
-    // The missing source is 7-Zip's own report; the progress lines are gone.
-    EXPECT_TRUE(run.Erro().startsWith(QStringLiteral("Erro "))) << run.Erro().toStdString();
+    // The missing source is the packer's line, checked before 7-Zip runs;
+    // no progress line of 7-Zip is left.
+    EXPECT_TRUE(run.Erro().startsWith(QStringLiteral("Compactar7Zip: 2112311530.7z A pasta ")))
+        << run.Erro().toStdString();
     EXPECT_FALSE(run.Erro().contains(QStringLiteral("Compressing"))) << run.Erro().toStdString();
 }
 

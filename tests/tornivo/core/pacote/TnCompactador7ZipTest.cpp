@@ -15,6 +15,7 @@
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <thread>
 
@@ -82,11 +83,16 @@ TEST_F(SevenZipForReal, TwoGroupsWithExclusionsWithoutPassword) {
     // Readable with no password at all (no input to answer a prompt).
     EXPECT_EQ(TestarArquivo(z.FFile7Zip, Arquivo(QStringLiteral("2112311530.7z")), QString()), 0);
 
-    // The lists of the last archive stay, byte for byte; the script is gone.
+    // Copies of the last archive's lists stay, byte for byte, private; no
+    // script was ever written.
     EXPECT_EQ(
         tnt::LerArquivo(Arquivo(QStringLiteral("fi.txt"))),
         ParaAnsi(rel + QStringLiteral("/Fotos/*.jpg\r\n") + rel + QStringLiteral("/Mídia/\r\n")));
     EXPECT_EQ(tnt::LerArquivo(Arquivo(QStringLiteral("fe.txt"))), QByteArray("*.tmp\r\n"));
+    for (const char* lista : {"fi.txt", "fe.txt"}) {
+        EXPECT_EQ(QFileInfo(Arquivo(QLatin1String(lista))).permissions(),
+                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    }
     EXPECT_FALSE(QFileInfo::exists(Arquivo(QStringLiteral("7zcomand.sh"))));
 
     EXPECT_TRUE(z.FLogCmd.contains(QStringLiteral("Everything is Ok")));
@@ -103,9 +109,8 @@ TEST_F(SevenZipForReal, PasswordOnlyThroughStandardInput) {
     z.Executor = [&](const TnComando& c, const TnManipuladorLinha& m,
                      const std::atomic<bool>* cancelar) {
         vistos << c.programa << c.argumentos;
-        for (const QString& f :
-             {QStringLiteral("7zcomand.sh"), QStringLiteral("fi.txt"), QStringLiteral("fe.txt")}) {
-            vistos << QString::fromUtf8(tnt::LerArquivo(Arquivo(f)));
+        for (const QString& a : c.argumentos.filter(QStringLiteral("@"))) {
+            vistos << QString::fromUtf8(tnt::LerArquivo(a.mid(a.indexOf(QLatin1Char('@')) + 1)));
         }
         EXPECT_EQ(c.entrada, ParaAnsi(senha + QLatin1Char('\n')));
         return ExecutarComando(c, m, cancelar);
@@ -128,24 +133,32 @@ TEST_F(SevenZipForReal, PasswordOnlyThroughStandardInput) {
     }
 }
 
-TEST_F(SevenZipForReal, MissingSourceBringsThe7ZipReport) {
+TEST_F(SevenZipForReal, SourcesThatCannotBePackedAreLinesOfTheirOwn) {
     const QString sumiu = raiz + QStringLiteral("/Sumiu/");
-    Compactar({Grupo({dump, sumiu}, QStringLiteral("2112311530.7z"))});
+    const QString semArquivo = raiz + QStringLiteral("/Usuario/docs/nao-existe.txt");
+    const QString fifo = raiz + QStringLiteral("/fila");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // A folder named without its "/" is packed whole.
+    Compactar({Grupo({dump, sumiu, semArquivo, QStringLiteral("/dev/zero"), fifo,
+                      raiz + QStringLiteral("/Fotos")},
+                     QStringLiteral("2112311530.7z"))});
 
-    const QString inicio =
-        QStringLiteral("Erro 1 executando: ") + Arquivo(QStringLiteral("7zcomand.sh\r\n"));
-    ASSERT_TRUE(erro.startsWith(inicio)) << erro.toStdString();
-    EXPECT_EQ(erro.mid(inicio.size()), z.FLogCmd);
-    // What 7-Zip packed is there; only the missing source is reported.
-    EXPECT_FALSE(erro.contains(QStringLiteral("Arquivo não foi criado")));
-    EXPECT_EQ(ArquivosGuardados(z.FFile7Zip, Arquivo(QStringLiteral("2112311530.7z"))),
-              QStringList{rel + QStringLiteral("/Backup/Firebird/BASE.FBK")});
-
-    const QString limpo = LimparErros7Zip(erro);
-    EXPECT_TRUE(limpo.startsWith(QStringLiteral("Erro 1 executando: ")));
-    EXPECT_TRUE(limpo.contains(QStringLiteral("No such file or directory")));
-    EXPECT_TRUE(limpo.contains(rel + QStringLiteral("/Sumiu")));
-    EXPECT_FALSE(limpo.contains(QStringLiteral("Creating archive")));
+    const QString antes = QStringLiteral("Compactar7Zip: 2112311530.7z ");
+    EXPECT_EQ(erro.split(QStringLiteral("\r\n")),
+              QStringList(
+                  {antes + QStringLiteral("A pasta ") + raiz + QStringLiteral("/Sumiu não existe."),
+                   antes + QStringLiteral("Arquivo não encontrado: ") + semArquivo,
+                   antes + QStringLiteral("/dev/zero não é um arquivo comum (dispositivo, "
+                                          "FIFO ou soquete) e não foi guardado."),
+                   antes + fifo +
+                       QStringLiteral(" não é um arquivo comum (dispositivo, FIFO ou "
+                                      "soquete) e não foi guardado.")}));
+    // What could be packed is there.
+    EXPECT_EQ(
+        ArquivosGuardados(z.FFile7Zip, Arquivo(QStringLiteral("2112311530.7z"))),
+        QStringList({rel + QStringLiteral("/Backup/Firebird/BASE.FBK"),
+                     rel + QStringLiteral("/Fotos/velhas/y.jpg"),
+                     rel + QStringLiteral("/Fotos/x.jpg"), rel + QStringLiteral("/Fotos/z.png")}));
 }
 
 TEST_F(SevenZipForReal, ArchiveNotMadeWhenItsPathIsAFolder) {
@@ -154,8 +167,9 @@ TEST_F(SevenZipForReal, ArchiveNotMadeWhenItsPathIsAFolder) {
                Grupo({raiz + QStringLiteral("/Fotos/")}, QStringLiteral("2112311530_b.7z"))});
 
     const QStringList linhas = erro.split(QStringLiteral("\r\n"));
-    EXPECT_TRUE(linhas.first().startsWith(QStringLiteral("Erro 2 executando: ")));
-    EXPECT_TRUE(erro.contains(QStringLiteral("There is a folder with the name of archive")));
+    EXPECT_TRUE(linhas.first().startsWith(QStringLiteral("Não foi possível criar \"") +
+                                          Arquivo(QStringLiteral("2112311530.7z"))))
+        << erro.toStdString();
     EXPECT_EQ(linhas.last(), QStringLiteral("Arquivo não foi criado: ") +
                                  Arquivo(QStringLiteral("2112311530.7z")));
     // The folder is no archive, and the next group is packed all the same.
@@ -167,7 +181,9 @@ TEST_F(SevenZipForReal, OldListsAndScriptDoNotCount) {
     // Left behind by an earlier run, read-only: a stale script that would
     // pack nothing, a stale include list, and exclusions the job no longer
     // has. None of them may decide what this run packs.
-    const QString antigo = pasta.Escrever(QStringLiteral("Backup/7zcomand.sh"), "exit 0");
+    const QString marca = raiz + QStringLiteral("/rodou");
+    const QString antigo = pasta.Escrever(QStringLiteral("Backup/7zcomand.sh"),
+                                          ("touch '" + marca + "'; exit 0").toUtf8());
     pasta.Escrever(QStringLiteral("Backup/fi.txt"), "nada/\r\n");
     pasta.Escrever(QStringLiteral("Backup/fe.txt"), "*.txt\r\n");
     for (const QString& f : {antigo, Arquivo(QStringLiteral("fi.txt"))}) {
@@ -182,7 +198,11 @@ TEST_F(SevenZipForReal, OldListsAndScriptDoNotCount) {
                            rel + QStringLiteral("/Usuario/docs/sub/c.txt")}));
     // Without exclusions this run writes no "fe.txt"; the old one stays.
     EXPECT_EQ(tnt::LerArquivo(Arquivo(QStringLiteral("fe.txt"))), QByteArray("*.txt\r\n"));
-    EXPECT_FALSE(QFileInfo::exists(antigo));
+    EXPECT_EQ(tnt::LerArquivo(Arquivo(QStringLiteral("fi.txt"))),
+              ParaAnsi(rel + QStringLiteral("/Usuario/docs/\r\n")));
+    // Not this run's file: left alone, and never run.
+    EXPECT_TRUE(QFileInfo::exists(antigo));
+    EXPECT_FALSE(QFileInfo::exists(marca));
 }
 
 // True while any process has texto in its command line.
@@ -205,7 +225,7 @@ TEST_F(SevenZipForReal, CancelStopsTheBigArchiveAndTheOnesAfterIt) {
     const TnPlanoBackup plano{Grupo({raiz + QStringLiteral("/Grande/")}, QStringLiteral("g.7z")),
                               Grupo({raiz + QStringLiteral("/Fotos/")}, QStringLiteral("p.7z"))};
     const QString grande = Arquivo(QStringLiteral("g.7z"));
-    const QString script = Arquivo(QStringLiteral("7zcomand.sh"));
+    const QString script = z.FFile7Zip + QStringLiteral(" a ") + grande;
     std::atomic<bool> terminou{false};
     std::atomic<bool> compactando{false};
     // 7-Zip's lines come as it prints them, so the status line tells when
@@ -234,12 +254,14 @@ TEST_F(SevenZipForReal, CancelStopsTheBigArchiveAndTheOnesAfterIt) {
     EXPECT_FALSE(QFileInfo::exists(grande));
     // The token stays set: the next archive's 7-Zip is ended at once, with
     // the same two lines.
-    EXPECT_EQ(erro.count(QStringLiteral("Erro 1223 executando: ") + script), 2)
-        << erro.toStdString();
+    EXPECT_EQ(erro.count(QStringLiteral("Erro 1223 executando: ")), 2) << erro.toStdString();
     EXPECT_EQ(linhas.last(),
               QStringLiteral("Arquivo não foi criado: ") + Arquivo(QStringLiteral("p.7z")));
     EXPECT_FALSE(QFileInfo::exists(Arquivo(QStringLiteral("p.7z"))));
-    EXPECT_FALSE(QFileInfo::exists(script));
+    // Nothing of either archive is left, not even under a temporary name.
+    EXPECT_EQ(QDir(ctx.contexto.FDirDestino)
+                  .entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+              QStringList({QStringLiteral("fi.txt"), QStringLiteral("Firebird")}));
     EXPECT_FALSE(ctx.erros.CancelamentoRegistrado());
 }
 

@@ -36,7 +36,7 @@ namespace {
 
 // The report a case expects. The texts hold placeholders the test fills:
 // {nome1} {arquivo1} (first archive, name and path), {arquivo2} (second),
-// {script} (7-Zip's script), {fonte} and {fonteRel} (the missing folder,
+// {script} (7-Zip's command as the report shows it), {fonte} and {fonteRel} (the missing folder,
 // and as 7-Zip names it from "/"), {ilegivel} and {ilegivelRel} (the
 // unreadable file).
 struct TnRelatorioEsperado {
@@ -103,10 +103,11 @@ struct Pacote7Zip {
         return {[](const QString& status, qint64, qint64) {
                     return status.startsWith(QStringLiteral("Add new data to archive"));
                 },
-                // 7-Zip's own report follows, in its words.
-                {QStringLiteral("Erro 1 executando: {script}"),
-                 {QStringLiteral("{fonteRel}"), QStringLiteral("No such file or directory")},
-                 {}},
+                // A missing source is checked before 7-Zip runs; what 7-Zip
+                // cannot read is its own report, in its words.
+                {QStringLiteral("Compactar7Zip: {nome1} A pasta {fonte} não existe."),
+                 {},
+                 QStringLiteral("Compactar7Zip: {nome1} A pasta {fonte} não existe.")},
                 {QStringLiteral("Erro 1 executando: {script}"),
                  {QStringLiteral("{ilegivelRel}"), QStringLiteral("Permission denied")},
                  {}},
@@ -144,7 +145,8 @@ protected:
         pasta.Escrever(QStringLiteral("Fotos/x.jpg"), "x");
         pasta.Escrever(QStringLiteral("Fotos/velhas/y.jpg"), "y");
         pasta.Escrever(QStringLiteral("Fotos/z.png"), "z");
-        valores[QStringLiteral("{script}")] = destino + QStringLiteral("7zcomand.sh");
+        valores[QStringLiteral("{script}")] =
+            tn::LocalizarNoPath(QStringLiteral("7zz")) + QStringLiteral(" a ");
     }
 
     QString Nome(const char* base) const {

@@ -1,0 +1,103 @@
+#include "tornivo/core/pacote/FontesPacote.h"
+
+#include "shared/arquivo/ArquivoExclusivo.h"
+#include "shared/programa/ErroSistema.h"
+#include "tornivo/core/pacote/LogPacote.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+namespace tn::tornivo {
+
+namespace {
+
+bool TemCuringa(const QString& nome) {
+    return nome.contains(QLatin1Char('*')) || nome.contains(QLatin1Char('?'));
+}
+
+} // namespace
+
+TnFonteConferida ConferirFonte(const TBackupItem& item) {
+    TnFonteConferida r;
+    QString caminho = item.FileName;
+    const bool comBarra = caminho.size() > 1 && caminho.endsWith(QLatin1Char('/'));
+    if (comBarra) {
+        caminho.chop(1);
+    }
+    r.Caminho = caminho;
+    if (!comBarra && TemCuringa(caminho.mid(caminho.lastIndexOf(QLatin1Char('/')) + 1))) {
+        r.Mascara = true;
+        return r;
+    }
+    const QByteArray nativo = QFile::encodeName(caminho);
+    struct stat st {};
+    if (::stat(nativo.constData(), &st) != 0) {
+        const int codigo = errno;
+        if (codigo == ENOENT || codigo == ENOTDIR) {
+            r.Erro = comBarra ? QStringLiteral("A pasta %1 não existe.").arg(caminho)
+                              : QStringLiteral("Arquivo não encontrado: %1").arg(caminho);
+        } else {
+            r.Erro = QStringLiteral("Não foi possível acessar %1: %2")
+                         .arg(caminho, TextoErroWindows(codigo));
+        }
+        return r;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        r.Pasta = true;
+    } else if (S_ISREG(st.st_mode) && !comBarra) {
+        r.Arquivo = true;
+    } else if (comBarra) {
+        r.Erro = QStringLiteral("%1 não é uma pasta.").arg(caminho);
+        return r;
+    } else {
+        r.Erro = QStringLiteral("%1 não é um arquivo comum (dispositivo, FIFO ou soquete) e não "
+                                "foi guardado.")
+                     .arg(caminho);
+        return r;
+    }
+    r.Real = QFileInfo(caminho).canonicalFilePath();
+    if (r.Real.isEmpty()) {
+        r.Real = caminho;
+    }
+    return r;
+}
+
+QString PadraoArquivosDoTrabalho(const QString& nomeArquivo) {
+    const qsizetype ponto = nomeArquivo.lastIndexOf(QLatin1Char('.'));
+    const QString base = ponto < 0 ? nomeArquivo : nomeArquivo.left(ponto);
+    QString padrao;
+    bool emNumero = false;
+    for (const QChar c : base) {
+        if (c.isDigit()) {
+            if (!emNumero) {
+                padrao += QLatin1Char('*');
+            }
+            emNumero = true;
+        } else {
+            // A wildcard character in the name itself stands for itself.
+            padrao += (c == QLatin1Char('*') || c == QLatin1Char('?')) ? QLatin1Char('?') : c;
+            emNumero = false;
+        }
+    }
+    return ponto < 0 ? padrao : padrao + nomeArquivo.mid(ponto);
+}
+
+QStringList RemoverTemporariosDoTrabalho(const QString& pasta, const QString& nomeArquivo) {
+    const QString padrao = PadraoArquivosDoTrabalho(nomeArquivo);
+    QStringList removidos = RemoverTemporariosMortos(pasta, padrao);
+    // The segments of a split archive: name.z01, name.z02, ...
+    const qsizetype ponto = padrao.lastIndexOf(QLatin1Char('.'));
+    if (ponto >= 0) {
+        removidos += RemoverTemporariosMortos(pasta, padrao.left(ponto) + QStringLiteral(".z??"));
+    }
+    for (const QString& r : std::as_const(removidos)) {
+        qCDebug(LogPacote).noquote() << "Temporário de uma execução interrompida removido:" << r;
+    }
+    return removidos;
+}
+
+} // namespace tn::tornivo
