@@ -22,12 +22,6 @@ QByteArray Nativo(const QString& caminho) {
     return QFile::encodeName(caminho);
 }
 
-struct stat Lstat(const QString& caminho) {
-    struct stat st {};
-    EXPECT_EQ(::lstat(Nativo(caminho).constData(), &st), 0) << caminho.toStdString();
-    return st;
-}
-
 // Every entry's name, Unix mode and content, read by Python's zipfile.
 QJsonArray Entradas(const QString& arquivo) {
     const tnt::SaidaLeitor s = tnt::Rodar(
@@ -100,7 +94,7 @@ TEST_P(ZipAmongOtherUsers, LinksPlantedAtNamesThatFollowFromTheArchiveAreReplace
     const std::vector<std::string>& feitos = zip.ArquivosGravados();
     ASSERT_GE(feitos.size(), 3u);
     for (const std::string& f : feitos) {
-        const struct stat st = Lstat(QString::fromStdString(f));
+        const struct stat st = tnt::Lstat(QString::fromStdString(f));
         EXPECT_TRUE(S_ISREG(st.st_mode)) << f;
         EXPECT_EQ(st.st_uid, 0u) << f;
         EXPECT_EQ(st.st_mode & 07777, GetParam() ? 0640u : 0600u) << f;
@@ -111,7 +105,7 @@ TEST_P(ZipAmongOtherUsers, LinksPlantedAtNamesThatFollowFromTheArchiveAreReplace
     const tnt::SaidaLeitor teste = tnt::Testar7z(arquivo);
     EXPECT_EQ(teste.codigo, 0) << teste.texto.toStdString();
     // Only the old fixed temporary name remains a link: it was never used.
-    EXPECT_TRUE(S_ISLNK(Lstat(arquivo + QStringLiteral(".parcial")).st_mode));
+    EXPECT_TRUE(S_ISLNK(tnt::Lstat(arquivo + QStringLiteral(".parcial")).st_mode));
     for (const QString& n : tnt::ArquivosEm(compartilhada)) {
         EXPECT_FALSE(n.endsWith(QStringLiteral(".parcial")) &&
                      n != QStringLiteral("2412210300.zip.parcial"))

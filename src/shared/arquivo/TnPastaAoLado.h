@@ -15,8 +15,8 @@ namespace tn {
 class TnPastaAoLado {
 public:
     explicit TnPastaAoLado(const QString& nomeFinal);
-    // Removes what is in the folder and the folder itself, through the
-    // descriptor (the name is removed only while it is still this folder's).
+    // Removes what is in the folder, through the descriptor, and the folder
+    // itself under whatever name it has by then.
     ~TnPastaAoLado();
     TnPastaAoLado(const TnPastaAoLado&) = delete;
     TnPastaAoLado& operator=(const TnPastaAoLado&) = delete;
@@ -33,9 +33,10 @@ public:
     QString CaminhoFixo(const QString& nome);
     // Whether nome was written in the folder (a regular file of this user).
     bool Existe(const QString& nome) const;
-    // Makes nome durable and renames it over nomeFinal (a link there is
-    // replaced, never written through), then syncs both folders. Refuses
-    // anything but a regular file of this user.
+    // Gives nome the mode of ModoArquivoNovo (ArquivoExclusivo.h) for the
+    // final folder, makes it durable and renames it over nomeFinal (a link
+    // there is replaced, never written through), then syncs both folders.
+    // Refuses anything but a regular file of this user.
     bool ColocarNoLugar(const QString& nome, const QString& nomeFinal, QString* erro = nullptr);
 
 private:

@@ -249,7 +249,10 @@ int RenomearAberto(intptr_t aberto, const std::string& de, const std::string& pa
     if (!MesmoArquivo(aberto, de)) {
         return EEXIST;
     }
-    return ::rename(de.c_str(), para.c_str()) == 0 ? 0 : errno;
+    if (::rename(de.c_str(), para.c_str()) != 0) {
+        return errno == ENOENT ? EEXIST : errno; // taken away just now
+    }
+    return 0;
 }
 
 int Remover(const std::string& caminho) {

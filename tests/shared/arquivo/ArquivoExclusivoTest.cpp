@@ -2,10 +2,12 @@
 
 #include "fixtures/TestEnv.h"
 #include "fixtures/UsuarioTeste.h"
+#include "shared/arquivo/TnPastaAoLado.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,12 +16,6 @@
 using namespace tn;
 
 namespace {
-
-struct stat Lstat(const QString& caminho) {
-    struct stat st {};
-    EXPECT_EQ(::lstat(QFile::encodeName(caminho).constData(), &st), 0) << caminho.toStdString();
-    return st;
-}
 
 QStringList Conteudo(const QString& pasta) {
     return QDir(pasta).entryList(
@@ -74,7 +70,7 @@ TEST(ArquivoExclusivo, NewFilesArePrivateWhateverTheUmaskAndGroupReadableInASetg
         ASSERT_TRUE(Escrever(arquivo.Descritor, "conteudo"));
         ASSERT_TRUE(ColocarNoLugar(arquivo, &erro)) << erro.toStdString();
 
-        const struct stat st = Lstat(arquivo.Final);
+        const struct stat st = tnt::Lstat(arquivo.Final);
         EXPECT_EQ(st.st_mode & 07777, caso.esperado) << "setgid " << caso.setgid;
         if (caso.setgid) {
             EXPECT_EQ(st.st_gid, tnt::kUidNinguem);
@@ -136,7 +132,7 @@ TEST(ArquivoExclusivo, ALinkPlantedByAnotherUserIsNeverWrittenThrough) {
     ASSERT_TRUE(ColocarNoLugar(arquivo, &erro)) << erro.toStdString();
 
     EXPECT_EQ(tnt::LerArquivo(segredo), QByteArray("de root"));
-    const struct stat st = Lstat(final);
+    const struct stat st = tnt::Lstat(final);
     EXPECT_TRUE(S_ISREG(st.st_mode));
     EXPECT_EQ(st.st_uid, ::geteuid());
     EXPECT_EQ(tnt::LerArquivo(final), QByteArray("arquivo novo"));
@@ -232,13 +228,13 @@ TEST(ArquivoExclusivo, PrivateFoldersRefuseLinksAndFoldersOfOtherUsers) {
         EXPECT_TRUE(erro.contains(QString::fromUtf8(caso.mensagem))) << erro.toStdString();
     }
     ::umask(antes);
-    EXPECT_EQ(Lstat(compartilhada + QStringLiteral("/nova")).st_mode & 07777, 0700u);
-    EXPECT_EQ(Lstat(compartilhada + QStringLiteral("/nova/funda")).st_mode & 07777, 0700u);
+    EXPECT_EQ(tnt::Lstat(compartilhada + QStringLiteral("/nova")).st_mode & 07777, 0700u);
+    EXPECT_EQ(tnt::Lstat(compartilhada + QStringLiteral("/nova/funda")).st_mode & 07777, 0700u);
     EXPECT_TRUE(Conteudo(alvo).isEmpty());
 
     const QString temporaria = CriarPastaTemporariaPrivada(QStringLiteral("tn-teste"));
     ASSERT_FALSE(temporaria.isEmpty());
-    EXPECT_EQ(Lstat(temporaria).st_mode & 07777, 0700u);
+    EXPECT_EQ(tnt::Lstat(temporaria).st_mode & 07777, 0700u);
     const QString outra = CriarPastaTemporariaPrivada(QStringLiteral("tn-teste"));
     EXPECT_NE(temporaria, outra);
     ASSERT_TRUE(QFile(temporaria + QStringLiteral("/fi.txt")).open(QIODevice::WriteOnly));
@@ -248,5 +244,47 @@ TEST(ArquivoExclusivo, PrivateFoldersRefuseLinksAndFoldersOfOtherUsers) {
 
     const QString aoLado = CriarPastaTemporariaAoLado(compartilhada + QStringLiteral("/b.7z"));
     ASSERT_TRUE(EhNomeTemporario(aoLado.mid(compartilhada.size() + 1)));
-    EXPECT_EQ(Lstat(aoLado).st_mode & 07777, 0700u);
+    EXPECT_EQ(tnt::Lstat(aoLado).st_mode & 07777, 0700u);
+}
+
+TEST(TnPastaAoLado, AProgramWritesWhereThisRunMeantWhateverAnotherUserDoesToTheName) {
+    tnt::PastaTemporaria base;
+    const QString pasta = PastaCompartilhada(base);
+    const QString segredo = base.Escrever(QStringLiteral("segredo"), "de root");
+    const QString final = pasta + QStringLiteral("/2412210300.7z");
+    QString nomeDaPasta;
+    {
+        TnPastaAoLado saida(final);
+        ASSERT_TRUE(saida.Valida()) << saida.Erro().toStdString();
+        nomeDaPasta = saida.Caminho();
+        EXPECT_EQ(tnt::Lstat(nomeDaPasta).st_mode & 07777, 0700u);
+        // The other user moves the folder away and puts one of theirs under
+        // its name, with a link where the archive would go.
+        ASSERT_EQ(tnt::ComoNinguem([&] {
+                      const QByteArray nome = QFile::encodeName(nomeDaPasta);
+                      return ::rename(nome.constData(), (nome + ".movida").constData()) == 0 &&
+                             ::mkdir(nome.constData(), 0777) == 0 &&
+                             ::symlink(QFile::encodeName(segredo).constData(),
+                                       (nome + "/2412210300.7z").constData()) == 0;
+                  }),
+                  1);
+        // A program this process starts writes by the fixed path.
+        QProcess programa;
+        programa.start(QStringLiteral("/bin/sh"),
+                       {QStringLiteral("-c"), QStringLiteral("printf arquivo > \"$0\""),
+                        saida.CaminhoFixo(QStringLiteral("2412210300.7z"))});
+        ASSERT_TRUE(programa.waitForFinished());
+        EXPECT_EQ(programa.exitCode(), 0);
+        EXPECT_TRUE(saida.Existe(QStringLiteral("2412210300.7z")));
+        QString erro;
+        ASSERT_TRUE(saida.ColocarNoLugar(QStringLiteral("2412210300.7z"), final, &erro))
+            << erro.toStdString();
+    }
+    EXPECT_EQ(tnt::LerArquivo(segredo), QByteArray("de root"));
+    EXPECT_EQ(tnt::LerArquivo(final), QByteArray("arquivo"));
+    EXPECT_EQ(tnt::Lstat(final).st_mode & 07777, 0600u);
+    // The run's own folder is gone from where it was moved; the other
+    // user's stays.
+    EXPECT_FALSE(QFileInfo::exists(nomeDaPasta + QStringLiteral(".movida")));
+    EXPECT_TRUE(QFileInfo(nomeDaPasta).isDir());
 }

@@ -148,6 +148,17 @@ bool ConferirPastaExistente(const QString& pasta, const struct stat& st, QString
     return true;
 }
 
+// Another user who may write the folder moved the temporary away (and may
+// have put a file of theirs under its name): nothing is renamed or removed.
+bool Trocado(QString* erro, const TnArquivoTemporario& arquivo) {
+    if (erro != nullptr) {
+        *erro = QStringLiteral("O arquivo temporário \"%1\" foi trocado por outro antes de ficar "
+                               "pronto; \"%2\" não foi gravado.")
+                    .arg(arquivo.Temporario, arquivo.Final);
+    }
+    return false;
+}
+
 } // namespace
 
 unsigned ModoArquivoNovo(const QString& pasta) {
@@ -248,12 +259,7 @@ bool ColocarNoLugar(TnArquivoTemporario& arquivo, QString* erro) {
     if (::fstat(fd, &escrito) != 0 || ::lstat(temporario.constData(), &noNome) != 0 ||
         escrito.st_dev != noNome.st_dev || escrito.st_ino != noNome.st_ino) {
         ::close(fd);
-        if (erro != nullptr) {
-            *erro = QStringLiteral("O arquivo temporário \"%1\" foi trocado por outro antes de "
-                                   "ficar pronto; \"%2\" não foi gravado.")
-                        .arg(arquivo.Temporario, arquivo.Final);
-        }
-        return false;
+        return Trocado(erro, arquivo);
     }
     if (::fsync(fd) != 0) {
         const int codigo = errno;
@@ -267,6 +273,9 @@ bool ColocarNoLugar(TnArquivoTemporario& arquivo, QString* erro) {
         return Falhar(erro, arquivo.Final, codigo);
     }
     if (::rename(temporario.constData(), QFile::encodeName(arquivo.Final).constData()) != 0) {
+        if (errno == ENOENT) {
+            return Trocado(erro, arquivo); // taken away just now
+        }
         const int codigo = errno;
         ::unlink(temporario.constData());
         return Falhar(erro, arquivo.Final, codigo);

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace tn {
 
@@ -70,6 +71,26 @@ void Esvaziar(int fd) {
     ::closedir(dir);
 }
 
+bool Vazia(int fd) {
+    const int copia = ::dup(fd);
+    DIR* dir = copia < 0 ? nullptr : ::fdopendir(copia);
+    if (dir == nullptr) {
+        if (copia >= 0) {
+            ::close(copia);
+        }
+        return false;
+    }
+    bool vazia = true;
+    while (const dirent* e = ::readdir(dir)) {
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) {
+            vazia = false;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return vazia;
+}
+
 } // namespace
 
 TnPastaAoLado::TnPastaAoLado(const QString& nomeFinal) {
@@ -83,18 +104,17 @@ TnPastaAoLado::TnPastaAoLado(const QString& nomeFinal) {
             Falhar(&FErro, nomeFinal, errno);
             return;
         }
-        // Between mkdir and open another user may have put something else
-        // under the name: only this user's own new folder is taken.
+        // Between mkdir and open another user who may write the parent may
+        // have put something else under the name: only a new, empty folder of
+        // this user's, private, is taken; else a new name is tried.
         const int fd = ::open(nativo.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         struct stat st {};
         if (fd < 0 || ::fstat(fd, &st) != 0 || st.st_uid != ::geteuid() ||
-            (st.st_mode & 077) != 0) {
-            const int codigo = fd < 0 ? errno : EEXIST;
+            (st.st_mode & 077) != 0 || !Vazia(fd)) {
             if (fd >= 0) {
                 ::close(fd);
             }
-            Falhar(&FErro, nomeFinal, codigo);
-            return;
+            continue;
         }
         FDescritor = fd;
         FCaminho = caminho;
@@ -108,12 +128,19 @@ TnPastaAoLado::~TnPastaAoLado() {
         return;
     }
     Esvaziar(FDescritor);
+    // Removed under the name it has now, wherever another user moved it;
+    // rmdir takes only an empty folder, so nothing of theirs can go with it.
     struct stat nosso {};
+    QByteArray atual(4096, '\0');
+    const ssize_t n =
+        ::readlink(QByteArray("/proc/self/fd/" + QByteArray::number(FDescritor)).constData(),
+                   atual.data(), static_cast<size_t>(atual.size()));
+    atual.truncate(n > 0 ? n : 0);
     struct stat noNome {};
-    if (::fstat(FDescritor, &nosso) == 0 &&
-        ::lstat(QFile::encodeName(FCaminho).constData(), &noNome) == 0 &&
-        nosso.st_dev == noNome.st_dev && nosso.st_ino == noNome.st_ino) {
-        ::rmdir(QFile::encodeName(FCaminho).constData());
+    if (!atual.isEmpty() && ::fstat(FDescritor, &nosso) == 0 &&
+        ::lstat(atual.constData(), &noNome) == 0 && nosso.st_dev == noNome.st_dev &&
+        nosso.st_ino == noNome.st_ino) {
+        ::rmdir(atual.constData());
     }
     if (FHerdado >= 0) {
         ::close(FHerdado);
@@ -150,6 +177,18 @@ bool TnPastaAoLado::ColocarNoLugar(const QString& nome, const QString& nomeFinal
     }
     struct stat st {};
     const bool nosso = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+    // The program made it with its own mode (the umask's); it leaves the
+    // private folder with the mode of the run's other files there.
+    if (nosso) {
+        const QString pasta = PastaDe(nomeFinal);
+        struct stat sp {};
+        mode_t modo = 0600;
+        if (::stat(QFile::encodeName(pasta).constData(), &sp) == 0 && (sp.st_mode & S_ISGID) != 0 &&
+            (::fchown(fd, static_cast<uid_t>(-1), sp.st_gid) == 0 || ::getegid() == sp.st_gid)) {
+            modo = 0640;
+        }
+        ::fchmod(fd, modo);
+    }
     const bool duravel = nosso && ::fsync(fd) == 0;
     const int codigo = errno;
     ::close(fd);

@@ -15,7 +15,6 @@
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <thread>
 
@@ -131,34 +130,6 @@ TEST_F(SevenZipForReal, PasswordOnlyThroughStandardInput) {
         EXPECT_NE(TestarArquivo(z.FFile7Zip, Arquivo(nome), QStringLiteral("errada")), 0);
         EXPECT_NE(TestarArquivo(z.FFile7Zip, Arquivo(nome), QString()), 0);
     }
-}
-
-TEST_F(SevenZipForReal, SourcesThatCannotBePackedAreLinesOfTheirOwn) {
-    const QString sumiu = raiz + QStringLiteral("/Sumiu/");
-    const QString semArquivo = raiz + QStringLiteral("/Usuario/docs/nao-existe.txt");
-    const QString fifo = raiz + QStringLiteral("/fila");
-    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    // A folder named without its "/" is packed whole.
-    Compactar({Grupo({dump, sumiu, semArquivo, QStringLiteral("/dev/zero"), fifo,
-                      raiz + QStringLiteral("/Fotos")},
-                     QStringLiteral("2112311530.7z"))});
-
-    const QString antes = QStringLiteral("Compactar7Zip: 2112311530.7z ");
-    EXPECT_EQ(erro.split(QStringLiteral("\r\n")),
-              QStringList(
-                  {antes + QStringLiteral("A pasta ") + raiz + QStringLiteral("/Sumiu não existe."),
-                   antes + QStringLiteral("Arquivo não encontrado: ") + semArquivo,
-                   antes + QStringLiteral("/dev/zero não é um arquivo comum (dispositivo, "
-                                          "FIFO ou soquete) e não foi guardado."),
-                   antes + fifo +
-                       QStringLiteral(" não é um arquivo comum (dispositivo, FIFO ou "
-                                      "soquete) e não foi guardado.")}));
-    // What could be packed is there.
-    EXPECT_EQ(
-        ArquivosGuardados(z.FFile7Zip, Arquivo(QStringLiteral("2112311530.7z"))),
-        QStringList({rel + QStringLiteral("/Backup/Firebird/BASE.FBK"),
-                     rel + QStringLiteral("/Fotos/velhas/y.jpg"),
-                     rel + QStringLiteral("/Fotos/x.jpg"), rel + QStringLiteral("/Fotos/z.png")}));
 }
 
 TEST_F(SevenZipForReal, ArchiveNotMadeWhenItsPathIsAFolder) {

@@ -15,8 +15,7 @@
 #include "tornivo/core/DadosTeste.h"
 #include "tornivo/core/HostTeste.h"
 #include "tornivo/core/pacote/Apoio7Zip.h"
-#include "tornivo/core/pacote/TnCompactador7Zip.h"
-#include "tornivo/core/pacote/TnZipBackup.h"
+#include "tornivo/core/pacote/Pacotes.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,6 +23,7 @@
 #include <QMap>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <functional>
 #include <memory>
@@ -61,14 +61,7 @@ struct TnEsperado {
     std::function<tnt::SaidaLeitor(const QString& arquivo, const QString& senha)> Leitor;
 };
 
-struct PacoteZip {
-    static constexpr const char* kNome = "Zip";
-    static constexpr const char* kExtensao = ".zip";
-    static std::unique_ptr<TnCompactador> Criar(const QStringList& exclusoes) {
-        auto zip = std::make_unique<TnZipBackup>();
-        zip->DefinirExclusoes(exclusoes.join(QLatin1Char('\n')));
-        return zip;
-    }
+struct PacoteZip : tnt::PacoteZipBase {
     static TnEsperado Esperado() {
         const QString cancelada = QStringLiteral("CompactarZip: {nome1} Compactação cancelada.");
         // The system's words for the error follow; they depend on its language.
@@ -90,15 +83,7 @@ struct PacoteZip {
     }
 };
 
-struct Pacote7Zip {
-    static constexpr const char* kNome = "SevenZip";
-    static constexpr const char* kExtensao = ".7z";
-    static std::unique_ptr<TnCompactador> Criar(const QStringList& exclusoes) {
-        auto z = std::make_unique<TnCompactador7Zip>();
-        z->Localizar7Zip();
-        z->Exclusoes = exclusoes;
-        return z;
-    }
+struct Pacote7Zip : tnt::Pacote7ZipBase {
     static TnEsperado Esperado() {
         return {[](const QString& status, qint64, qint64) {
                     return status.startsWith(QStringLiteral("Add new data to archive"));
@@ -123,10 +108,6 @@ struct Pacote7Zip {
                     return tnt::Testar7z(arquivo, senha);
                 }};
     }
-};
-
-struct NomesPacotes {
-    template <typename T> static std::string GetName(int) { return T::kNome; }
 };
 
 template <typename T> class PackerInterface : public ::testing::Test {
@@ -202,7 +183,7 @@ protected:
 };
 
 using Pacotes = ::testing::Types<PacoteZip, Pacote7Zip>;
-TYPED_TEST_SUITE(PackerInterface, Pacotes, NomesPacotes);
+TYPED_TEST_SUITE(PackerInterface, Pacotes, tnt::NomesPacotes);
 
 TYPED_TEST(PackerInterface, EveryGroupBecomesOneArchiveWithThePassword) {
     TnPlanoBackup plano{
@@ -251,6 +232,33 @@ TYPED_TEST(PackerInterface, AMissingSourceIsALineAndTheRestIsPacked) {
     EXPECT_EQ(tnt::ArquivosGuardados(tn::LocalizarNoPath(QStringLiteral("7zz")),
                                      this->Arquivo(this->Nome("g"))),
               QStringList{this->rel + QStringLiteral("/Backup/Firebird/BASE.FBK")});
+}
+
+// A named file that is not there (the dump another run removed, say), a
+// device and a FIFO are each a line naming them, never a silent gap; a
+// folder named without its "/" is packed whole.
+TYPED_TEST(PackerInterface, SourcesThatCannotBePackedAreLinesNamingThem) {
+    const QString semArquivo = this->raiz + QStringLiteral("/Usuario/docs/nao-existe.txt");
+    const QString fifo = this->raiz + QStringLiteral("/fila");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    TnPlanoBackup plano{Grupo({this->dump, semArquivo, QStringLiteral("/dev/zero"), fifo,
+                               this->raiz + QStringLiteral("/Fotos")},
+                              this->Nome("g"))};
+    this->Compactar(plano);
+
+    const QString antes = QLatin1String(TypeParam::kPrefixo) + this->Nome("g") + QLatin1Char(' ');
+    const QString especial = QStringLiteral(
+        " não é um arquivo comum (dispositivo, FIFO ou soquete) e não foi guardado.");
+    EXPECT_EQ(
+        this->ctx.erros.Texto().split(TnRelatorioErros::Separador()),
+        QStringList({antes + QStringLiteral("Arquivo não encontrado: ") + semArquivo,
+                     antes + QStringLiteral("/dev/zero") + especial, antes + fifo + especial}));
+    EXPECT_EQ(tnt::ArquivosGuardados(tn::LocalizarNoPath(QStringLiteral("7zz")),
+                                     this->Arquivo(this->Nome("g"))),
+              QStringList({this->rel + QStringLiteral("/Backup/Firebird/BASE.FBK"),
+                           this->rel + QStringLiteral("/Fotos/velhas/y.jpg"),
+                           this->rel + QStringLiteral("/Fotos/x.jpg"),
+                           this->rel + QStringLiteral("/Fotos/z.png")}));
 }
 
 TYPED_TEST(PackerInterface, AnUnreadableSourceFileIsALine) {

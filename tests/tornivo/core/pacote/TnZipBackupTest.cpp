@@ -6,17 +6,21 @@
 
 #include "fixtures/LeitoresZip.h"
 #include "fixtures/TestEnv.h"
+#include "shared/processo/LocalizarPrograma.h"
 #include "tornivo/core/DadosTeste.h"
 #include "tornivo/core/ExecucaoTeste.h"
 #include "tornivo/core/execucao/Resumo.h"
 #include "tornivo/core/execucao/TnExecucao.h"
+#include "tornivo/core/pacote/Apoio7Zip.h"
 #include "zip/TnEscritorZip.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace tn;
 using namespace tn::tornivo;
@@ -102,6 +106,35 @@ TEST_F(ZipPacker, FileSourceIsAMaskSearchedInSubfoldersToo) {
                            tnt::Guardado(base + QStringLiteral("sub/a.txt")),
                            tnt::Guardado(base + QStringLiteral("sub/b.txt")),
                            tnt::Guardado(base + QStringLiteral("x/y/a.txt"))}));
+}
+
+// The usual listing does not even show a name whose bytes are no valid
+// text; the packer still names it in a line instead of losing it unseen.
+TEST(ZipPackerNames, AFileWhoseNameIsNoTextIsALineNotASilentGap) {
+    tnt::PastaTemporaria pasta;
+    pasta.Escrever(QStringLiteral("dados/a.txt"), "a");
+    const QByteArray ilegivel = QFile::encodeName(pasta.Caminho()) + "/dados/rel\xf3rio.txt";
+    const int fd = ::open(ilegivel.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    tnt::ContextoTeste ctx;
+    ctx.contexto.FDirDestino = pasta.Caminho() + QStringLiteral("/bk/");
+    QDir().mkpath(ctx.contexto.FDirDestino);
+    TnZipBackup zip;
+    TnPlanoBackup plano{tnt::Grupo({pasta.Caminho() + QStringLiteral("/dados/")}, kNome)};
+    zip.Compactar(plano, ctx.contexto);
+
+    const QString erro = ctx.erros.Texto();
+    EXPECT_TRUE(erro.startsWith(QStringLiteral("CompactarZip: ") + kNome +
+                                QStringLiteral(" O nome de ") + pasta.Caminho() +
+                                QStringLiteral("/dados/rel")))
+        << erro.toStdString();
+    EXPECT_TRUE(
+        erro.endsWith(QStringLiteral(" não pôde ser lido como texto; o arquivo não foi guardado.")))
+        << erro.toStdString();
+    EXPECT_EQ(tnt::ArquivosGuardados(tn::LocalizarNoPath(QStringLiteral("7zz")),
+                                     ctx.contexto.FDirDestino + kNome),
+              QStringList{pasta.Caminho().mid(1) + QStringLiteral("/dados/a.txt")});
 }
 
 TEST(TextoExclusao, EachLineFollowedBySemicolon) {
