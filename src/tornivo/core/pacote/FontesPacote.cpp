@@ -1,8 +1,6 @@
 #include "tornivo/core/pacote/FontesPacote.h"
 
-#include "shared/arquivo/ArquivoExclusivo.h"
 #include "shared/programa/ErroSistema.h"
-#include "tornivo/core/pacote/LogPacote.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -64,40 +62,6 @@ TnFonteConferida ConferirFonte(const TBackupItem& item) {
         r.Real = caminho;
     }
     return r;
-}
-
-QString PadraoArquivosDoTrabalho(const QString& nomeArquivo) {
-    const qsizetype ponto = nomeArquivo.lastIndexOf(QLatin1Char('.'));
-    const QString base = ponto < 0 ? nomeArquivo : nomeArquivo.left(ponto);
-    QString padrao;
-    bool emNumero = false;
-    for (const QChar c : base) {
-        if (c.isDigit()) {
-            if (!emNumero) {
-                padrao += QLatin1Char('*');
-            }
-            emNumero = true;
-        } else {
-            // A wildcard character in the name itself stands for itself.
-            padrao += (c == QLatin1Char('*') || c == QLatin1Char('?')) ? QLatin1Char('?') : c;
-            emNumero = false;
-        }
-    }
-    return ponto < 0 ? padrao : padrao + nomeArquivo.mid(ponto);
-}
-
-QStringList RemoverTemporariosDoTrabalho(const QString& pasta, const QString& nomeArquivo) {
-    const QString padrao = PadraoArquivosDoTrabalho(nomeArquivo);
-    QStringList removidos = RemoverTemporariosMortos(pasta, padrao);
-    // The segments of a split archive: name.z01, name.z02, ...
-    const qsizetype ponto = padrao.lastIndexOf(QLatin1Char('.'));
-    if (ponto >= 0) {
-        removidos += RemoverTemporariosMortos(pasta, padrao.left(ponto) + QStringLiteral(".z??"));
-    }
-    for (const QString& r : std::as_const(removidos)) {
-        qCDebug(LogPacote).noquote() << "Temporário de uma execução interrompida removido:" << r;
-    }
-    return removidos;
 }
 
 } // namespace tn::tornivo

@@ -1,12 +1,10 @@
 #pragma once
 // What both packers check of a source line before packing, so that nothing
-// the job names is left out without a line in the run's report, and the
-// names of earlier runs' temporaries.
+// the job names is left out without a line in the run's report.
 
 #include "tornivo/core/etapa/TBackupFile.h"
 
 #include <QString>
-#include <QStringList>
 
 namespace tn::tornivo {
 
@@ -31,17 +29,5 @@ struct TnFonteConferida {
 // nowhere), a device, a FIFO or a socket, a path that cannot be examined are
 // errors; a folder named without its "/" is a folder.
 TnFonteConferida ConferirFonte(const TBackupItem& item);
-
-// The wildcard that finds the final names of earlier runs of the same job
-// from this run's name: every run of digits before the extension (the date
-// and time of the name mask) stands for any text, so "2412210300_fotos.zip"
-// gives "*_fotos.zip".
-QString PadraoArquivosDoTrabalho(const QString& nomeArquivo);
-
-// Removes from pasta what runs of this job that died (kill -9, a power cut)
-// left under temporary names for archives like nomeArquivo and its
-// segments; returns the paths removed. Temporaries of live runs, of other
-// users and anything else stay.
-QStringList RemoverTemporariosDoTrabalho(const QString& pasta, const QString& nomeArquivo);
 
 } // namespace tn::tornivo

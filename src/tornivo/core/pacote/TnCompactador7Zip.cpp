@@ -124,7 +124,6 @@ void TnCompactador7Zip::CompactarArquivo(const TBackupFile& grupo, const QString
     const QString sep = TnRelatorioErros::Separador();
     const QString& dir = contexto.FDirDestino;
     const QString arquivo = dir + nome;
-    RemoverTemporariosDoTrabalho(dir, nome);
     const QString naoCriado = QStringLiteral("Arquivo não foi criado: ") + arquivo;
 
     const QStringList inclusao = LinhasInclusao(grupo, nome, contexto);

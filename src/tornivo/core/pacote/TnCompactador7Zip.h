@@ -2,8 +2,7 @@
 // The 7-Zip packer (TnCompactador): the 7-Zip console program makes one
 // ".7z" archive per name of each group, in the context's FDirDestino.
 //
-// Before each archive, what dead runs of the job left under temporary names
-// is removed. Each source line is checked first: a name that does not exist,
+// Each source line is checked first: a name that does not exist,
 // a device, a FIFO or a socket is a line "Compactar7Zip: <archive> <why>" and
 // is left out of the list. The include list "fi.txt" (each source by its real
 // path, links resolved, without its leading "/", CR LF, the system code

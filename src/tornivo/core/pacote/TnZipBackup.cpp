@@ -185,7 +185,6 @@ void TnZipBackup::CompactarZip(TnPlanoBackup& plano, TnContextoEtapa& contexto) 
             try {
                 bool completo = !contexto.Cancelado();
                 if (completo) {
-                    RemoverTemporariosDoTrabalho(contexto.FDirDestino, nome);
                     zip.DefinirNomeArquivo(Caminho(contexto.FDirDestino + nome));
                     zip.DefinirSenha(contexto.FPassword.toUtf8().toStdString());
                     zip.DefinirNovoVolume([this](int, std::string& n, bool&) { NovoVolumeZip(n); });

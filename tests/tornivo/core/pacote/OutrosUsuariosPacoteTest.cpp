@@ -249,43 +249,4 @@ TYPED_TEST(PackersAmongOtherUsers, AnotherUserSwappingEveryNewFileInTheDestinati
     EXPECT_GT(conferidos, 0);
 }
 
-TYPED_TEST(PackersAmongOtherUsers, StaleTemporariesOfDeadRunsAreRemovedAndNothingElse) {
-    const pid_t morto = ::fork();
-    if (morto == 0) {
-        ::_exit(0);
-    }
-    ::waitpid(morto, nullptr, 0);
-    const auto temporario = [](const QString& final, qint64 pid) {
-        return QStringLiteral("%1.%2-0123abcd.parcial").arg(final).arg(pid);
-    };
-    // Left by earlier runs of the job that were killed: an archive begun,
-    // a segment, 7-Zip's folder.
-    const QStringList mortos = {temporario(this->Nome(QStringLiteral("2112301530")), morto),
-                                temporario(QStringLiteral("2112301530.z01"), morto)};
-    const QString pastaMorta = temporario(this->Nome(QStringLiteral("2112291530_b")), morto);
-    // A run that is still working, and a dead run's name made by someone else.
-    const QString vivo = temporario(this->Nome(QStringLiteral("2112311529")), ::getpid());
-    const QString alheio = temporario(this->Nome(QStringLiteral("2112281530")), morto);
-    for (const QString& n : mortos + QStringList{vivo}) {
-        ASSERT_TRUE(QFile(this->destino + n).open(QIODevice::WriteOnly));
-    }
-    ASSERT_TRUE(QDir().mkpath(this->destino + pastaMorta + QStringLiteral("/dentro")));
-    ASSERT_EQ(
-        tnt::ComoNinguem([&] { return QFile(this->destino + alheio).open(QIODevice::WriteOnly); }),
-        1);
-
-    this->Compactar({Grupo({this->raiz + QStringLiteral("/dados/")},
-                           this->Nome(QStringLiteral("2112311530")))});
-
-    EXPECT_EQ(this->ctx.erros.Texto(), QString());
-    QStringList esperado = {this->Nome(QStringLiteral("2112311530")), vivo, alheio};
-    if (QLatin1String(TypeParam::kExtensao) == QLatin1String(".7z")) {
-        esperado << QStringLiteral("fi.txt");
-    }
-    esperado.sort();
-    EXPECT_EQ(QDir(this->destino)
-                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
-              esperado);
-}
-
 } // namespace
