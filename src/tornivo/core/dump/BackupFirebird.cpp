@@ -4,7 +4,6 @@
 #include "shared/firebird/AlinharFerramentasFirebird.h"
 #include "shared/programa/TnConfig.h"
 #include "shared/programa/TnErro.h"
-#include "tornivo/core/dump/ComandosGbak.h"
 #include "tornivo/core/dump/TnArquivosDump.h"
 #include "tornivo/core/dump/TnExecucaoGbak.h"
 #include "tornivo/core/dump/TnRestoreAoFinalizar.h"
@@ -82,7 +81,7 @@ TnResultadoBackupFirebird BackupFirebird(const TnParametrosBackupFirebird& p,
         }
         TnArquivosDump daExecucao = arquivos;
         daExecucao.Dump = NomeTemporario(arquivos.Dump);
-        int codigo = execucao.Rodar(ComandoBackup(base, daExecucao, login));
+        int codigo = execucao.Backup(base, daExecucao, login);
         QString falhaNoLugar;
         if (codigo == 0 && !execucao.Cancelado() &&
             !RenomearNoLugar(daExecucao.Dump, arquivos.Dump, &falhaNoLugar)) {

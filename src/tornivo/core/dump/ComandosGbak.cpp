@@ -22,4 +22,26 @@ TnComando ComandoRestore(const TnDadosBase& base, const QString& dump, const QSt
                  login.Usuario, login.Senha);
 }
 
+QString GerenciadorServicos(const TnDadosBase& base) {
+    return base.EditServidor +
+           (base.EditPorta.isEmpty() ? QString() : QLatin1Char('/') + base.EditPorta) +
+           QStringLiteral(":service_mgr");
+}
+
+TnComando ComandoBackupServico(const TnDadosBase& base, const QString& arquivo,
+                               const TnLoginFirebird& login) {
+    return TnFerramentaFirebird(QStringLiteral("gbak"))
+        .comando({QStringLiteral("-Backup"), QStringLiteral("-z"), QStringLiteral("-se"),
+                  GerenciadorServicos(base), base.EditBase, arquivo, QStringLiteral("-v")},
+                 login.Usuario, login.Senha);
+}
+
+TnComando ComandoRestoreServico(const TnDadosBase& base, const QString& arquivo,
+                                const TnLoginFirebird& login) {
+    return TnFerramentaFirebird(QStringLiteral("gbak"))
+        .comando({QStringLiteral("-c"), QStringLiteral("-v"), QStringLiteral("-se"),
+                  GerenciadorServicos(base), arquivo, base.EditBase},
+                 login.Usuario, login.Senha);
+}
+
 } // namespace tn::tornivo

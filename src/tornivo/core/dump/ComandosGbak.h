@@ -18,4 +18,18 @@ TnComando ComandoBackup(const TnDadosBase& base, const TnArquivosDump& arquivos,
 TnComando ComandoRestore(const TnDadosBase& base, const QString& dump, const QString& log,
                          const TnLoginFirebird& login);
 
+// The same two through the services manager of the row's server, which
+// reads and writes arquivo and the database itself; the row's path (or
+// alias) as the server knows it. No "-y": the server would write the report
+// where the user's report must not be, so it comes back on the console.
+// gbak -Backup -z -se <server>[/<port>]:service_mgr <database> <arquivo> -v
+TnComando ComandoBackupServico(const TnDadosBase& base, const QString& arquivo,
+                               const TnLoginFirebird& login);
+// gbak -c -v -se <server>[/<port>]:service_mgr <arquivo> <database>
+TnComando ComandoRestoreServico(const TnDadosBase& base, const QString& arquivo,
+                                const TnLoginFirebird& login);
+
+// "<server>[/<port>]:service_mgr"
+QString GerenciadorServicos(const TnDadosBase& base);
+
 } // namespace tn::tornivo

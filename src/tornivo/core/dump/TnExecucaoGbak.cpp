@@ -4,8 +4,11 @@
 #include "shared/processo/ExecutarComando.h"
 #include "shared/programa/TnErro.h"
 #include "shared/texto/Texto.h"
+#include "tornivo/core/dump/ComandosGbak.h"
 #include "tornivo/core/dump/LogDump.h"
+#include "tornivo/core/dump/TnServicoGbak.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 namespace tn::tornivo {
@@ -24,6 +27,70 @@ int TnExecucaoGbak::Rodar(const TnComando& comando) {
         FContexto.Cancelamento().Sinal());
     qCDebug(LogDump).noquote() << comando.programa << "terminou com o código" << codigo;
     return codigo;
+}
+
+int TnExecucaoGbak::RodarComRelatorio(const TnComando& comando, const QString& log) {
+    FLog.clear();
+    qCDebug(LogDump).noquote() << "executando:" << comando.TextoExibicao();
+    QFile relatorio(log);
+    // A report of its own, as gbak makes its -y file: never an old one
+    // reached through a link.
+    QFile::remove(log);
+    const bool aberto = relatorio.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+    if (!aberto) {
+        qCWarning(LogDump).noquote()
+            << "o relatório" << log << "não pôde ser criado:" << relatorio.errorString();
+    }
+    const int codigo = ExecutarComando(
+        comando,
+        [&relatorio, aberto](const QString& linha, bool&) {
+            if (aberto) {
+                // The services manager ends each line with a blank the
+                // report file of the command of always does not have.
+                QString l = linha;
+                while (l.endsWith(QLatin1Char(' '))) {
+                    l.chop(1);
+                }
+                relatorio.write(l.toLocal8Bit() + '\n');
+            }
+        },
+        FContexto.Cancelamento().Sinal());
+    qCDebug(LogDump).noquote() << comando.programa << "terminou com o código" << codigo;
+    return codigo;
+}
+
+int TnExecucaoGbak::Backup(const TnDadosBase& base, const TnArquivosDump& arquivos,
+                           const TnLoginFirebird& login) {
+    if (TnServicoGbak::ServeAqui(base)) {
+        const TnTentativaServico t = TnServicoGbak::Backup(*this, base, arquivos, login);
+        if (!t.Recusada) {
+            return t.Codigo;
+        }
+        Recusado(QStringLiteral("Backup"), base, t.Motivo);
+    }
+    return Rodar(ComandoBackup(base, arquivos, login));
+}
+
+int TnExecucaoGbak::Restore(const TnDadosBase& base, const QString& dump, const QString& log,
+                            const TnLoginFirebird& login) {
+    if (TnServicoGbak::ServeAqui(base)) {
+        const TnTentativaServico t = TnServicoGbak::Restore(*this, base, dump, log, login);
+        if (!t.Recusada) {
+            return t.Codigo;
+        }
+        Recusado(QStringLiteral("Restore"), base, t.Motivo);
+    }
+    return Rodar(ComandoRestore(base, dump, log, login));
+}
+
+void TnExecucaoGbak::Recusado(const QString& passo, const TnDadosBase& base,
+                              const QString& motivo) {
+    const QString linha = passo + QStringLiteral(" de ") + base.AsText(false) +
+                          QStringLiteral(" pelo gerenciador de serviços do Firebird não foi "
+                                         "possível (") +
+                          motivo + QStringLiteral("); feito pelo comando gbak de sempre.");
+    qCWarning(LogDump).noquote() << linha;
+    FContexto.Erros().Adicionar(linha);
 }
 
 int TnExecucaoGbak::RodarAteOFim(const TnComando& comando, QString& saida) {

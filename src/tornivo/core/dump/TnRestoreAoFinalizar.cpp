@@ -129,7 +129,7 @@ QString TnRestoreAoFinalizar::Restaurar(const QString& dump) {
                 QStringLiteral("Restaurar ") + Separador() + QStringLiteral("Base: ") + dump +
                 Separador() + QStringLiteral("Backup: ") + comando.TextoExibicao());
         }
-        codigo = FExecucao.Rodar(comando);
+        codigo = FExecucao.Restore(FBase, dump, log, FLogin);
     } catch (...) {
         Desfazer(velho);
         throw;

@@ -1,0 +1,338 @@
+// Dumps and restores through the services manager of the private server on
+// loopback, against the command of always, with the real gbak.
+
+#include "tornivo/core/dump/TnServicoGbak.h"
+
+#include "fixtures/BancoFirebird.h"
+#include "fixtures/ProcessoServidor.h"
+#include "fixtures/ServidorFirebird.h"
+#include "fixtures/TestEnv.h"
+#include "shared/firebird/TnFerramentaFirebird.h"
+#include "shared/platform/ServidorLocal.h"
+#include "shared/programa/TnErro.h"
+#include "tornivo/core/DumpTeste.h"
+#include "tornivo/core/dump/ComandosGbak.h"
+#include "tornivo/core/dump/TnExecucaoGbak.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+using ServicesManager = tnt::TesteDump;
+
+// The folders the runs share with the server; none may outlive its run.
+QStringList PastasCompartilhadas() {
+    return QDir(QDir::tempPath())
+        .entryList({QStringLiteral("tornivo-servico-*")}, QDir::Dirs | QDir::Hidden);
+}
+
+QString Relatorio(const QString& log) {
+    return QString::fromLocal8Bit(tnt::LerArquivo(log));
+}
+
+int LinhasDeRecusa(const QString& relatorio) {
+    return int(relatorio.count(QStringLiteral("pelo gerenciador de serviços do Firebird")));
+}
+
+// The server's attachments to a database besides the one asking.
+int OutrasConexoes(const tnt::ServidorFirebird& s, const QString& banco) {
+    const tnt::ResultadoIsql r = tnt::BancoFirebird::Executar(
+        s.Conexao(banco),
+        QStringLiteral("SET LIST ON;\nSELECT COUNT(*) AS N FROM MON$ATTACHMENTS WHERE "
+                       "MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON$SYSTEM_FLAG = 0;\n"),
+        s.Usuario(), s.Senha());
+    static const QRegularExpression n(QStringLiteral("N +(\\d+)"));
+    const auto m = n.match(r.saida);
+    return r.Ok() && m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+TEST(TnServicoGbak, ARowIsServedHereOnlyWhenItsServerIsThisMachine) {
+    char nome[256] = {};
+    ASSERT_EQ(::gethostname(nome, sizeof nome - 1), 0);
+    const struct {
+        QString servidor;
+        bool aqui;
+    } casos[] = {
+        {QStringLiteral("localhost"), true},
+        {QStringLiteral("LocalHost"), true},
+        {QStringLiteral("127.0.0.1"), true},
+        {QStringLiteral("127.0.1.1"), true},
+        {QStringLiteral("::1"), true},
+        {QStringLiteral("[::1]"), true},
+        {QString::fromLocal8Bit(nome), true},
+        {QString::fromLocal8Bit(nome).toUpper(), true},
+        {QString(), false},
+        {QStringLiteral("  "), false},
+        {QStringLiteral("servidor-da-loja.invalid"), false},
+        {QStringLiteral("192.0.2.10"), false},
+        {QStringLiteral("2001:db8::10"), false},
+    };
+    for (const auto& c : casos) {
+        const tn::tornivo::TnDadosBase base{
+            c.servidor, QStringLiteral("3050"), QStringLiteral("/dados/loja.fdb"), {}, {}};
+        EXPECT_EQ(tn::tornivo::TnServicoGbak::ServeAqui(base), c.aqui) << c.servidor.toStdString();
+    }
+}
+
+TEST(TnServicoGbak, TheCommandsNameTheServicesManagerAndKeepThePasswordInTheEnvironment) {
+    const tn::tornivo::TnDadosBase base{QStringLiteral("localhost"), QStringLiteral("3051"),
+                                        QStringLiteral("/meus dados/loja.fdb"),
+                                        QStringLiteral("SYSDBA"), QStringLiteral("s3gr3do")};
+    const tn::tornivo::TnLoginFirebird login{QStringLiteral("SYSDBA"), QStringLiteral("s3gr3do")};
+    const tn::TnComando backup =
+        tn::tornivo::ComandoBackupServico(base, QStringLiteral("/tmp/p/dump.fbk"), login);
+    const tn::TnComando restore =
+        tn::tornivo::ComandoRestoreServico(base, QStringLiteral("/tmp/p/restore.fbk"), login);
+    EXPECT_EQ(backup.argumentos,
+              QStringList({QStringLiteral("-Backup"), QStringLiteral("-z"), QStringLiteral("-se"),
+                           QStringLiteral("localhost/3051:service_mgr"),
+                           QStringLiteral("/meus dados/loja.fdb"),
+                           QStringLiteral("/tmp/p/dump.fbk"), QStringLiteral("-v")}));
+    EXPECT_EQ(restore.argumentos,
+              QStringList({QStringLiteral("-c"), QStringLiteral("-v"), QStringLiteral("-se"),
+                           QStringLiteral("localhost/3051:service_mgr"),
+                           QStringLiteral("/tmp/p/restore.fbk"),
+                           QStringLiteral("/meus dados/loja.fdb")}));
+    for (const tn::TnComando& c : {backup, restore}) {
+        EXPECT_FALSE(c.argumentos.join(QLatin1Char(' ')).contains(QStringLiteral("s3gr3do")));
+        EXPECT_FALSE(c.TextoExibicao().contains(QStringLiteral("s3gr3do")));
+        EXPECT_TRUE(
+            c.ambiente.contains({QStringLiteral("ISC_PASSWORD"), QStringLiteral("s3gr3do")}));
+    }
+    tn::tornivo::TnDadosBase semPorta = base;
+    semPorta.EditPorta.clear();
+    EXPECT_EQ(tn::tornivo::GerenciadorServicos(semPorta), QStringLiteral("localhost:service_mgr"));
+}
+
+// Both forms dump the same database into a file plain gbak restores with the
+// same rows, each with its verbose report; the services form's dump belongs
+// to the user, private, and nothing shared with the server stays behind.
+TEST_F(ServicesManager, BothFormsGiveTheSameRestorableDumpAndItsReport) {
+    tnt::ServidorFirebird* s = Servidor();
+    TN_REQUIRE(s != nullptr, "the private Firebird server did not start");
+    const QString banco = s->PastaDados() + QStringLiteral("FORMAS.FDB");
+    QFile::remove(banco);
+    ASSERT_TRUE(tnt::CriarBaseComDados(banco, 40));
+    const tn::tornivo::TnDadosBase base{QStringLiteral("127.0.0.1"), QString::number(s->Porta()),
+                                        banco, s->Usuario(), s->Senha()};
+    const tn::tornivo::TnLoginFirebird login{s->Usuario(), s->Senha()};
+    QDir().mkpath(FDestino + QStringLiteral("Firebird"));
+    const QStringList antes = PastasCompartilhadas();
+
+    tn::tornivo::TnExecucaoGbak execucao(Contexto(false));
+    const tn::tornivo::TnArquivosDump servico{FDestino + QStringLiteral("Firebird/servico.FBK"),
+                                              FDestino +
+                                                  QStringLiteral("Firebird/servico.FBK.log")};
+    const tn::tornivo::TnArquivosDump fio{FDestino + QStringLiteral("Firebird/fio.FBK"),
+                                          FDestino + QStringLiteral("Firebird/fio.FBK.log")};
+    const tn::tornivo::TnTentativaServico t =
+        tn::tornivo::TnServicoGbak::Backup(execucao, base, servico, login);
+    ASSERT_FALSE(t.Recusada) << t.Motivo.toStdString();
+    EXPECT_EQ(t.Codigo, 0);
+    ASSERT_EQ(execucao.Rodar(tn::tornivo::ComandoBackup(base, fio, login)), 0);
+
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(servico.Dump).constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, ::getuid());
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(QDir(FDestino + QStringLiteral("Firebird")).entryList(QDir::Files).size(), 4)
+        << "no partial or temporary file beside the dumps";
+    EXPECT_EQ(PastasCompartilhadas(), antes);
+    EXPECT_TRUE(execucao.FLogGBak().isEmpty());
+    EXPECT_TRUE(FErros.Vazio()) << FErros.Texto().toStdString();
+
+    for (const tn::tornivo::TnArquivosDump& a : {servico, fio}) {
+        const QString relatorio = Relatorio(a.Log);
+        EXPECT_TRUE(relatorio.contains(QStringLiteral("closing file, committing, and finishing")))
+            << relatorio.toStdString();
+        EXPECT_TRUE(relatorio.contains(QStringLiteral("gbak:gbak version")));
+        EXPECT_FALSE(relatorio.contains(QStringLiteral(" \n")));
+        const QString copia = FPasta.Arquivo(QFileInfo(a.Dump).baseName() + QStringLiteral(".fdb"));
+        QString saida;
+        ASSERT_EQ(tnt::ExecutarFerramenta(
+                      QStringLiteral("gbak"), {QStringLiteral("-c"), a.Dump, copia},
+                      {{QStringLiteral("ISC_USER"), QStringLiteral("SYSDBA")}}, &saida),
+                  0)
+            << saida.toStdString();
+        EXPECT_EQ(tnt::ContarClientes(copia), 40);
+    }
+
+    // The restore through the services manager, from the user's own dump.
+    tn::tornivo::TnDadosBase nova = base;
+    nova.EditBase = s->PastaDados() + QStringLiteral("FORMAS_RESTAURADA.FDB");
+    QFile::remove(nova.EditBase);
+    const QString logRestore = FPasta.Arquivo(QStringLiteral("restore.log"));
+    ASSERT_EQ(execucao.Restore(nova, servico.Dump, logRestore, login), 0);
+    EXPECT_TRUE(FErros.Vazio()) << FErros.Texto().toStdString();
+    EXPECT_EQ(tnt::ContarClientes(s->Conexao(nova.EditBase), s->Senha()), 40);
+    EXPECT_TRUE(
+        Relatorio(logRestore).contains(QStringLiteral("finishing, closing, and going home")));
+    EXPECT_EQ(PastasCompartilhadas(), antes);
+}
+
+// A services manager that refuses (here a stand-in gbak that rejects "-se")
+// costs the row nothing: the command of always makes the dump and the
+// restore, and the run's report says so once for each.
+TEST_F(ServicesManager, ARefusalFallsBackToTheCommandOfAlwaysWithOneLineEach) {
+    tnt::ServidorFirebird* s = Servidor();
+    TN_REQUIRE(s != nullptr, "the private Firebird server did not start");
+    const QString real = tn::TnFerramentaFirebird(QStringLiteral("gbak")).Localizar();
+    ASSERT_FALSE(real.isEmpty());
+    FPrograma.InstalarScript(QStringLiteral("gbak"),
+                             QStringLiteral("for a in \"$@\"; do\n"
+                                            "  if [ \"$a\" = -se ]; then\n"
+                                            "    echo 'gbak: ERROR:service manager refused'\n"
+                                            "    exit 1\n"
+                                            "  fi\n"
+                                            "done\n"
+                                            "exec '%1' \"$@\"\n")
+                                 .arg(real));
+    const QString banco = s->PastaDados() + QStringLiteral("RECUSA.FDB");
+    QFile::remove(banco);
+    ASSERT_TRUE(tnt::CriarBaseComDados(banco, 30));
+    const tn::tornivo::TnDadosBase base{QStringLiteral("localhost"), QString::number(s->Porta()),
+                                        banco, s->Usuario(), s->Senha()};
+    const QStringList antes = PastasCompartilhadas();
+
+    const tn::tornivo::TnResultadoBackupFirebird r = Rodar({base}, false, true);
+    ASSERT_EQ(r.Dumps.size(), 1);
+    EXPECT_TRUE(r.Falhas.isEmpty());
+    const QString relatorio = FErros.Texto();
+    EXPECT_EQ(LinhasDeRecusa(relatorio), 2) << relatorio.toStdString();
+    EXPECT_EQ(relatorio.split(tn::tornivo::TnRelatorioErros::Separador()).size(), 2);
+    EXPECT_TRUE(relatorio.startsWith(QStringLiteral("Backup de ") + base.AsText(false)));
+    EXPECT_TRUE(relatorio.contains(QStringLiteral("(gbak: ERROR:service manager refused)")));
+    EXPECT_FALSE(relatorio.contains(s->Senha()));
+    EXPECT_EQ(tnt::ContarClientes(s->Conexao(banco), s->Senha()), 30);
+    EXPECT_TRUE(Relatorio(r.Dumps[0] + QStringLiteral(".log"))
+                    .contains(QStringLiteral("closing file, committing, and finishing")));
+    EXPECT_EQ(PastasCompartilhadas(), antes);
+}
+
+// Failures the server gives in either form: the row fails with the text of
+// always (the command of always decides), the password nowhere.
+TEST_F(ServicesManager, FailuresOfTheServerEndTheRowWithTheTextsOfAlways) {
+    tnt::ServidorFirebird* s = Servidor();
+    TN_REQUIRE(s != nullptr, "the private Firebird server did not start");
+    const QString banco = s->PastaDados() + QStringLiteral("FALHAS.FDB");
+    QFile::remove(banco);
+    ASSERT_TRUE(tnt::CriarBaseComDados(banco));
+    const QString porta = QString::number(s->Porta());
+    const struct {
+        const char* caso;
+        tn::tornivo::TnDadosBase base;
+        QString texto;
+    } casos[] = {
+        {"wrong password",
+         {QStringLiteral("127.0.0.1"), porta, banco, s->Usuario(), QStringLiteral("errada-77")},
+         QStringLiteral("user name and password are not defined")},
+        {"a path the server does not know",
+         {QStringLiteral("127.0.0.1"), porta, s->PastaDados() + QStringLiteral("NENHUMA.FDB"),
+          s->Usuario(), s->Senha()},
+         QStringLiteral("No such file or directory")},
+    };
+    const QStringList antes = PastasCompartilhadas();
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        FErros.Limpar();
+        try {
+            Rodar({c.base}, false);
+            ADD_FAILURE() << "the dump must fail";
+        } catch (const tn::TnErro& e) {
+            const QString m = e.Mensagem();
+            EXPECT_TRUE(m.startsWith(QStringLiteral("Backup:\r\nError cod: 1\r\n") +
+                                     c.base.AsText(false) + QStringLiteral("\r\n")))
+                << m.toStdString();
+            EXPECT_TRUE(m.contains(c.texto)) << m.toStdString();
+            EXPECT_FALSE(m.contains(c.base.EditSenha));
+        }
+        EXPECT_EQ(LinhasDeRecusa(FErros.Texto()), 1) << FErros.Texto().toStdString();
+        EXPECT_FALSE(FErros.Texto().contains(c.base.EditSenha));
+        EXPECT_TRUE(QDir(FDestino + QStringLiteral("Firebird"))
+                        .entryList({QStringLiteral("*.FBK")}, QDir::Files)
+                        .isEmpty());
+    }
+    EXPECT_EQ(PastasCompartilhadas(), antes);
+}
+
+// A cancel while the server streams the dump: the run stops as always, the
+// server's work ends at once (its attachment is gone), and no partial dump
+// or shared folder is left.
+TEST_F(ServicesManager, CancelDuringADumpStopsTheServerAndLeavesNoPartialFile) {
+    tnt::ServidorFirebird* s = Servidor();
+    TN_REQUIRE(s != nullptr, "the private Firebird server did not start");
+    const QString banco = s->PastaDados() + QStringLiteral("GRANDE.FDB");
+    QFile::remove(banco);
+    // Rows that do not compress, so the dump takes long enough to be cut.
+    QString erro;
+    ASSERT_TRUE(tnt::BancoFirebird::Criar(
+        banco,
+        QStringLiteral("CREATE TABLE NOTA (ID INTEGER, TEXTO VARCHAR(400));\n"
+                       "SET TERM ^;\n"
+                       "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN\n"
+                       "  WHILE (I < 60000) DO BEGIN\n"
+                       "    INSERT INTO NOTA VALUES (:I, UUID_TO_CHAR(GEN_UUID()) || "
+                       "UUID_TO_CHAR(GEN_UUID()) || UUID_TO_CHAR(GEN_UUID()) || "
+                       "UUID_TO_CHAR(GEN_UUID()) || UUID_TO_CHAR(GEN_UUID()) || "
+                       "UUID_TO_CHAR(GEN_UUID()) || UUID_TO_CHAR(GEN_UUID()) || "
+                       "UUID_TO_CHAR(GEN_UUID())); I = I + 1;\n"
+                       "  END\nEND^\nSET TERM ;^\n"),
+        &erro))
+        << erro.toStdString();
+    const tn::tornivo::TnDadosBase base{QStringLiteral("127.0.0.1"), QString::number(s->Porta()),
+                                        banco, s->Usuario(), s->Senha()};
+    const QString pasta = FDestino + QStringLiteral("Firebird/");
+    const QStringList antes = PastasCompartilhadas();
+
+    // Cancels once a first megabyte of the dump has arrived.
+    std::atomic<bool> fim{false};
+    std::atomic<bool> cortado{false};
+    std::thread vigia([&] {
+        while (!fim) {
+            for (const QFileInfo& f : QDir(pasta).entryInfoList(QDir::Files)) {
+                if (!f.fileName().endsWith(QLatin1String(".log")) && f.size() > (1 << 20)) {
+                    cortado = true;
+                    FCancelamento.Cancelar();
+                    return;
+                }
+            }
+            QThread::msleep(5);
+        }
+    });
+    try {
+        Rodar({base}, false);
+        ADD_FAILURE() << "a cancel must raise";
+    } catch (const tn::TnErro& e) {
+        EXPECT_EQ(e.Mensagem(), QStringLiteral("Backup do Firebird cancelado pelo usuário."));
+    }
+    fim = true;
+    vigia.join();
+    ASSERT_TRUE(cortado) << "the dump ended before it could be cancelled";
+    EXPECT_TRUE(QDir(pasta)
+                    .entryList({QStringLiteral("*.FBK*")}, QDir::Files)
+                    .filter(QRegularExpression(QStringLiteral("FBK(\\.[^l].*)?$")))
+                    .isEmpty())
+        << QDir(pasta).entryList(QDir::Files).join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(PastasCompartilhadas(), antes);
+    int outras = -1;
+    for (int i = 0; i < 50 && outras != 0; ++i) {
+        outras = OutrasConexoes(*s, banco);
+        if (outras != 0) {
+            QThread::msleep(100);
+        }
+    }
+    EXPECT_EQ(outras, 0) << "the server still works for the cancelled dump";
+    EXPECT_EQ(LinhasDeRecusa(FErros.Texto()), 0) << FErros.Texto().toStdString();
+}
+
+} // namespace
