@@ -144,6 +144,7 @@ int main(int argc, char** argv) {
     }
     TnBancada b;
     b.saida = QDir(args[1]).absolutePath() + QLatin1Char('/');
+    b.contexto.FDirDestino = b.saida;
     QDir().mkpath(b.saida + QStringLiteral("Firebird"));
     b.base = {QStringLiteral("127.0.0.1"), QString::number(servidor.Porta()), banco,
               servidor.Usuario(), servidor.Senha()};

@@ -28,13 +28,22 @@
 
 namespace {
 
-using ServicesManager = tnt::TesteDump;
+class ServicesManager : public tnt::TesteDump {
+protected:
+    // The folders shared with the server, which none may outlive its run.
+    // They go into a temporary folder of the test's own, away from those
+    // of other runs on the machine.
+    QStringList PastasCompartilhadas() const {
+        return QDir(FTemp).entryList({QStringLiteral("tornivo-servico-*")},
+                                     QDir::Dirs | QDir::Hidden);
+    }
 
-// The folders the runs share with the server; none may outlive its run.
-QStringList PastasCompartilhadas() {
-    return QDir(QDir::tempPath())
-        .entryList({QStringLiteral("tornivo-servico-*")}, QDir::Dirs | QDir::Hidden);
-}
+    // The server outlives the test: it must not be made in its folder.
+    tnt::ServidorFirebird* const FServidor = Servidor();
+    const QString FTemp = FPasta.Arquivo(QStringLiteral("tmp"));
+    const bool FTempCriada = QDir().mkpath(FTemp);
+    const tnt::VariavelAmbiente FTmpdir{"TMPDIR", FTemp};
+};
 
 QString Relatorio(const QString& log) {
     return QString::fromLocal8Bit(tnt::LerArquivo(log));
@@ -127,7 +136,6 @@ TEST_F(ServicesManager, BothFormsGiveTheSameRestorableDumpAndItsReport) {
                                         banco, s->Usuario(), s->Senha()};
     const tn::tornivo::TnLoginFirebird login{s->Usuario(), s->Senha()};
     QDir().mkpath(FDestino + QStringLiteral("Firebird"));
-    const QStringList antes = PastasCompartilhadas();
 
     tn::tornivo::TnExecucaoGbak execucao(Contexto(false));
     const tn::tornivo::TnArquivosDump servico{FDestino + QStringLiteral("Firebird/servico.FBK"),
@@ -147,7 +155,7 @@ TEST_F(ServicesManager, BothFormsGiveTheSameRestorableDumpAndItsReport) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(QDir(FDestino + QStringLiteral("Firebird")).entryList(QDir::Files).size(), 4)
         << "no partial or temporary file beside the dumps";
-    EXPECT_EQ(PastasCompartilhadas(), antes);
+    EXPECT_TRUE(PastasCompartilhadas().isEmpty());
     EXPECT_TRUE(execucao.FLogGBak().isEmpty());
     EXPECT_TRUE(FErros.Vazio()) << FErros.Texto().toStdString();
 
@@ -177,7 +185,7 @@ TEST_F(ServicesManager, BothFormsGiveTheSameRestorableDumpAndItsReport) {
     EXPECT_EQ(tnt::ContarClientes(s->Conexao(nova.EditBase), s->Senha()), 40);
     EXPECT_TRUE(
         Relatorio(logRestore).contains(QStringLiteral("finishing, closing, and going home")));
-    EXPECT_EQ(PastasCompartilhadas(), antes);
+    EXPECT_TRUE(PastasCompartilhadas().isEmpty());
 }
 
 // A services manager that refuses (here a stand-in gbak that rejects "-se")
@@ -202,7 +210,6 @@ TEST_F(ServicesManager, ARefusalFallsBackToTheCommandOfAlwaysWithOneLineEach) {
     ASSERT_TRUE(tnt::CriarBaseComDados(banco, 30));
     const tn::tornivo::TnDadosBase base{QStringLiteral("localhost"), QString::number(s->Porta()),
                                         banco, s->Usuario(), s->Senha()};
-    const QStringList antes = PastasCompartilhadas();
 
     const tn::tornivo::TnResultadoBackupFirebird r = Rodar({base}, false, true);
     ASSERT_EQ(r.Dumps.size(), 1);
@@ -216,7 +223,7 @@ TEST_F(ServicesManager, ARefusalFallsBackToTheCommandOfAlwaysWithOneLineEach) {
     EXPECT_EQ(tnt::ContarClientes(s->Conexao(banco), s->Senha()), 30);
     EXPECT_TRUE(Relatorio(r.Dumps[0] + QStringLiteral(".log"))
                     .contains(QStringLiteral("closing file, committing, and finishing")));
-    EXPECT_EQ(PastasCompartilhadas(), antes);
+    EXPECT_TRUE(PastasCompartilhadas().isEmpty());
 }
 
 // Failures the server gives in either form: the row fails with the text of
@@ -241,7 +248,6 @@ TEST_F(ServicesManager, FailuresOfTheServerEndTheRowWithTheTextsOfAlways) {
           s->Usuario(), s->Senha()},
          QStringLiteral("No such file or directory")},
     };
-    const QStringList antes = PastasCompartilhadas();
     for (const auto& c : casos) {
         SCOPED_TRACE(c.caso);
         FErros.Limpar();
@@ -262,7 +268,7 @@ TEST_F(ServicesManager, FailuresOfTheServerEndTheRowWithTheTextsOfAlways) {
                         .entryList({QStringLiteral("*.FBK")}, QDir::Files)
                         .isEmpty());
     }
-    EXPECT_EQ(PastasCompartilhadas(), antes);
+    EXPECT_TRUE(PastasCompartilhadas().isEmpty());
 }
 
 // A cancel while the server streams the dump: the run stops as always, the
@@ -292,7 +298,6 @@ TEST_F(ServicesManager, CancelDuringADumpStopsTheServerAndLeavesNoPartialFile) {
     const tn::tornivo::TnDadosBase base{QStringLiteral("127.0.0.1"), QString::number(s->Porta()),
                                         banco, s->Usuario(), s->Senha()};
     const QString pasta = FDestino + QStringLiteral("Firebird/");
-    const QStringList antes = PastasCompartilhadas();
 
     // Cancels once a first megabyte of the dump has arrived.
     std::atomic<bool> fim{false};
@@ -323,7 +328,7 @@ TEST_F(ServicesManager, CancelDuringADumpStopsTheServerAndLeavesNoPartialFile) {
                     .filter(QRegularExpression(QStringLiteral("FBK(\\.[^l].*)?$")))
                     .isEmpty())
         << QDir(pasta).entryList(QDir::Files).join(QLatin1Char(' ')).toStdString();
-    EXPECT_EQ(PastasCompartilhadas(), antes);
+    EXPECT_TRUE(PastasCompartilhadas().isEmpty());
     int outras = -1;
     for (int i = 0; i < 50 && outras != 0; ++i) {
         outras = OutrasConexoes(*s, banco);
