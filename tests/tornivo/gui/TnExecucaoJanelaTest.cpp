@@ -7,9 +7,11 @@
 #include "fixtures/TestEnv.h"
 #include "fixtures/TnDataHoraDeTeste.h"
 #include "shared/programa/Programa.h"
+#include "tornivo/core/execucao/TnTravaTrabalho.h"
 #include "tornivo/gui/JanelaTeste.h"
 #include "tornivo/gui/TnfrmBackup.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -131,3 +133,17 @@ TEST_F(RunInTheWindow, CancelDuringACommandLineStopsTheRun) {
 }
 
 } // namespace
+
+// The window's run and the unattended one share the job's lock: with another
+// run of the job going on, the button says so and does nothing else.
+TEST_F(RunInTheWindow, AnotherRunOfTheJobGoingOnIsNamedAndNothingIsDone) {
+    const tn::tornivo::TnTravaTrabalho outra(pasta.Arquivo(QStringLiteral("job.tnv")));
+    j->ButtonIniciarTornivo->click();
+    ASSERT_TRUE(tnt::Aguardar([&] { return !j->EmExecucao(); }));
+    EXPECT_EQ(dialogos->Erros(),
+              QStringList{QStringLiteral("Já existe um backup deste trabalho em andamento "
+                                         "(processo %1).")
+                              .arg(QCoreApplication::applicationPid())});
+    EXPECT_FALSE(QFileInfo::exists(rodando));
+    EXPECT_FALSE(QFileInfo::exists(destino));
+}
