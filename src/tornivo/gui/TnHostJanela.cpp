@@ -49,6 +49,13 @@ void TnHostJanela::Progresso(qint64 posicao, qint64 maximo) {
     });
 }
 
+void TnHostJanela::Etapa(int numero, int total, const QString& nome) {
+    const QString texto =
+        numero <= 0 ? QString()
+                    : QStringLiteral("Etapa %1 de %2: %3").arg(numero).arg(total).arg(nome);
+    NaJanela([&] { FJanela.LabelEtapa->setText(texto); });
+}
+
 void TnHostJanela::Mensagem(const QString& texto) {
     NaJanela([&] { FJanela.Dialogos().Mensagem(&FJanela, QString(), texto); });
 }

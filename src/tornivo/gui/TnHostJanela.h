@@ -19,6 +19,7 @@ public:
 
     void Status(const QString& texto) override;
     void Progresso(qint64 posicao, qint64 maximo) override;
+    void Etapa(int numero, int total, const QString& nome) override;
     void Mensagem(const QString& texto) override;
     bool Pergunta(const QString& texto, const QString& titulo) override;
     bool ContagemRegressiva(int segundos) override;

@@ -267,10 +267,14 @@ QWidget* BandaExecucao(TnfrmBackup& j) {
     j.ProgressBarTornivo->setTextVisible(false);
     j.Label7 = Nomeado(new QLabel(QStringLiteral("Arquivos")), "Label7");
     j.Label7->setTextFormat(Qt::PlainText);
+    // The run's place among its steps, beside the bar of the current one.
+    j.LabelEtapa = Nomeado(new QLabel, "LabelEtapa");
+    j.LabelEtapa->setTextFormat(Qt::PlainText);
 
     auto* linha = new QHBoxLayout;
     linha->addWidget(j.ButtonIniciarTornivo);
     linha->addWidget(j.ButtonCancelarTornivo);
+    linha->addWidget(j.LabelEtapa);
     linha->addWidget(j.ProgressBarTornivo, 1);
 
     auto* banda = new QWidget;

@@ -123,6 +123,7 @@ public:
     QPushButton* ButtonCancelarTornivo;
     QProgressBar* ProgressBarTornivo;
     QLabel* Label7;
+    QLabel* LabelEtapa;
 
 signals:
     // A run started from the window has ended (normally or by an error).

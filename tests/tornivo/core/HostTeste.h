@@ -28,6 +28,7 @@ public:
     std::function<void(qint64, qint64)> AoProgresso;
     std::function<void(const QString&)> AoStatus;
     QMap<QString, QString> Campos;
+    QStringList Etapas; // "3/6 Compactando"; "fim" when the run ended
     int Contagens = 0;
     bool RespostaContagem = false;
     bool BarraVisivel = true;
@@ -43,6 +44,10 @@ public:
         if (AoProgresso) {
             AoProgresso(posicao, maximo);
         }
+    }
+    void Etapa(int numero, int total, const QString& nome) override {
+        Etapas << (numero <= 0 ? QStringLiteral("fim")
+                               : QStringLiteral("%1/%2 %3").arg(numero).arg(total).arg(nome));
     }
     void Mensagem(const QString& texto) override { Mensagens << texto; }
     bool Pergunta(const QString& texto, const QString& titulo) override {

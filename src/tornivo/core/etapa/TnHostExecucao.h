@@ -25,6 +25,11 @@ public:
     virtual void Nota(const QString& texto) { Status(texto); }
     // Progress of the current step; maximo 0 hides the bar.
     virtual void Progresso(qint64 posicao, qint64 maximo) = 0;
+    // Where the run stands among its steps ("Etapa 3 de 6: Compactando");
+    // numero 0 when the run has ended.
+    virtual void Etapa(int numero, int total, const QString& nome) {
+        (void)numero, (void)total, (void)nome;
+    }
     // A plain message; returns once the user has seen it.
     virtual void Mensagem(const QString& texto) = 0;
     // A Yes/No question; true for Yes.

@@ -78,6 +78,7 @@ void TnExecucao::GravarAviso(const QString& titulo, const QString& mensagem) {
 void TnExecucao::ProvarDumps(const QStringList& dumps) {
     QList<TnProvaDump> provas;
     if (FTrabalho.CheckBoxTestarRestauracao && !Cancelado()) {
+        Etapa(QStringLiteral("Testando a restauração"));
         provas = FEtapas.ProvarRestauracao(FContexto, FTrabalho, dumps);
     }
     for (qsizetype i = 0; i < dumps.size(); ++i) {
@@ -142,6 +143,7 @@ void TnExecucao::ExecutarLinhasDoTrabalho() {
     if (Cancelado() || FTrabalho.MemoLinhaComando.isEmpty()) {
         return;
     }
+    Etapa(QStringLiteral("Linhas de comando"));
     FHost.Status(QStringLiteral("Linhas de comando"));
     ExecutarLinhasComando(LinhasDoTexto(FTrabalho.MemoLinhaComando), FCancelamento.Sinal(),
                           [this](int feitas, int total) { FHost.Progresso(feitas, total); });
@@ -239,11 +241,43 @@ void TnExecucao::ApagarDumps(const QStringList& dumps, const TnPlanoBackup& plan
     }
 }
 
+void TnExecucao::PlanejarEtapas() {
+    FPlanoEtapas.clear();
+    if (!FTrabalho.Bases.isEmpty()) {
+        FPlanoEtapas << QStringLiteral("Backup dos bancos");
+        if (FTrabalho.CheckBoxTestarRestauracao) {
+            FPlanoEtapas << QStringLiteral("Testando a restauração");
+        }
+    }
+    if (!FTrabalho.MemoLinhaComando.trimmed().isEmpty()) {
+        FPlanoEtapas << QStringLiteral("Linhas de comando");
+    }
+    FPlanoEtapas << QStringLiteral("Compactando");
+    if (LinhasDoTexto(FTrabalho.EditDestino).size() > 1) {
+        FPlanoEtapas << QStringLiteral("Copiando");
+    }
+    if (FTrabalho.CheckBoxCopiarServidor) {
+        FPlanoEtapas << QStringLiteral("FTP");
+    }
+    if (FTrabalho.CheckBoxEnviarEmail) {
+        FPlanoEtapas << QStringLiteral("E-mail");
+    }
+}
+
+void TnExecucao::Etapa(const QString& nome) {
+    const qsizetype i = FPlanoEtapas.indexOf(nome);
+    if (i >= 0) {
+        FHost.Etapa(static_cast<int>(i) + 1, static_cast<int>(FPlanoEtapas.size()), nome);
+    }
+}
+
 void TnExecucao::Entregar(const TnPlanoBackup& plano) {
     if (!Cancelado()) {
+        Etapa(QStringLiteral("Copiando"));
         FDestinos->CopiarDestinos(plano, FContexto);
     }
     if (FTrabalho.CheckBoxCopiarServidor && !Cancelado()) {
+        Etapa(QStringLiteral("FTP"));
         const QString antes = FErro.Texto();
         TnConfigFTP config = TnConfigFTP::DoTrabalho(FTrabalho);
         FEtapas.EnviarFTP(FContexto, config, plano);
@@ -251,6 +285,7 @@ void TnExecucao::Entregar(const TnPlanoBackup& plano) {
         FFtpFalhou = FErro.Texto() != antes;
     }
     if (FTrabalho.CheckBoxEnviarEmail && !Cancelado()) {
+        Etapa(QStringLiteral("E-mail"));
         const QString antes = FErro.Texto();
         FEtapas.EnviarEmail(FContexto, TnConfigEmail::DoTrabalho(FTrabalho),
                             TnCorpoEmail::DoTrabalho(FTrabalho, FDestinos->Linhas()), plano);
@@ -260,6 +295,7 @@ void TnExecucao::Entregar(const TnPlanoBackup& plano) {
 
 void TnExecucao::EncerrarTrabalho(const QString& pastaAnterior) {
     FHost.Progresso(0, 0);
+    FHost.Etapa(0, static_cast<int>(FPlanoEtapas.size()), QString());
     if (QDir::currentPath() != pastaAnterior) {
         QDir::setCurrent(pastaAnterior);
     }
@@ -367,6 +403,7 @@ TnResultadoExecucao TnExecucao::ExecutarEtapas(const TnTrabalho& trabalho, bool 
     FSemTabelasAviso = false;
     FProvaFalhou = false;
     FTrabalho = trabalho;
+    PlanejarEtapas();
     FAnteriores = std::make_unique<TnArquivosAnteriores>();
     FTrabalhando = true;
     const QString pastaAnterior = QDir::currentPath();
@@ -379,6 +416,7 @@ TnResultadoExecucao TnExecucao::ExecutarEtapas(const TnTrabalho& trabalho, bool 
     try {
         NormalizarDestinos();
         qCDebug(LogExecucao) << "dumps em" << FContexto.FDirDestino;
+        Etapa(QStringLiteral("Backup dos bancos"));
         const QStringList dumps = FEtapas.BackupFirebird(FContexto, FTrabalho);
         qCDebug(LogExecucao) << "dumps feitos:" << dumps;
         ProvarDumps(dumps);
@@ -397,6 +435,7 @@ TnResultadoExecucao TnExecucao::ExecutarEtapas(const TnTrabalho& trabalho, bool 
                                     [](const QString& d) { return QFileInfo::exists(d); });
         if (!Cancelado()) {
             FContexto.FPassword = FTrabalho.EditSenhaZip;
+            Etapa(QStringLiteral("Compactando"));
             qCDebug(LogExecucao) << "compactação:" << NomesDoPlano(plano);
             const QString antes = FErro.Texto();
             compactador.Compactar(plano, FContexto);

@@ -112,6 +112,10 @@ private:
     void ManterOuDescartarAnteriores(bool completo);
     void ApagarDumps(const QStringList& dumps, const TnPlanoBackup& plano);
     void Entregar(const TnPlanoBackup& plano);
+    // The steps this job's run goes through, and the host told which one
+    // starts now.
+    void PlanejarEtapas();
+    void Etapa(const QString& nome);
     void EncerrarTrabalho(const QString& pastaAnterior);
     bool RepetirCopias(const TnPlanoBackup& plano);
     bool DeletarLocais(const TnPlanoBackup& plano);
@@ -131,6 +135,7 @@ private:
     // A dump of this run did not pass its proof of restore: the archive
     // holding the dumps is not to be trusted as a backup.
     bool FProvaFalhou = false;
+    QStringList FPlanoEtapas;
     bool FFtpFalhou = false;
     bool FEmailFalhou = false;
     // The first row's database takes no notices: none is tried again.
