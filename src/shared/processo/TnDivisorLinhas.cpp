@@ -12,7 +12,19 @@ QString SemFimDeLinha(QString linha) {
 }
 
 void TnDivisorLinhas::Adicionar(const QString& texto, const TnEntrega& entregar) {
-    FTexto += texto;
+    // A run of backspaces redraws a counter in place, as a bare carriage
+    // return does (7-Zip's percentage into a pipe).
+    if (texto.contains(QLatin1Char('\b'))) {
+        for (qsizetype i = 0; i < texto.size(); ++i) {
+            if (texto[i] != QLatin1Char('\b')) {
+                FTexto += texto[i];
+            } else if (i == 0 || texto[i - 1] != QLatin1Char('\b')) {
+                FTexto += QLatin1Char('\r');
+            }
+        }
+    } else {
+        FTexto += texto;
+    }
     // The next CR and LF are remembered so that a long burst of lines is
     // cut in one pass instead of one search of the whole rest per line.
     qsizetype lf = FTexto.indexOf(QLatin1Char('\n'), FInicio);

@@ -3,7 +3,8 @@
 // handler. A line ends at the first line feed; a carriage return ends it
 // instead when it stands before that line feed but not right before it, or
 // when no line feed has arrived yet (progress counters redraw with a bare
-// carriage return). A carriage return that is the last character received
+// carriage return, or with a run of backspaces, which counts as one carriage
+// return). A carriage return that is the last character received
 // waits: the line feed of a CR LF pair may be in the next read. The line
 // handed over loses every trailing carriage return and line feed; empty
 // lines are handed over too.

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace tn::tornivo {
 
@@ -170,7 +171,34 @@ void TnCompactador7Zip::CompactarArquivo(const TBackupFile& grupo, const QString
     qCDebug(LogPacote).noquote() << "7-Zip:" << comando.programa << comando.argumentos.join(' ');
 
     FLogCmd.clear();
-    const TnManipuladorLinha manipulador = [this, &contexto, &sep](const QString& linha, bool&) {
+    // 7-Zip names each file it adds ("+ name") and redraws its percentage;
+    // the status line shows both and the bar follows, and only 7-Zip's
+    // other lines (its report, its errors) go into the log of the run.
+    static const QRegularExpression progresso(
+        QStringLiteral("^\\s*(\\d{1,3})%(?:\\s+\\d+)?(?:\\s+\\+\\s+(.*))?$"));
+    QString atual;
+    int percentual = 0;
+    const TnManipuladorLinha manipulador = [this, &contexto, &sep, &atual,
+                                            &percentual](const QString& linha, bool&) {
+        // The blanks 7-Zip draws over its percentage are no line of its.
+        if (!linha.isEmpty() && linha.trimmed().isEmpty()) {
+            return;
+        }
+        const QRegularExpressionMatch m = progresso.match(linha);
+        if (m.hasMatch() || linha.startsWith(QLatin1String("+ "))) {
+            if (m.hasMatch()) {
+                percentual = m.captured(1).toInt();
+                contexto.Host().Progresso(percentual, 100);
+                if (!m.captured(2).isEmpty()) {
+                    atual = m.captured(2);
+                }
+            } else {
+                atual = linha.mid(2);
+            }
+            contexto.Host().Status(
+                QStringLiteral("Compactando %1%: /%2").arg(percentual).arg(atual));
+            return;
+        }
         AdicionarTexto(FLogCmd, linha, sep);
         contexto.Host().Status(linha);
     };
@@ -218,7 +246,10 @@ TnComando TnCompactador7Zip::Comando7Zip(const QString& arquivo, const QString& 
     // Recursion for masks only ("r0"): a folder or file is looked up where
     // it is named, so 7-Zip never searches the whole disk for any entry of
     // that name. The list's paths are relative to "/", its working folder.
+    // "-bsp1 -bb1": the percentage and the name of each file added, on the
+    // standard output the status line reads.
     c.argumentos << QStringLiteral("a") << arquivo << QStringLiteral("-snl")
+                 << QStringLiteral("-bsp1") << QStringLiteral("-bb1")
                  << QStringLiteral("-ir0@") + listaInclusao;
     if (!listaExclusao.isEmpty()) {
         c.argumentos << QStringLiteral("-xr@") + listaExclusao;

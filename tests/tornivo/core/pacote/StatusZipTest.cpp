@@ -3,11 +3,14 @@
 // before is named at the next tick, never dropped: a large file is never
 // packed under the name of a small one already done.
 
+#include "fixtures/LeitoresZip.h"
 #include "fixtures/TestEnv.h"
 #include "fixtures/TnRelogioDeTeste.h"
 #include "tornivo/core/HostTeste.h"
+#include "tornivo/core/pacote/TnCompactador7Zip.h"
 #include "tornivo/core/pacote/TnZipBackup.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 
@@ -57,4 +60,50 @@ TEST(ZipStatusLine, ALargeFileAfterManySmallOnesIsNamedWhileItIsPacked) {
     EXPECT_TRUE(itens.last().endsWith(QStringLiteral("/zz_grande.bin")))
         << itens.join(QLatin1Char('\n')).toStdString();
     EXPECT_LT(itens.size(), 41) << "every name shown: nothing thinned out";
+}
+
+// 7-Zip tells its percentage and each file it adds; the status line shows
+// them and the bar moves, instead of a blank line and a hidden bar.
+TEST(SevenZipStatusLine, ShowsTheFileAndPercentageAndMovesTheBar) {
+    TN_REQUIRE(tnt::Tem(QStringLiteral("7zz")), "7-Zip (7zz) is not installed");
+    tnt::PastaTemporaria pasta;
+    QByteArray grande(64 * 1024 * 1024, Qt::Uninitialized);
+    QRandomGenerator gerador(11);
+    gerador.fillRange(reinterpret_cast<quint32*>(grande.data()),
+                      static_cast<qsizetype>(grande.size() / sizeof(quint32)));
+    const QString arquivo = pasta.Escrever(QStringLiteral("grande/zz_grande.bin"), grande);
+    grande.clear();
+
+    tnt::ContextoTeste ctx;
+    ctx.contexto.FDirDestino = pasta.Arquivo(QStringLiteral("Backup/"));
+    QDir().mkpath(ctx.contexto.FDirDestino);
+    QList<qint64> posicoes;
+    ctx.host.AoProgresso = [&posicoes](qint64 posicao, qint64 maximo) {
+        if (maximo == 100) {
+            posicoes << posicao;
+        }
+    };
+    TBackupFile grupo;
+    grupo.BackupItems = {TBackupItem::DoTexto(arquivo)};
+    grupo.FileBackup = {QStringLiteral("s.7z")};
+    TnPlanoBackup plano{grupo};
+    TnCompactador7Zip seteZip;
+    seteZip.Localizar7Zip();
+    seteZip.Compactar(plano, ctx.contexto);
+
+    ASSERT_EQ(ctx.erros.Texto(), QString());
+    const QString esperado = QStringLiteral(": ") + arquivo;
+    EXPECT_TRUE(std::any_of(ctx.host.Estados.cbegin(), ctx.host.Estados.cend(),
+                            [&](const QString& e) {
+                                return e.startsWith(QStringLiteral("Compactando ")) &&
+                                       e.endsWith(esperado);
+                            }))
+        << ctx.host.Estados.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(std::any_of(posicoes.cbegin(), posicoes.cend(), [](qint64 p) {
+        return p > 0 && p < 100;
+    })) << "the bar never moved";
+    // The percentages are not 7-Zip's report: the log of the run keeps none.
+    for (const QString& e : ctx.host.Estados) {
+        EXPECT_FALSE(e.contains(QLatin1Char('\b')));
+    }
 }

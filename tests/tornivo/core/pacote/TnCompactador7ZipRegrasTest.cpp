@@ -53,7 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
                                    QString(),
                                    QStringLiteral("/usr/bin/7zz"),
                                    {QStringLiteral("a"), QStringLiteral("/d/it's $(x)/X.7z"),
-                                    QStringLiteral("-snl"), QStringLiteral("-ir0@/p/fi.txt"),
+                                    QStringLiteral("-snl"), QStringLiteral("-bsp1"),
+                                    QStringLiteral("-bb1"), QStringLiteral("-ir0@/p/fi.txt"),
                                     QStringLiteral("-xr@/p/fe.txt"), QStringLiteral("-p")}},
                       TCasoComando{"no_exclusions_no_password",
                                    QString(),
@@ -61,7 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
                                    QString(),
                                    QStringLiteral("/usr/bin/7zz"),
                                    {QStringLiteral("a"), QStringLiteral("/d/it's $(x)/X.7z"),
-                                    QStringLiteral("-snl"), QStringLiteral("-ir0@/p/fi.txt")}},
+                                    QStringLiteral("-snl"), QStringLiteral("-bsp1"),
+                                    QStringLiteral("-bb1"), QStringLiteral("-ir0@/p/fi.txt")}},
                       TCasoComando{"line_by_line",
                                    QString(),
                                    false,
@@ -69,7 +71,8 @@ INSTANTIATE_TEST_SUITE_P(
                                    QStringLiteral("/usr/bin/stdbuf"),
                                    {QStringLiteral("-oL"), QStringLiteral("/usr/bin/7zz"),
                                     QStringLiteral("a"), QStringLiteral("/d/it's $(x)/X.7z"),
-                                    QStringLiteral("-snl"), QStringLiteral("-ir0@/p/fi.txt")}}),
+                                    QStringLiteral("-snl"), QStringLiteral("-bsp1"),
+                                    QStringLiteral("-bb1"), QStringLiteral("-ir0@/p/fi.txt")}}),
     [](const auto& info) { return std::string(info.param.nome); });
 
 TEST(ListaInclusao7Zip, CutsTheRootOfEachSource) {
