@@ -3,6 +3,7 @@
 #include "shared/gui/ExibidorCaixa.h"
 #include "shared/gui/TnCaixasQt.h"
 #include "shared/platform/LocaleFerramenta.h"
+#include "shared/platform/SinaisEncerramento.h"
 #include "shared/programa/Mensagem.h"
 #include "shared/programa/Tela.h"
 #include "shared/programa/TraducoesQt.h"
@@ -64,6 +65,8 @@ int main(int argc, char* argv[]) {
     const QStringList argumentos = QApplication::arguments();
     tn::fendral::TnFrmVisual1 janela(argumentos.size() > 1 ? argumentos.at(1) : QString(),
                                      tn::fendral::TnDependencias::Reais());
+    // A shutdown or Ctrl+C ends the program between steps, never inside one.
+    tn::InstalarSinaisEncerramento(&janela, [&janela](int) { janela.PedirEncerramento(); });
     janela.show();
     const int codigo = QApplication::exec();
     tn::DefinirExibidor({});

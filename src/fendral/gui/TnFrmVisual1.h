@@ -55,6 +55,10 @@ public:
     // ParametroPageSize: the page-size switch text, or empty.
     QString ParametroPageSize() const;
 
+    // A SIGTERM or Ctrl+C: the window closes now, or when the operation
+    // under way has ended (a tool's run or a file's move is never cut short).
+    void PedirEncerramento();
+
 signals:
     // The work started by a page move or a button has ended.
     void TrabalhoTerminado();
@@ -102,6 +106,7 @@ private:
     TnEstado FEstado;
     QThread* FThread = nullptr;
     bool FCursorOcupado = false;
+    bool FEncerrarAoTerminar = false;
     QList<QPair<QWidget*, bool>> FTravados;
 
     QTabWidget* nPageControl1 = nullptr;

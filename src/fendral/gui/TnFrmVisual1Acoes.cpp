@@ -43,6 +43,18 @@ void TnFrmVisual1::closeEvent(QCloseEvent* evento) {
     QWidget::closeEvent(evento);
 }
 
+void TnFrmVisual1::PedirEncerramento() {
+    if (!Ocupado()) {
+        close();
+        return;
+    }
+    if (!FEncerrarAoTerminar) {
+        FEncerrarAoTerminar = true;
+        AdicionarAoMemo(QStringLiteral("Pedido de encerramento recebido: o Fendral fecha ao fim "
+                                       "da operação em andamento."));
+    }
+}
+
 void TnFrmVisual1::AtualizarTitulo() {
     setWindowTitle(QStringLiteral("Recuperar [") +
                    nPageControl1->tabText(nPageControl1->currentIndex()) + QLatin1Char(']'));
@@ -293,6 +305,9 @@ void TnFrmVisual1::Terminou() {
     FThread->deleteLater();
     FThread = nullptr;
     emit TrabalhoTerminado();
+    if (FEncerrarAoTerminar) {
+        close();
+    }
 }
 
 } // namespace tn::fendral

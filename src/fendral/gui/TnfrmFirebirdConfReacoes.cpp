@@ -97,6 +97,8 @@ void TnfrmFirebirdConf::CalcularValores() {
     }
     const auto v = tn::fendral::CalcularValores(e);
     if (!v) {
+        // No proposal: no processors of one either.
+        LabelCPUsMarcadas->clear();
         return;
     }
     FValores = *v;
@@ -278,9 +280,13 @@ void TnfrmFirebirdConf::RespostaConsulta(quint64 pedido, bool ok, const TnInfoBa
         return; // a newer query was asked for; its answer is the one to show
     }
     if (!ok) {
-        nLabelInfoConexao->setText(erro);
+        // One line in the label's place (a server's message runs to several
+        // and would cover the fields below it); the whole text on hover.
+        nLabelInfoConexao->setText(erro.simplified());
+        nLabelInfoConexao->setToolTip(erro);
     } else {
         nLabelInfoConexao->clear();
+        nLabelInfoConexao->setToolTip(QString());
         nLabelConectados->setText(info.usuarios >= 2
                                       ? QStringLiteral("Agora tem: %1").arg(info.usuarios - 1)
                                       : QString());

@@ -23,6 +23,9 @@ tn::fendral::TnSaidaFerramenta ExecutorRoteiro::Executar(const tn::TnComando& c)
         return {-1, QString()};
     }
     const qsizetype y = c.argumentos.indexOf(QStringLiteral("-y"));
+    if (passo.semRelatorio) {
+        return {passo.codigo, passo.impresso};
+    }
     if (y >= 0 && y + 1 < c.argumentos.size()) {
         QFile log(c.argumentos.at(y + 1));
         if (log.open(QIODevice::WriteOnly)) {

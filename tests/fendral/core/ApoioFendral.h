@@ -40,8 +40,9 @@ struct HostGravador : tn::fendral::TnHost {
 struct PassoRoteiro {
     QString impresso;
     QString errosLog;
-    bool naoIniciou = false; // the tool could not start: no report, no output
-    int codigo = 0;          // the exit code it ends with
+    bool naoIniciou = false;   // the tool could not start: no report, no output
+    int codigo = 0;            // the exit code it ends with
+    bool semRelatorio = false; // it ran but could not create its report
 };
 
 // Answers each run with the next step of its script, writes the report file

@@ -158,6 +158,7 @@ TEST_F(TuningWindow, WorkedExampleSuperServerThenClassic) {
     e("nEditQuantUsuario")->setText(QStringLiteral("0"));
     EXPECT_TRUE(Memo().isEmpty()) << "Classic with no users divides by zero";
     EXPECT_FALSE(Salvar());
+    EXPECT_TRUE(l("LabelCPUsMarcadas").isEmpty()) << "a mask from before the failure";
 }
 
 TEST_F(TuningWindow, NoProcessorOrNoPageSizeMeansNoProposal) {
@@ -175,12 +176,17 @@ TEST_F(TuningWindow, NoProcessorOrNoPageSizeMeansNoProposal) {
     EXPECT_TRUE(l("nLabelMemFB").isEmpty()) << "the label needs whole numbers";
     e("nEditPerc")->setText(QStringLiteral("50"));
 
-    FConsultor.erro = QStringLiteral("sem servidor");
+    // The server's messages run to several lines; the label keeps to one.
+    FConsultor.erro = QStringLiteral("Unable to complete network request to host \"x\".\n"
+                                     "-Failed to establish a connection.");
     FJanela->DefinirConsultor(FConsultor.Funcao());
     Pagina("Não sei");
     EXPECT_TRUE(Memo().isEmpty());
     ASSERT_TRUE(FJanela->AguardarConsulta());
-    EXPECT_EQ(l("nLabelInfoConexao"), QStringLiteral("sem servidor"));
+    EXPECT_EQ(l("nLabelInfoConexao"),
+              QStringLiteral("Unable to complete network request to host \"x\". -Failed to "
+                             "establish a connection."));
+    EXPECT_EQ(c<QLabel>("nLabelInfoConexao")->toolTip(), FConsultor.erro);
     EXPECT_TRUE(Memo().isEmpty()) << "no proposal until a page size is known";
 }
 

@@ -1,5 +1,6 @@
 #include "fendral/core/banco/TnConexaoFirebird.h"
 
+#include "shared/platform/SinaisEncerramento.h"
 #include "shared/programa/TnErro.h"
 
 #include <QAtomicInteger>
@@ -30,7 +31,10 @@ TnConexaoFirebird::TnConexaoFirebird(const TnParametrosConexao& p) : FNome(NomeC
     FDb.setDatabaseName(p.conexao);
     FDb.setUserName(p.usuario);
     FDb.setPassword(p.senha);
-    if (!FDb.open()) {
+    const bool aberto = FDb.open();
+    // The client has just put its own signal handlers in place of ours.
+    RestaurarSinaisEncerramento();
+    if (!aberto) {
         const QString erro = TextoErro(FDb.lastError());
         FDb = QSqlDatabase();
         QSqlDatabase::removeDatabase(FNome);

@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 
 #include <cstdio>
@@ -35,8 +36,14 @@ QString TnOperacao::RodarGfix(const QString& progresso, const TnComando& comando
     Linha(comando.exibicao);
     const TnSaidaFerramenta saida = RodarFerramenta(comando);
     if (saida.codigo == -1 && saida.texto.isEmpty()) {
-        throw TnErro(QStringLiteral("Não foi possível executar ") + comando.programa +
-                     QLatin1Char('.'));
+        if (!QFileInfo(comando.programa).isExecutable()) {
+            throw TnErro(QStringLiteral("Não foi possível executar ") + comando.programa +
+                         QLatin1Char('.'));
+        }
+        // gfix itself fell over reading the pages: that is damage too.
+        return comando.programa +
+               QStringLiteral(" terminou de forma anormal ao ler o banco (falha interna "
+                              "diante de páginas danificadas).");
     }
     // Silence is the answer "no error" only from a gfix that ended well.
     if (saida.texto.isEmpty() && saida.codigo != 0) {
@@ -50,7 +57,20 @@ QString TnOperacao::RodarGbak(const QString& progresso, const TnComando& comando
     Linha(progresso);
     Linha(comando.exibicao);
     const TnSaidaFerramenta saida = RodarFerramenta(comando);
-    const QString erro = saida.texto + LerErrosLog(log);
+    QString doRelatorio;
+    try {
+        doRelatorio = LerErrosLog(log);
+    } catch (const TnErro& e) {
+        // A gbak that could not create its report says why on the console;
+        // that text, not the missing file's, is what the user needs.
+        if (saida.texto.trimmed().isEmpty()) {
+            throw;
+        }
+        qCWarning(LogOperacao).noquote() << "relatório ilegível:" << log << e.Mensagem();
+        doRelatorio = QStringLiteral("\r\n(o relatório ") + log +
+                      QStringLiteral(" não pôde ser lido: ") + e.Mensagem() + QLatin1Char(')');
+    }
+    const QString erro = saida.texto + doRelatorio;
     return erro.isEmpty() ? FimAnormal(comando, saida.codigo) : erro;
 }
 

@@ -102,9 +102,11 @@ void TnReparo::CopiarTabelasIlegiveis(const QString& destino) {
                     .arg(r.gravadas)
                     .arg(r.recusadas)
                     .arg(r.trechosPerdidos)
-                    .arg(r.ateOFim ? QString()
-                                   : QStringLiteral("; a leitura parou no primeiro erro (a tabela "
-                                                    "não tem chave primária inteira)"));
+                    .arg(r.ateOFim
+                             ? QString()
+                             : QStringLiteral(
+                                   "; a leitura parou no primeiro erro (a tabela "
+                                   "não tem chave primária que comece por uma coluna inteira)"));
             Linha(resumo);
             for (const QString& e : r.erros) {
                 Linha(QStringLiteral("    ") + e);

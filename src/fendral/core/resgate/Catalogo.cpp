@@ -56,10 +56,12 @@ QString ChaveInteira(TnConexaoFirebird& db, const QString& tabela) {
                        "JOIN RDB$RELATION_FIELDS rf ON rf.RDB$RELATION_NAME = c.RDB$RELATION_NAME "
                        "AND rf.RDB$FIELD_NAME = s.RDB$FIELD_NAME "
                        "JOIN RDB$FIELDS f ON f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE "
-                       "WHERE c.RDB$RELATION_NAME = ? AND c.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY'"),
+                       "WHERE c.RDB$RELATION_NAME = ? AND c.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' "
+                       "ORDER BY s.RDB$FIELD_POSITION"),
         {tabela});
-    // SMALLINT, INTEGER and BIGINT without a scale.
-    if (linhas.size() != 1 || !QList<int>{7, 8, 16}.contains(linhas.at(0).at(1).toInt()) ||
+    // The key's first column, SMALLINT, INTEGER or BIGINT without a scale:
+    // the key's index walks it in order.
+    if (linhas.isEmpty() || !QList<int>{7, 8, 16}.contains(linhas.at(0).at(1).toInt()) ||
         linhas.at(0).at(2).toInt() != 0) {
         return {};
     }

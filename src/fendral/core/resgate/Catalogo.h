@@ -29,8 +29,8 @@ QString CitarLista(const QStringList& nomes);
 QStringList TabelasUsuario(TnConexaoFirebird& db);
 // The columns a row is stored with (computed ones left out), in their order.
 QStringList ColunasGravaveis(TnConexaoFirebird& db, const QString& tabela);
-// The primary key's column when the key is one integer column, else empty:
-// such a key can be walked in ranges past rows that cannot be read.
+// The primary key's first column when it is an integer, else empty: such a
+// key can be walked in ranges past rows that cannot be read.
 QString ChaveInteira(TnConexaoFirebird& db, const QString& tabela);
 // The active triggers of a table.
 QStringList GatilhosAtivos(TnConexaoFirebird& db, const QString& tabela);

@@ -2,7 +2,8 @@
 // Every row of a damaged table that can still be read, written into the
 // same table of the rescued database.
 //
-// A table whose primary key is one integer column is read in key order, and
+// A table whose primary key starts with an integer column is read in that
+// column's order, and
 // past a row that raises the key is probed forward (doubling, then halving
 // back) for the next row that reads; any other table is read in record order
 // up to the first row that raises. The table's triggers are switched off

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace tn::fendral {
@@ -108,12 +109,18 @@ void TnCopiarUDFs::FiltrarJaInstalados() {
             FArquivos.removeAt(i);
         }
     }
-    // FreeAdHocUDF already declares what trelmix would.
-    const qsizetype trelmix = FArquivos.indexOf(QRegularExpression(
-        QStringLiteral("^trelmix\\.dll$"), QRegularExpression::CaseInsensitiveOption));
-    if (trelmix >= 0 &&
-        FArquivosDestino.contains(QStringLiteral("FreeAdHocUDF.dll"), Qt::CaseInsensitive)) {
-        FArquivos.removeAt(trelmix);
+    // FreeAdHocUDF already declares what trelmix would, whatever the
+    // platform's library extension (.dll, .so).
+    auto radical = [](const QString& nome) { return nome.section(QLatin1Char('.'), 0, 0); };
+    const auto temRadical = [&](const QStringList& nomes, const QString& r) {
+        return std::find_if(nomes.begin(), nomes.end(), [&](const QString& n) {
+                   return radical(n).compare(r, Qt::CaseInsensitive) == 0;
+               }) != nomes.end();
+    };
+    if (temRadical(FArquivosDestino, QStringLiteral("FreeAdHocUDF"))) {
+        FArquivos.removeIf([&](const QString& n) {
+            return radical(n).compare(QStringLiteral("trelmix"), Qt::CaseInsensitive) == 0;
+        });
     }
 }
 

@@ -551,6 +551,39 @@ TEST(Reparo, ManterOMesmoPassesNoPageSize) {
     EXPECT_EQ(executor.comandos.at(2).argumentos.at(2), banco + QStringLiteral("NOVO.gdb"));
 }
 
+// gfix that falls over on damaged pages prints nothing and ends abnormally:
+// that is damage, not a tool that is missing.
+TEST(Reparo, GfixThatCrashesOnTheDatabaseMeansDamage) {
+    PastaTemporaria pasta;
+    const QString banco = pasta.Escrever(QStringLiteral("x.fdb"), "banco");
+    HostGravador host;
+    ExecutorRoteiro executor({PassoRoteiro{QString(), QString(), true, -1}});
+    TnEstado estado;
+    TnReparo(host, executor, Entradas(banco), estado).Validar();
+    EXPECT_EQ(host.resposta, TnResposta::Sim);
+    ASSERT_EQ(host.informacoes.size(), 1);
+    EXPECT_TRUE(host.informacoes.at(0).contains(QStringLiteral("terminou de forma anormal")));
+}
+
+// gbak that cannot create its report tells why on its console; that text
+// reaches the user, not the missing report's "No such file".
+TEST(Reparo, GbakConsoleTextSurvivesAMissingReport) {
+    PastaTemporaria pasta;
+    const QString banco = pasta.Escrever(QStringLiteral("x.fdb"), "banco");
+    const QString console = QStringLiteral("gbak: ERROR:cannot open status and error output file "
+                                           "/nao/existe/x.fbk.log\n");
+    PassoRoteiro semRelatorio{console, QString(), false, 1};
+    semRelatorio.semRelatorio = true;
+    HostGravador host;
+    ExecutorRoteiro executor({kOk, semRelatorio, semRelatorio, semRelatorio});
+    TnEstado estado;
+    TnReparo(host, executor, Entradas(banco), estado).Reparar();
+    const QStringList falha = Linhas(host.memo, QStringLiteral("Impossível recuperar:\r\n\r\n") +
+                                                    console + QStringLiteral("\r\n(o relatório "));
+    EXPECT_EQ(falha.size(), 1) << host.memo.join('\n').toStdString();
+    EXPECT_TRUE(host.erros.isEmpty());
+}
+
 // gbak writes a backup on this machine: for a database on a server the
 // repair's files go into the program's folder.
 TEST(Reparo, RemoteDatabaseWorksInTheProgramFolder) {

@@ -86,6 +86,32 @@ TEST_F(CopiarUDFs, TrelmixGoesWhereFreeAdHocIsMissing) {
     EXPECT_TRUE(QFileInfo::exists(FRaiz.Arquivo(QStringLiteral("udf/trelmix.dll"))));
 }
 
+// The rule goes by the library's name: a Linux server's FreeAdHocUDF.so
+// counts as much as a Windows one's .dll.
+TEST_F(CopiarUDFs, TrelmixRuleGoesByNameWhateverTheExtension) {
+    struct Caso {
+        const char* origem;
+        const char* destino;
+        bool copiado;
+    };
+    for (const Caso& caso : {Caso{"trelmix.so", "FreeAdHocUDF.so", false},
+                             Caso{"trelmix.so", "freeadhocudf.dll", false},
+                             Caso{"TRELMIX.DLL", "FreeAdHocUDF.so", false},
+                             Caso{"trelmix.so", "FreeAdHocUDF_old.so", true}}) {
+        QDir(FRaiz.Arquivo(QStringLiteral("UDF"))).removeRecursively();
+        QDir(FPrograma.Arquivo(QStringLiteral("udf_linux64"))).removeRecursively();
+        QDir(FPrograma.Arquivo(QStringLiteral("udf_linux32"))).removeRecursively();
+        Origem(QString::fromLatin1(caso.origem));
+        Destino(QString::fromLatin1(caso.destino));
+        TnCopiarUDFs c;
+        c.Executar();
+        EXPECT_EQ(QFileInfo::exists(
+                      FRaiz.Arquivo(QStringLiteral("UDF/") + QString::fromLatin1(caso.origem))),
+                  caso.copiado)
+            << caso.origem << " / " << caso.destino;
+    }
+}
+
 TEST_F(CopiarUDFs, EachFailedCopyIsReportedAndTheRestGoOn) {
     Origem(QStringLiteral("a.so"));
     Origem(QStringLiteral("b.so"));
