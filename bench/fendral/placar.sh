@@ -7,7 +7,8 @@
 # against the sound database, whether the result opens clean, and whether
 # the original kept every byte.
 #
-# usage: placar.sh BUILD_DIR WORK_DIR [SCALE]   (SCALE of make_db.sh, default 0.04 ~ 77 MB)
+# usage: [BASES="employee erp"] [CASOS="..."] placar.sh BUILD_DIR WORK_DIR [SCALE]
+#        (SCALE of make_db.sh, default 0.04 ~ 77 MB)
 set -uo pipefail
 BUILD=$(cd "${1:?build dir}" && pwd)
 WORK=${2:?work dir}
@@ -92,8 +93,9 @@ caso() { # base case
 fazer_bases
 echo "| base | caso | veredito | linhas no resultado / no original sadio | banco utilizável | original intacto |"
 echo "|---|---|---|---|---|---|"
-for base in employee erp; do
-  for c in sobrescrever-dados zerar-dados zerar-ponteiro truncar inverter-indice duplicar-chave zerar-cabecalho em-uso sem-permissao; do
+# BASES and CASOS may name a subset.
+for base in ${BASES:-employee erp}; do
+  for c in ${CASOS:-sobrescrever-dados zerar-dados zerar-ponteiro truncar inverter-indice duplicar-chave zerar-cabecalho em-uso sem-permissao}; do
     caso "$base" "$c"
   done
 done
