@@ -78,7 +78,7 @@ caso() { # base case
     *) python3 "$HERE/danificar.py" "$banco" "$caso" >/dev/null || { echo "| $base | $caso | (dano não aplicado) |"; return; }
        "$BENCH" --reparar-sempre "$banco" >"$saida" 2>&1 ;;
   esac
-  veredito=$(awk -F'\t' '/^VEREDITO/{print $2}' "$saida" | cut -c1-70)
+  veredito=$(awk -F'\t' '/^VEREDITO/{print $2}' "$saida" | LC_ALL=C.UTF-8 sed -E 's/^(.{0,70}).*/\1/')
   resultado=$(awk -F'\t' '/^RESULTADO/{print $2}' "$saida")
   intacto=$(awk -F'\t' '/^ORIGINAL_INTACTO/{print $2}' "$saida")
   if [ -n "$resultado" ]; then
