@@ -144,6 +144,67 @@ for p in tornivo fendral; do
     falha "$p sem tela: $texto"
 done
 
+echo "== um usuário comum: menu, salvar, agendar, o agendamento roda"
+# A throwaway user with a home of its own: from the menu entry the job is
+# ~/.config/tornivo/tornivo.tnv, Ctrl+S saves it there, "Agendar tarefa"
+# writes the user's crontab, and the line runs the program as cron would.
+usuario=tnverif$$
+if useradd -m -s /bin/sh "$usuario" 2>/dev/null; then
+  casa=$(getent passwd "$usuario" | cut -d: -f6)
+  cat >"$trabalho/usuario.sh" <<'EOF2'
+export XDG_RUNTIME_DIR=$HOME/run
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+janela() {
+  for _ in $(seq 100); do
+    w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | tail -1)
+    [ -n "$w" ] && { echo "$w"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+$(sed -n 's/^Exec=//p' /usr/share/applications/tornivo.desktop | sed 's/ %f$//') >/dev/null 2>&1 &
+if w=$(janela "Mirvane - Backup \[$HOME/.config/tornivo/tornivo.tnv\]"); then
+  echo "OK    pela entrada do menu, o trabalho é ~/.config/tornivo/tornivo.tnv"
+  xdotool windowfocus --sync "$w"; xdotool key ctrl+s; sleep 1
+  [ -f "$HOME/.config/tornivo/tornivo.tnv" ] && echo "OK    Ctrl+S salvou em ~/.config/tornivo/" ||
+    echo "FALHA Ctrl+S não salvou em ~/.config/tornivo/"
+  xdotool windowfocus --sync "$w"; xdotool key alt+a
+  if d=$(janela "Agendamento: tornivo"); then
+    xdotool windowfocus --sync "$d"; xdotool key Return; sleep 2
+  fi
+  crontab -l 2>/dev/null | grep -q '# tornivo: tornivo' && echo "OK    agendado no crontab do usuário" ||
+    echo "FALHA agendamento não criado"
+else
+  echo "FALHA o menu não abriu o trabalho em ~/.config/tornivo/"
+fi
+pkill -u "$(id -u)" -f '^/opt/tornivo/tornivo' 2>/dev/null; sleep 0.5
+[ ! -e "$HOME/.local/share/applications/tornivo.desktop" ] &&
+  echo "OK    nenhuma entrada do usuário esconde a do pacote" ||
+  echo "FALHA uma entrada do usuário esconde a do pacote"
+EOF2
+  chmod 644 "$trabalho/usuario.sh"
+  chmod 711 "$trabalho"
+  su - "$usuario" -c "xvfb-run -a -s '-screen 0 1280x1024x24' sh '$trabalho/usuario.sh'" \
+    >"$trabalho/usuario.out" 2>/dev/null
+  cat "$trabalho/usuario.out"
+  falhas=$((falhas + $(grep -c '^FALHA' "$trabalho/usuario.out")))
+  # The line as cron runs it, as the user: the program starts and logs.
+  linha=$(crontab -l -u "$usuario" 2>/dev/null | grep '# tornivo: tornivo' | head -1)
+  if [ -n "$linha" ]; then
+    echo "$linha" | cut -d' ' -f6- | sed 's/ # tornivo: .*$//' >"$trabalho/cron.sh"
+    chmod 644 "$trabalho/cron.sh"
+    su - "$usuario" -c "env -i HOME=$casa PATH=/usr/bin:/bin SHELL=/bin/sh LOGNAME=$usuario /bin/sh '$trabalho/cron.sh'" \
+      >/dev/null 2>&1
+    grep -q "Tornivo: início do backup agendado" "$casa/.config/tornivo/tornivo.log" 2>/dev/null &&
+      ok "o agendamento executou o Tornivo (registro em ~/.config/tornivo/tornivo.log)" ||
+      falha "o agendamento não executou o Tornivo"
+  fi
+  crontab -r -u "$usuario" 2>/dev/null
+  userdel -r "$usuario" 2>/dev/null
+else
+  echo "AVISO sem useradd: o passeio do usuário comum foi pulado"
+fi
+
 echo "== tarefa de demonstração pelo programa instalado"
 demo=$trabalho/demo
 mkdir -p "$demo/dados" "$demo/backup"

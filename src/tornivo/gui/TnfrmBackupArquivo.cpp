@@ -24,7 +24,7 @@ namespace tn::tornivo {
 void TnfrmBackup::MontarMenu() {
     auto* barra = new QMenuBar(this);
     barra->setObjectName(QStringLiteral("MenuPrincipal"));
-    QMenu* arquivo = barra->addMenu(QStringLiteral("&Arquivo"));
+    QMenu* arquivo = barra->addMenu(QStringLiteral("Arq&uivo"));
     const auto acao = [&](const char* nome, const QString& texto, QKeySequence atalho,
                           void (TnfrmBackup::*slot)()) {
         QAction* a = arquivo->addAction(texto, this, slot);
