@@ -4,6 +4,7 @@
 // and a shared library being replaced in a running server's folder keeps the
 // old file alive for whoever has it mapped.
 
+#include "shared/arquivo/ArquivoExclusivo.h"
 #include "shared/arquivo/Arquivos.h"
 #include "shared/arquivo/OperacoesArquivo.h"
 #include "shared/platform/linux/EscritaPosix.h"
@@ -176,6 +177,37 @@ bool CopiarArquivo(const QString& origem, const QString& destino, bool falharSeE
         errno = e;
     }
     return copiado;
+}
+
+bool CopiarArquivoPrivado(const QString& origem, const QString& destino, QString* erro) {
+    auto falhar = [&](const QString& arquivo, int codigo) {
+        if (erro != nullptr) {
+            *erro = QStringLiteral("Não foi possível copiar \"%1\": %2")
+                        .arg(arquivo, TextoErroWindows(codigo));
+        }
+        return false;
+    };
+    TnDescritor entrada(
+        ::open(QFile::encodeName(origem).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st;
+    if (entrada.Fd() < 0 || ::fstat(entrada.Fd(), &st) != 0) {
+        return falhar(origem, errno);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return falhar(origem, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    }
+    TnArquivoTemporario copia = CriarTemporario(destino, erro);
+    if (!copia.Aberto()) {
+        return false;
+    }
+    const struct timespec tempos[2] = {st.st_atim, st.st_mtim};
+    if (!CopiarConteudo(entrada.Fd(), copia.Descritor) ||
+        ::futimens(copia.Descritor, tempos) != 0) {
+        const int codigo = errno;
+        DescartarTemporario(copia);
+        return falhar(destino, codigo);
+    }
+    return ColocarNoLugar(copia, erro);
 }
 
 namespace {

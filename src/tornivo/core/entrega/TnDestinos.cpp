@@ -1,7 +1,9 @@
 #include "tornivo/core/entrega/TnDestinos.h"
 
+#include "shared/arquivo/ArquivoExclusivo.h"
 #include "shared/arquivo/Arquivos.h"
 #include "shared/texto/Texto.h"
+#include "tornivo/core/entrega/LogEntrega.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,6 +14,34 @@ namespace {
 
 QString Chave(int i, const QString& nome) {
     return QString::number(i) + QLatin1Char('/') + nome;
+}
+
+// A folder the copies need: the user's own folder is used as it stands (a
+// link to a disk, a shared folder of the backup group); only what is missing
+// is made, private to whoever runs the job.
+bool PastaPronta(const QString& pasta) {
+    if (!IdentidadeArquivo(pasta).isEmpty()) {
+        return true; // a file there fails the copy, which says so
+    }
+    QString erro;
+    if (!CriarPastaPrivada(pasta, &erro)) {
+        qCWarning(LogEntrega).noquote() << erro;
+        return false;
+    }
+    return true;
+}
+
+// What copies of earlier runs left half-written when their process died.
+void RemoverCopiasMortas(const QString& pasta, const TnPlanoBackup& plano) {
+    QSet<QString> padroes;
+    for (const QString& nome : NomesDoPlano(plano)) {
+        padroes.insert(PadraoDasOutrasVezes(QFileInfo(pasta + nome).fileName()));
+    }
+    for (const QString& padrao : padroes) {
+        for (const QString& removido : RemoverTemporariosMortos(pasta, padrao)) {
+            qCDebug(LogEntrega).noquote() << "cópia interrompida removida:" << removido;
+        }
+    }
 }
 
 } // namespace
@@ -70,10 +100,11 @@ void TnDestinos::CopiarLinha(int i, const TnPlanoBackup& plano, TnContextoEtapa&
     }
     // Made before the comparison, so that a line that is only missing its
     // folder is compared with the folder it becomes.
-    QDir().mkpath(FLinhas.at(i));
+    PastaPronta(FLinhas.at(i));
     if (FRepetidas.contains(i) || Repetida(i, contexto)) {
         return;
     }
+    RemoverCopiasMortas(FLinhas.at(i), plano);
     const QString origem = Primeiro();
     for (const QString& nome : NomesDoPlano(plano)) {
         if (atenderCancelamento && contexto.Cancelado()) {
@@ -83,11 +114,15 @@ void TnDestinos::CopiarLinha(int i, const TnPlanoBackup& plano, TnContextoEtapa&
         contexto.Host().Status(QStringLiteral("Copiando: ") + alvo);
         // The folder may be missing (a new disk, a new share folder); a
         // failure to make it shows as the failed copy.
-        QDir().mkpath(QFileInfo(alvo).absolutePath());
-        if (CopiarArquivo(origem + nome, alvo, false)) {
+        QString erro;
+        if (PastaPronta(QFileInfo(alvo).absolutePath()) &&
+            CopiarArquivoPrivado(origem + nome, alvo, &erro)) {
             FFeitas.insert(Chave(i, nome));
         } else {
             FFeitas.remove(Chave(i, nome));
+            if (!erro.isEmpty()) {
+                qCWarning(LogEntrega).noquote() << erro;
+            }
             contexto.Erros().Adicionar(QStringLiteral("Não Copiado: [") + QString::number(i) +
                                        QLatin1Char(']') + alvo);
         }

@@ -1,11 +1,14 @@
 // Copies to the other destination lines in whole runs on real folders: lines
 // that reach the first destination or an earlier line by another spelling or
 // a link, empty lines, and the deletion of the local archive, which must
-// never take the only one there is.
+// never take the only one there is; then a run by root into folders another
+// local user (65534) may write: planted links, the copies' modes and the
+// leftovers of copies whose run was killed.
 
 #include "tornivo/core/entrega/TnDestinos.h"
 
 #include "fixtures/TestEnv.h"
+#include "fixtures/UsuarioTeste.h"
 #include "tornivo/core/ExecucaoTeste.h"
 #include "tornivo/core/execucao/TnExecucao.h"
 
@@ -14,6 +17,9 @@
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace tn;
 using namespace tn::tornivo;
@@ -52,6 +58,7 @@ TEST_F(CopiasDaExecucao, ALineThatReachesTheFirstDestinationIsSkippedAndTheArchi
     ASSERT_TRUE(QFile::link(pasta.Caminho() + QStringLiteral("/d1"),
                             pasta.Caminho() + QStringLiteral("/atalho")));
     const QString semBarra = pasta.Caminho() + QStringLiteral("/d1");
+    ASSERT_TRUE(QDir().mkpath(d2));
     for (const QString& mesma : {d1, d1 + QStringLiteral("./"), semBarra + QStringLiteral("//"),
                                  pasta.Caminho() + QStringLiteral("/d2/../d1/"),
                                  pasta.Caminho() + QStringLiteral("/atalho/"), semBarra}) {
@@ -130,6 +137,110 @@ TEST_F(CopiasDaExecucao, ACopyFolderTurnedIntoALinkToTheFirstAfterTheCopyIsNoCop
                             pasta.Caminho() + QStringLiteral("/d2")));
     EXPECT_FALSE(destinos.Entregue(kNome, false));
     EXPECT_FALSE(destinos.Entregue(kNome, true));
+}
+
+struct ModoArquivo {
+    unsigned modo = 0;
+    unsigned gid = 0;
+    bool link = false;
+};
+
+ModoArquivo Modo(const QString& caminho) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(caminho).constData(), &st) != 0) {
+        return {};
+    }
+    return {static_cast<unsigned>(st.st_mode & 07777), static_cast<unsigned>(st.st_gid),
+            S_ISLNK(st.st_mode)};
+}
+
+// A folder another user may write, as a shared backup folder is: the test's
+// own folder opened for reading, the folder itself open to everyone.
+QString Compartilhada(const tnt::PastaTemporaria& pasta, const QString& nome, mode_t modo) {
+    const QString caminho = pasta.Caminho() + QLatin1Char('/') + nome + QLatin1Char('/');
+    EXPECT_TRUE(QDir().mkpath(caminho));
+    ::chmod(QFile::encodeName(pasta.Caminho()).constData(), 0755);
+    ::chmod(QFile::encodeName(caminho).constData(), modo);
+    return caminho;
+}
+
+qint64 PidMorto() {
+    const pid_t filho = ::fork();
+    if (filho == 0) {
+        ::_exit(0);
+    }
+    int estado = 0;
+    ::waitpid(filho, &estado, 0);
+    return filho;
+}
+
+TEST_F(CopiasDaExecucao, ALinkPlantedAtACopyTargetIsReplacedAndTheCopyIsPrivate) {
+    TN_REQUIRE(::geteuid() == 0, "needs root, to run as root among other users");
+    const QString comum = Compartilhada(pasta, QStringLiteral("comum"), 0777);
+    const QString segredo = pasta.Escrever(QStringLiteral("root/segredo"), "só de root");
+    ::chmod(QFile::encodeName(segredo).constData(), 0600);
+    ::chmod(QFile::encodeName(pasta.Caminho() + QStringLiteral("/root")).constData(), 0700);
+    ASSERT_EQ(tnt::ComoNinguem([&] { return QFile::link(segredo, comum + kNome); }), 1);
+
+    // A setgid folder of a backup group, and one the run makes itself.
+    const QString grupo = Compartilhada(pasta, QStringLiteral("grupo"), 02770);
+    ASSERT_EQ(::chown(QFile::encodeName(grupo).constData(), 0, tnt::kUidNinguem), 0);
+    const QString nova = pasta.Caminho() + QStringLiteral("/nova/sub/");
+
+    ASSERT_EQ(Executar({d1, comum, grupo, nova}, false), TnResultadoExecucao::Sucesso)
+        << run.Erro().toStdString();
+    EXPECT_EQ(tnt::LerArquivo(segredo), QByteArray("só de root"));
+    EXPECT_FALSE(Modo(comum + kNome).link);
+    EXPECT_TRUE(tnt::ZipIntegro(comum + kNome));
+    EXPECT_EQ(Modo(comum + kNome).modo, 0600u);
+    EXPECT_EQ(tnt::ComoNinguem([&] { return QFile(comum + kNome).open(QIODevice::ReadOnly); }), 0);
+    // The group of a shared backup folder reads its archives, nobody else.
+    EXPECT_EQ(Modo(grupo + kNome).modo, 0640u);
+    EXPECT_EQ(Modo(grupo + kNome).gid, tnt::kUidNinguem);
+    EXPECT_EQ(Modo(nova + kNome).modo, 0600u);
+    EXPECT_EQ(Modo(nova).modo, 0700u);
+    EXPECT_EQ(Modo(pasta.Caminho() + QStringLiteral("/nova")).modo, 0700u);
+    // The user's own folders are left as they were.
+    EXPECT_EQ(Modo(comum).modo, 0777u);
+    EXPECT_EQ(Modo(grupo).modo, 02770u);
+    // Nothing but the archives is left in the shared folder.
+    EXPECT_EQ(QDir(comum).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{kNome});
+}
+
+TEST_F(CopiasDaExecucao, CopiesLeftHalfWrittenByADeadRunOfTheJobAreRemoved) {
+    QDir().mkpath(d2);
+    const qint64 morto = PidMorto();
+    auto temporario = [&](const QString& final, qint64 pid) {
+        return d2 + QStringLiteral("%1.%2-0123abcd.parcial").arg(final).arg(pid);
+    };
+    const QStringList somem = {temporario(kNome, morto),
+                               temporario(QStringLiteral("2112301200.zip"), morto)};
+    const QStringList ficam = {
+        temporario(kNome, ::getpid()),                      // a run still going on
+        temporario(QStringLiteral("2112301200.7z"), morto), // another job's kind
+        d2 + QStringLiteral("2112301200.zip"),              // an earlier archive
+        d2 + QStringLiteral("2112301200.zip.parcial"),      // not of that form
+    };
+    for (const QString& f : somem + ficam) {
+        pasta.Escrever(f.mid(pasta.Caminho().size() + 1), "pedaço");
+    }
+    const QString alheio = temporario(QStringLiteral("2112291200.zip"), morto);
+    pasta.Escrever(alheio.mid(pasta.Caminho().size() + 1), "de outro usuário");
+    if (::geteuid() == 0) {
+        ASSERT_EQ(
+            ::chown(QFile::encodeName(alheio).constData(), tnt::kUidNinguem, tnt::kUidNinguem), 0);
+    }
+
+    ASSERT_EQ(Executar({d1, d2}, false), TnResultadoExecucao::Sucesso) << run.Erro().toStdString();
+    EXPECT_TRUE(tnt::ZipIntegro(d2 + kNome));
+    for (const QString& f : somem) {
+        EXPECT_FALSE(QFileInfo::exists(f)) << f.toStdString();
+    }
+    for (const QString& f : ficam) {
+        EXPECT_TRUE(QFileInfo::exists(f)) << f.toStdString();
+    }
+    EXPECT_EQ(QFileInfo::exists(alheio), ::geteuid() == 0);
 }
 
 } // namespace
