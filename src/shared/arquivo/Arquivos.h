@@ -52,11 +52,25 @@ std::int64_t TamanhoArquivo(const QString& nome);
 // destino untouched (the copy is written beside it and renamed over it).
 bool CopiarArquivo(const QString& origem, const QString& destino, bool falharSeExistir);
 
+// Copies origem into destino where other local users may write (a shared
+// backup folder): origem must be a regular file whose last part is no link;
+// the copy is a new file under a temporary name beside destino (the form of
+// ArquivoExclusivo.h), with the mode of a new file there and origem's
+// modification time, renamed over destino once it is on the disk. A link or
+// file at destino is replaced, never written through. On failure destino is
+// as it was, no temporary remains, and *erro (when given) says why.
+bool CopiarArquivoPrivado(const QString& origem, const QString& destino, QString* erro = nullptr);
+
 // What the file system knows the file or folder by, after every link on the
 // way (device and inode on Linux), as a text to compare: two paths give the
 // same text exactly when they reach the same file, whatever their spelling
 // ("/bk/./", "/bk//", a link to /bk). Empty when nothing is there.
 QString IdentidadeArquivo(const QString& caminho);
+
+// A folder that only the run uses (its dumps): when it belongs to the running
+// user and others may enter it, it is made 0700. Anything else, a link
+// included, is left alone.
+void FecharPastaPropria(const QString& pasta);
 
 // True when the file exists and its owner may not write it (the read-only
 // attribute of the file itself, whoever the caller is).

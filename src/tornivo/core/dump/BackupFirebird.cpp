@@ -1,6 +1,7 @@
 #include "tornivo/core/dump/BackupFirebird.h"
 
 #include "shared/arquivo/ArquivoExclusivo.h"
+#include "shared/arquivo/Arquivos.h"
 #include "shared/firebird/AlinharFerramentasFirebird.h"
 #include "shared/programa/TnConfig.h"
 #include "shared/programa/TnErro.h"
@@ -41,6 +42,19 @@ TnArquivosDump DumpUnico(const TnDadosBase& base, const TnContextoEtapa& context
     return arquivos;
 }
 
+// Empty when the dumps may go into pasta (made private when missing, an own
+// folder open to others closed again); else why not.
+QString PastaDosDumps(const QString& pasta) {
+    QString erro;
+    if (CriarPastaPrivada(pasta, &erro)) {
+        FecharPastaPropria(pasta);
+        return {};
+    }
+    // Only a folder that is there and may not be used stops the dumps; one
+    // that cannot be made leaves the reason to gbak.
+    return QFileInfo::exists(pasta) || QFileInfo(pasta).isSymLink() ? erro : QString();
+}
+
 } // namespace
 
 TnResultadoBackupFirebird BackupFirebird(const TnParametrosBackupFirebird& p,
@@ -48,9 +62,12 @@ TnResultadoBackupFirebird BackupFirebird(const TnParametrosBackupFirebird& p,
     const QString sep = TnRelatorioErros::Separador();
     TnHostExecucao& host = contexto.Host();
     TnResultadoBackupFirebird r;
-    // A folder that cannot be made fails each dump with gbak's own message,
-    // which an unattended run then writes as its notice.
-    QDir().mkpath(contexto.FDirDestino + QStringLiteral("Firebird/"));
+    // gbak writes by name, so the folder must be one no other user can plant
+    // a link in: a link, or a folder of another user, is refused and no dump
+    // is made there. A folder that cannot be made fails each dump with
+    // gbak's own message, which an unattended run then writes as its notice.
+    const QString pastaDumps = contexto.FDirDestino + QStringLiteral("Firebird/");
+    const QString recusa = PastaDosDumps(pastaDumps);
     const qint64 total = p.Bases.size();
     host.Progresso(0, total);
     AlinharFerramentasFirebird();
@@ -64,6 +81,20 @@ TnResultadoBackupFirebird BackupFirebird(const TnParametrosBackupFirebird& p,
         }
         const TnDadosBase& base = p.Bases[i];
         host.Status(QStringLiteral("GBAK: ") + base.EditBase);
+        if (!recusa.isEmpty()) {
+            const QString texto =
+                QStringLiteral("Backup:") + sep + base.AsText(false) + sep + recusa;
+            if (!contexto.FModoAutomatico) {
+                throw TnErro(texto);
+            }
+            contexto.GravarAviso(QStringLiteral("Falha ao realizar o backup Automático"),
+                                 QStringLiteral("Ocorreu uma falha ao realizar o backup "
+                                                "Automático do sistema: ") +
+                                     sep + texto);
+            r.Falhas.append(texto);
+            host.Progresso(i + 1, total);
+            continue;
+        }
         const TnArquivosDump arquivos = DumpUnico(base, contexto, usados);
         const TnLoginFirebird login = TnLoginFirebird::DaBase(base, p.SenhaAdministrador);
         QFile::remove(arquivos.Log);

@@ -46,7 +46,8 @@ struct TnParametrosBackupFirebird {
 
 struct TnResultadoBackupFirebird {
     // One dump path per row, in row order (a failed dump's file is not kept:
-    // an incomplete dump must never pass for a backup).
+    // an incomplete dump must never pass for a backup); none at all when the
+    // "Firebird/" folder was refused (a link, another user's folder).
     QStringList Dumps;
     // Unattended runs: the text of every failed dump or restore, without
     // passwords, in the order they happened.

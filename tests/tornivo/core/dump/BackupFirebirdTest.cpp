@@ -7,18 +7,23 @@
 #include "fixtures/ProcessoServidor.h"
 #include "fixtures/ServidorFirebird.h"
 #include "fixtures/TestEnv.h"
+#include "fixtures/UsuarioTeste.h"
 #include "shared/firebird/InstalacaoFirebird.h"
 #include "shared/processo/LocalizarPrograma.h"
 #include "shared/programa/TnConfig.h"
 #include "shared/programa/TnErro.h"
 #include "tornivo/core/BaseNegocio.h"
 #include "tornivo/core/DumpTeste.h"
+#include "tornivo/core/dump/TnArquivosDump.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -217,6 +222,86 @@ TEST_F(RealGbakDumps, MissingGbak) {
                                     QStringLiteral("\r\ngbak.exe não Encontrado."));
     }
     tn::DefinirDiretorioBinFirebird({});
+}
+
+// Root dumps into a first destination another user (65534) may write. That
+// user plants "Firebird" as a link to a folder of root's, or makes it a
+// folder of their own with a link inside at the dump's name: either is
+// refused with a message, gbak writes nowhere, and the run's own folder is
+// made private.
+TEST_F(RealGbakDumps, AFirebirdFolderAnotherUserPlantedIsRefused) {
+    TN_REQUIRE(::geteuid() == 0, "needs root, to run as root among other users");
+    const QString a = Local(QStringLiteral("A.FDB"));
+    ASSERT_TRUE(QDir().mkpath(FDestino));
+    ::chmod(QFile::encodeName(FPasta.Caminho()).constData(), 0755);
+    ::chmod(QFile::encodeName(FDestino).constData(), 0777);
+    const QString pastaRoot = FPasta.Caminho() + QStringLiteral("/so_root");
+    ASSERT_TRUE(QDir().mkpath(pastaRoot));
+    ::chmod(QFile::encodeName(pastaRoot).constData(), 0700);
+    const QString segredo = FPasta.Escrever(QStringLiteral("so_root/segredo"), "só de root");
+    const QString dumps = FDestino + QStringLiteral("Firebird");
+    const QString nomeDump =
+        QFileInfo(tn::tornivo::ArquivosDump(tnt::BaseLocal(a).AsText(true), FDestino).Dump)
+            .fileName();
+
+    struct Caso {
+        const char* nome;
+        std::function<bool()> plantar;
+        const char* mensagem;
+    };
+    const Caso casos[] = {
+        {"link", [&] { return QFile::link(pastaRoot, dumps); },
+         "é um link simbólico e não será usada."},
+        {"folder of another user",
+         [&] {
+             return QDir().mkdir(dumps) &&
+                    QFile::link(segredo, dumps + QLatin1Char('/') + nomeDump) &&
+                    QFile::link(segredo,
+                                dumps + QLatin1Char('/') + nomeDump + QStringLiteral(".log"));
+         },
+         "pertence a outro usuário (uid 65534) e não será usada."},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        QFile::remove(dumps);
+        QDir(dumps).removeRecursively();
+        ASSERT_EQ(tnt::ComoNinguem(c.plantar), 1);
+        try {
+            Rodar({tnt::BaseLocal(a)}, false);
+            ADD_FAILURE() << "the dump went into a folder another user controls";
+        } catch (const tn::TnErro& e) {
+            EXPECT_TRUE(e.Mensagem().startsWith(QStringLiteral("Backup:\r\n") +
+                                                tnt::BaseLocal(a).AsText(false)))
+                << e.Mensagem().toStdString();
+            EXPECT_TRUE(e.Mensagem().contains(QString::fromUtf8(c.mensagem)))
+                << e.Mensagem().toStdString();
+        }
+        EXPECT_EQ(tnt::LerArquivo(segredo), QByteArray("só de root"));
+        EXPECT_EQ(QDir(pastaRoot).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                  QStringList{QStringLiteral("segredo")});
+
+        // Unattended, the same refusal is the row's notice and the step goes on.
+        FEventos.avisos.clear();
+        const tn::tornivo::TnResultadoBackupFirebird r = Rodar({tnt::BaseLocal(a)}, true);
+        EXPECT_TRUE(r.Dumps.isEmpty());
+        ASSERT_EQ(r.Falhas.size(), 1);
+        EXPECT_TRUE(r.Falhas[0].contains(QString::fromUtf8(c.mensagem)));
+        EXPECT_EQ(FEventos.avisos.size(), 1);
+        EXPECT_EQ(tnt::LerArquivo(segredo), QByteArray("só de root"));
+    }
+
+    // Its own folder, left open by an earlier version, is closed again and
+    // used.
+    QFile::remove(dumps);
+    QDir(dumps).removeRecursively();
+    ASSERT_TRUE(QDir().mkdir(dumps));
+    ::chmod(QFile::encodeName(dumps).constData(), 0777);
+    const tn::tornivo::TnResultadoBackupFirebird r = Rodar({tnt::BaseLocal(a)}, false);
+    ASSERT_EQ(r.Dumps.size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(r.Dumps[0]));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(dumps).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
 }
 
 // A destination that cannot hold the dump (here: a file where the folder
