@@ -32,17 +32,6 @@ QString PastaCompartilhada(const tnt::PastaTemporaria& base) {
     return pasta;
 }
 
-// A process id that no longer runs: a child that has already been reaped.
-qint64 PidMorto() {
-    const pid_t filho = ::fork();
-    if (filho == 0) {
-        ::_exit(0);
-    }
-    int estado = 0;
-    ::waitpid(filho, &estado, 0);
-    return filho;
-}
-
 bool Escrever(int fd, const QByteArray& dados) {
     return ::write(fd, dados.constData(), static_cast<size_t>(dados.size())) == dados.size();
 }
@@ -149,7 +138,7 @@ TEST(ArquivoExclusivo, ALinkPlantedByAnotherUserIsNeverWrittenThrough) {
 TEST(ArquivoExclusivo, OnlyStaleTemporariesOfThisUserAreRemoved) {
     tnt::PastaTemporaria base;
     const QString pasta = PastaCompartilhada(base);
-    const qint64 morto = PidMorto();
+    const qint64 morto = tnt::PidMorto();
     auto nome = [&](const QString& final, qint64 pid) {
         return QStringLiteral("%1.%2-0123abcd.parcial").arg(final).arg(pid);
     };

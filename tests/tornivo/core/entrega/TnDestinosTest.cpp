@@ -18,7 +18,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace tn;
@@ -164,16 +163,6 @@ QString Compartilhada(const tnt::PastaTemporaria& pasta, const QString& nome, mo
     return caminho;
 }
 
-qint64 PidMorto() {
-    const pid_t filho = ::fork();
-    if (filho == 0) {
-        ::_exit(0);
-    }
-    int estado = 0;
-    ::waitpid(filho, &estado, 0);
-    return filho;
-}
-
 TEST_F(CopiasDaExecucao, ALinkPlantedAtACopyTargetIsReplacedAndTheCopyIsPrivate) {
     TN_REQUIRE(::geteuid() == 0, "needs root, to run as root among other users");
     const QString comum = Compartilhada(pasta, QStringLiteral("comum"), 0777);
@@ -210,7 +199,7 @@ TEST_F(CopiasDaExecucao, ALinkPlantedAtACopyTargetIsReplacedAndTheCopyIsPrivate)
 
 TEST_F(CopiasDaExecucao, CopiesLeftHalfWrittenByADeadRunOfTheJobAreRemoved) {
     QDir().mkpath(d2);
-    const qint64 morto = PidMorto();
+    const qint64 morto = tnt::PidMorto();
     auto temporario = [&](const QString& final, qint64 pid) {
         return d2 + QStringLiteral("%1.%2-0123abcd.parcial").arg(final).arg(pid);
     };
