@@ -31,19 +31,6 @@ bool PastaPronta(const QString& pasta) {
     return true;
 }
 
-// What copies of earlier runs left half-written when their process died.
-void RemoverCopiasMortas(const QString& pasta, const TnPlanoBackup& plano) {
-    QSet<QString> padroes;
-    for (const QString& nome : NomesDoPlano(plano)) {
-        padroes.insert(PadraoDasOutrasVezes(QFileInfo(pasta + nome).fileName()));
-    }
-    for (const QString& padrao : padroes) {
-        for (const QString& removido : RemoverTemporariosMortos(pasta, padrao)) {
-            qCDebug(LogEntrega).noquote() << "cópia interrompida removida:" << removido;
-        }
-    }
-}
-
 } // namespace
 
 QStringList TnDestinos::NormalizarDestinos(const QStringList& linhas) {
@@ -104,7 +91,6 @@ void TnDestinos::CopiarLinha(int i, const TnPlanoBackup& plano, TnContextoEtapa&
     if (FRepetidas.contains(i) || Repetida(i, contexto)) {
         return;
     }
-    RemoverCopiasMortas(FLinhas.at(i), plano);
     const QString origem = Primeiro();
     for (const QString& nome : NomesDoPlano(plano)) {
         if (atenderCancelamento && contexto.Cancelado()) {

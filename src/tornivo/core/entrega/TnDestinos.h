@@ -33,9 +33,8 @@ public:
     // Copies line 0 + name to every other line + name, for every name of
     // every group, line by line, showing "Copiando: " + target on the
     // host's status line and the lines done as progress. Each copy is a new
-    // private file renamed into place (CopiarArquivoPrivado), folders that
-    // are missing are made private, and what copies of this job's earlier
-    // runs left half-written when they died is removed first. Each failure adds
+    // private file renamed into place (CopiarArquivoPrivado) and folders that
+    // are missing are made private. Each failure adds
     // "Não Copiado: [" + i + "]" + target to the context's error report and
     // the other copies go on. Stops between two copies once the context's
     // cancel token is set.

@@ -43,18 +43,6 @@ QString NomePelaMascara(QString& mascara, const QDateTime& agora) {
     return FormatarDataHora(kMascaraPadrao, agora);
 }
 
-QString PadraoDasOutrasVezes(const QString& nome) {
-    QString padrao;
-    for (const QChar c : nome) {
-        if (!c.isDigit()) {
-            padrao += c;
-        } else if (!padrao.endsWith(QLatin1Char('*'))) {
-            padrao += QLatin1Char('*');
-        }
-    }
-    return padrao;
-}
-
 QString ExtensaoBackup(bool usar7Zip) {
     return usar7Zip ? QStringLiteral(".7z") : QStringLiteral(".zip");
 }

@@ -42,11 +42,6 @@ using TnPlanoBackup = QList<TBackupFile>;
 // and the default mask is used for this run.
 QString NomePelaMascara(QString& mascara, const QDateTime& agora);
 
-// The wildcard pattern that the names this archive had in earlier runs of the
-// job also match: each run of digits (the stamp, a volume number) becomes
-// "*". "2112311530_fotos.zip" gives "*_fotos.zip".
-QString PadraoDasOutrasVezes(const QString& nome);
-
 // ".7z" for 7-Zip, else ".zip".
 QString ExtensaoBackup(bool usar7Zip);
 

@@ -9,8 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <utility>
-
 using namespace tn;
 using namespace tn::tornivo;
 
@@ -224,12 +222,6 @@ TEST(TBackupFile, NameMaskFormatsTheStampOrFallsBackToTheDefault) {
     QString ponto = QStringLiteral("YYMMDD'.'HHNN");
     EXPECT_EQ(NomePelaMascara(ponto, kQuando), QStringLiteral("211231.1530"));
     EXPECT_EQ(ponto, QStringLiteral("YYMMDD'.'HHNN"));
-
-    for (const auto& [nome, padrao] : {std::pair{"2112311530_fotos.zip", "*_fotos.zip"},
-                                       {"backup_211231.z01", "backup_*.z*"},
-                                       {"sem.zip", "sem.zip"}}) {
-        EXPECT_EQ(PadraoDasOutrasVezes(QString::fromUtf8(nome)), QString::fromUtf8(padrao));
-    }
 
     EXPECT_EQ(ExtensaoBackup(true), QStringLiteral(".7z"));
     EXPECT_EQ(ExtensaoBackup(false), QStringLiteral(".zip"));
