@@ -103,6 +103,7 @@ class Soak:
         self.ftproot = os.path.join(self.work, "ftp")
         self.db = os.path.join(self.work, "base", "erp.fdb")
         self.checked = {}
+        self.good = set()
         self.counts = dict(runs=0, kills=0, concurrent=0, refused=0, archives=0, lost=0,
                            unexpected=0, db_bad=0)
         self.kill_steps = {s: 0 for s in STEPS}
@@ -232,6 +233,12 @@ class Soak:
         if self.checked.get(path) == chave:
             return
         self.counts["archives"] += 1
+        # A copy in another destination or on the server holds the same
+        # bytes as an archive already restored: checked by its digest.
+        soma = digest(path)
+        if soma in self.good:
+            self.checked[path] = chave
+            return
         tmp = tempfile.mkdtemp(prefix="x", dir=self.work)
         try:
             r = sh(["unzip", "-q", "-o", path, "-d", tmp])
@@ -258,6 +265,7 @@ class Soak:
             if rowcounts(restored) != self.live:
                 return self.lost(path, "row counts differ")
             self.checked[path] = chave
+            self.good.add(soma)
         finally:
             shutil.rmtree(tmp, ignore_errors=True)
 
