@@ -423,8 +423,7 @@ TEST_F(FtpToALocalServer, StaleTemporaryOfThisJobIsRemovedAndNothingElse) {
 // ends the archive with a line instead of holding the run for good; the
 // archive is not sent again, the next is still tried, and the old file under
 // the real name is untouched.
-class FtpStalledServer : public FtpToALocalServer,
-                         public ::testing::WithParamInterface<const char*> {
+class FtpShortWait : public FtpToALocalServer {
 protected:
     void SetUp() override {
         FtpToALocalServer::SetUp();
@@ -432,6 +431,8 @@ protected:
     }
     void TearDown() override { qunsetenv("TN_TESTE_JANELA_PARADA"); }
 };
+
+class FtpStalledServer : public FtpShortWait, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(FtpStalledServer, EachArchiveEndsWithALineAndTheRunGoesOn) {
     tnt::TServidorFTP::TOpcoes opcoes;
@@ -454,6 +455,20 @@ TEST_P(FtpStalledServer, EachArchiveEndsWithALineAndTheRunGoesOn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stalls, FtpStalledServer, ::testing::Values("dados", "stor"));
+
+// A server that takes the connection and never greets: the wait for the
+// greeting ends too, and nothing is sent.
+TEST_F(FtpShortWait, ServerThatNeverGreetsEndsTheStep) {
+    tnt::TServidorFTP::TOpcoes opcoes;
+    opcoes.Parar = QStringLiteral("saudacao");
+    IniciarServidor(opcoes);
+    Enviar({Arquivo(QStringLiteral("a.zip"), 1000)});
+
+    EXPECT_TRUE(FErro.startsWith(QStringLiteral("FTP: O servidor parou de responder")))
+        << FErro.toStdString();
+    EXPECT_FALSE(FErro.contains(QStringLiteral("\r\n"))) << FErro.toStdString();
+    EXPECT_TRUE(FServidor.Comandos().isEmpty());
+}
 
 TEST_F(FtpToALocalServer, RefusedLoginSendsNothing) {
     IniciarServidor();
