@@ -4,8 +4,8 @@
 // database on its own disk and streams the dump out). Then the restore in
 // both forms, and the whole nightly job of that row (dump, ZIP, copy to a
 // second destination) as it was and as it is now. Forms alternate within a
-// round so both meet the same page cache; the first round is not counted
-// when there are more.
+// round so both meet the same page cache; with more than three rounds the
+// first is not counted.
 //
 //   servico_bench DATABASE OUT_DIR [ROUNDS] [--sem-restore | --so-restore]
 
@@ -52,7 +52,7 @@ struct TnBancada {
     TnRelatorioErros erros;
     TnContextoEtapa contexto{host, cancelamento, erros};
 
-    TnArquivosDump Arquivos() const { return ArquivosDump(base.AsText(true), saida); }
+    TnArquivosDump Arquivos() const { return ArquivosDump(EspecificacaoBase(base), saida); }
 
     bool Dump(bool servico) {
         const TnArquivosDump a = Arquivos();
@@ -186,7 +186,9 @@ int main(int argc, char** argv) {
                 std::fflush(stdout);
             }
         }
-        if (rodadas > 2) {
+        // The first round fills the page cache; it is left out once an odd
+        // number of rounds remains.
+        if (rodadas > 3) {
             fio.erase(fio.begin());
             servico.erase(servico.begin());
         }

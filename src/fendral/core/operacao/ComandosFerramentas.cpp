@@ -52,6 +52,16 @@ TnComando ComandoBackup(const TnEntradas& e, const QString& chaves, const QStrin
     return c;
 }
 
+TnComando ComandoBackupServico(const TnEntradas& e, const QString& gerenciador,
+                               const QString& banco, const QString& fila, const QString& backup) {
+    TnComando c = Base(e.gbak, e,
+                       {QStringLiteral("-backup"), QStringLiteral("-se"), gerenciador, banco, fila,
+                        QStringLiteral("-v")});
+    c.exibicao = e.gbak + QStringLiteral(" -backup -se ") + gerenciador + QLatin1Char(' ') + banco +
+                 QLatin1Char(' ') + backup + Login(e) + QStringLiteral(" -v");
+    return c;
+}
+
 TnComando ComandoRestauracao(const TnEntradas& e, const QString& backup, const QString& novo,
                              bool semIndices) {
     const QString log = novo + QStringLiteral(".log");

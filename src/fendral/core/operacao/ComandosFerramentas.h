@@ -17,6 +17,14 @@ TnComando ComandoMend(const TnEntradas& e, const QString& banco);
 TnComando ComandoBackup(const TnEntradas& e, const QString& chaves, const QString& banco,
                         const QString& backup);
 
+// The same backup through the services manager of the database's own
+// server (gerenciador: "server[/port]:service_mgr"): the server reads the
+// database on its disk and streams the backup into fila; shown as written
+// into backup, with the verbose report on the console (no -y: the server
+// would write it where the user's report must not be).
+TnComando ComandoBackupServico(const TnEntradas& e, const QString& gerenciador,
+                               const QString& banco, const QString& fila, const QString& backup);
+
 // A restore into novo with the page size chosen in the wizard; semIndices
 // adds -I so that indexes that cannot be rebuilt stay deactivated.
 TnComando ComandoRestauracao(const TnEntradas& e, const QString& backup, const QString& novo,

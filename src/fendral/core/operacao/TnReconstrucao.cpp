@@ -4,11 +4,15 @@
 #include "fendral/core/operacao/NomesArquivos.h"
 #include "fendral/core/operacao/TnConferenciaVersoes.h"
 #include "shared/arquivo/OperacoesArquivo.h"
+#include "shared/firebird/PastaServidorFirebird.h"
 #include "shared/platform/DonoArquivo.h"
 #include "shared/programa/ErroSistema.h"
 #include "shared/programa/TnErro.h"
 
+#include <QFile>
 #include <QFileInfo>
+
+#include <optional>
 
 namespace tn::fendral {
 
@@ -108,8 +112,11 @@ bool TnReconstrucao::Backup(TnLocal local, const QString& prefixo) {
     if (QFileInfo::exists(log)) {
         MoverParaNomeLivre(log);
     }
-    const QString erro = RodarGbak(QStringLiteral("Gbak backup. Aguarde..."),
-                                   ComandoBackup(FEntradas, {}, FEstado.FGDBcp, FEstado.FGBK), log);
+    QString erro;
+    if (local != TnLocal::Remoto || !BackupPeloServico(prefixo, log, erro)) {
+        erro = RodarGbak(QStringLiteral("Gbak backup. Aguarde..."),
+                         ComandoBackup(FEntradas, {}, FEstado.FGDBcp, FEstado.FGBK), log);
+    }
     if (!erro.isEmpty()) {
         const QString texto = QStringLiteral("Impossível fazer backup:\r\n\r\n") + erro;
         LinhaAposVazia(texto);
@@ -118,6 +125,65 @@ bool TnReconstrucao::Backup(TnLocal local, const QString& prefixo) {
     }
     LinhaAposVazia(QStringLiteral("Backup em ") + FEstado.FGBK);
     return true;
+}
+
+bool TnReconstrucao::BackupPeloServico(const QString& prefixo, const QString& log, QString& erro) {
+    const qsizetype barra = prefixo.indexOf(QLatin1Char('/'));
+    if (!EhEstaMaquina(barra < 0 ? prefixo : prefixo.left(barra))) {
+        return false;
+    }
+    QString motivo;
+    const std::unique_ptr<TnPastaServidor> pasta =
+        PastaDoServidorFirebird(barra < 0 ? QString() : prefixo.mid(barra + 1), motivo);
+    const QString fila = pasta ? pasta->CriarFila(QStringLiteral("backup.fbk"), motivo) : QString();
+    std::optional<TnLeituraFila> leitura;
+    if (!fila.isEmpty()) {
+        leitura.emplace(fila, FEstado.FGBK, nullptr);
+    }
+    if (leitura && leitura->Iniciar(motivo)) {
+        const TnComando comando =
+            ComandoBackupServico(FEntradas, prefixo + QStringLiteral(":service_mgr"),
+                                 FEstado.FGDBcp.mid(prefixo.size() + 1), fila, FEstado.FGBK);
+        Linha(QStringLiteral("Gbak backup. Aguarde..."));
+        Linha(comando.exibicao);
+        const TnSaidaFerramenta saida = FExecutor.Executar(comando);
+        // The console of this form is the report the command of always
+        // writes with -y.
+        QFile relatorio(log);
+        if (!relatorio.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            leitura->Descartar();
+            Linha(QStringLiteral("Backup pelo gerenciador de serviços do Firebird não foi "
+                                 "possível (") +
+                  log + QStringLiteral(": ") + relatorio.errorString() +
+                  QStringLiteral("); feito pelo comando gbak de sempre."));
+            return false;
+        }
+        {
+            for (QString l : saida.texto.split(QLatin1Char('\n'))) {
+                while (l.endsWith(QLatin1Char(' ')) || l.endsWith(QLatin1Char('\r'))) {
+                    l.chop(1);
+                }
+                relatorio.write(l.toLocal8Bit() + '\n');
+            }
+            relatorio.close();
+        }
+        erro = LerErrosLog(log);
+        if (erro.isEmpty()) {
+            erro = FimAnormal(comando, saida.codigo);
+        }
+        if (erro.isEmpty() && leitura->Concluir(motivo)) {
+            return true;
+        }
+        leitura->Descartar();
+        if (motivo.isEmpty()) {
+            motivo = erro.section(QStringLiteral("\r\n"), 0, 0);
+        }
+        QFile::remove(log);
+    }
+    Linha(QStringLiteral("Backup pelo gerenciador de serviços do Firebird não foi possível (") +
+          motivo + QStringLiteral("); feito pelo comando gbak de sempre."));
+    erro.clear();
+    return false;
 }
 
 void TnReconstrucao::PrepararAlvo(TnLocal local, bool banco, bool copiaSegura) {

@@ -28,6 +28,11 @@ public:
 
 private:
     bool Backup(TnLocal local, const QString& prefixo);
+    // A remote database whose server is this machine: its backup through
+    // the services manager. False, with a memo line, when that form cannot
+    // be used or fails (the command of always then runs); else true with
+    // the step's error text in erro (empty when it succeeded).
+    bool BackupPeloServico(const QString& prefixo, const QString& log, QString& erro);
     void PrepararAlvo(TnLocal local, bool banco, bool copiaSegura);
     bool EmUso(const QString& banco);
     void Restaurar(bool moveuOriginal);

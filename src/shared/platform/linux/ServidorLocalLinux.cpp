@@ -360,6 +360,12 @@ bool TnLeituraFila::Concluir(QString& erro) {
     Parar();
     bool ok = FErro == 0 && FSaida >= 0 && !(FCancelar != nullptr && FCancelar->load());
     int e = FErro;
+    // A tool that says it succeeded while nothing came through the pipe
+    // made no dump.
+    if (ok && FBytes == 0) {
+        ok = false;
+        e = ENODATA;
+    }
     // No flush to the disk: like the dump gbak writes itself, the file lives
     // only until it is packed, and the archive is what must last.
     if (ok && ::close(FSaida) != 0) {

@@ -1,7 +1,7 @@
 #include "tornivo/core/dump/TnServicoGbak.h"
 
 #include "shared/arquivo/OperacoesArquivo.h"
-#include "shared/firebird/InstalacaoFirebird.h"
+#include "shared/firebird/PastaServidorFirebird.h"
 #include "shared/platform/ServidorLocal.h"
 #include "shared/processo/ExecutarComando.h"
 #include "shared/programa/TnErro.h"
@@ -11,7 +11,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <atomic>
 #include <chrono>
@@ -22,53 +21,6 @@
 namespace tn::tornivo {
 
 namespace {
-
-constexpr int kPortaPadrao = 3050;
-
-// The port a client reaches when the row gives none: the client's own
-// firebird.conf may name another than Firebird's default.
-int PortaPadraoCliente() {
-    QFile conf(DiretorioFirebird() + QStringLiteral("firebird.conf"));
-    if (!conf.open(QIODevice::ReadOnly)) {
-        return kPortaPadrao;
-    }
-    static const QRegularExpression linha(
-        QStringLiteral("^\\s*RemoteServicePort\\s*=\\s*(\\d+)\\s*(#.*)?$"),
-        QRegularExpression::CaseInsensitiveOption);
-    int porta = kPortaPadrao;
-    while (!conf.atEnd()) {
-        const QRegularExpressionMatch m =
-            linha.match(QString::fromLocal8Bit(conf.readLine()).trimmed());
-        if (m.hasMatch()) {
-            porta = m.captured(1).toInt();
-        }
-    }
-    return porta;
-}
-
-// The folder shared with the row's server, or null with the reason.
-std::unique_ptr<TnPastaServidor> PastaDoServidor(const TnDadosBase& base, QString& motivo) {
-    bool numero = true;
-    const int porta =
-        base.EditPorta.isEmpty() ? PortaPadraoCliente() : base.EditPorta.toInt(&numero);
-    if (!numero) {
-        motivo = QStringLiteral("a porta %1 não é um número").arg(base.EditPorta);
-        return nullptr;
-    }
-    const std::optional<unsigned> grupo = GrupoDoServidor(porta);
-    if (!grupo) {
-        motivo = QStringLiteral("nenhum servidor desta máquina atende na porta %1").arg(porta);
-        return nullptr;
-    }
-    QString erro;
-    std::unique_ptr<TnPastaServidor> pasta = TnPastaServidor::Criar(*grupo, erro);
-    if (!pasta) {
-        motivo = QStringLiteral("não foi possível criar uma pasta que o servidor possa usar "
-                                "(é preciso ser root ou do grupo do servidor): ") +
-                 erro;
-    }
-    return pasta;
-}
 
 // The first reason gbak gave, for the run's report.
 QString PrimeiroErro(const QString& log) {
@@ -134,7 +86,7 @@ TnTentativaServico TnServicoGbak::Backup(TnExecucaoGbak& execucao, const TnDados
                                          const TnArquivosDump& arquivos,
                                          const TnLoginFirebird& login) {
     QString motivo;
-    const std::unique_ptr<TnPastaServidor> pasta = PastaDoServidor(base, motivo);
+    const std::unique_ptr<TnPastaServidor> pasta = PastaDoServidorFirebird(base.EditPorta, motivo);
     if (!pasta) {
         return Recusa(motivo);
     }
@@ -170,7 +122,7 @@ TnTentativaServico TnServicoGbak::Restore(TnExecucaoGbak& execucao, const TnDado
                                           const QString& dump, const QString& log,
                                           const TnLoginFirebird& login) {
     QString motivo;
-    const std::unique_ptr<TnPastaServidor> pasta = PastaDoServidor(base, motivo);
+    const std::unique_ptr<TnPastaServidor> pasta = PastaDoServidorFirebird(base.EditPorta, motivo);
     if (!pasta) {
         return Recusa(motivo);
     }

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +64,48 @@ TEST_F(RemoteDatabase, ReconstruirRestoresInTheProgramFolder) {
     EXPECT_TRUE(QFileInfo::exists(FArquivo));
     EXPECT_FALSE(QFileInfo::exists(FServidor.PastaDados() + QStringLiteral("xVELHO.fdb")));
     EXPECT_FALSE(FHost.Tudo().contains(FServidor.Senha()));
+    // The server is this machine: its services manager reads the database
+    // on its own disk, and its verbose report is the backup's report.
+    EXPECT_TRUE(FHost.memo.contains(FEntradas.gbak +
+                                    QStringLiteral(" -backup -se 127.0.0.1/%1:service_mgr %2 %3 "
+                                                   "-USER SYSDBA -PAS ****** -v")
+                                        .arg(FServidor.Porta())
+                                        .arg(FArquivo, FPrograma.Arquivo(QStringLiteral("x.fbk")))))
+        << FHost.memo.join('\n').toStdString();
+    EXPECT_TRUE(LerArquivo(FPrograma.Arquivo(QStringLiteral("x.fbk.log")))
+                    .contains("closing file, committing, and finishing"));
+}
+
+// A services manager that refuses (a stand-in gbak that rejects "-se")
+// costs the rebuild nothing: the command of always makes the backup, and
+// the memo says so.
+TEST_F(RemoteDatabase, ARefusedServicesManagerFallsBackToTheCommandOfAlways) {
+    const QString real = FEntradas.gbak;
+    const QString substituto = FPrograma.Arquivo(QStringLiteral("gbak-substituto"));
+    // It carries the real tool's version text, which the version check reads.
+    const QByteArray versao = QRegularExpression(QStringLiteral("LI-V[0-9.]+ Firebird [0-9.]+"))
+                                  .match(QString::fromLatin1(LerArquivo(real)))
+                                  .captured()
+                                  .toLatin1();
+    ASSERT_FALSE(versao.isEmpty());
+    QFile f(substituto);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("#!/bin/sh\n# %2\nfor a in \"$@\"; do\n  if [ \"$a\" = -se ]; then\n"
+                           "    echo 'gbak: ERROR:service manager refused'\n    exit 1\n  fi\n"
+                           "done\nexec '%1' \"$@\"\n")
+                .arg(real, QString::fromLatin1(versao))
+                .toUtf8());
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    FEntradas.gbak = substituto;
+    TnReconstrucao(FHost, FExecutor, FEntradas, FEstado, FConexoes)
+        .Executar(TnBotaoReconstrucao::CopiaSegura, QStringLiteral("&Copia segura"));
+    EXPECT_EQ(FHost.erros, QStringList());
+    EXPECT_TRUE(FHost.memo.contains(
+        QStringLiteral("Backup pelo gerenciador de serviços do Firebird não foi possível (gbak: "
+                       "ERROR:service manager refused); feito pelo comando gbak de sempre.")))
+        << FHost.memo.join('\n').toStdString();
+    EXPECT_EQ(ContarClientes(FPrograma.Arquivo(QStringLiteral("x.fdb"))), 200);
 }
 
 TEST_F(RemoteDatabase, ValidarAndRepararThroughTheServer) {
