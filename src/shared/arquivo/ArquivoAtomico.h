@@ -11,7 +11,7 @@ namespace tn {
 
 // Writes dados as the whole content of caminho. An existing file keeps its
 // permission bits (and, where the process may, its owner and group); a new
-// file gets the usual mode allowed by the umask. When caminho is a symbolic
+// file is private to its owner (0600), whatever the umask. When caminho is a symbolic
 // link, the file it points to is replaced and the link stays a link.
 // A target that exists but may not be written (read-only) is refused.
 // On failure the old file is left as it was, no temporary file remains, the

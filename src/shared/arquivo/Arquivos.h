@@ -72,6 +72,11 @@ QString IdentidadeArquivo(const QString& caminho);
 // included, is left alone.
 void FecharPastaPropria(const QString& pasta);
 
+// A file a tool wrote by name (gbak's dump and report) made private to the
+// running user (0600), since the tool created it with whatever the umask
+// allowed. A link, or another user's file, is left alone.
+void TornarPrivado(const QString& arquivo);
+
 // True when the file exists and its owner may not write it (the read-only
 // attribute of the file itself, whoever the caller is).
 bool ArquivoSomenteLeitura(const QString& nome);

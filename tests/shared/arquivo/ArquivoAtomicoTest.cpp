@@ -34,12 +34,13 @@ QStringList Conteudo(const QString& pasta) {
 TEST(GravarArquivoAtomico, CreatesAndReplacesKeepingPermissions) {
     tnt::PastaTemporaria pasta;
     const QString alvo = pasta.Arquivo(QStringLiteral("tornivo.tnv"));
-    const mode_t antes = ::umask(027);
+    // A new file is private even under the wide umask of a cron job.
+    const mode_t antes = ::umask(0);
     QString erro;
     ASSERT_TRUE(GravarArquivoAtomico(alvo, "primeiro", &erro)) << erro.toStdString();
     ::umask(antes);
     EXPECT_EQ(tnt::LerArquivo(alvo), QByteArray("primeiro"));
-    EXPECT_EQ(Modo(alvo), 0640u);
+    EXPECT_EQ(Modo(alvo), 0600u);
 
     ASSERT_EQ(::chmod(QFile::encodeName(alvo).constData(), 0604), 0);
     ASSERT_TRUE(GravarArquivoAtomico(alvo, QByteArray("segundo\0bin", 11), &erro));

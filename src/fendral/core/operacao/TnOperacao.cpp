@@ -2,6 +2,7 @@
 
 #include "fendral/core/operacao/LogOperacao.h"
 #include "fendral/core/operacao/NomesArquivos.h"
+#include "shared/arquivo/Arquivos.h"
 #include "shared/arquivo/OperacoesArquivo.h"
 #include "shared/programa/ErroSistema.h"
 #include "shared/programa/TnErro.h"
@@ -57,6 +58,13 @@ QString TnOperacao::RodarGbak(const QString& progresso, const TnComando& comando
     Linha(progresso);
     Linha(comando.exibicao);
     const TnSaidaFerramenta saida = RodarFerramenta(comando);
+    // gbak makes its report and a backup with the umask's mode, beside a
+    // database other users may reach; both hold the database's contents.
+    TornarPrivado(log);
+    const qsizetype v = comando.argumentos.indexOf(QStringLiteral("-v"));
+    if (comando.argumentos.value(0) == QStringLiteral("-backup") && v > 0) {
+        TornarPrivado(comando.argumentos.at(v - 1));
+    }
     QString doRelatorio;
     try {
         doRelatorio = LerErrosLog(log);

@@ -28,24 +28,6 @@ bool Falhar(QString* erro, const QString& caminho, int codigo) {
     return false;
 }
 
-// The process's umask without changing it (umask() itself is not thread safe).
-mode_t UmaskAtual() {
-    QFile f(QStringLiteral("/proc/self/status"));
-    // procfs files report size 0, so the whole text is read at once.
-    if (f.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& linha : f.readAll().split('\n')) {
-            if (linha.startsWith("Umask:")) {
-                bool ok = false;
-                const uint v = linha.mid(6).trimmed().toUInt(&ok, 8);
-                if (ok) {
-                    return static_cast<mode_t>(v & 0777);
-                }
-            }
-        }
-    }
-    return 022;
-}
-
 QByteArray PastaDe(const QByteArray& caminho) {
     const qsizetype barra = caminho.lastIndexOf('/');
     if (barra < 0) {
@@ -132,7 +114,10 @@ bool GravarArquivoAtomico(const QString& caminho, const QByteArray& dados, QStri
         return Falhar(erro, caminho, cod);
     };
 
-    const mode_t modo = existe ? (st.st_mode & 07777) : (0666 & ~UmaskAtual());
+    // A new file holds what only its owner should read (a job with its
+    // stored passwords, the history): private whatever the umask of the cron
+    // job that runs us.
+    const mode_t modo = existe ? (st.st_mode & 07777) : 0600;
     if (::fchmod(fd, modo) != 0) {
         return desistir(errno);
     }

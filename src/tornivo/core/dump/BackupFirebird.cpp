@@ -113,6 +113,10 @@ TnResultadoBackupFirebird BackupFirebird(const TnParametrosBackupFirebird& p,
         TnArquivosDump daExecucao = arquivos;
         daExecucao.Dump = NomeTemporario(arquivos.Dump);
         int codigo = execucao.Backup(base, daExecucao, login);
+        // The dump holds the whole database, and may be kept after a failed
+        // packing; its report names it.
+        TornarPrivado(daExecucao.Dump);
+        TornarPrivado(daExecucao.Log);
         QString falhaNoLugar;
         if (codigo == 0 && !execucao.Cancelado() &&
             !RenomearNoLugar(daExecucao.Dump, arquivos.Dump, &falhaNoLugar)) {

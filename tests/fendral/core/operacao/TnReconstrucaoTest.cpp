@@ -4,6 +4,7 @@
 
 #include "fendral/core/ApoioFendral.h"
 #include "fendral/core/ferramenta/TnExecutorCapturando.h"
+#include "fendral/core/operacao/NomesArquivos.h"
 #include "fixtures/BancoDanificado.h"
 #include "fixtures/TestEnv.h"
 #include "shared/programa/Programa.h"
@@ -211,11 +212,25 @@ TEST_F(Reconstrucao, NewDatabaseHasTheOwnerAndPermissionsOfTheOld) {
         if (root) {
             ASSERT_EQ(::chown(QFile::encodeName(FBanco).constData(), 65534, 65534), 0);
         }
+        // A cron job's wide umask must not open up what gbak makes.
+        const mode_t umaskAntes = ::umask(0);
         Executar(caso.botao, QString::fromLatin1(caso.legenda), FBanco);
+        ::umask(umaskAntes);
         ASSERT_TRUE(FHost.erros.isEmpty()) << FHost.erros.join('\n').toStdString();
         struct stat st {};
         ASSERT_EQ(::stat(QFile::encodeName(Em(caso.novo)).constData(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0604u) << caso.novo;
+        // The backup beside the database and the tools' reports hold its
+        // contents: private, whoever may read the database.
+        const QFileInfoList feitos = QDir(QFileInfo(FBanco).path()).entryInfoList(QDir::Files);
+        ASSERT_FALSE(feitos.isEmpty());
+        for (const QFileInfo& f : feitos) {
+            struct stat feito {};
+            if (!TemExtensao(f.fileName(), QStringLiteral(".fdb")) &&
+                ::lstat(QFile::encodeName(f.filePath()).constData(), &feito) == 0) {
+                EXPECT_EQ(feito.st_mode & 07777, 0600u) << f.fileName().toStdString();
+            }
+        }
         if (root) {
             EXPECT_EQ(st.st_uid, 65534u) << caso.novo;
             EXPECT_EQ(st.st_gid, 65534u) << caso.novo;

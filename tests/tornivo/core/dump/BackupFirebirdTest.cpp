@@ -296,12 +296,15 @@ TEST_F(RealGbakDumps, AFirebirdFolderAnotherUserPlantedIsRefused) {
     QDir(dumps).removeRecursively();
     ASSERT_TRUE(QDir().mkdir(dumps));
     ::chmod(QFile::encodeName(dumps).constData(), 0777);
+    // The dump and gbak's report are private too, whatever the umask.
+    const mode_t antes = ::umask(0);
     const tn::tornivo::TnResultadoBackupFirebird r = Rodar({tnt::BaseLocal(a)}, false);
+    ::umask(antes);
     ASSERT_EQ(r.Dumps.size(), 1);
     EXPECT_TRUE(QFileInfo::exists(r.Dumps[0]));
-    struct stat st {};
-    ASSERT_EQ(::stat(QFile::encodeName(dumps).constData(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    EXPECT_EQ(tnt::Lstat(dumps).st_mode & 07777, 0700u);
+    EXPECT_EQ(tnt::Lstat(r.Dumps[0]).st_mode & 07777, 0600u);
+    EXPECT_EQ(tnt::Lstat(r.Dumps[0] + QStringLiteral(".log")).st_mode & 07777, 0600u);
 }
 
 // A destination that cannot hold the dump (here: a file where the folder

@@ -1,6 +1,7 @@
 #include "tornivo/core/trabalho/TnConfiguracao.h"
 
 #include "fixtures/TestEnv.h"
+#include "fixtures/UsuarioTeste.h"
 #include "shared/ini/Cripto.h"
 #include "shared/ini/TnIniFile.h"
 #include "shared/programa/TnErro.h"
@@ -9,6 +10,8 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tn;
 using namespace tn::tornivo;
@@ -307,6 +310,29 @@ TEST(Configuracao, PasswordsOfAWindowsFileAreSavedInItsCodePage) {
     ASSERT_TRUE(ini.Carregar(novo));
     EXPECT_EQ(ini.lerBruto(SecaoJanela(), QStringLiteral("EditSenhaZip")).toLatin1(),
               Criptografar(QStringLiteral("açaí9").toUtf8()));
+}
+
+// The stored passwords are only obscured (the format fixes the key), so a
+// job file must stay its owner's: a new one is 0600 whatever the umask, and
+// other local users cannot read it; one the user opened up on purpose keeps
+// its mode.
+TEST(Configuracao, ANewSettingsFileIsPrivateAndAnExistingOneKeepsItsMode) {
+    tnt::PastaTemporaria pasta;
+    ::chmod(QFile::encodeName(pasta.Caminho()).constData(), 0755);
+    const QString arquivo = pasta.Arquivo(QStringLiteral("noite.tnv"));
+    TnTrabalho t = TrabalhoCompleto();
+    const mode_t antes = ::umask(0);
+    GravarConfiguracao(arquivo, t);
+    ::umask(antes);
+    EXPECT_EQ(tnt::Lstat(arquivo).st_mode & 07777, 0600u);
+    if (::geteuid() == 0) {
+        EXPECT_EQ(tnt::ComoNinguem([&] { return QFile(arquivo).open(QIODevice::ReadOnly); }), 0);
+    }
+
+    ASSERT_EQ(::chmod(QFile::encodeName(arquivo).constData(), 0640), 0);
+    t.EditSenhaZip = QStringLiteral("outra");
+    GravarConfiguracao(arquivo, t);
+    EXPECT_EQ(tnt::Lstat(arquivo).st_mode & 07777, 0640u);
 }
 
 TEST(Configuracao, EarlierOneLineFormatIsConvertedIntoRows) {
