@@ -29,8 +29,7 @@ QString LerTexto(const QString& caminho) {
 
 QMap<QString, qint64> TnReparo::Contar(const QString& banco) {
     try {
-        TnConexaoFirebird db({banco, FEntradas.usuario, FEntradas.senha});
-        return ContarLinhas(db);
+        return ContarLinhas({banco, FEntradas.usuario, FEntradas.senha});
     } catch (const TnErro& e) {
         Linha(QStringLiteral("Não foi possível contar as linhas de ") + banco +
               QStringLiteral(": ") + e.Mensagem());
@@ -43,8 +42,7 @@ bool TnReparo::BackupSemTabelasIlegiveis() {
                                   "Aguarde..."));
     QMap<QString, QString> ilegiveis;
     try {
-        TnConexaoFirebird db({FEstado.FGDBcp, FEntradas.usuario, FEntradas.senha});
-        ilegiveis = TabelasIlegiveis(db);
+        ilegiveis = TabelasIlegiveis({FEstado.FGDBcp, FEntradas.usuario, FEntradas.senha});
     } catch (const TnErro& e) {
         Linha(QStringLiteral("Não foi possível ler as tabelas do banco: ") + e.Mensagem());
         return false;

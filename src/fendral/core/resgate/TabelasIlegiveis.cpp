@@ -11,9 +11,16 @@
 
 namespace tn::fendral {
 
-QMap<QString, QString> TabelasIlegiveis(TnConexaoFirebird& db) {
-    QMap<QString, QString> ilegiveis;
-    for (const QString& tabela : TabelasUsuario(db)) {
+namespace {
+QStringList Tabelas(const TnParametrosConexao& p) {
+    TnConexaoFirebird db(p);
+    return TabelasUsuario(db);
+}
+
+// The engine's text when reading the whole table raised, else empty.
+QString LerTudo(const TnParametrosConexao& p, const QString& tabela) {
+    try {
+        TnConexaoFirebird db(p);
         QSqlQuery q(db.Db());
         q.setForwardOnly(true);
         bool ok = q.exec(QStringLiteral("SELECT * FROM ") + Citar(tabela));
@@ -24,10 +31,20 @@ QMap<QString, QString> TabelasIlegiveis(TnConexaoFirebird& db) {
                 (void)q.value(i);
             }
         }
-        if (q.lastError().isValid()) {
-            ilegiveis.insert(tabela, TnConexaoFirebird::TextoErro(q.lastError()));
-            qCDebug(LogResgate).noquote()
-                << "tabela ilegível:" << tabela << TnConexaoFirebird::TextoErro(q.lastError());
+        return q.lastError().isValid() ? TnConexaoFirebird::TextoErro(q.lastError()) : QString();
+    } catch (const TnErro& e) {
+        return e.Mensagem();
+    }
+}
+} // namespace
+
+QMap<QString, QString> TabelasIlegiveis(const TnParametrosConexao& p) {
+    QMap<QString, QString> ilegiveis;
+    for (const QString& tabela : Tabelas(p)) {
+        const QString erro = LerTudo(p, tabela);
+        if (!erro.isEmpty()) {
+            ilegiveis.insert(tabela, erro);
+            qCDebug(LogResgate).noquote() << "tabela ilegível:" << tabela << erro;
         }
     }
     return ilegiveis;
@@ -67,10 +84,11 @@ QString PadraoSkipData(const QStringList& tabelas) {
     return partes.join(QLatin1Char('|'));
 }
 
-QMap<QString, qint64> ContarLinhas(TnConexaoFirebird& db) {
+QMap<QString, qint64> ContarLinhas(const TnParametrosConexao& p) {
     QMap<QString, qint64> contagem;
-    for (const QString& tabela : TabelasUsuario(db)) {
+    for (const QString& tabela : Tabelas(p)) {
         try {
+            TnConexaoFirebird db(p);
             contagem.insert(
                 tabela,
                 db.Valor(QStringLiteral("SELECT COUNT(*) FROM ") + Citar(tabela)).toLongLong());

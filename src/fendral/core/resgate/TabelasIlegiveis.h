@@ -12,8 +12,10 @@ namespace tn::fendral {
 
 // Reads every row and column (blobs included) of every user table; gives
 // each table that raises with the engine's text. A catalogue that cannot be
-// read raises.
-QMap<QString, QString> TabelasIlegiveis(TnConexaoFirebird& db);
+// read raises. Each table is read through a connection of its own: after an
+// internal consistency check the engine refuses the rest of an attachment's
+// work, which would make sound tables look damaged.
+QMap<QString, QString> TabelasIlegiveis(const TnParametrosConexao& p);
 
 // The table gbak was writing when it stopped, from its verbose report
 // ("writing data for table X" before the first "ERROR:"); empty when the
@@ -26,7 +28,7 @@ QString TabelaInterrompida(const QString& relatorio);
 // character).
 QString PadraoSkipData(const QStringList& tabelas);
 
-// Rows per table, -1 where counting raised.
-QMap<QString, qint64> ContarLinhas(TnConexaoFirebird& db);
+// Rows per table, -1 where counting raised; one connection per table too.
+QMap<QString, qint64> ContarLinhas(const TnParametrosConexao& p);
 
 } // namespace tn::fendral
