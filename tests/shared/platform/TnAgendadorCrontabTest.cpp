@@ -10,6 +10,7 @@
 #include "shared/programa/TnErro.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -64,7 +65,7 @@ TEST_F(CrontabScheduler, CreateFindEditDeleteKeepsEveryForeignLine) {
     // The program is looked for first: a schedule left behind by a removed
     // package writes one sentence to the log instead of failing in cron.
     const QByteArray comando =
-        "if [ -x /opt/tornivo/tornivo ]; then cd /opt/tornivo/ && /opt/tornivo/tornivo "
+        "umask 077; if [ -x /opt/tornivo/tornivo ]; then cd /opt/tornivo/ && /opt/tornivo/tornivo "
         "/home/ana/Backup/diario.tnv /auto >>/home/ana/Backup/diario.log 2>&1; else echo 'O "
         "programa /opt/tornivo/tornivo não existe mais: o backup agendado \"diario\" não foi "
         "feito. Para remover o agendamento, apague com crontab -e a linha que termina em \"# "
@@ -188,6 +189,11 @@ TEST_F(CrontabScheduler, StoredLineRunsTheProgramWithEveryArgumentWhole) {
     }
     uma += QStringLiteral("aviso\n");
     EXPECT_EQ(QString::fromUtf8(tnt::LerArquivo(t.ArquivoLog)), uma + uma);
+    // The log holds what the run says about the business's data: private,
+    // whatever umask cron hands its commands.
+    EXPECT_EQ(QFileInfo(t.ArquivoLog).permissions() &
+                  ~(QFile::ReadUser | QFile::WriteUser | QFile::ReadOwner | QFile::WriteOwner),
+              QFileDevice::Permissions());
 
     const QList<TnTarefaAgendada> lista = FAgendador->Listar();
     ASSERT_EQ(lista.size(), 1);

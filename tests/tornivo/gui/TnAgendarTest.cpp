@@ -92,11 +92,12 @@ TEST_F(Agendar, FirstClickSavesPendingEditsCreatesTheDailyJobAndShowsIt) {
                            QStringLiteral("agendamento: diario")}));
     EXPECT_FALSE(j->FChanged());
     const QString p = pasta.Caminho();
-    const QString comando = QStringLiteral("if [ -x '%1/opt dir/tornivo' ]; then cd '%1/opt dir/' "
-                                           "&& '%1/opt dir/tornivo' '%1/Backup dir/diario.tnv' "
-                                           "/auto /restore >>'%1/Backup dir/diario.log' 2>&1; "
-                                           "else echo ")
-                                .arg(p);
+    const QString comando =
+        QStringLiteral("umask 077; if [ -x '%1/opt dir/tornivo' ]; then cd '%1/opt dir/' "
+                       "&& '%1/opt dir/tornivo' '%1/Backup dir/diario.tnv' "
+                       "/auto /restore >>'%1/Backup dir/diario.log' 2>&1; "
+                       "else echo ")
+            .arg(p);
     EXPECT_TRUE(mostrada.Comando.startsWith(comando)) << mostrada.Comando.toStdString();
     EXPECT_EQ(mostrada.Hora, 12);
     EXPECT_EQ(mostrada.Minuto, 10);

@@ -232,7 +232,9 @@ QString ComandoShell(const TnTarefaAgendada& tarefa) {
             ? QStringLiteral("logger -t tornivo")
             : QStringLiteral("{ cat 2>/dev/null >>%1 || logger -t tornivo; }")
                   .arg(CitarShell(tarefa.ArquivoLog));
-    return QStringLiteral("if [ -x %1 ]; then %2; else echo %3 | %4; fi")
+    // The log the redirection makes is the job's and private, whatever
+    // umask cron gives its commands.
+    return QStringLiteral("umask 077; if [ -x %1 ]; then %2; else echo %3 | %4; fi")
         .arg(CitarShell(tarefa.Aplicativo), partes.join(QLatin1Char(' ')), CitarShell(aviso),
              destinoAviso);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // One job of ours as a line of a crontab:
 //
-//   10 12 * * * if [ -x /opt/tornivo/tornivo ]; then cd /opt/tornivo/ &&
+//   10 12 * * * umask 077; if [ -x /opt/tornivo/tornivo ]; then cd /opt/tornivo/ &&
 //       /opt/tornivo/tornivo /b/diario.tnv /auto >>/b/diario.log 2>&1;
 //       else echo '...' | { cat 2>/dev/null >>/b/diario.log || logger -t tornivo; };
 //       fi # tornivo: diario / backup mirvane
