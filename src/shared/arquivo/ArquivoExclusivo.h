@@ -92,9 +92,15 @@ QStringList RemoverTemporariosMortos(const QString& pasta, const QString& padrao
 bool CriarPastaPrivada(const QString& pasta, QString* erro = nullptr);
 
 // A new private folder (mkdtemp, 0700) under the system's temporary folder,
-// for lists and other working files no other user may read or swap. Returns
-// its path, or an empty text. The caller removes it (RemoverPastaTemporaria).
+// "<prefixo>-<pid>-XXXXXX", for lists and other working files no other user
+// may read or swap. Returns its path, or an empty text. The caller removes it
+// (RemoverPastaTemporaria).
 QString CriarPastaTemporariaPrivada(const QString& prefixo, QString* erro = nullptr);
+
+// Removes the folders CriarPastaTemporariaPrivada made with prefixo for runs
+// that died before removing them (this user's, their process gone); returns
+// the paths removed.
+QStringList RemoverPastasTemporariasMortas(const QString& prefixo);
 
 // Removes a folder made by the two functions above with everything in it,
 // following no link.

@@ -226,6 +226,18 @@ TEST(ArquivoExclusivo, PrivateFoldersRefuseLinksAndFoldersOfOtherUsers) {
     EXPECT_EQ(tnt::Lstat(temporaria).st_mode & 07777, 0700u);
     const QString outra = CriarPastaTemporariaPrivada(QStringLiteral("tn-teste"));
     EXPECT_NE(temporaria, outra);
+    EXPECT_TRUE(QFileInfo(temporaria)
+                    .fileName()
+                    .startsWith(QStringLiteral("tn-teste-%1-").arg(::getpid())));
+    // One a killed run left, found by its prefix; the live ones stay.
+    const QString prefixo = QStringLiteral("tn-teste-%1").arg(::getpid());
+    const QString morta =
+        QDir::tempPath() + QStringLiteral("/%1-%2-abc123").arg(prefixo).arg(tnt::PidMorto());
+    ASSERT_TRUE(QDir().mkpath(morta + QStringLiteral("/fi.txt")));
+    const QString viva = CriarPastaTemporariaPrivada(prefixo);
+    EXPECT_EQ(RemoverPastasTemporariasMortas(prefixo), QStringList{morta});
+    EXPECT_TRUE(QFileInfo(viva).isDir());
+    RemoverPastaTemporaria(viva);
     ASSERT_TRUE(QFile(temporaria + QStringLiteral("/fi.txt")).open(QIODevice::WriteOnly));
     RemoverPastaTemporaria(temporaria);
     RemoverPastaTemporaria(outra);

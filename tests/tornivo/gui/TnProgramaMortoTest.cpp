@@ -103,6 +103,7 @@ TEST_P(ProgramaMorto, AKillWhilePackingLeavesNothingUnderTheArchiveNameAndTheNex
     ASSERT_TRUE(emAndamento) << "packing was never seen under way: " << p.readAll().toStdString();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ASSERT_EQ(p.state(), QProcess::Running) << "the run ended before it could be killed";
+    const qint64 morto = p.processId();
     p.kill(); // SIGKILL
     p.waitForFinished();
     for (const qint64 pid : ProcessosCom(marca)) {
@@ -137,6 +138,10 @@ TEST_P(ProgramaMorto, AKillWhilePackingLeavesNothingUnderTheArchiveNameAndTheNex
         EXPECT_FALSE(EhNomeTemporario(e)) << e.toStdString();
     }
     EXPECT_TRUE(ProcessosCom(marca).isEmpty());
+    // Nor the killed run's private lists.
+    EXPECT_EQ(QDir(QDir::tempPath())
+                  .entryList({QStringLiteral("tornivo-7zip-%1-*").arg(morto)}, QDir::Dirs),
+              QStringList());
     QProcess teste;
     teste.setProcessChannelMode(QProcess::MergedChannels);
     teste.start(QStringLiteral("7zz"), {QStringLiteral("t"), destino + arquivos.first()});

@@ -402,12 +402,34 @@ bool CriarPastaPrivada(const QString& pasta, QString* erro) {
 
 QString CriarPastaTemporariaPrivada(const QString& prefixo, QString* erro) {
     QByteArray modelo = QFile::encodeName(QDir::tempPath() + QLatin1Char('/') + prefixo +
-                                          QStringLiteral("-XXXXXX"));
+                                          QStringLiteral("-%1-XXXXXX").arg(::getpid()));
     if (::mkdtemp(modelo.data()) == nullptr) {
         Falhar(erro, QFile::decodeName(modelo), errno);
         return {};
     }
     return QFile::decodeName(modelo);
+}
+
+QStringList RemoverPastasTemporariasMortas(const QString& prefixo) {
+    const QRegularExpression forma(QStringLiteral("^%1-([0-9]{1,10})-[A-Za-z0-9]{6}$")
+                                       .arg(QRegularExpression::escape(prefixo)));
+    const QString base = QDir::tempPath();
+    QStringList removidas;
+    for (const QString& nome :
+         QDir(base).entryList({prefixo + QStringLiteral("-*")}, QDir::Dirs | QDir::Hidden)) {
+        const QRegularExpressionMatch m = forma.match(nome);
+        const QString caminho = base + QLatin1Char('/') + nome;
+        struct stat st {};
+        if (!m.hasMatch() || ProcessoVivo(m.captured(1).toLongLong()) ||
+            ::lstat(QFile::encodeName(caminho).constData(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+            st.st_uid != ::geteuid()) {
+            continue;
+        }
+        if (QDir(caminho).removeRecursively()) {
+            removidas << caminho;
+        }
+    }
+    return removidas;
 }
 
 void RemoverPastaTemporaria(const QString& pasta) {

@@ -135,7 +135,11 @@ void TnCompactador7Zip::CompactarArquivo(const TBackupFile& grupo, const QString
     // The lists live where no other user can read or swap them; the copies
     // users look at are written once 7-Zip has read them.
     QString erro;
-    TnPastaDescartavel listas(CriarPastaTemporariaPrivada(QStringLiteral("tornivo-7zip"), &erro));
+    const QString prefixoListas = QStringLiteral("tornivo-7zip");
+    for (const QString& r : RemoverPastasTemporariasMortas(prefixoListas)) {
+        qCDebug(LogPacote).noquote() << "Listas de uma execução interrompida removidas:" << r;
+    }
+    TnPastaDescartavel listas(CriarPastaTemporariaPrivada(prefixoListas, &erro));
     if (listas.Caminho().isEmpty()) {
         throw TnErro(erro);
     }
