@@ -196,8 +196,11 @@ TEST_F(ProgramaEntrega, MailingLeavesNoPiecesAndRefusesTinyPieces) {
         ASSERT_TRUE(p.waitForFinished(120000)) << Log().toStdString();
         EXPECT_EQ(p.exitCode(), 1) << Log().toStdString();
         EXPECT_TRUE(Log().contains(QString::fromUtf8(c.linha))) << Log().toStdString();
-        const QStringList locais =
-            QDir(pasta.Caminho() + QStringLiteral("/bk")).entryList(QDir::Files);
+        // Pieces or their folder would show beside the archive; the dump
+        // folder is the run's own.
+        QStringList locais = QDir(pasta.Caminho() + QStringLiteral("/bk"))
+                                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        locais.removeAll(QStringLiteral("Firebird"));
         ASSERT_EQ(locais.size(), 1) << locais.join(QLatin1Char(' ')).toStdString();
         EXPECT_TRUE(locais[0].endsWith(QStringLiteral(".zip"))) << locais[0].toStdString();
     }

@@ -1,5 +1,6 @@
 #include "tornivo/core/entrega/EnviarEmailDireto.h"
 
+#include "shared/arquivo/ArquivoExclusivo.h"
 #include "shared/arquivo/Arquivos.h"
 #include "shared/texto/Texto.h"
 #include "tornivo/core/entrega/LogEntrega.h"
@@ -64,22 +65,36 @@ private:
     qint64 FUltimo = -1;
 };
 
-class TnPartesDaChamada {
+// The private folders this call cut its pieces into: they go, with the
+// pieces, whatever happens, and only they.
+class TnPastasDePartes {
 public:
-    explicit TnPartesDaChamada(const TListaAnexos& lista) : FLista(lista) {}
-    TnPartesDaChamada(const TnPartesDaChamada&) = delete;
-    TnPartesDaChamada& operator=(const TnPartesDaChamada&) = delete;
-    ~TnPartesDaChamada() {
-        for (const TnAnexo& a : FLista) {
-            if (a.Parte && !QFile::remove(a.Caminho) && QFile::exists(a.Caminho)) {
-                qCWarning(LogEntrega).noquote()
-                    << "Email: a parte" << a.Caminho << "não pôde ser apagada";
-            }
+    TnPastasDePartes() = default;
+    TnPastasDePartes(const TnPastasDePartes&) = delete;
+    TnPastasDePartes& operator=(const TnPastasDePartes&) = delete;
+    ~TnPastasDePartes() {
+        for (const QString& pasta : FPastas) {
+            RemoverPastaTemporaria(pasta);
         }
     }
 
+    // A new folder beside arquivo for its pieces; first the folders that a
+    // mailing of the same archive killed on the way left there.
+    QString Nova(const QString& arquivo) {
+        for (const QString& velha : RemoverTemporariosMortos(arquivo)) {
+            qCDebug(LogEntrega).noquote() << "Email: removidas as partes deixadas em" << velha;
+        }
+        QString erro;
+        const QString pasta = CriarPastaTemporariaAoLado(arquivo, &erro);
+        if (pasta.isEmpty()) {
+            throw TnErro(erro);
+        }
+        FPastas.append(pasta);
+        return pasta;
+    }
+
 private:
-    const TListaAnexos& FLista;
+    QStringList FPastas;
 };
 
 } // namespace
@@ -195,13 +210,15 @@ void EnviarEmailDireto(const QString& host, const QString& usuario, const QStrin
 
     ConferirDivisao(anexos, dividirAnexo);
     TListaAnexos lista;
-    // The pieces are this call's own: they go whatever happens, and only they.
-    TnPartesDaChamada partes(lista);
+    // Pieces go into a private folder beside their archive (no other user
+    // can plant or swap a name there); they keep their names, which the
+    // messages carry.
+    TnPastasDePartes pastas;
     if (!anexos.isEmpty()) {
         for (const QString& caminho : anexos) {
             const qint64 tamanho = TamanhoArquivo(caminho);
             if (dividirAnexo > 0 && tamanho > dividirAnexo) {
-                DividirArquivo(caminho, QString(), &lista, dividirAnexo);
+                DividirArquivo(caminho, pastas.Nova(caminho), &lista, dividirAnexo);
             } else {
                 lista.append(TnAnexo{caminho, tamanho, false});
             }

@@ -33,13 +33,16 @@ QString ErroDividirAnexo(qint64 tamanhoArquivo, const QString& nomeArquivo, qint
 // Sends the message to the recipients (or, when empty, the blind copies, or
 // else the copies; nothing at all when all three are empty). Every file of
 // anexos larger than dividirAnexo (when above 0) is cut by DividirArquivo
-// beside itself; the files and pieces are grouped into messages of at most
+// into a private folder made beside it (the pieces keep the names
+// file.001, file.002, ...; folders that a killed mailing of the same file
+// left are removed first); the files and pieces are grouped into messages of at most
 // dividirAnexo bytes each (a file or piece never shares a message it would
 // overflow), each message carrying the same subject and a body that ends
 // with the count and total size of the attachments. A split size that
 // ErroDividirAnexo refuses for any of the files raises tn::TnErro before
-// anything is made or sent. The pieces are deleted at the end of the call,
-// whether every message went out or not; the files themselves never are.
+// anything is made or sent. The pieces and their folder are deleted at the
+// end of the call, whether every message went out or not; the files
+// themselves never are.
 // host is a name or address with an optional ":" + port (25). Raises
 // TnErroCurl or tn::TnErro on the first failure; messages already sent stay
 // sent.

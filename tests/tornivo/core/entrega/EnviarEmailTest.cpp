@@ -11,6 +11,7 @@
 #include "tornivo/core/entrega/TnCurl.h"
 #include "tornivo/core/entrega/TnEnderecoEmail.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -155,7 +156,8 @@ protected:
     QString Destino() const { return FLocais.Caminho() + QLatin1Char('/'); }
     QByteArray Local(const QString& nome) const { return tnt::LerArquivo(FLocais.Arquivo(nome)); }
     QStringList ArquivosLocais() const {
-        return QDir(FLocais.Caminho()).entryList(QDir::Files, QDir::Name);
+        return QDir(FLocais.Caminho())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
     }
 
     // One mailing with the context of the fixture; FErro holds the report
@@ -394,24 +396,37 @@ TEST_F(EmailToALocalServer, MoreThan999PiecesRefusesThatArchiveOnly) {
     EXPECT_EQ(ArquivosLocais(), (QStringList{QStringLiteral("grande.zip"), pequeno}));
 }
 
-// A link planted at a piece's name in a shared folder is not written
-// through: the archive fails with a line naming it, and what the link points
-// to, and the link, are left as they were.
-TEST_F(EmailToALocalServer, APlantedLinkAtAPieceNameIsNotWrittenThrough) {
+// Pieces are cut into a private folder beside the archive: a link planted
+// at a piece's name in a shared folder is never reached, and the folder a
+// killed mailing of the same archive left is removed (a live run's stays).
+TEST_F(EmailToALocalServer, PiecesLiveInAPrivateFolderThatGoesAfterwards) {
     IniciarServidor();
     FConfig.DividirAnexo = QStringLiteral("65536");
     const QString nome = Arquivo(QStringLiteral("a.zip"), 150'000);
     tnt::PastaTemporaria outra;
     const QString alvo = outra.Escrever(QStringLiteral("segredo"), "de root");
-    ASSERT_TRUE(QFile::link(alvo, FLocais.Arquivo(nome + QStringLiteral(".002"))));
+    const QString link = nome + QStringLiteral(".002");
+    ASSERT_TRUE(QFile::link(alvo, FLocais.Arquivo(link)));
+    const QString morta = nome + QStringLiteral(".999999999-0123abcd.parcial");
+    const QString viva =
+        nome + QStringLiteral(".%1-0123abcd.parcial").arg(QCoreApplication::applicationPid());
+    FLocais.Escrever(morta + QStringLiteral("/a.zip.001"), "velho");
+    FLocais.Escrever(viva + QStringLiteral("/a.zip.001"), "de outra execução");
     Enviar({nome});
 
-    EXPECT_TRUE(FErro.startsWith(QStringLiteral("Email: a.zip "))) << FErro.toStdString();
-    EXPECT_TRUE(FErro.contains(nome + QStringLiteral(".002"))) << FErro.toStdString();
+    EXPECT_EQ(FErro, QString());
+    const auto mensagens = FServidor.Mensagens();
+    ASSERT_EQ(mensagens.size(), 3);
+    QByteArray juntado;
+    for (int i = 0; i < 3; ++i) {
+        const QString peca = nome + QStringLiteral(".00%1").arg(i + 1);
+        ASSERT_EQ(mensagens[i].Anexos.keys(), QStringList{peca});
+        juntado += tnt::LerArquivo(mensagens[i].Anexos.value(peca));
+    }
+    EXPECT_TRUE(tnt::MesmoConteudo(juntado, Local(nome)));
     EXPECT_EQ(tnt::LerArquivo(alvo), QByteArray("de root"));
-    EXPECT_EQ(ArquivosLocais(), (QStringList{nome, nome + QStringLiteral(".002")}));
-    EXPECT_TRUE(QFileInfo(FLocais.Arquivo(nome + QStringLiteral(".002"))).isSymLink());
-    EXPECT_TRUE(FServidor.Mensagens().isEmpty());
+    EXPECT_TRUE(QFileInfo(FLocais.Arquivo(link)).isSymLink());
+    EXPECT_EQ(ArquivosLocais(), (QStringList{nome, link, viva}));
 }
 
 TEST_F(EmailToALocalServer, EmptyAddressFieldNeitherSendsNorConnects) {
