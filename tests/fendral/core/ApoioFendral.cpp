@@ -13,6 +13,20 @@
 
 namespace tnt {
 
+namespace {
+// What a restore makes must look like a database before it may take a
+// database's place: a header page (type 1, 1 KiB pages, on-disk structure
+// 12 of Firebird's own) and whole pages.
+QByteArray BaseMinima() {
+    QByteArray base(4 * 1024, '\0');
+    base[0] = 1;
+    base[17] = 0x04;
+    base[18] = 0x0c;
+    base[19] = static_cast<char>(0x80);
+    return base;
+}
+} // namespace
+
 tn::fendral::TnSaidaFerramenta ExecutorRoteiro::Executar(const tn::TnComando& c) {
     if (antes) {
         antes(c);
@@ -41,7 +55,8 @@ tn::fendral::TnSaidaFerramenta ExecutorRoteiro::Executar(const tn::TnComando& c)
                                      c.argumentos.contains(QStringLiteral("-c")))) {
             QFile saida(caminhos.at(1));
             if (saida.open(QIODevice::WriteOnly)) {
-                saida.write("produzido pelo roteiro");
+                saida.write(c.argumentos.contains(QStringLiteral("-c")) ? BaseMinima()
+                                                                        : "produzido pelo roteiro");
             }
         }
     }

@@ -63,8 +63,8 @@ TnComando ComandoBackupServico(const TnEntradas& e, const QString& gerenciador,
 }
 
 TnComando ComandoRestauracao(const TnEntradas& e, const QString& backup, const QString& novo,
-                             bool semIndices) {
-    const QString log = novo + QStringLiteral(".log");
+                             bool semIndices, const QString& relatorio) {
+    const QString log = relatorio.isEmpty() ? novo + QStringLiteral(".log") : relatorio;
     QStringList args{QStringLiteral("-c")};
     if (semIndices) {
         args << QStringLiteral("-I");

@@ -26,8 +26,9 @@ TnComando ComandoBackupServico(const TnEntradas& e, const QString& gerenciador,
                                const QString& banco, const QString& fila, const QString& backup);
 
 // A restore into novo with the page size chosen in the wizard; semIndices
-// adds -I so that indexes that cannot be rebuilt stay deactivated.
+// adds -I so that indexes that cannot be rebuilt stay deactivated. The
+// report goes to relatorio, or beside novo when it is empty.
 TnComando ComandoRestauracao(const TnEntradas& e, const QString& backup, const QString& novo,
-                             bool semIndices);
+                             bool semIndices, const QString& relatorio = {});
 
 } // namespace tn::fendral

@@ -4,10 +4,13 @@
 #include "fendral/core/operacao/NomesArquivos.h"
 #include "fendral/core/operacao/TnConferenciaVersoes.h"
 #include "shared/arquivo/OperacoesArquivo.h"
+#include "shared/firebird/ArquivoBase.h"
 #include "shared/firebird/PastaServidorFirebird.h"
 #include "shared/platform/DonoArquivo.h"
+#include "shared/platform/TnArquivoTravado.h"
 #include "shared/programa/ErroSistema.h"
 #include "shared/programa/TnErro.h"
+#include "shared/troca/RecuperarTroca.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -57,6 +60,9 @@ void TnReconstrucao::Executar(TnBotaoReconstrucao botao, const QString& legenda)
     }
     const bool copiaSegura = botao == TnBotaoReconstrucao::CopiaSegura;
     const bool moveOriginal = banco && local == TnLocal::Local && !copiaSegura;
+    if (local == TnLocal::Local && !TrocaResolvida(campo)) {
+        return;
+    }
     // Whatever is written into the database after the backup has begun would
     // stay behind in the old file.
     if (moveOriginal && EmUso(campo)) {
@@ -67,17 +73,23 @@ void TnReconstrucao::Executar(TnBotaoReconstrucao botao, const QString& legenda)
     }
     PrepararAlvo(local, banco, copiaSegura);
     FModelo = banco && local == TnLocal::Local ? campo : QString();
-    if (moveOriginal) {
-        if (EmUso(campo)) {
-            return;
-        }
-        FVelho = FEstado.FGDBnw;
-        Mover(campo, FVelho);
-        FModelo = FVelho;
-        LinhaAposVazia(QStringLiteral("Arquivo original em:") + FVelho);
-        FEstado.FGDBnw = campo;
-    }
     Restaurar(moveOriginal);
+}
+
+bool TnReconstrucao::TrocaResolvida(const QString& banco) {
+    const TnResultadoRecuperacao r =
+        RecuperarTroca(banco, [this](const QString&, const QString&) { return FEntradas.senha; });
+    for (const QString& feito : r.Feito) {
+        LinhaAposVazia(feito);
+    }
+    if (!r.Pendente) {
+        return true;
+    }
+    const QString texto =
+        r.Erros.join(QStringLiteral("\r\n")) + QStringLiteral("\r\nNada foi alterado.");
+    LinhaAposVazia(texto);
+    FHost.MostrarErro(texto);
+    return false;
 }
 
 bool TnReconstrucao::EmUso(const QString& banco) {
@@ -188,6 +200,7 @@ bool TnReconstrucao::BackupPeloServico(const QString& prefixo, const QString& lo
 
 void TnReconstrucao::PrepararAlvo(TnLocal local, bool banco, bool copiaSegura) {
     const QString campo = FEntradas.banco;
+    FAntiga.clear();
     if (local == TnLocal::Remoto) {
         FEstado.FGDBnw =
             TrocarExtensao(FEstado.FGBK, TemExtensao(FEstado.FGBK, QStringLiteral(".fbk"))
@@ -198,78 +211,139 @@ void TnReconstrucao::PrepararAlvo(TnLocal local, bool banco, bool copiaSegura) {
     } else if (copiaSegura) {
         FEstado.FGDBnw = NomeLivreDe(campo);
     } else {
-        FEstado.FGDBnw = TrocarExtensao(campo, TemExtensao(campo, QStringLiteral(".fdb"))
-                                                   ? QStringLiteral("VELHO.fdb")
-                                                   : QStringLiteral("VELHO.gdb"));
+        FAntiga = TrocarExtensao(campo, TemExtensao(campo, QStringLiteral(".fdb"))
+                                            ? QStringLiteral("VELHO.fdb")
+                                            : QStringLiteral("VELHO.gdb"));
+        // An older …VELHO may be the best copy the customer has: it keeps
+        // its content under a free name, and the memo says where.
+        if (QFileInfo::exists(FAntiga)) {
+            const QString livre = MoverParaNomeLivre(FAntiga);
+            if (livre.isEmpty()) {
+                throw TnErro(TextoUltimoErroWindows());
+            }
+            LinhaAposVazia(QStringLiteral("Arquivo anterior movido para: ") + livre);
+        }
+        FEstado.FGDBnw = campo;
+        return;
     }
-    if (QFileInfo::exists(FEstado.FGDBnw) && MoverParaNomeLivre(FEstado.FGDBnw).isEmpty()) {
-        throw TnErro(TextoUltimoErroWindows());
+    // A file already at the target keeps its content under a free name once
+    // the restored one takes its place.
+    if (QFileInfo::exists(FEstado.FGDBnw)) {
+        FAntiga = NomeLivreDe(FEstado.FGDBnw);
     }
 }
 
-// A half-restored file under a database's name looks like a database; it
-// goes to a name that says it failed. Gives the memo text, or throws.
-QString TnReconstrucao::AfastarFalha(const QString& caminho) {
+// A half-restored file looks like a database; it goes to a name that says it
+// failed. Gives the memo text, or throws.
+QString TnReconstrucao::AfastarFalha(const QString& caminho, const QString& nome) {
     if (!QFileInfo::exists(caminho)) {
         return {};
     }
     const QString falhou =
-        NomeLivreDe(SemExtensao(caminho) + QStringLiteral("FALHOU") + ExtensaoDe(caminho));
+        NomeLivreDe(SemExtensao(nome) + QStringLiteral("FALHOU") + ExtensaoDe(nome));
     Mover(caminho, falhou);
     return QStringLiteral("\r\n\r\nO arquivo restaurado com falha foi movido para: ") + falhou;
 }
 
-QString TnReconstrucao::DevolverOriginal() {
-    const QString campo = FEntradas.banco;
+QString TnReconstrucao::Trocar(TnDiarioTroca& diario, bool moveOriginal) {
+    const QString alvo = FEstado.FGDBnw;
+    const QString novo = TnDiarioTroca::CaminhoNovo(alvo);
+    // A swap that cannot be made leaves the target as it was and the
+    // complete new file under a free name of its own.
+    const auto falhar = [&](const QString& erro, bool devolver) {
+        QString texto = erro;
+        try {
+            if (devolver) {
+                Mover(FAntiga, alvo);
+            }
+            const QString livre = NomeLivreDe(alvo);
+            Mover(novo, livre);
+            texto += QStringLiteral("\r\nO banco restaurado ficou em: ") + livre;
+            diario.Encerrar();
+        } catch (const TnErro& e) {
+            texto += QStringLiteral("\r\n") + e.Mensagem() +
+                     QStringLiteral("\r\nA troca será concluída ao iniciar o Fendral.");
+        }
+        throw TnErro(texto);
+    };
     QString texto;
-    try {
-        texto = AfastarFalha(campo);
-    } catch (const TnErro& e) {
-        return QStringLiteral("\r\n\r\nO banco original continua em: ") + FVelho +
-               QStringLiteral("\r\nNão foi possível tirar do lugar o arquivo restaurado com "
-                              "falha: ") +
-               e.Mensagem();
+    if (QFileInfo::exists(alvo)) {
+        if (moveOriginal && EmUso(alvo)) {
+            falhar(QStringLiteral("O banco de dados não foi substituído."), false);
+        }
+        diario.Registrar(TnEtapaTroca::AntigaGuardada);
+        try {
+            Mover(alvo, FAntiga);
+        } catch (const TnErro& e) {
+            falhar(e.Mensagem(), false);
+        }
+        texto = (moveOriginal ? QStringLiteral("Arquivo original em:")
+                              : QStringLiteral("Arquivo anterior movido para: ")) +
+                FAntiga;
     }
+    diario.Registrar(TnEtapaTroca::Trocada);
     try {
-        Mover(FVelho, campo);
+        Mover(novo, alvo);
     } catch (const TnErro& e) {
-        return texto + QStringLiteral("\r\n\r\nO banco original continua em: ") + FVelho +
-               QStringLiteral("\r\nNão foi possível devolvê-lo ao nome ") + campo +
-               QStringLiteral(": ") + e.Mensagem();
+        falhar(e.Mensagem(), !texto.isEmpty());
     }
-    return texto + QStringLiteral("\r\nO banco original voltou para: ") + campo;
+    SincronizarNoDisco(QFileInfo(alvo).path());
+    return texto;
 }
 
-void TnReconstrucao::Restaurar(bool moveuOriginal) {
-    const QString log = FEstado.FGDBnw + QStringLiteral(".log");
+void TnReconstrucao::Restaurar(bool moveOriginal) {
+    const QString alvo = FEstado.FGDBnw;
+    if (alvo != FEntradas.banco && !TrocaResolvida(alvo)) {
+        return;
+    }
+    const QString novo = TnDiarioTroca::CaminhoNovo(alvo);
+    const QString log = alvo + QStringLiteral(".log");
     if (QFileInfo::exists(log)) {
         MoverParaNomeLivre(log);
     }
+    // A file under the temporary name that no journal knows of is not ours.
+    if (QFileInfo::exists(novo)) {
+        const QString texto =
+            QStringLiteral("O arquivo ") + novo + QStringLiteral(" já existe; nada foi alterado.");
+        LinhaAposVazia(texto);
+        FHost.MostrarErro(texto);
+        return;
+    }
+    TnDiarioTroca diario(
+        TnDadosTroca{QStringLiteral("Fendral"), alvo, novo, FAntiga, false, {}, FEntradas.usuario});
+    diario.Registrar(TnEtapaTroca::Gravando);
     Linha(QString());
     QString erro;
     try {
         erro = RodarGbak(QStringLiteral("Gbak restaurar. Aguarde..."),
-                         ComandoRestauracao(FEntradas, FEstado.FGBK, FEstado.FGDBnw, false), log);
+                         ComandoRestauracao(FEntradas, FEstado.FGBK, novo, false, log), log);
     } catch (const TnErro& e) {
-        // gbak did not even start: the database must not stay under its
-        // …VELHO name, where the business software cannot find it.
-        if (moveuOriginal) {
-            throw TnErro(e.Mensagem() + DevolverOriginal());
+        // gbak did not even start; the target was never touched.
+        QString texto = e.Mensagem();
+        try {
+            texto += AfastarFalha(novo, alvo);
+            diario.Encerrar();
+        } catch (const TnErro& e2) {
+            texto += QStringLiteral("\r\n") + e2.Mensagem();
         }
-        throw;
+        throw TnErro(texto);
+    }
+    QString motivo;
+    if (erro.isEmpty() && !ArquivoBaseCompleto(novo, &motivo)) {
+        erro = QStringLiteral("O gbak terminou, mas ") + motivo + QLatin1Char('.');
     }
     if (!erro.isEmpty()) {
         QString texto = QStringLiteral("Impossível recuperar:\r\n\r\n") + erro;
-        if (moveuOriginal) {
-            texto += DevolverOriginal();
-        } else {
-            try {
-                texto += AfastarFalha(FEstado.FGDBnw);
-            } catch (const TnErro& e) {
-                texto += QStringLiteral("\r\n\r\nNão foi possível tirar do lugar o arquivo "
-                                        "restaurado com falha ") +
-                         FEstado.FGDBnw + QStringLiteral(": ") + e.Mensagem();
-            }
+        try {
+            texto += AfastarFalha(novo, alvo);
+            diario.Encerrar();
+        } catch (const TnErro& e) {
+            texto += QStringLiteral("\r\n\r\nNão foi possível tirar do lugar o arquivo "
+                                    "restaurado com falha ") +
+                     novo + QStringLiteral(": ") + e.Mensagem();
+        }
+        if (QFileInfo::exists(alvo)) {
+            texto += QStringLiteral("\r\nO banco original continua em: ") + alvo;
         }
         LinhaAposVazia(texto);
         Linha(QStringLiteral(" fim ") + Agora());
@@ -279,9 +353,16 @@ void TnReconstrucao::Restaurar(bool moveuOriginal) {
     // gbak made the file as whoever runs this tool; the server, running as
     // its own user, must open it as it opened the old one.
     if (!FModelo.isEmpty()) {
-        CopiarDonoEModo(FModelo, FEstado.FGDBnw);
+        CopiarDonoEModo(FModelo, novo);
     }
-    const QString texto = QStringLiteral("Banco de dados reconstruido em: ") + FEstado.FGDBnw;
+    SincronizarNoDisco(novo);
+    diario.Registrar(TnEtapaTroca::Validada);
+    const QString guardada = Trocar(diario, moveOriginal);
+    diario.Encerrar();
+    if (!guardada.isEmpty()) {
+        LinhaAposVazia(guardada);
+    }
+    const QString texto = QStringLiteral("Banco de dados reconstruido em: ") + alvo;
     LinhaAposVazia(texto);
     Linha(QStringLiteral(" fim ") + Agora());
     FHost.Informar(texto);

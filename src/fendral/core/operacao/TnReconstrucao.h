@@ -7,12 +7,17 @@
 // program's folder.
 //
 // The customer's database is never lost: it is not moved while others are
-// attached to it, and when the restore fails it goes back under its name,
-// with what gbak left moved aside (…FALHOU).
+// attached to it, and gbak restores into a temporary name beside the target;
+// only a complete, checked file takes the target's place, by rename, the
+// file that was there kept under its own name (…VELHO, or a free name). A
+// journal beside the target (TnDiarioTroca) lets the next start finish or
+// undo a swap a kill cut short; a rebuild of a database whose swap is
+// pending finishes or undoes it first, or refuses.
 
 #include "fendral/core/banco/TnConexoesBanco.h"
 #include "fendral/core/operacao/NomesArquivos.h"
 #include "fendral/core/operacao/TnOperacao.h"
+#include "shared/troca/TnDiarioTroca.h"
 
 namespace tn::fendral {
 
@@ -35,12 +40,18 @@ private:
     bool BackupPeloServico(const QString& prefixo, const QString& log, QString& erro);
     void PrepararAlvo(TnLocal local, bool banco, bool copiaSegura);
     bool EmUso(const QString& banco);
-    void Restaurar(bool moveuOriginal);
-    QString AfastarFalha(const QString& caminho);
-    QString DevolverOriginal();
+    // False, after saying why, when a swap of the database stays pending.
+    bool TrocaResolvida(const QString& banco);
+    void Restaurar(bool moveOriginal);
+    // The new file in the target's place; gives the memo text of what was
+    // kept where, raises with the target back where it was.
+    QString Trocar(TnDiarioTroca& diario, bool moveOriginal);
+    QString AfastarFalha(const QString& caminho, const QString& nome);
 
     TnConexoesBanco& FConexoes;
-    QString FVelho;
+    // Where the file at the target goes when the new one takes its place;
+    // empty when there is none.
+    QString FAntiga;
     // The database whose owner and permissions the restored one takes.
     QString FModelo;
 };

@@ -5,6 +5,7 @@
 #include "shared/firebird/AlinharFerramentasFirebird.h"
 #include "shared/programa/TnConfig.h"
 #include "shared/programa/TnErro.h"
+#include "shared/troca/RecuperarTroca.h"
 #include "tornivo/core/dump/TnArquivosDump.h"
 #include "tornivo/core/dump/TnExecucaoGbak.h"
 #include "tornivo/core/dump/TnRestoreAoFinalizar.h"
@@ -99,8 +100,15 @@ TnResultadoBackupFirebird BackupFirebird(const TnParametrosBackupFirebird& p,
         const TnLoginFirebird login = TnLoginFirebird::DaBase(base, p.SenhaAdministrador);
         QFile::remove(arquivos.Log);
 
+        // A database whose swap was interrupted is whole under its name only
+        // once that swap is finished or undone; until then it is not dumped.
+        const TnResultadoRecuperacao troca = RecuperarTroca(
+            base.EditBase, [&login](const QString&, const QString&) { return login.Senha; });
+        for (const QString& feito : troca.Feito) {
+            host.Nota(feito);
+        }
         std::optional<TnRestoreAoFinalizar> restore;
-        if (p.CheckBoxRestore) {
+        if (p.CheckBoxRestore && !troca.Pendente) {
             restore.emplace(base, login, execucao, config);
             restore->Preparar();
         }
@@ -112,17 +120,34 @@ TnResultadoBackupFirebird BackupFirebird(const TnParametrosBackupFirebird& p,
         }
         TnArquivosDump daExecucao = arquivos;
         daExecucao.Dump = NomeTemporario(arquivos.Dump);
-        int codigo = execucao.Backup(base, daExecucao, login);
-        // The dump holds the whole database, and may be kept after a failed
-        // packing; its report names it.
-        TornarPrivado(daExecucao.Dump);
-        TornarPrivado(daExecucao.Log);
+        int codigo = -1;
         QString falhaNoLugar;
-        if (codigo == 0 && !execucao.Cancelado() &&
-            !RenomearNoLugar(daExecucao.Dump, arquivos.Dump, &falhaNoLugar)) {
-            codigo = -1;
+        if (!troca.Pendente) {
+            codigo = execucao.Backup(base, daExecucao, login);
+            // The dump holds the whole database, and may be kept after a
+            // failed packing; its report names it.
+            TornarPrivado(daExecucao.Dump);
+            TornarPrivado(daExecucao.Log);
+            if (codigo == 0 && !execucao.Cancelado() &&
+                !RenomearNoLugar(daExecucao.Dump, arquivos.Dump, &falhaNoLugar)) {
+                codigo = -1;
+            }
         }
-        if (codigo != 0 || execucao.Cancelado()) {
+        if (troca.Pendente) {
+            // An earlier night's dump under the row's name must not pass for
+            // tonight's.
+            QFile::remove(arquivos.Dump);
+            const QString texto =
+                QStringLiteral("Backup:") + sep + troca.Erros.join(sep) + sep + base.AsText(false);
+            if (!contexto.FModoAutomatico) {
+                throw TnErro(texto);
+            }
+            contexto.GravarAviso(QStringLiteral("Falha ao realizar o backup Automático"),
+                                 QStringLiteral("Ocorreu uma falha ao realizar o backup "
+                                                "Automático do sistema: ") +
+                                     sep + texto);
+            r.Falhas.append(texto);
+        } else if (codigo != 0 || execucao.Cancelado()) {
             QFile::remove(daExecucao.Dump);
             QFile::remove(arquivos.Dump);
             // A database left in maintenance must be told together with the

@@ -92,12 +92,13 @@ TEST_F(Reconstrucao, ReconstruirKeepsTheOldOneAndRestoresUnderTheName) {
                                QString(),
                                QStringLiteral("Backup em ") + Em("x.fbk"),
                                QString(),
-                               QStringLiteral("Arquivo original em:") + Em("xVELHO.fdb"),
-                               QString(),
                                QStringLiteral("Gbak restaurar. Aguarde..."),
                                Gbak() + " -c " + Em("x.fbk") + " " + FBanco +
-                                   " -USER SYSDBA -PAS ****** -PAGE_SIZE 16384  -v -y " + FBanco +
-                                   ".log",
+                                   ".restaurando -USER SYSDBA -PAS ****** -PAGE_SIZE 16384  -v "
+                                   "-y " +
+                                   FBanco + ".log",
+                               QString(),
+                               QStringLiteral("Arquivo original em:") + Em("xVELHO.fdb"),
                                QString(),
                                QStringLiteral("Banco de dados reconstruido em: ") + FBanco};
     EXPECT_EQ(FHost.memo.mid(2, esperado.size()), esperado);
@@ -158,7 +159,7 @@ TEST_F(Reconstrucao, FailedRestoreGivesBackTheOriginal) {
     EXPECT_TRUE(erro.contains(QStringLiteral("violation of PRIMARY or UNIQUE KEY")));
     EXPECT_TRUE(erro.contains(QStringLiteral("O arquivo restaurado com falha foi movido para: ") +
                               Em("xFALHOU.fdb")));
-    EXPECT_TRUE(erro.contains(QStringLiteral("O banco original voltou para: ") + FBanco));
+    EXPECT_TRUE(erro.contains(QStringLiteral("O banco original continua em: ") + FBanco));
     EXPECT_TRUE(FHost.memo.last().startsWith(QStringLiteral(" fim ")));
 }
 
@@ -307,7 +308,7 @@ TEST(RebuildWithScriptedTools, MissingFileAndRemoteBackup) {
 }
 
 // A restore that cannot even start leaves no report: the error ends the
-// rebuild, and the database must be back under its own name by then.
+// rebuild, and the database is still under its own name, untouched.
 TEST(RebuildWithScriptedTools, GbakThatDoesNotStartGivesBackTheOriginal) {
     TN_REQUIRE(FirebirdDisponivel(), "gbak and gfix are needed for the version check");
     PastaTemporaria pasta;
@@ -320,12 +321,11 @@ TEST(RebuildWithScriptedTools, GbakThatDoesNotStartGivesBackTheOriginal) {
         TnReconstrucao(host, executor, Entradas(banco), estado, conexoes)
             .Executar(TnBotaoReconstrucao::Reconstruir, kReconstruir);
         ADD_FAILURE() << "a missing report went unnoticed";
-    } catch (const TnErro& e) {
-        EXPECT_TRUE(e.Mensagem().contains(QStringLiteral("O banco original voltou para: ") + banco))
-            << e.Mensagem().toStdString();
+    } catch (const TnErro&) {
     }
     EXPECT_EQ(LerArquivo(banco), "o banco do cliente");
     EXPECT_FALSE(QFileInfo::exists(pasta.Arquivo(QStringLiteral("xVELHO.fdb"))));
+    EXPECT_FALSE(QFileInfo::exists(banco + QStringLiteral(".troca")));
 }
 
 // srv/3050:/d/x.fdb: the backup and the new database are x.fbk and x.fdb in
@@ -348,7 +348,7 @@ TEST(RebuildWithScriptedTools, RemoteDatabaseGoesToTheProgramFolder) {
     EXPECT_EQ(executor.comandos.at(0).argumentos.mid(1, 2),
               (QStringList{QStringLiteral("srv/3050:/d/x.fdb"), programa.Arquivo("x.fbk")}));
     EXPECT_EQ(executor.comandos.at(1).argumentos.mid(1, 2),
-              (QStringList{programa.Arquivo("x.fbk"), programa.Arquivo("x.fdb")}));
+              (QStringList{programa.Arquivo("x.fbk"), programa.Arquivo("x.fdb.restaurando")}));
     EXPECT_EQ(LerArquivo(programa.Arquivo("x_1.fdb")), "restaurado antes");
     EXPECT_TRUE(host.erros.isEmpty());
 }
