@@ -59,8 +59,4 @@ bool SincronizarNoDisco(const QString& caminho);
 // program at one exact point of its work.
 void PararProcesso();
 
-// Makes the folder and the missing ones above it, each readable by its
-// owner alone; false when the folder cannot be had.
-bool CriarPastaPrivada(const QString& caminho);
-
 } // namespace tn

@@ -1,5 +1,6 @@
 #include "shared/troca/TnDiarioTroca.h"
 
+#include "shared/arquivo/ArquivoExclusivo.h"
 #include "shared/programa/TnErro.h"
 #include "shared/troca/LogTroca.h"
 
@@ -38,12 +39,11 @@ QString EntradaIndice(const QString& diario) {
 }
 
 void RegistrarNoIndice(const QString& diario) {
-    if (!CriarPastaPrivada(PastaTrocasPendentes())) {
-        qCWarning(LogTroca).noquote()
-            << "a pasta das trocas pendentes não pôde ser criada:" << PastaTrocasPendentes();
+    QString erro;
+    if (!CriarPastaPrivada(PastaTrocasPendentes(), &erro)) {
+        qCWarning(LogTroca).noquote() << "a pasta das trocas pendentes não pôde ser criada:" << erro;
         return;
     }
-    QString erro;
     const std::unique_ptr<TnArquivoTravado> entrada =
         TnArquivoTravado::Criar(EntradaIndice(diario), &erro);
     if (entrada == nullptr ||

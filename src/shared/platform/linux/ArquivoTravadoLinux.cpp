@@ -2,7 +2,6 @@
 #include "shared/platform/linux/EscritaPosix.h"
 #include "shared/programa/ErroSistema.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -123,22 +122,6 @@ bool SincronizarNoDisco(const QString& caminho) {
 
 void PararProcesso() {
     ::raise(SIGSTOP);
-}
-
-bool CriarPastaPrivada(const QString& caminho) {
-    const QString limpo = QDir::cleanPath(caminho);
-    const QFileInfo info(limpo);
-    if (info.isDir() && !info.isSymLink()) {
-        return true;
-    }
-    if (info.exists() || info.isSymLink()) {
-        return false;
-    }
-    const QString acima = info.path();
-    if (acima != limpo && !CriarPastaPrivada(acima)) {
-        return false;
-    }
-    return ::mkdir(QFile::encodeName(limpo).constData(), 0700) == 0 || errno == EEXIST;
 }
 
 } // namespace tn
