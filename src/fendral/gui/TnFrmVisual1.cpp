@@ -4,8 +4,10 @@
 #include "fendral/core/operacao/Padroes.h"
 #include "fendral/gui/TnHostJanela.h"
 #include "shared/firebird/InstalacaoFirebird.h"
+#include "shared/firebird/SenhaPadraoFirebird.h"
 #include "shared/gui/TnAjudaF1.h"
 #include "shared/programa/Programa.h"
+#include "shared/troca/RecuperarTroca.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -242,6 +244,27 @@ void TnFrmVisual1::FormCreate(const QString& argumento) {
     for (QLineEdit* campo : {nEditGDB, nEditgfix, nEditgbak}) {
         LocalizarArquivo(campo, pastaBin);
     }
+    RecuperarTrocas();
+}
+
+// Before anything else: a database swap a killed run left (a rebuild cut
+// short, a restore of the backup tool's) is finished or undone, and the user
+// is told in the memo and in a box.
+void TnFrmVisual1::RecuperarTrocas() {
+    const TnResultadoRecuperacao r = RecuperarTrocasPendentes(
+        [this](const QString&, const QString&) {
+            return EditSenha->text().isEmpty() ? SenhaPadraoFirebird() : EditSenha->text();
+        },
+        {nEditGDB->text()});
+    const QStringList textos = r.Textos();
+    if (textos.isEmpty()) {
+        return;
+    }
+    for (const QString& t : textos) {
+        MemoResultado->appendPlainText(QString());
+        MemoResultado->appendPlainText(t);
+    }
+    Caixas().Mensagem(this, QString(), textos.join(QStringLiteral("\r\n\r\n")));
 }
 
 // The Firebird bin folder first (a standard installation gives the tools'

@@ -85,6 +85,7 @@ private:
     QWidget* CriarPaginaVerificar();
     QWidget* CriarPaginaRecuperar();
     void FormCreate(const QString& argumento);
+    void RecuperarTrocas();
     void LocalizarArquivo(QLineEdit* campo, const QString& pastaBin);
     void EscolherArquivo(QLineEdit* campo, const QString& filtro);
 

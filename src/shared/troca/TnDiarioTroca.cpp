@@ -41,7 +41,8 @@ QString EntradaIndice(const QString& diario) {
 void RegistrarNoIndice(const QString& diario) {
     QString erro;
     if (!CriarPastaPrivada(PastaTrocasPendentes(), &erro)) {
-        qCWarning(LogTroca).noquote() << "a pasta das trocas pendentes não pôde ser criada:" << erro;
+        qCWarning(LogTroca).noquote()
+            << "a pasta das trocas pendentes não pôde ser criada:" << erro;
         return;
     }
     const std::unique_ptr<TnArquivoTravado> entrada =

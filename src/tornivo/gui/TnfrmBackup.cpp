@@ -4,6 +4,7 @@
 #include "shared/gui/TnAjudaF1.h"
 #include "shared/programa/Programa.h"
 #include "shared/programa/TnErro.h"
+#include "tornivo/core/inicio/RecuperarTrocasInicio.h"
 #include "tornivo/core/inicio/TnInicio.h"
 #include "tornivo/core/trabalho/TnConfiguracao.h"
 #include "tornivo/gui/LogGui.h"
@@ -152,6 +153,16 @@ void TnfrmBackup::FormActivate() {
     }
     // What the load itself changed is not an edit of the user's.
     FAlterado = convertido;
+    // Before any run: a database a killed run left in the middle of a swap,
+    // or shut to its users, is whole and open again, and the user is told.
+    const QStringList trocas = RecuperarTrocasAoIniciar(Trabalho().Bases);
+    if (!trocas.isEmpty()) {
+        const QString texto = trocas.join(QStringLiteral("\r\n\r\n"));
+        qCInfo(LogGui).noquote() << texto;
+        if (!inicio.Automatico) {
+            Dialogos().Mensagem(this, QString(), texto);
+        }
+    }
     ButtonIniciarTornivo->setFocus();
 
     if (!inicio.Automatico) {

@@ -3,6 +3,7 @@
 #include "shared/programa/TnErro.h"
 #include "tornivo/core/execucao/TnExecucao.h"
 #include "tornivo/core/inicio/LogInicio.h"
+#include "tornivo/core/inicio/RecuperarTrocasInicio.h"
 #include "tornivo/core/trabalho/TnConfiguracao.h"
 
 #include <QFileInfo>
@@ -11,6 +12,11 @@ namespace tn::tornivo {
 
 int ExecutarSemTela(const TnInicio& inicio, TnHostExecucao& host) {
     try {
+        // Before anything else: a database a killed run left in the middle
+        // of a swap, or shut to its users, is whole and open again.
+        for (const QString& texto : RecuperarTrocasAoIniciar(inicio.NomeArquivo)) {
+            host.Mensagem(texto);
+        }
         TnTrabalho trabalho = TnTrabalho::Padrao();
         // With no window nobody sees the built-in example job before it
         // runs: a job file that was moved, mistyped or is not a job at all
