@@ -202,7 +202,7 @@ void Recuperar(const QString& diario, const TnSenhaTroca& senha, TnResultadoRecu
         andamento.Encerrar();
         if (!feito.isEmpty()) {
             r.Feito.append(feito);
-            qCInfo(LogTroca).noquote() << feito;
+            qCDebug(LogTroca).noquote() << feito;
         }
     } catch (const TnErro& e) {
         r.Pendente = true;

@@ -6,6 +6,7 @@
 // and say so (the window on the offscreen platform in a box).
 
 #include "fixtures/BancoFirebird.h"
+#include "fixtures/MatarProcesso.h"
 #include "fixtures/TestEnv.h"
 #include "shared/processo/LocalizarPrograma.h"
 #include "tornivo/core/DumpTeste.h"
@@ -18,11 +19,8 @@
 #include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
-#include <signal.h>
 
-#include <chrono>
 #include <functional>
-#include <thread>
 
 namespace {
 
@@ -32,16 +30,9 @@ class TrocaNoPrograma : public ::testing::Test {
 protected:
     void SetUp() override {
         TN_REQUIRE(tnt::BancoFirebird::Disponivel(), "isql-fb and the embedded engine");
-        FGbakReal = tn::LocalizarNoPath(QStringLiteral("gbak"));
-        const QString gfix = tn::LocalizarNoPath(QStringLiteral("gfix"));
-        TN_REQUIRE(!FGbakReal.isEmpty() && !gfix.isEmpty(), "gbak and gfix");
-        QDir().mkpath(FPasta.Arquivo(QStringLiteral("bin")));
-        // The tools the program finds first: the real ones, with the pid of
-        // each gbak run written down so that the test can kill it too.
-        Script(QStringLiteral("gbak"),
-               QStringLiteral("echo $$ >> '%1'\nexec '%2' \"$@\"\n")
-                   .arg(FPasta.Arquivo(QStringLiteral("gbak.pids")), FGbakReal));
-        Script(QStringLiteral("gfix"), QStringLiteral("exec '%1' \"$@\"\n").arg(gfix));
+        TN_REQUIRE(!tn::LocalizarNoPath(QStringLiteral("gbak")).isEmpty() &&
+                       !tn::LocalizarNoPath(QStringLiteral("gfix")).isEmpty(),
+                   "gbak and gfix");
         FBase = FPasta.Arquivo(QStringLiteral("dados/BASE.FDB"));
         QDir().mkpath(QFileInfo(FBase).path());
         QString erro;
@@ -53,16 +44,8 @@ protected:
                 "\r\nEditUser=SYSDBA\r\nEditSenha=qualquer\r\n");
     }
 
-    void Script(const QString& nome, const QString& corpo) {
-        const QString caminho =
-            FPasta.Escrever(QStringLiteral("bin/") + nome, ("#!/bin/sh\n" + corpo).toUtf8());
-        QFile::setPermissions(caminho, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-
     QProcessEnvironment Ambiente(const QString& pararApos = {}) const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("PATH"),
-                   FPasta.Arquivo(QStringLiteral("bin")) + QLatin1Char(':') + env.value("PATH"));
         env.insert(QStringLiteral("XDG_STATE_HOME"), FPasta.Arquivo(QStringLiteral("estado")));
         env.remove(QStringLiteral("DISPLAY"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
@@ -77,36 +60,13 @@ protected:
     // Starts a run with /restore and kills it with its gbak once quando()
     // holds; false when the run ended before that.
     bool MatarQuando(const std::function<bool(qint64 pid)>& quando, const QString& pararApos = {}) {
-        QFile::remove(FPasta.Arquivo(QStringLiteral("gbak.pids")));
-        QProcess p;
-        p.setProcessEnvironment(Ambiente(pararApos));
-        p.start(QStringLiteral(TN_TORNIVO_EXE),
-                {FJob, QStringLiteral("/auto"), QStringLiteral("/restore")});
-        p.closeWriteChannel();
-        if (!p.waitForStarted()) {
-            return false;
-        }
-        const qint64 pid = p.processId();
-        bool chegou = false;
-        // Waiting a little at a time also tells when the run ended by itself.
-        for (int i = 0; i < 30000 && !p.waitForFinished(2); ++i) {
-            if (quando(pid)) {
-                chegou = true;
-                break;
-            }
-        }
-        ::kill(static_cast<pid_t>(pid), SIGKILL);
-        for (const QByteArray& g :
-             tnt::LerArquivo(FPasta.Arquivo(QStringLiteral("gbak.pids"))).split('\n')) {
-            if (!g.trimmed().isEmpty()) {
-                ::kill(static_cast<pid_t>(g.trimmed().toInt()), SIGKILL);
-            }
-        }
-        p.waitForFinished();
+        QString saida;
+        const bool chegou =
+            tnt::MatarQuando(QStringLiteral(TN_TORNIVO_EXE),
+                             {FJob, QStringLiteral("/auto"), QStringLiteral("/restore")},
+                             Ambiente(pararApos), quando, &saida);
         EXPECT_TRUE(chegou) << "the run ended before the moment to kill it: "
-                            << p.readAllStandardError().toStdString();
-        // The killed gbak's engine lets go of the files only once it is gone.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                            << saida.toStdString();
         return chegou;
     }
 
@@ -135,16 +95,9 @@ protected:
     qint64 Tamanho(const QString& caminho) const { return QFileInfo(caminho).size(); }
 
     tnt::PastaTemporaria FPasta;
-    QString FGbakReal;
     QString FBase;
     QString FJob;
 };
-
-bool Parado(qint64 pid) {
-    const QByteArray stat = tnt::LerArquivo(QStringLiteral("/proc/%1/stat").arg(pid));
-    const qsizetype fim = stat.lastIndexOf(')');
-    return fim > 0 && stat.mid(fim + 2, 1) == "T";
-}
 
 // Killed while gbak writes the new database: the next plain run says what it
 // undid, and backs up the whole database, never the half-restored one.
@@ -199,7 +152,7 @@ TEST_F(TrocaNoPrograma, KillBetweenTheStepsOfTheSwap) {
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.etapa);
         const quint64 antes = tnt::Inode(FBase);
-        ASSERT_TRUE(MatarQuando(Parado, QString::fromLatin1(c.etapa)));
+        ASSERT_TRUE(MatarQuando(tnt::ProcessoParado, QString::fromLatin1(c.etapa)));
         const QString saida = Iniciar({QStringLiteral("/auto")});
         EXPECT_EQ(saida.contains(QStringLiteral("Troca interrompida da base ") + FBase),
                   c.dito != nullptr)
@@ -216,7 +169,7 @@ TEST_F(TrocaNoPrograma, KillBetweenTheStepsOfTheSwap) {
 // else and tells the user in a box.
 TEST_F(TrocaNoPrograma, TheWindowFinishesTheSwapAndSaysSo) {
     const quint64 antes = tnt::Inode(FBase);
-    ASSERT_TRUE(MatarQuando(Parado, QStringLiteral("trocada")));
+    ASSERT_TRUE(MatarQuando(tnt::ProcessoParado, QStringLiteral("trocada")));
     EXPECT_FALSE(QFileInfo::exists(FBase)) << "the kill came after the old file was moved";
     const tnt::VariavelAmbiente estado("XDG_STATE_HOME", FPasta.Arquivo(QStringLiteral("estado")));
     auto dialogos = std::make_shared<tnt::DialogosRoteiro>();

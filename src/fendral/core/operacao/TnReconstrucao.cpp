@@ -32,6 +32,11 @@ void TnReconstrucao::Executar(TnBotaoReconstrucao botao, const QString& legenda)
     }
 
     const QString campo = FEntradas.banco;
+    // A swap a kill cut short may have left the database away from its name
+    // for a moment: it is finished or undone before the field is judged.
+    if (!TrocaResolvida(campo)) {
+        return;
+    }
     FEstado.FGDBcp = campo;
     QString prefixo;
     const TnLocal local = DecidirLocal(campo, &prefixo);
@@ -60,9 +65,6 @@ void TnReconstrucao::Executar(TnBotaoReconstrucao botao, const QString& legenda)
     }
     const bool copiaSegura = botao == TnBotaoReconstrucao::CopiaSegura;
     const bool moveOriginal = banco && local == TnLocal::Local && !copiaSegura;
-    if (local == TnLocal::Local && !TrocaResolvida(campo)) {
-        return;
-    }
     // Whatever is written into the database after the backup has begun would
     // stay behind in the old file.
     if (moveOriginal && EmUso(campo)) {
