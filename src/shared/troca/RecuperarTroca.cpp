@@ -160,7 +160,10 @@ QString TnRecuperacao::Executar() {
     return Prefixo() + QStringLiteral("a troca não tinha começado.") + religada;
 }
 
-void Recuperar(const QString& diario, const TnSenhaTroca& senha, TnResultadoRecuperacao& r) {
+// emUsoSemErro: a start leaves a swap in progress alone without a word; it
+// matters only to whoever wants to dump or swap that database now.
+void Recuperar(const QString& diario, const TnSenhaTroca& senha, TnResultadoRecuperacao& r,
+               bool emUsoSemErro = false) {
     TnArquivoTravado::TnSituacao situacao{};
     std::unique_ptr<TnArquivoTravado> arquivo = TnArquivoTravado::Tomar(diario, situacao);
     switch (situacao) {
@@ -168,6 +171,10 @@ void Recuperar(const QString& diario, const TnSenhaTroca& senha, TnResultadoRecu
         return;
     case TnArquivoTravado::TnSituacao::EmUso:
         r.Pendente = true;
+        if (emUsoSemErro) {
+            qCDebug(LogTroca).noquote() << "troca em andamento por outro processo:" << diario;
+            return;
+        }
         r.Erros.append(QStringLiteral("A base ") + diario.chopped(6) +
                        QStringLiteral(" está sendo trocada agora por outro processo (") + diario +
                        QStringLiteral(")."));
@@ -230,7 +237,7 @@ TnResultadoRecuperacao RecuperarTrocasPendentes(const TnSenhaTroca& senha,
     }
     TnResultadoRecuperacao r;
     for (const QString& diario : diarios) {
-        Recuperar(diario, senha, r);
+        Recuperar(diario, senha, r, true);
     }
     return r;
 }

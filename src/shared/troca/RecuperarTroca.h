@@ -30,7 +30,8 @@ struct TnResultadoRecuperacao {
 // The swap of the database base, when its journal lies beside it.
 TnResultadoRecuperacao RecuperarTroca(const QString& base, const TnSenhaTroca& senha);
 
-// Every swap in this user's index, and those beside the given databases.
+// Every swap in this user's index, and those beside the given databases; a
+// swap still in progress is left alone without a word.
 TnResultadoRecuperacao RecuperarTrocasPendentes(const TnSenhaTroca& senha,
                                                 const QStringList& bases = {});
 
