@@ -216,7 +216,7 @@ QString TnRestoreAoFinalizar::Restaurar(const QString& dump) {
                 QStringLiteral("Restaurar ") + Separador() + QStringLiteral("Base: ") + dump +
                 Separador() + QStringLiteral("Backup: ") + comando.TextoExibicao());
         }
-        codigo = FExecucao.Restore(FBase, dump, log, FLogin);
+        codigo = FExecucao.Restore(destino, dump, log, FLogin);
     } catch (...) {
         Desfazer();
         throw;
