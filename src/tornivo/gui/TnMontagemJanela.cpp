@@ -216,6 +216,37 @@ QWidget* PaginaEmail(TnfrmBackup& j) {
                    {"Senha", j.EditEmailSenha}});
 }
 
+QWidget* PaginaAvisos(TnfrmBackup& j, const TnTrabalho& padrao) {
+    j.CheckBoxAvisarEmail = Marca("CheckBoxAvisarEmail", QStringLiteral("Avisar falhas por email"));
+    j.CheckBoxAvisarEmail->setChecked(padrao.CheckBoxAvisarEmail);
+    j.CheckBoxAvisarDiario = Marca("CheckBoxAvisarDiario", QStringLiteral("Diário do sistema"));
+    j.CheckBoxAvisarDiario->setToolTip(
+        QStringLiteral("Cada backup agendado deixa uma linha no diário do sistema "
+                       "(journalctl --user -t tornivo)"));
+    j.CheckBoxAvisarDiario->setChecked(padrao.CheckBoxAvisarDiario);
+    j.CheckBoxAvisarDesktop = Marca("CheckBoxAvisarDesktop", QStringLiteral("Notificação na tela"));
+    j.CheckBoxAvisarDesktop->setChecked(padrao.CheckBoxAvisarDesktop);
+    j.CheckBoxAvisarBase = Marca("CheckBoxAvisarBase", QStringLiteral("Aviso no sistema"));
+    j.CheckBoxAvisarBase->setToolTip(QStringLiteral(
+        "Grava \"Falha no backup automático\" nos avisos da base da primeira linha"));
+    j.CheckBoxAvisarBase->setChecked(padrao.CheckBoxAvisarBase);
+    j.EditAvisarFalhas = Edit("EditAvisarFalhas");
+    j.EditAvisarFalhas->setToolTip(
+        QStringLiteral("Endereços separados por \";\"; vazio: os emails da aba Email"));
+    auto* pagina = new QWidget;
+    auto* g = new QGridLayout(pagina);
+    g->setContentsMargins(6, 4, 6, 4);
+    g->setVerticalSpacing(3);
+    g->addWidget(j.CheckBoxAvisarEmail, 0, 0, 1, 3);
+    g->addWidget(Rotulo(QStringLiteral("Avisar falhas para"), j.EditAvisarFalhas), 1, 0);
+    g->addWidget(j.EditAvisarFalhas, 1, 1, 1, 2);
+    g->addWidget(j.CheckBoxAvisarDiario, 2, 0);
+    g->addWidget(j.CheckBoxAvisarDesktop, 2, 1);
+    g->addWidget(j.CheckBoxAvisarBase, 2, 2);
+    g->setColumnStretch(2, 1);
+    return pagina;
+}
+
 QWidget* BandaOpcoes(TnfrmBackup& j, const TnTrabalho& padrao) {
     j.EditSenhaZip = Edit("EditSenhaZip", padrao.EditSenhaZip, true);
     j.CheckBoxUsar7Zip = Marca("CheckBoxUsar7Zip", QStringLiteral("Usar 7 Zip"));
@@ -247,6 +278,7 @@ QWidget* BandaOpcoes(TnfrmBackup& j, const TnTrabalho& padrao) {
     j.PageControl1->setTabPosition(QTabWidget::West);
     j.PageControl1->addTab(PaginaFtp(j), QStringLiteral("FTP "));
     j.PageControl1->addTab(PaginaEmail(j), QStringLiteral("Email"));
+    j.PageControl1->addTab(PaginaAvisos(j, padrao), QStringLiteral("Avisos"));
     j.PageControl1->setCurrentIndex(padrao.PageControl1);
 
     auto* banda = new QWidget;
@@ -270,17 +302,26 @@ QWidget* BandaExecucao(TnfrmBackup& j) {
     // The run's place among its steps, beside the bar of the current one.
     j.LabelEtapa = Nomeado(new QLabel, "LabelEtapa");
     j.LabelEtapa->setTextFormat(Qt::PlainText);
+    j.ButtonHistorico = Botao("ButtonHistorico", QStringLiteral("&Histórico"),
+                              QStringLiteral("Os backups deste trabalho e o resultado de cada um"));
+    j.LabelAtraso = Nomeado(new QLabel, "LabelAtraso");
+    j.LabelAtraso->setTextFormat(Qt::PlainText);
+    j.LabelAtraso->setStyleSheet(
+        QStringLiteral("QLabel { background: #fff3b0; color: #5a4500; padding: 3px; }"));
+    j.LabelAtraso->hide();
 
     auto* linha = new QHBoxLayout;
     linha->addWidget(j.ButtonIniciarTornivo);
     linha->addWidget(j.ButtonCancelarTornivo);
     linha->addWidget(j.LabelEtapa);
     linha->addWidget(j.ProgressBarTornivo, 1);
+    linha->addWidget(j.ButtonHistorico);
 
     auto* banda = new QWidget;
     auto* v = new QVBoxLayout(banda);
     v->setContentsMargins(4, 4, 4, 4);
     v->setSpacing(4);
+    v->addWidget(j.LabelAtraso);
     v->addLayout(linha);
     v->addWidget(j.Label7);
     return banda;

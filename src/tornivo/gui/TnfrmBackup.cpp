@@ -73,19 +73,22 @@ void TnfrmBackup::LigarEventos() {
     connect(ButtonCancelarTornivo, &QPushButton::clicked, this,
             &TnfrmBackup::ButtonCancelarTornivoClick);
     connect(ButtonAgendar, &QPushButton::clicked, this, &TnfrmBackup::ButtonAgendarClick);
+    connect(ButtonHistorico, &QPushButton::clicked, this, &TnfrmBackup::ButtonHistoricoClick);
 
     for (QPlainTextEdit* m : {MemoLinhaComando, MemoBackup, MemoExclusao, EditDestino}) {
         connect(m, &QPlainTextEdit::textChanged, this, &TnfrmBackup::MemoFirebirdChange);
     }
-    for (QLineEdit* e :
-         {EditMascara, EditSenhaZip, EditHost, EditDiretorio, EditUsuario, EditSenhaServidor,
-          EditEmailHost, EditEmails, EditEmailUsuario, EditEmailSenha, EditDivdirAnexo}) {
+    for (QLineEdit* e : {EditMascara, EditSenhaZip, EditHost, EditDiretorio, EditUsuario,
+                         EditSenhaServidor, EditEmailHost, EditEmails, EditEmailUsuario,
+                         EditEmailSenha, EditDivdirAnexo, EditAvisarFalhas}) {
         connect(e, &QLineEdit::textChanged, this, &TnfrmBackup::MemoFirebirdChange);
     }
     // Ticking "Restore ao Finalizar" or a TLS box is an edit of the job like
     // any other: closing offers to save it.
-    for (QCheckBox* c : {CheckBoxDelLocal, CheckBoxHibernar, CheckBoxUsar7Zip, CheckBoxRestore,
-                         CheckBoxTestarRestauracao, CheckBoxFtpTls, CheckBoxEmailTls}) {
+    for (QCheckBox* c :
+         {CheckBoxDelLocal, CheckBoxHibernar, CheckBoxUsar7Zip, CheckBoxRestore,
+          CheckBoxTestarRestauracao, CheckBoxFtpTls, CheckBoxEmailTls, CheckBoxAvisarEmail,
+          CheckBoxAvisarDiario, CheckBoxAvisarDesktop, CheckBoxAvisarBase}) {
         connect(c, &QCheckBox::toggled, this, &TnfrmBackup::MemoFirebirdChange);
     }
     for (QCheckBox* c : {CheckBoxCopiarServidor, CheckBoxModoPassivo, CheckBoxEnviarEmail}) {
@@ -347,6 +350,13 @@ void TnfrmBackup::ExecucaoFinalizada() {
             MostrarErro(FErroExecucao);
         }
     }
+    // The run's summary stays on the status line; the warning of a late
+    // schedule goes once the run succeeded.
+    if (!FExecucaoFalhou) {
+        const QString status = Label7->text();
+        MostrarHistorico();
+        Label7->setText(status);
+    }
     emit ExecucaoTerminada();
     if (FFecharAoTerminar) {
         FFecharAoTerminar = false;
@@ -402,6 +412,7 @@ bool TnfrmBackup::CarregarConfiguracao(const QString& arquivo) {
     // The FTP fields follow their check box from the start, not only after
     // the first click on it.
     AplicarHabilitacaoFtp();
+    MostrarHistorico();
     return carga.Convertido;
 }
 

@@ -69,6 +69,9 @@ public:
     bool CarregarConfiguracao(const QString& arquivo);
     // Saves the job; throws tn::TnErro (the old file untouched) on failure.
     void GravarConfiguracao(const QString& arquivo);
+    // The last run's outcome on the status line and the late-schedule
+    // warning, from the job's history.
+    void MostrarHistorico();
     // Offers to save a changed job (nothing in an unattended run). Throws
     // tn::TnErro when the save fails.
     void PerguntarGravacao();
@@ -119,11 +122,19 @@ public:
     QLineEdit* EditEmails;
     QLineEdit* EditEmailUsuario;
     QLineEdit* EditEmailSenha;
+    QCheckBox* CheckBoxAvisarEmail;
+    QLineEdit* EditAvisarFalhas;
+    QCheckBox* CheckBoxAvisarDiario;
+    QCheckBox* CheckBoxAvisarDesktop;
+    QCheckBox* CheckBoxAvisarBase;
     QPushButton* ButtonIniciarTornivo;
     QPushButton* ButtonCancelarTornivo;
     QProgressBar* ProgressBarTornivo;
     QLabel* Label7;
     QLabel* LabelEtapa;
+    QPushButton* ButtonHistorico;
+    // A scheduled job that has gone too long without a success says so here.
+    QLabel* LabelAtraso;
 
 signals:
     // A run started from the window has ended (normally or by an error).
@@ -134,6 +145,7 @@ public slots:
     void ButtonDelClick();
     void ButtonProcurarDestinoClick();
     void ButtonIniciarTornivoClick();
+    void ButtonHistoricoClick();
     void ButtonCancelarTornivoClick();
     void ButtonAgendarClick();
     // The "Arquivo" menu: a new job, another job file, saving under the

@@ -100,6 +100,12 @@ bool FerramentasFirebird() {
            !tn::LocalizarPrograma(QStringLiteral("gfix")).isEmpty();
 }
 
+void PastaProgramaTeste::InstalarLogger(const QString& registro) const {
+    InstalarScript(QStringLiteral("logger"),
+                   QStringLiteral("for a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '") +
+                       registro + QStringLiteral("'\n"));
+}
+
 QString SenhaPadraoTeste() {
     return QStringLiteral("plumtrove-teste");
 }

@@ -76,6 +76,8 @@ public:
     QString Caminho() const { return FPasta.Caminho() + QLatin1Char('/'); }
     // A program of that name in the folder, found before the system's own.
     void InstalarScript(const QString& nome, const QString& corpo) const;
+    // A logger that writes each of its arguments as a line into registro.
+    void InstalarLogger(const QString& registro) const;
 
 private:
     PastaTemporaria FPasta;

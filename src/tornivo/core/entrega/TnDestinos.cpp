@@ -135,6 +135,10 @@ bool TnDestinos::Copiado(int i, const QString& nome) const {
     return FFeitas.contains(Chave(i, nome));
 }
 
+void TnDestinos::Desfazer(int i, const QString& nome) {
+    FFeitas.remove(Chave(i, nome));
+}
+
 bool TnDestinos::Entregue(const QString& nome, bool enviadoFora) const {
     const QString local = IdentidadeArquivo(Primeiro() + nome);
     bool copiado = false;

@@ -53,6 +53,8 @@ public:
     bool Entregue(const QString& nome, bool enviadoFora) const;
     // This run made a good copy of the archive in line i.
     bool Copiado(int i, const QString& nome) const;
+    // The copy in line i turned out bad (it did not read back) and is gone.
+    void Desfazer(int i, const QString& nome);
 
 private:
     void CopiarLinha(int i, const TnPlanoBackup& plano, TnContextoEtapa& contexto,

@@ -1,13 +1,20 @@
 #include "tornivo/core/execucao/TnEtapasExecucao.h"
 
+#include "shared/platform/Diario.h"
+#include "shared/platform/NotificacaoDesktop.h"
+#include "shared/programa/TnErro.h"
 #include "tornivo/core/aviso/TTornivoAviso.h"
 #include "tornivo/core/dump/BackupFirebird.h"
 #include "tornivo/core/dump/ComandosGbak.h"
 #include "tornivo/core/dump/TnLoginFirebird.h"
+#include "tornivo/core/entrega/EnviarAlertaEmail.h"
 #include "tornivo/core/entrega/TnDestinos.h"
 #include "tornivo/core/execucao/Hibernacao.h"
+#include "tornivo/core/execucao/LogExecucao.h"
 #include "tornivo/core/pacote/LimparErros7Zip.h"
 #include "tornivo/core/pacote/TnCompactador7Zip.h"
+
+#include <QFileInfo>
 
 namespace tn::tornivo {
 
@@ -49,6 +56,42 @@ QList<TnProvaDump> ProvarRestauracaoDoTrabalho(TnContextoEtapa& contexto,
     return r;
 }
 
+QStringList AlertarDoSistema(const TnTrabalho& trabalho, const TnFimParaAlerta& fim,
+                             TnContextoEtapa& contexto) {
+    TnCanaisAlerta canais;
+    canais.Email = [&trabalho](const QString& para, const QString& assunto, const QString& corpo) {
+        EnviarAlertaEmail(TnConfigEmail::DoTrabalho(trabalho), para, assunto, corpo);
+    };
+    canais.Diario = [](bool falha, const QString& mensagem, const QString& nome, int codigo) {
+        EscreverDiario(QStringLiteral("tornivo"),
+                       falha ? TnPrioridadeDiario::Erro : TnPrioridadeDiario::Info, mensagem,
+                       {{QStringLiteral("TORNIVO_TRABALHO"), nome},
+                        {QStringLiteral("TORNIVO_CODIGO"), QString::number(codigo)}});
+    };
+    canais.Desktop = [](const QString& titulo, const QString& texto) {
+        return NotificarDesktop(QStringLiteral("Tornivo"), titulo, texto);
+    };
+    canais.Aviso = [&contexto](const QString& titulo, const QString& texto) {
+        contexto.GravarAviso(titulo, texto);
+    };
+    return EnviarAlertas(TnConfigAlertas::DoTrabalho(trabalho), trabalho.EditEmails, fim, canais);
+}
+
+std::optional<TnTarefaAgendada> TarefaDoSistema(const QString& arquivoTrabalho) {
+    // The scheduler knows its jobs by the settings file's name.
+    const QString nome = QFileInfo(arquivoTrabalho).completeBaseName();
+    try {
+        for (const TnTarefaAgendada& t : Agendador().Listar()) {
+            if (t.Nome.compare(nome, Qt::CaseInsensitive) == 0) {
+                return t;
+            }
+        }
+    } catch (const TnErro& e) {
+        qCWarning(LogExecucao).noquote() << "o agendador não pôde ser lido:" << e.Mensagem();
+    }
+    return std::nullopt;
+}
+
 QString Localizar7ZipDoSistema() {
     TnCompactador7Zip compactador;
     compactador.Localizar7Zip();
@@ -81,6 +124,8 @@ TnEtapasExecucao TnEtapasExecucao::Padrao() {
     };
     e.GravarErro = TTornivoAviso::GravarErro;
     e.HibernarAoFinalizar = tn::tornivo::HibernarAoFinalizar;
+    e.Alertar = AlertarDoSistema;
+    e.TarefaAgendada = TarefaDoSistema;
     return e;
 }
 

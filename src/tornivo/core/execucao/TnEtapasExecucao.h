@@ -8,6 +8,8 @@
 // report, first destination, password, run mode) and its own inputs (the
 // job, its configuration, the plan); none sees the run itself.
 
+#include "shared/platform/TnAgendador.h"
+#include "tornivo/core/alerta/TnAlertas.h"
 #include "tornivo/core/entrega/EnviarEmail.h"
 #include "tornivo/core/entrega/EnviarFTP.h"
 #include "tornivo/core/etapa/TBackupFile.h"
@@ -23,6 +25,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace tn::tornivo {
 
@@ -59,6 +62,13 @@ struct TnEtapasExecucao {
     // With "Hibernar ao finalizar": the host's countdown, then the machine
     // goes to sleep unless someone refused; returns when it is back.
     std::function<void(const TnTrabalho&, TnHostExecucao&)> HibernarAoFinalizar;
+
+    // Tells whoever the job asks for how the run ended (TnAlertas); the
+    // error lines of the ways that failed.
+    std::function<QStringList(const TnTrabalho&, const TnFimParaAlerta&, TnContextoEtapa&)> Alertar;
+    // The scheduled job that runs the settings file arquivoTrabalho, when
+    // there is one.
+    std::function<std::optional<TnTarefaAgendada>(const QString& arquivoTrabalho)> TarefaAgendada;
 
     static TnEtapasExecucao Padrao();
 };

@@ -5,6 +5,7 @@
 #include "shared/tempo/TCronometro.h"
 #include "shared/tempo/TnRelogio.h"
 #include "tornivo/core/aviso/TnSemTabelasAviso.h"
+#include "tornivo/core/conferencia/TnConferenciaArquivos.h"
 #include "tornivo/core/entrega/TnDestinos.h"
 #include "tornivo/core/etapa/TnAbortoSilencioso.h"
 #include "tornivo/core/execucao/LinhaComando.h"
@@ -12,6 +13,7 @@
 #include "tornivo/core/execucao/Resumo.h"
 #include "tornivo/core/execucao/TnArquivosAnteriores.h"
 #include "tornivo/core/execucao/TnTravaTrabalho.h"
+#include "tornivo/core/historico/ResumoHistorico.h"
 #include "tornivo/core/pacote/TnCompactador7Zip.h"
 #include "tornivo/core/pacote/TnZipBackup.h"
 
@@ -123,10 +125,62 @@ void TnExecucao::RegistrarArquivos(const TnPlanoBackup& plano) {
 }
 
 void TnExecucao::Encerrar(int codigoSaida, const QString& erros) {
-    const QString falha = FColeta.Encerrar(codigoSaida, erros);
-    if (!falha.isEmpty()) {
-        FErro.Adicionar(falha);
-        FHost.Mensagem(falha);
+    QStringList falhas;
+    if (const QString f = FColeta.Encerrar(codigoSaida, erros); !f.isEmpty()) {
+        falhas << f;
+    }
+    TnFimParaAlerta fim;
+    fim.Trabalho = FNomeTrabalho;
+    fim.Automatico = FContexto.FModoAutomatico;
+    fim.Inicio = FColeta.Registro().Inicio;
+    fim.CodigoSaida = codigoSaida;
+    fim.Erros = FColeta.Registro().Erros;
+    fim.Resumo = FResumo;
+    fim.Atraso = FAtraso;
+    if (FEtapas.Alertar) {
+        falhas += FEtapas.Alertar(FTrabalho, fim, FContexto);
+    }
+    // The run is over; these are told on their own, and the exit code
+    // counts them.
+    for (const QString& f : falhas) {
+        FErro.Adicionar(f);
+    }
+    if (!falhas.isEmpty()) {
+        FHost.Mensagem(falhas.join(TnRelatorioErros::Separador()));
+    }
+}
+
+QString TnExecucao::AtrasoDoAgendamento(const QString& arquivoTrabalho) {
+    if (!FColeta.Ativa() || !FEtapas.TarefaAgendada) {
+        return {};
+    }
+    QList<TnRegistroExecucao> registros;
+    try {
+        registros = FColeta.Historico()->Ler();
+    } catch (const TnErro& e) {
+        qCWarning(LogExecucao).noquote() << e.Mensagem();
+        return {};
+    }
+    // A job that never ran has nothing to be late against; the scheduler
+    // is not even asked.
+    if (registros.isEmpty()) {
+        return {};
+    }
+    const std::optional<TnTarefaAgendada> tarefa = FEtapas.TarefaAgendada(arquivoTrabalho);
+    return tarefa ? AvisoAgendaAtrasada(*tarefa, registros, TnRelogio::Agora()) : QString();
+}
+
+void TnExecucao::ConferirCopias(const TnPlanoBackup& plano) {
+    const auto ruins =
+        TnConferenciaArquivos(FPrograma7Zip)
+            .ConferirCopias(
+                plano, FDestinos->Linhas(),
+                [this](int i, const QString& nome) { return FDestinos->Copiado(i, nome); },
+                FContexto);
+    for (const auto& r : ruins) {
+        for (const QString& n : r.Nomes) {
+            FDestinos->Desfazer(r.Linha, n);
+        }
     }
 }
 
@@ -165,6 +219,7 @@ TnCompactador& TnExecucao::EscolherCompactador() {
         return *FZip;
     }
     const QString programa = FEtapas.Localizar7Zip();
+    FPrograma7Zip = programa;
     if (programa.isEmpty()) {
         throw TnErro(Texto7ZipNaoEncontrado());
     }
@@ -275,6 +330,7 @@ void TnExecucao::Entregar(const TnPlanoBackup& plano) {
     if (!Cancelado()) {
         Etapa(QStringLiteral("Copiando"));
         FDestinos->CopiarDestinos(plano, FContexto);
+        ConferirCopias(plano);
     }
     if (FTrabalho.CheckBoxCopiarServidor && !Cancelado()) {
         Etapa(QStringLiteral("FTP"));
@@ -314,6 +370,7 @@ bool TnExecucao::RepetirCopias(const TnPlanoBackup& plano) {
         // leave the report with this answer.
         FErro.Limpar();
         FDestinos->RepetirCopias(anterior, plano, FContexto);
+        ConferirCopias(plano);
     }
     return repetiu;
 }
@@ -372,6 +429,13 @@ TnResultadoExecucao TnExecucao::Executar(const TnTrabalho& trabalho, bool automa
         }
     }
     FColeta.Iniciar(arquivoTrabalho, automatico);
+    FNomeTrabalho = arquivoTrabalho.isEmpty() ? QStringLiteral("tornivo")
+                                              : QFileInfo(arquivoTrabalho).completeBaseName();
+    FResumo.clear();
+    FAtraso = automatico ? AtrasoDoAgendamento(arquivoTrabalho) : QString();
+    if (!FAtraso.isEmpty()) {
+        FHost.Status(FAtraso);
+    }
     TnResultadoExecucao r = TnResultadoExecucao::Interrompida;
     try {
         r = ExecutarEtapas(trabalho, automatico);
@@ -398,6 +462,7 @@ TnResultadoExecucao TnExecucao::ExecutarEtapas(const TnTrabalho& trabalho, bool 
     FContexto.FModoAutomatico = automatico;
     FContexto.FLogGBak.clear();
     F7Zip.reset();
+    FPrograma7Zip.clear();
     FFtpFalhou = false;
     FEmailFalhou = false;
     FSemTabelasAviso = false;
@@ -439,6 +504,9 @@ TnResultadoExecucao TnExecucao::ExecutarEtapas(const TnTrabalho& trabalho, bool 
             qCDebug(LogExecucao) << "compactação:" << NomesDoPlano(plano);
             const QString antes = FErro.Texto();
             compactador.Compactar(plano, FContexto);
+            if (!Cancelado()) {
+                TnConferenciaArquivos(FPrograma7Zip).ConferirPacote(plano, FContexto);
+            }
             completo = completo && FErro.Texto() == antes;
         }
         ManterOuDescartarAnteriores(completo);
@@ -462,6 +530,7 @@ TnResultadoExecucao TnExecucao::ExecutarEtapas(const TnTrabalho& trabalho, bool 
     const QString resumo =
         TextoResumo(KbDoPlano(plano, FContexto.FDirDestino), TempoDecorrido(cronometro));
     FHost.Status(resumo);
+    FResumo = resumo;
     FEtapas.HibernarAoFinalizar(FTrabalho, FHost);
     if (Cancelado() && !FErro.CancelamentoRegistrado()) {
         FErro.Adicionar(QStringLiteral("Backup cancelado pelo usuário."));

@@ -98,6 +98,10 @@ private:
     // The history's record of the run and what follows the end of every run.
     void Encerrar(int codigoSaida, const QString& erros);
     void ProvarDumps(const QStringList& dumps);
+    // The late-schedule warning of an unattended run, from the history.
+    QString AtrasoDoAgendamento(const QString& arquivoTrabalho);
+    // Copies that do not read back are gone and no longer count as made.
+    void ConferirCopias(const TnPlanoBackup& plano);
     void RegistrarArquivos(const TnPlanoBackup& plano);
     // Changes a field of the job for the rest of the run and tells the host,
     // which shows it and counts the job as edited.
@@ -132,6 +136,11 @@ private:
     std::unique_ptr<TnCompactador> F7Zip;
     std::unique_ptr<TnArquivosAnteriores> FAnteriores;
     TnColetaHistorico FColeta;
+    QString FNomeTrabalho;
+    QString FResumo;
+    QString FAtraso;
+    // The 7-Zip program of the run, when the job packs with it.
+    QString FPrograma7Zip;
     // A dump of this run did not pass its proof of restore: the archive
     // holding the dumps is not to be trusted as a backup.
     bool FProvaFalhou = false;

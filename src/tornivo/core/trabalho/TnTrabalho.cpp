@@ -42,6 +42,11 @@ const std::vector<TnCampo<TnTrabalho>>& TnTrabalho::Campos() {
         CampoMarca("CheckBoxEmailTls", &T::CheckBoxEmailTls),
         CampoMarca("CheckBoxRestore", &T::CheckBoxRestore),
         CampoMarca("CheckBoxTestarRestauracao", &T::CheckBoxTestarRestauracao),
+        CampoMarca("CheckBoxAvisarEmail", &T::CheckBoxAvisarEmail),
+        CampoTexto("EditAvisarFalhas", &T::EditAvisarFalhas),
+        CampoMarca("CheckBoxAvisarDiario", &T::CheckBoxAvisarDiario),
+        CampoMarca("CheckBoxAvisarDesktop", &T::CheckBoxAvisarDesktop),
+        CampoMarca("CheckBoxAvisarBase", &T::CheckBoxAvisarBase),
     };
     return campos;
 }

@@ -48,6 +48,14 @@ struct TnTrabalho {
     // Each dump restored into a scratch database and checked (ticked for new
     // jobs; a settings file without the key reads as unticked).
     bool CheckBoxTestarRestauracao = false;
+    // Alerts of a run that failed: by e-mail ("Avisar falhas para", else
+    // EditEmails), in the system journal, on the desktop, and as a notice
+    // in the business database.
+    bool CheckBoxAvisarEmail = false;
+    QString EditAvisarFalhas;
+    bool CheckBoxAvisarDiario = true;
+    bool CheckBoxAvisarDesktop = true;
+    bool CheckBoxAvisarBase = true;
 
     // The database rows in the order they were added.
     QList<TnDadosBase> Bases;

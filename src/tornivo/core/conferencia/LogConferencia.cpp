@@ -1,0 +1,7 @@
+#include "tornivo/core/conferencia/LogConferencia.h"
+
+namespace tn::tornivo {
+
+Q_LOGGING_CATEGORY(LogConferencia, "tornivo.conferencia", QtInfoMsg)
+
+} // namespace tn::tornivo
