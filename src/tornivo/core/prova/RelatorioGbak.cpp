@@ -16,9 +16,12 @@ TnContagemTabelas ContagensDoRelatorio(const QString& relatorio) {
             atual = m.captured(1);
             continue;
         }
+        // A large table is counted as it goes (every 10,000 records); its
+        // last count line is the whole.
         if (const QRegularExpressionMatch m = registros.match(linha);
             m.hasMatch() && !atual.isEmpty()) {
             contagens.insert(atual, m.captured(1).toLongLong());
+        } else if (!linha.trimmed().isEmpty()) {
             atual.clear();
         }
     }

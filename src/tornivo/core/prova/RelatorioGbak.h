@@ -11,8 +11,9 @@ namespace tn::tornivo {
 // line is missing (a dump cut short) is absent.
 using TnContagemTabelas = QMap<QString, qint64>;
 
-// From the report's text: every "writing data for table X" followed by
-// "N records written".
+// From the report's text: every "writing data for table X" followed by its
+// "N records written" lines (gbak prints one every 10,000 records and one
+// for the total; the last one counts).
 TnContagemTabelas ContagensDoRelatorio(const QString& relatorio);
 
 } // namespace tn::tornivo

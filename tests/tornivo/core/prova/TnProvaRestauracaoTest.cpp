@@ -152,6 +152,8 @@ TEST_F(Prova, AMissingDumpIsNotProvedAtAll) {
     EXPECT_TRUE(SoODump());
 }
 
+// The lines as gbak 3 writes them; a large table is counted every 10,000
+// records before its total.
 TEST(RelatorioGbak, CountsEveryTableWhoseDataWasWritten) {
     const QString relatorio = QStringLiteral("gbak:    writing table CLIENTES\r\n"
                                              "gbak:    writing data for table VAZIA\r\n"
@@ -160,10 +162,17 @@ TEST(RelatorioGbak, CountsEveryTableWhoseDataWasWritten) {
                                              "gbak:1 records written\r\n"
                                              "gbak:    writing data for table CLIENTES\r\n"
                                              "gbak:2 records written\r\n"
+                                             "gbak:    writing data for table GRANDE\r\n"
+                                             "gbak:10000 records written\r\n"
+                                             "gbak:20000 records written\r\n"
+                                             "gbak:25000 records written\r\n"
+                                             "gbak:writing index RDB$PRIMARY1\r\n"
+                                             "gbak:3 records written\r\n"
                                              "gbak:    writing data for table CORTADA\r\n");
     const tn::tornivo::TnContagemTabelas esperado{{QStringLiteral("VAZIA"), 0},
                                                   {QStringLiteral("Itens Venda"), 1},
-                                                  {QStringLiteral("CLIENTES"), 2}};
+                                                  {QStringLiteral("CLIENTES"), 2},
+                                                  {QStringLiteral("GRANDE"), 25000}};
     EXPECT_EQ(ContagensDoRelatorio(relatorio), esperado);
 }
 
