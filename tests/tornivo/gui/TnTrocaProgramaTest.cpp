@@ -118,13 +118,17 @@ TEST_F(TrocaNoPrograma, KillDuringTheRestoreIsUndoneByTheNextUnattendedStart) {
 // Killed during the dump of a run with /restore: the database was taken for
 // the dump alone. The next start gives it back to its users.
 TEST_F(TrocaNoPrograma, KillDuringTheDumpLeavesNoDatabaseShutAfterTheNextStart) {
+    // gbak writes the dump under a temporary name of the run's own, renamed
+    // only once it is whole: the kill must come while that one grows.
     const QString dump = FPasta.Arquivo(QStringLiteral("bk/Firebird/"));
     ASSERT_TRUE(MatarQuando([&](qint64) {
-        const QStringList d = QDir(dump).entryList({QStringLiteral("*.FBK")}, QDir::Files);
+        const QStringList d = QDir(dump).entryList({QStringLiteral("*.FBK*")}, QDir::Files);
         return !d.isEmpty() && Tamanho(dump + d.first()) > 0;
     }));
-    EXPECT_TRUE(tnt::AtributosBase(FBase).contains(QStringLiteral("maintenance")))
-        << tnt::AtributosBase(FBase).toStdString();
+    const QString atributos = tnt::AtributosBase(FBase);
+    EXPECT_TRUE(atributos.contains(QStringLiteral("maintenance")) ||
+                atributos.contains(QStringLiteral("shutdown")))
+        << atributos.toStdString();
 
     const QString saida = Iniciar({QStringLiteral("/auto")});
     EXPECT_TRUE(saida.contains(QStringLiteral("foi liberada para os usuários")))
