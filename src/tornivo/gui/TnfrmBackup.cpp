@@ -51,8 +51,11 @@ TnfrmBackup::TnfrmBackup(const QStringList& argumentos, TnDependencias dependenc
 }
 
 TnfrmBackup::~TnfrmBackup() {
+    // A window closed before the end of its run was reported gets no
+    // ExecucaoFinalizada: the finished thread is its own to delete.
     if (FThread != nullptr) {
         FThread->wait();
+        delete FThread;
     }
 }
 
