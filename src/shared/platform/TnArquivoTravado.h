@@ -21,7 +21,8 @@ public:
     enum class TnSituacao {
         Tomado,  // no living process held it: it is now ours
         EmUso,   // a living process holds it
-        Ausente, // there is none (or it went away meanwhile)
+        Ausente, // there is none (or it went away meanwhile, or it lies in a
+                 // folder this user may not search)
         Recusado // a link, not a plain file, or another user's: never trusted
     };
 

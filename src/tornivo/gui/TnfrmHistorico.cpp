@@ -78,6 +78,9 @@ QString TnfrmHistorico::Detalhes(const TnRegistroExecucao& r) {
     if (!r.Erros.isEmpty()) {
         l << QString() << QStringLiteral("Erros:") << r.Erros;
     }
+    if (!r.Notas.isEmpty()) {
+        l << QString() << QStringLiteral("Notas:") << r.Notas;
+    }
     return l.join(QLatin1Char('\n'));
 }
 

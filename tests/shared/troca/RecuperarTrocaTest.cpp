@@ -274,6 +274,51 @@ TEST_F(Troca, AJournalOfAnotherUserOrALinkIsNeverFollowed) {
     EXPECT_EQ(tnt::LerArquivo(alvo), "de outro usuário");
 }
 
+// Another user whose database lies in a folder it may not even search (a
+// server's own, reached through that server) has no journal to follow
+// there, and its dump goes on; a journal it can see but not read is still
+// refused.
+TEST_F(Troca, AJournalOutOfAnotherUsersReachIsNoneOfItsBusiness) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "another user is needed: only root may act as one";
+    }
+    const QString fechada = FPasta.Arquivo(QStringLiteral("do-servidor"));
+    const QString aberta = FPasta.Arquivo(QStringLiteral("aberta"));
+    ASSERT_TRUE(QDir().mkpath(fechada));
+    ASSERT_TRUE(QDir().mkpath(aberta));
+    ASSERT_EQ(::chmod(QFile::encodeName(FPasta.Caminho()).constData(), 0711), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(fechada).constData(), 0700), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(aberta).constData(), 0755), 0);
+    for (const QString& pasta : {fechada, aberta}) {
+        const QString base = pasta + QStringLiteral("/x.fdb");
+        Copiar(FModeloVelho, base);
+        tn::TnDiarioTroca diario({QStringLiteral("Teste"),
+                                  base,
+                                  tn::TnDiarioTroca::CaminhoNovo(base),
+                                  {},
+                                  false,
+                                  {},
+                                  {}});
+        diario.Registrar(TnEtapaTroca::Gravando);
+    }
+    const auto senha = [](const QString&, const QString&) { return QString(); };
+    const int r = tnt::ComoNinguem([&] {
+        const tn::TnResultadoRecuperacao longe =
+            tn::RecuperarTroca(fechada + QStringLiteral("/x.fdb"), senha);
+        const tn::TnResultadoRecuperacao perto =
+            tn::RecuperarTroca(aberta + QStringLiteral("/x.fdb"), senha);
+        return !longe.Pendente && longe.Erros.isEmpty() && perto.Pendente &&
+               perto.Erros.size() == 1 &&
+               perto.Erros[0].contains(QStringLiteral("não foi seguido"));
+    });
+    EXPECT_EQ(r, 1);
+    // Nothing of root's was touched.
+    for (const QString& pasta : {fechada, aberta}) {
+        EXPECT_TRUE(
+            QFileInfo::exists(tn::TnDiarioTroca::CaminhoDiario(pasta + QStringLiteral("/x.fdb"))));
+    }
+}
+
 // Run as another user: what the journal makes is private to that user.
 TEST_F(Troca, JournalAndIndexArePrivateToTheirUser) {
     const QString pasta = FPasta.Arquivo(QStringLiteral("comum"));

@@ -51,7 +51,15 @@ std::unique_ptr<TnArquivoTravado> TnArquivoTravado::Tomar(const QString& caminho
     const QByteArray nome = QFile::encodeName(caminho);
     const int fd = ::open(nome.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        situacao = errno == ENOENT ? TnSituacao::Ausente : TnSituacao::Recusado;
+        const int e = errno;
+        // A folder this user may not even search (a server's own, reached
+        // through that server) can hold nothing this user made, and nothing
+        // this user could follow: for this user there is none.
+        const bool foraDeAlcance =
+            e == EACCES &&
+            ::faccessat(AT_FDCWD, QFile::encodeName(QFileInfo(caminho).path()).constData(), X_OK,
+                        AT_EACCESS) != 0;
+        situacao = e == ENOENT || foraDeAlcance ? TnSituacao::Ausente : TnSituacao::Recusado;
         return nullptr;
     }
     struct stat st {};

@@ -80,6 +80,9 @@ QString CorpoAlerta(const TnFimParaAlerta& fim) {
     if (!fim.Erros.isEmpty()) {
         corpo += Sep() + QStringLiteral("Erros:") + Sep() + fim.Erros.join(Sep()) + Sep();
     }
+    if (!fim.Notas.isEmpty()) {
+        corpo += Sep() + QStringLiteral("Notas:") + Sep() + fim.Notas.join(Sep()) + Sep();
+    }
     if (!fim.Resumo.isEmpty()) {
         corpo += Sep() + fim.Resumo + Sep();
     }

@@ -40,8 +40,9 @@ struct TnFimParaAlerta {
     QDateTime Inicio;
     int CodigoSaida = 0;
     QStringList Erros;
-    QString Resumo; // the summary line, when the run got that far
-    QString Atraso; // the late-schedule warning, when there is one
+    QStringList Notas; // the run's lines that were no error
+    QString Resumo;    // the summary line, when the run got that far
+    QString Atraso;    // the late-schedule warning, when there is one
     bool Falhou() const { return CodigoSaida != 0 || !Atraso.isEmpty(); }
 };
 

@@ -24,7 +24,7 @@ namespace {
 // Two rows whose databases map to one dump name would overwrite each other's
 // dump, and the archive would hold one database twice and the other never.
 // Names are compared ignoring case: the archive may be opened on Windows.
-TnArquivosDump DumpUnico(const TnDadosBase& base, const TnContextoEtapa& contexto,
+TnArquivosDump DumpUnico(const TnDadosBase& base, TnContextoEtapa& contexto,
                          QSet<QString>& usados) {
     const QString especificacao = EspecificacaoBase(base);
     TnArquivosDump arquivos = ArquivosDump(especificacao, contexto.FDirDestino);
@@ -35,10 +35,10 @@ TnArquivosDump DumpUnico(const TnDadosBase& base, const TnContextoEtapa& context
     usados.insert(arquivos.Dump.toLower());
     const QString nome = QFileInfo(arquivos.Dump).fileName();
     if (nome != primeiro) {
-        contexto.Host().Nota(QStringLiteral("O backup de ") + especificacao +
-                             QStringLiteral(" foi gravado como ") + nome +
-                             QStringLiteral(", pois o nome ") + primeiro +
-                             QStringLiteral(" já é o de outra linha deste trabalho."));
+        contexto.Nota(QStringLiteral("O backup de ") + especificacao +
+                      QStringLiteral(" foi gravado como ") + nome +
+                      QStringLiteral(", pois o nome ") + primeiro +
+                      QStringLiteral(" já é o de outra linha deste trabalho."));
     }
     return arquivos;
 }
@@ -105,7 +105,7 @@ TnResultadoBackupFirebird BackupFirebird(const TnParametrosBackupFirebird& p,
         const TnResultadoRecuperacao troca = RecuperarTroca(
             base.EditBase, [&login](const QString&, const QString&) { return login.Senha; });
         for (const QString& feito : troca.Feito) {
-            host.Nota(feito);
+            contexto.Nota(feito);
         }
         std::optional<TnRestoreAoFinalizar> restore;
         if (p.CheckBoxRestore && !troca.Pendente) {
@@ -115,8 +115,9 @@ TnResultadoBackupFirebird BackupFirebird(const TnParametrosBackupFirebird& p,
         // gbak writes under a name of this run's own, and only a finished
         // dump takes the row's name: a dump cut short never stands there.
         for (const QString& morto : RemoverTemporariosMortos(arquivos.Dump)) {
-            host.Nota(QStringLiteral("Removido o arquivo temporário de um backup interrompido: ") +
-                      morto);
+            contexto.Nota(
+                QStringLiteral("Removido o arquivo temporário de um backup interrompido: ") +
+                morto);
         }
         TnArquivosDump daExecucao = arquivos;
         daExecucao.Dump = NomeTemporario(arquivos.Dump);

@@ -89,8 +89,10 @@ void TnExecucaoGbak::Recusado(const QString& passo, const TnDadosBase& base,
                           QStringLiteral(" pelo gerenciador de serviços do Firebird não foi "
                                          "possível (") +
                           motivo + QStringLiteral("); feito pelo comando gbak de sempre.");
-    qCWarning(LogDump).noquote() << linha;
-    FContexto.Erros().Adicionar(linha);
+    qCInfo(LogDump).noquote() << linha;
+    // The row's outcome is the fallback's: a fallback that did the work is
+    // no error of the run.
+    FContexto.Nota(linha);
 }
 
 int TnExecucaoGbak::RodarAteOFim(const TnComando& comando, QString& saida) {

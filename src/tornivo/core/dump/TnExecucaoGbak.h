@@ -33,7 +33,8 @@ public:
     // The dump of a row into arquivos (neither file may exist): through the
     // services manager when the row's server is this machine, else, or when
     // that form fails, by the command of always; a fallback adds one line
-    // to the run's error report. Exit code as Rodar.
+    // to the run's notes (no error: the command of always decides the
+    // row's outcome). Exit code as Rodar.
     int Backup(const TnDadosBase& base, const TnArquivosDump& arquivos,
                const TnLoginFirebird& login);
     // The restore of dump into the row's database, which must not exist,
@@ -56,7 +57,7 @@ public:
     [[noreturn]] static void FalhaCancelado(const QString& aviso = {});
 
 private:
-    // The line of the run's report that tells of a fallback.
+    // The note of the run that tells of a fallback.
     void Recusado(const QString& passo, const TnDadosBase& base, const QString& motivo);
 
     TnContextoEtapa& FContexto;

@@ -10,6 +10,11 @@ void TnContextoEtapa::GravarAviso(const QString& titulo, const QString& mensagem
     }
 }
 
+void TnContextoEtapa::Nota(const QString& texto) {
+    FNotas << texto;
+    FHost.Nota(texto);
+}
+
 void TnContextoEtapa::LinhaSaidaGbak(const QString& linha) {
     if (!linha.isEmpty()) {
         AdicionarTexto(FLogGBak, linha, TnRelatorioErros::Separador());

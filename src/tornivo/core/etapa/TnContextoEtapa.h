@@ -4,7 +4,8 @@
 // the length of a run. A step reports only through it: status, progress,
 // messages and questions through the host; its failure lines into the
 // report; what is not the host's business through the context's own
-// members (gbak's console lines into FLogGBak, notices through GravarAviso).
+// members (gbak's console lines into FLogGBak, notices through GravarAviso,
+// lines that are no error through Nota).
 // Every long operation of a step polls the cancel token.
 //
 // The run owns the host, the token and the report, and fills the values
@@ -17,6 +18,7 @@
 #include "tornivo/core/etapa/TnRelatorioErros.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -44,6 +46,14 @@ public:
     void GravarAviso(const QString& titulo, const QString& mensagem) const;
     void DefinirGravarAviso(TnGravarAviso gravar) { FGravarAviso = std::move(gravar); }
 
+    // A line of the run's report that is no error (a dump renamed, a form
+    // of the tools that gave way to another which did the work): the host
+    // shows and logs it, and the run keeps it in its history. It counts
+    // for nothing in the run's outcome.
+    void Nota(const QString& texto);
+    const QStringList& Notas() const { return FNotas; }
+    void LimparNotas() { FNotas.clear(); }
+
     // A console line of a running gbak; empty lines are not kept.
     void LinhaSaidaGbak(const QString& linha);
 
@@ -63,6 +73,7 @@ private:
     const TnCancelamento& FCancelamento;
     TnRelatorioErros& FErros;
     TnGravarAviso FGravarAviso;
+    QStringList FNotas;
 };
 
 } // namespace tn::tornivo

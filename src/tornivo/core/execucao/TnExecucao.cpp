@@ -69,7 +69,8 @@ void TnExecucao::GravarAviso(const QString& titulo, const QString& mensagem) {
                            base.EditSenha, titulo, mensagem);
     } catch (const TnSemTabelasAviso& e) {
         FSemTabelasAviso = true;
-        FHost.Nota(e.Mensagem() + QStringLiteral(" Os avisos deste backup não foram gravados."));
+        FContexto.Nota(e.Mensagem() +
+                       QStringLiteral(" Os avisos deste backup não foram gravados."));
     } catch (const TnErro& e) {
         qCWarning(LogExecucao).noquote() << "aviso não gravado:" << titulo;
         FErro.Adicionar(QStringLiteral("Aviso não gravado (") + titulo + QStringLiteral("): ") +
@@ -126,7 +127,7 @@ void TnExecucao::RegistrarArquivos(const TnPlanoBackup& plano) {
 
 void TnExecucao::Encerrar(int codigoSaida, const QString& erros) {
     QStringList falhas;
-    if (const QString f = FColeta.Encerrar(codigoSaida, erros); !f.isEmpty()) {
+    if (const QString f = FColeta.Encerrar(codigoSaida, erros, FContexto.Notas()); !f.isEmpty()) {
         falhas << f;
     }
     TnFimParaAlerta fim;
@@ -135,6 +136,7 @@ void TnExecucao::Encerrar(int codigoSaida, const QString& erros) {
     fim.Inicio = FColeta.Registro().Inicio;
     fim.CodigoSaida = codigoSaida;
     fim.Erros = FColeta.Registro().Erros;
+    fim.Notas = FColeta.Registro().Notas;
     fim.Resumo = FResumo;
     fim.Atraso = FAtraso;
     if (FEtapas.Alertar) {
@@ -258,9 +260,9 @@ void TnExecucao::RemoverTemporariosMortos(const TnPlanoBackup& plano) {
         for (const QString& padrao : padroes) {
             for (const QString& morto :
                  tn::RemoverTemporariosMortos(QDir::cleanPath(linha), padrao)) {
-                FHost.Nota(QStringLiteral("Removido o arquivo temporário de um backup "
-                                          "interrompido: ") +
-                           morto);
+                FContexto.Nota(QStringLiteral("Removido o arquivo temporário de um backup "
+                                              "interrompido: ") +
+                               morto);
             }
         }
     }
@@ -420,12 +422,13 @@ TnResultadoExecucao TnExecucao::Executar(const TnTrabalho& trabalho, bool automa
     // Before anything else: a second run of the job must not touch what the
     // first one is making.
     std::optional<TnTravaTrabalho> trava;
+    FContexto.LimparNotas();
     if (!arquivoTrabalho.isEmpty()) {
         trava.emplace(arquivoTrabalho);
         if (trava->Anterior() > 0) {
-            FHost.Nota(QStringLiteral("Um backup anterior deste trabalho (processo ") +
-                       QString::number(trava->Anterior()) +
-                       QStringLiteral(") foi interrompido; sua trava foi assumida."));
+            FContexto.Nota(QStringLiteral("Um backup anterior deste trabalho (processo ") +
+                           QString::number(trava->Anterior()) +
+                           QStringLiteral(") foi interrompido; sua trava foi assumida."));
         }
     }
     FColeta.Iniciar(arquivoTrabalho, automatico);

@@ -46,10 +46,12 @@ void TnColetaHistorico::AdicionarArquivo(const QString& caminho, TnArquivoHistor
     FRegistro.Arquivos.append(std::move(arquivo));
 }
 
-QString TnColetaHistorico::Encerrar(int codigoSaida, const QString& erros) {
+QString TnColetaHistorico::Encerrar(int codigoSaida, const QString& erros,
+                                    const QStringList& notas) {
     FRegistro.Fim = TnRelogio::Agora();
     FRegistro.CodigoSaida = codigoSaida;
     FRegistro.Erros = erros.isEmpty() ? QStringList() : erros.split(QStringLiteral("\r\n"));
+    FRegistro.Notas = notas;
     if (!FHistorico) {
         return {};
     }

@@ -31,7 +31,7 @@ public:
 
     // Ends the record and writes it. Gives the error line of a record that
     // could not be written; empty when all went well or no history is kept.
-    QString Encerrar(int codigoSaida, const QString& erros);
+    QString Encerrar(int codigoSaida, const QString& erros, const QStringList& notas = {});
     const TnRegistroExecucao& Registro() const { return FRegistro; }
 
 private:

@@ -114,7 +114,8 @@ QJsonObject TnRegistroExecucao::ParaJson() const {
                        {QStringLiteral("resultado"), TextoResultado()},
                        {QStringLiteral("dumps"), dumps},
                        {QStringLiteral("arquivos"), arquivos},
-                       {QStringLiteral("erros"), Lista(Erros)}};
+                       {QStringLiteral("erros"), Lista(Erros)},
+                       {QStringLiteral("notas"), Lista(Notas)}};
 }
 
 std::optional<TnRegistroExecucao> TnRegistroExecucao::DoJson(const QJsonObject& o) {
@@ -146,6 +147,7 @@ std::optional<TnRegistroExecucao> TnRegistroExecucao::DoJson(const QJsonObject& 
              a.value(QLatin1String("nao_comprovado")).toBool()});
     }
     r.Erros = ListaDe(o.value(QLatin1String("erros")));
+    r.Notas = ListaDe(o.value(QLatin1String("notas")));
     return r;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // One run of a job as its history keeps it: when it ran, how it was started,
-// how it ended, what each dump and each archive became, and its error lines.
+// how it ended, what each dump and each archive became, its error lines and
+// its notes.
 // One such record is one line of the history file (a JSON object); a line
 // written by a later version with more keys still reads, the keys it does
 // not know are left out.
@@ -55,6 +56,9 @@ struct TnRegistroExecucao {
     QList<TnDumpHistorico> Dumps;
     QList<TnArquivoHistorico> Arquivos;
     QStringList Erros;
+    // Lines the run reported that were no error (a form of the tools that
+    // gave way to another which did the work, a dump renamed).
+    QStringList Notas;
 
     bool Sucesso() const { return CodigoSaida == 0; }
     // Every dump of the run was restored and matched (false with no dumps).

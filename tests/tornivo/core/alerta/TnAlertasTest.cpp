@@ -118,8 +118,9 @@ TEST(TnAlertas, TheTextsNameTheJobTheCodeAndTheErrors) {
     TnConfigAlertas config;
     config.Email = true;
     Canais canais;
-    const TnFimParaAlerta fim =
+    TnFimParaAlerta fim =
         Fim(true, 1, {QStringLiteral("Erro ao abrir /dados/sumiu"), QStringLiteral("FTP: x")});
+    fim.Notas = QStringList{QStringLiteral("Backup de x feito pelo comando gbak de sempre.")};
     tn::tornivo::EnviarAlertas(config, QStringLiteral("a@loja.com.br;b@loja.com.br"), fim,
                                canais.Canal());
     ASSERT_EQ(canais.chamadas.size(), 4);
@@ -130,7 +131,7 @@ TEST(TnAlertas, TheTextsNameTheJobTheCodeAndTheErrors) {
         QStringLiteral("email: a@loja.com.br;b@loja.com.br | Tornivo: falha no backup noite | ")));
     for (const char* parte :
          {"terminou com o código 1", "Erros:\r\nErro ao abrir /dados/sumiu\r\nFTP: x",
-          "Backup Finalizado!"}) {
+          "Notas:\r\nBackup de x feito pelo comando gbak de sempre.", "Backup Finalizado!"}) {
         EXPECT_TRUE(canais.chamadas[1].contains(QString::fromUtf8(parte))) << parte;
     }
     EXPECT_TRUE(

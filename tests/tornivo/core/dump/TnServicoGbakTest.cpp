@@ -10,9 +10,13 @@
 #include "shared/firebird/TnFerramentaFirebird.h"
 #include "shared/platform/ServidorLocal.h"
 #include "shared/programa/TnErro.h"
+#include "tornivo/core/BaseNegocio.h"
 #include "tornivo/core/DumpTeste.h"
+#include "tornivo/core/ExecucaoTeste.h"
 #include "tornivo/core/dump/ComandosGbak.h"
 #include "tornivo/core/dump/TnExecucaoGbak.h"
+#include "tornivo/core/execucao/TnExecucao.h"
+#include "tornivo/core/historico/TnHistorico.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -188,23 +192,29 @@ TEST_F(ServicesManager, BothFormsGiveTheSameRestorableDumpAndItsReport) {
     EXPECT_TRUE(PastasCompartilhadas().isEmpty());
 }
 
-// A services manager that refuses (here a stand-in gbak that rejects "-se")
-// costs the row nothing: the command of always makes the dump and the
-// restore, and the run's report says so once for each.
-TEST_F(ServicesManager, ARefusalFallsBackToTheCommandOfAlwaysWithOneLineEach) {
-    tnt::ServidorFirebird* s = Servidor();
-    TN_REQUIRE(s != nullptr, "the private Firebird server did not start");
+// A stand-in gbak that rejects "-se", as a server with its services
+// manager refused; every other form goes to the real tool.
+void InstalarGbakSemServicos(const tnt::PastaProgramaTeste& programa) {
     const QString real = tn::TnFerramentaFirebird(QStringLiteral("gbak")).Localizar();
     ASSERT_FALSE(real.isEmpty());
-    FPrograma.InstalarScript(QStringLiteral("gbak"),
-                             QStringLiteral("for a in \"$@\"; do\n"
-                                            "  if [ \"$a\" = -se ]; then\n"
-                                            "    echo 'gbak: ERROR:service manager refused'\n"
-                                            "    exit 1\n"
-                                            "  fi\n"
-                                            "done\n"
-                                            "exec '%1' \"$@\"\n")
-                                 .arg(real));
+    programa.InstalarScript(QStringLiteral("gbak"),
+                            QStringLiteral("for a in \"$@\"; do\n"
+                                           "  if [ \"$a\" = -se ]; then\n"
+                                           "    echo 'gbak: ERROR:service manager refused'\n"
+                                           "    exit 1\n"
+                                           "  fi\n"
+                                           "done\n"
+                                           "exec '%1' \"$@\"\n")
+                                .arg(real));
+}
+
+// A services manager that refuses costs the row nothing: the command of
+// always makes the dump and the restore, the run's notes say so once for
+// each, and the report of errors stays empty: the fallback decided.
+TEST_F(ServicesManager, ARefusalFallsBackToTheCommandOfAlwaysWithOneNoteEach) {
+    tnt::ServidorFirebird* s = Servidor();
+    TN_REQUIRE(s != nullptr, "the private Firebird server did not start");
+    InstalarGbakSemServicos(FPrograma);
     const QString banco = s->PastaDados() + QStringLiteral("RECUSA.FDB");
     QFile::remove(banco);
     ASSERT_TRUE(tnt::CriarBaseComDados(banco, 30));
@@ -214,16 +224,70 @@ TEST_F(ServicesManager, ARefusalFallsBackToTheCommandOfAlwaysWithOneLineEach) {
     const tn::tornivo::TnResultadoBackupFirebird r = Rodar({base}, false, true);
     ASSERT_EQ(r.Dumps.size(), 1);
     EXPECT_TRUE(r.Falhas.isEmpty());
-    const QString relatorio = FErros.Texto();
-    EXPECT_EQ(LinhasDeRecusa(relatorio), 2) << relatorio.toStdString();
-    EXPECT_EQ(relatorio.split(tn::tornivo::TnRelatorioErros::Separador()).size(), 2);
-    EXPECT_TRUE(relatorio.startsWith(QStringLiteral("Backup de ") + base.AsText(false)));
-    EXPECT_TRUE(relatorio.contains(QStringLiteral("(gbak: ERROR:service manager refused)")));
-    EXPECT_FALSE(relatorio.contains(s->Senha()));
+    EXPECT_TRUE(FErros.Vazio()) << FErros.Texto().toStdString();
+    const QStringList notas = FContexto.Notas();
+    ASSERT_EQ(notas.size(), 2) << notas.join('\n').toStdString();
+    EXPECT_TRUE(notas[0].startsWith(QStringLiteral("Backup de ") + base.AsText(false)));
+    // The restore is made beside the database, under a name of its own.
+    EXPECT_TRUE(notas[1].startsWith(
+        QStringLiteral("Restore de localhost/%1:%2").arg(base.EditPorta, banco)));
+    for (const QString& n : notas) {
+        EXPECT_EQ(LinhasDeRecusa(n), 1);
+        EXPECT_TRUE(n.contains(QStringLiteral("(gbak: ERROR:service manager refused)")));
+        EXPECT_FALSE(n.contains(s->Senha()));
+        // The host shows and logs it as it does every line that is no error.
+        EXPECT_TRUE(FEventos.status.contains(n));
+    }
     EXPECT_EQ(tnt::ContarClientes(s->Conexao(banco), s->Senha()), 30);
     EXPECT_TRUE(Relatorio(r.Dumps[0] + QStringLiteral(".log"))
                     .contains(QStringLiteral("closing file, committing, and finishing")));
     EXPECT_TRUE(PastasCompartilhadas().isEmpty());
+}
+
+// A whole unattended run of such a row with "Restore ao Finalizar": the dump
+// and the restore fall back, the run ends without errors (exit code 0) and
+// proven, the row's notice tells of a success, and the history keeps the
+// two notes.
+TEST_F(ServicesManager, ARunWhoseFallbacksSucceedEndsWithoutErrorsAndKeepsItsNotes) {
+    tnt::ServidorFirebird* s = Servidor();
+    TN_REQUIRE(s != nullptr, "the private Firebird server did not start");
+    InstalarGbakSemServicos(FPrograma);
+    const QString banco = s->PastaDados() + QStringLiteral("RECUSA_NOITE.FDB");
+    QFile::remove(banco);
+    ASSERT_TRUE(tnt::CriarBaseComDados(banco, 20));
+    tn::tornivo::TnTrabalho trabalho = tnt::TrabalhoTeste({}, {FDestino});
+    trabalho.Bases.append({QStringLiteral("localhost"), QString::number(s->Porta()), banco,
+                           s->Usuario(), s->Senha()});
+    ASSERT_TRUE(trabalho.CheckBoxTestarRestauracao);
+    trabalho.CheckBoxRestore = true;
+    const QString arquivoTrabalho =
+        FPasta.Escrever(QStringLiteral("noite.tnv"), "[nfrmBackup]\r\n");
+    tnt::HostTeste host;
+    tn::tornivo::TnExecucao run(host, tnt::EtapasTeste());
+    EXPECT_EQ(run.Executar(trabalho, true, arquivoTrabalho),
+              tn::tornivo::TnResultadoExecucao::Sucesso)
+        << run.Erro().toStdString();
+    EXPECT_TRUE(run.Erro().isEmpty());
+
+    const QList<tn::tornivo::TnRegistroExecucao> historico =
+        tn::tornivo::TnHistorico::DoTrabalho(arquivoTrabalho).Ler();
+    ASSERT_EQ(historico.size(), 1);
+    const tn::tornivo::TnRegistroExecucao& r = historico.last();
+    EXPECT_EQ(r.CodigoSaida, 0);
+    EXPECT_TRUE(r.Erros.isEmpty()) << r.Erros.join('\n').toStdString();
+    EXPECT_EQ(r.TextoResultado(), QStringLiteral("concluído sem erros, testado"));
+    ASSERT_EQ(r.Notas.size(), 2) << r.Notas.join('\n').toStdString();
+    EXPECT_TRUE(r.Notas[0].startsWith(QStringLiteral("Backup de ")));
+    EXPECT_TRUE(r.Notas[1].startsWith(QStringLiteral("Restore de ")));
+    for (const QString& n : r.Notas) {
+        EXPECT_TRUE(host.Estados.contains(n)) << n.toStdString();
+    }
+    QStringList assuntos;
+    for (const tnt::AvisoLido& a : tnt::LerAvisos(s->Conexao(banco), s->Senha())) {
+        assuntos << a.assunto;
+    }
+    EXPECT_EQ(assuntos, QStringList{QStringLiteral("Backup e restauração realizados com sucesso")});
+    EXPECT_EQ(tnt::ContarClientes(s->Conexao(banco), s->Senha()), 20);
 }
 
 // Failures the server gives in either form: the row fails with the text of
@@ -251,6 +315,7 @@ TEST_F(ServicesManager, FailuresOfTheServerEndTheRowWithTheTextsOfAlways) {
     for (const auto& c : casos) {
         SCOPED_TRACE(c.caso);
         FErros.Limpar();
+        FContexto.LimparNotas();
         try {
             Rodar({c.base}, false);
             ADD_FAILURE() << "the dump must fail";
@@ -262,8 +327,11 @@ TEST_F(ServicesManager, FailuresOfTheServerEndTheRowWithTheTextsOfAlways) {
             EXPECT_TRUE(m.contains(c.texto)) << m.toStdString();
             EXPECT_FALSE(m.contains(c.base.EditSenha));
         }
-        EXPECT_EQ(LinhasDeRecusa(FErros.Texto()), 1) << FErros.Texto().toStdString();
-        EXPECT_FALSE(FErros.Texto().contains(c.base.EditSenha));
+        // The services form failed first and said so; the command of always
+        // then failed too, which is the row's failure.
+        const QString notas = FContexto.Notas().join(QLatin1Char('\n'));
+        EXPECT_EQ(LinhasDeRecusa(notas), 1) << notas.toStdString();
+        EXPECT_FALSE(notas.contains(c.base.EditSenha));
         EXPECT_TRUE(QDir(FDestino + QStringLiteral("Firebird"))
                         .entryList({QStringLiteral("*.FBK")}, QDir::Files)
                         .isEmpty());
@@ -337,7 +405,7 @@ TEST_F(ServicesManager, CancelDuringADumpStopsTheServerAndLeavesNoPartialFile) {
         }
     }
     EXPECT_EQ(outras, 0) << "the server still works for the cancelled dump";
-    EXPECT_EQ(LinhasDeRecusa(FErros.Texto()), 0) << FErros.Texto().toStdString();
+    EXPECT_TRUE(FContexto.Notas().isEmpty()) << FContexto.Notas().join('\n').toStdString();
 }
 
 } // namespace

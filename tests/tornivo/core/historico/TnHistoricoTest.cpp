@@ -54,6 +54,8 @@ TnRegistroExecucao RegistroCompleto() {
                        false,
                        true});
     r.Erros = QStringList{QStringLiteral("Não Copiado: [1]/usb/x.zip"), QStringLiteral("FTP: x")};
+    r.Notas = QStringList{QStringLiteral("Backup de srv/3050:/dados/Mirvane ação.fdb pelo "
+                                         "gerenciador de serviços do Firebird não foi possível")};
     return r;
 }
 
