@@ -9,8 +9,9 @@
 //     <final name>.<pid>-<8 hex digits>.parcial
 //
 // (the final name cut to 180 bytes when longer, at a character's boundary). Only regular files and
-// folders of that form owned by the running user and named for a process that
-// no longer exists count as stale; nothing else is ever removed.
+// folders of that form owned by the running user, named for a process that
+// no longer exists and held open by none (a tool the dead run started may
+// still write it) count as stale; nothing else is ever removed.
 //
 // None of these throw: failures show in the results, with a Portuguese message
 // naming the file and the system's reason in *erro when given.

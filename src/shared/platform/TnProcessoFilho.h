@@ -6,7 +6,9 @@
 //
 // Any thread may own an object; it must be used from that thread only. The
 // child runs in a process group of its own so that a cancel also ends what
-// the tool itself started (a batch file's children, for instance).
+// the tool itself started (a batch file's children, for instance). The child
+// also ends when the thread that started it does, so that a run killed
+// outright (kill -9, the OOM killer) leaves no tool of its own running.
 
 #include "shared/processo/TnComando.h"
 

@@ -182,6 +182,39 @@ TEST(ArquivoExclusivo, OnlyStaleTemporariesOfThisUserAreRemoved) {
     EXPECT_EQ(Conteudo(pasta), restam);
 }
 
+// A run killed while a tool it started lived on (a gbak or a 7-Zip of an
+// earlier version, orphaned): the tool still writes its file (or into its
+// folder), so that file is no dead run's leftover yet. It goes once nothing
+// holds it any more.
+TEST(ArquivoExclusivo, ATemporaryAToolOfTheDeadRunStillHoldsIsLeftAlone) {
+    tnt::PastaTemporaria pasta;
+    const qint64 morto = tnt::PidMorto();
+    const QString arquivo =
+        pasta.Arquivo(QStringLiteral("base.FBK.%1-0123abcd.parcial").arg(morto));
+    const QString pastaDe7Zip =
+        pasta.Arquivo(QStringLiteral("noite.7z.%1-0123abcd.parcial").arg(morto));
+    ASSERT_TRUE(QFile(arquivo).open(QIODevice::WriteOnly));
+    ASSERT_TRUE(QDir().mkpath(pastaDe7Zip));
+    QProcess orfao;
+    orfao.start(QStringLiteral("/bin/sh"),
+                {QStringLiteral("-c"),
+                 QStringLiteral("exec 3>>\"$1\" 4<\"$2\"; echo ok; exec sleep 60"),
+                 QStringLiteral("sh"), arquivo, pastaDe7Zip});
+    ASSERT_TRUE(orfao.waitForReadyRead(10000));
+
+    EXPECT_EQ(RemoverTemporariosMortos(pasta.Arquivo(QStringLiteral("base.FBK"))), QStringList());
+    EXPECT_EQ(RemoverTemporariosMortos(pasta.Caminho(), QStringLiteral("*.7z")), QStringList());
+    EXPECT_TRUE(QFileInfo::exists(arquivo));
+    EXPECT_TRUE(QFileInfo::exists(pastaDe7Zip));
+
+    orfao.kill();
+    orfao.waitForFinished();
+    EXPECT_EQ(RemoverTemporariosMortos(pasta.Arquivo(QStringLiteral("base.FBK"))),
+              QStringList{arquivo});
+    EXPECT_EQ(RemoverTemporariosMortos(pasta.Caminho(), QStringLiteral("*.7z")),
+              QStringList{pastaDe7Zip});
+}
+
 TEST(ArquivoExclusivo, PrivateFoldersRefuseLinksAndFoldersOfOtherUsers) {
     tnt::PastaTemporaria base;
     const QString compartilhada = PastaCompartilhada(base);

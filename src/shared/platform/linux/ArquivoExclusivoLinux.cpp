@@ -12,6 +12,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -19,6 +20,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <string>
 
 namespace tn {
 
@@ -88,6 +90,51 @@ bool ProcessoVivo(qint64 pid) {
     return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
 }
 
+// True when a process of this machine has the file or folder open (or works
+// in it). A tool that outlived the run that named the temporary (it was
+// orphaned) is still writing it; it is no leftover until the tool is gone.
+// Only the processes this user may look into are seen, which are the only
+// ones that can write a temporary of this user's.
+bool AbertoPorAlgumProcesso(const struct stat& alvo) {
+    DIR* proc = ::opendir("/proc");
+    if (proc == nullptr) {
+        return false;
+    }
+    const auto mesmo = [&alvo](const std::string& caminho) {
+        struct stat st {};
+        return ::stat(caminho.c_str(), &st) == 0 && st.st_dev == alvo.st_dev &&
+               st.st_ino == alvo.st_ino;
+    };
+    bool aberto = false;
+    while (!aberto) {
+        const dirent* processo = ::readdir(proc);
+        if (processo == nullptr) {
+            break;
+        }
+        if (processo->d_name[0] < '0' || processo->d_name[0] > '9') {
+            continue;
+        }
+        const std::string base = std::string("/proc/") + processo->d_name;
+        if (mesmo(base + "/cwd")) {
+            aberto = true;
+            break;
+        }
+        DIR* fds = ::opendir((base + "/fd").c_str());
+        if (fds == nullptr) {
+            continue;
+        }
+        while (const dirent* fd = ::readdir(fds)) {
+            if (fd->d_name[0] != '.' && mesmo(base + "/fd/" + fd->d_name)) {
+                aberto = true;
+                break;
+            }
+        }
+        ::closedir(fds);
+    }
+    ::closedir(proc);
+    return aberto;
+}
+
 // Removes pasta/nome when it is a stale temporary of this user whose final
 // name passes aceitar.
 template <typename Aceitar>
@@ -100,7 +147,8 @@ void RemoverSeMorto(const QString& pasta, const QString& nome, Aceitar aceitar,
     }
     const QString caminho = pasta + QLatin1Char('/') + nome;
     struct stat st {};
-    if (::lstat(QFile::encodeName(caminho).constData(), &st) != 0 || st.st_uid != ::geteuid()) {
+    if (::lstat(QFile::encodeName(caminho).constData(), &st) != 0 || st.st_uid != ::geteuid() ||
+        AbertoPorAlgumProcesso(st)) {
         return;
     }
     if (S_ISREG(st.st_mode)) {

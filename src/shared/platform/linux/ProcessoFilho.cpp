@@ -7,7 +7,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -169,40 +169,75 @@ TnProcessoFilho::TnInicio TnProcessoFilho::Iniciar(const TnComando& comando, int
     }
     envp.push_back(nullptr);
 
-    posix_spawn_file_actions_t acoes;
-    posix_spawn_file_actions_init(&acoes);
-    if (entrada[1] >= 0) {
-        posix_spawn_file_actions_adddup2(&acoes, entrada[1], STDIN_FILENO);
-    } else {
-        posix_spawn_file_actions_addopen(&acoes, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    }
-    posix_spawn_file_actions_adddup2(&acoes, saida[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&acoes, saida[1], STDERR_FILENO);
     const QByteArray pasta = QFile::encodeName(comando.pasta);
-    if (!comando.pasta.isEmpty()) {
-        posix_spawn_file_actions_addchdir_np(&acoes, pasta.constData());
-    }
-    posix_spawnattr_t atributos;
-    posix_spawnattr_init(&atributos);
     sigset_t vazio;
     sigemptyset(&vazio);
-    sigset_t padrao;
-    sigemptyset(&padrao);
-    for (int s : {SIGPIPE, SIGINT, SIGTERM, SIGQUIT, SIGHUP, SIGCHLD}) {
-        sigaddset(&padrao, s);
+    // The child tells why it could not start through this pipe; exec closes
+    // it, so an empty read means the program runs.
+    int aviso[2];
+    if (::pipe2(aviso, O_CLOEXEC) != 0) {
+        erro = errno;
+        ::close(saida[0]);
+        ::close(saida[1]);
+        if (entrada[0] >= 0) {
+            ::close(entrada[0]);
+            ::close(entrada[1]);
+        }
+        return TnInicio::FalhaCanal;
     }
-    posix_spawnattr_setsigmask(&atributos, &vazio);
-    posix_spawnattr_setsigdefault(&atributos, &padrao);
-    posix_spawnattr_setpgroup(&atributos, 0);
-    posix_spawnattr_setflags(&atributos, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK |
-                                             POSIX_SPAWN_SETSIGDEF);
-
-    pid_t pid = -1;
-    int r = caminho.isEmpty() ? ENOENT
-                              : ::posix_spawn(&pid, programa.constData(), &acoes, &atributos,
-                                              argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&acoes);
-    posix_spawnattr_destroy(&atributos);
+    const pid_t pai = ::getpid();
+    pid_t pid = caminho.isEmpty() ? -1 : ::fork();
+    if (pid == 0) {
+        // Only async-signal-safe calls from here to exec: the other threads
+        // of this process may hold any lock at the moment of the fork.
+        //
+        // The tool dies with the thread that started it (which waits for it
+        // until it ends): after a kill -9 of this program, a gbak left
+        // running would keep writing a dump nobody takes and keep the
+        // database open for the next run. A parent already gone before this
+        // line is seen by its pid.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != pai) {
+            ::_exit(127);
+        }
+        ::setpgid(0, 0);
+        struct sigaction padrao {};
+        padrao.sa_handler = SIG_DFL;
+        for (int s : {SIGPIPE, SIGINT, SIGTERM, SIGQUIT, SIGHUP, SIGCHLD}) {
+            ::sigaction(s, &padrao, nullptr);
+        }
+        ::sigprocmask(SIG_SETMASK, &vazio, nullptr);
+        int falha = 0;
+        const int fdEntrada =
+            entrada[1] >= 0 ? entrada[1] : ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (fdEntrada < 0 || ::dup2(fdEntrada, STDIN_FILENO) < 0 ||
+            ::dup2(saida[1], STDOUT_FILENO) < 0 || ::dup2(saida[1], STDERR_FILENO) < 0 ||
+            (!pasta.isEmpty() && ::chdir(pasta.constData()) != 0)) {
+            falha = errno;
+        } else {
+            ::execve(programa.constData(), argv.data(), envp.data());
+            falha = errno;
+        }
+        [[maybe_unused]] const ssize_t escrito = ::write(aviso[1], &falha, sizeof falha);
+        ::_exit(127);
+    }
+    int r = caminho.isEmpty() ? ENOENT : (pid < 0 ? errno : 0);
+    ::close(aviso[1]);
+    if (pid > 0) {
+        int falha = 0;
+        ssize_t lidos;
+        do {
+            lidos = ::read(aviso[0], &falha, sizeof falha);
+        } while (lidos < 0 && errno == EINTR);
+        if (lidos == sizeof falha) {
+            // It never ran: reaped here, as a spawn that failed leaves nothing.
+            int st = 0;
+            while (::waitpid(pid, &st, 0) < 0 && errno == EINTR) {
+            }
+            r = falha != 0 ? falha : ENOEXEC;
+        }
+    }
+    ::close(aviso[0]);
     ::close(saida[1]);
     if (entrada[1] >= 0) {
         ::close(entrada[1]);

@@ -4,6 +4,7 @@
 // archive must hold the dumps it claims, restorable with their rows.
 
 #include "fixtures/BancoFirebird.h"
+#include "fixtures/MatarProcesso.h"
 #include "fixtures/TestEnv.h"
 #include "shared/processo/LocalizarPrograma.h"
 #include "tornivo/core/DumpTeste.h"
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 
 namespace {
@@ -170,6 +172,63 @@ TEST(TnTravaTrabalho, ALockLeftByAKilledRunIsTakenOver) {
         << s.erro.toStdString();
     ArquivoInteiro(pasta, 12);
     EXPECT_FALSE(QFileInfo::exists(tn::tornivo::TnTravaTrabalho::CaminhoTrava(job)));
+}
+
+// Only the program killed in the middle of its dump (kill -9 of its pid): the
+// gbak it was running goes with it rather than write on, holding the
+// database, into the next run. That run then makes a whole archive.
+TEST(TnExecucao, ToolsOfAKilledRunDieWithItAndTheNextRunIsWhole) {
+    TN_REQUIRE_FIREBIRD();
+    tnt::PastaTemporaria pasta;
+    const QString base = Base(pasta, QStringLiteral("base.fdb"), 300000);
+    const QString job = tnt::EscreverTrabalho(
+        pasta, QStringLiteral("noite.tnv"),
+        {{QStringLiteral("MemoBackup"), QString()},
+         {QStringLiteral("EditDestino"), pasta.Caminho() + QStringLiteral("/bk/")}},
+        {base});
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    const QString dumps = pasta.Arquivo(QStringLiteral("bk/Firebird/"));
+    QList<qint64> abaixo;
+    QString saida;
+    ASSERT_TRUE(tnt::MatarSoOProgramaQuando(
+        QStringLiteral(TN_TORNIVO_EXE), {job, QStringLiteral("/auto")}, env,
+        [&](qint64) {
+            const QStringList d = QDir(dumps).entryList({QStringLiteral("*.parcial")}, QDir::Files);
+            return !d.isEmpty() && QFileInfo(dumps + d.first()).size() > 0;
+        },
+        &abaixo, &saida))
+        << saida.toStdString();
+    ASSERT_FALSE(abaixo.isEmpty()) << "gbak was not running";
+    const auto vivos = [&abaixo] {
+        return std::count_if(abaixo.cbegin(), abaixo.cend(),
+                             [](qint64 pid) { return !tnt::ProcessoAcabou(pid); });
+    };
+    for (int i = 0; i < 600 && vivos() > 0; ++i) {
+        QThread::msleep(100);
+    }
+    EXPECT_EQ(vivos(), 0);
+    // gbak's report tells whether it went on to the end of its dump.
+    const QStringList relatorios =
+        QDir(dumps).entryList({QStringLiteral("*.FBK.log")}, QDir::Files);
+    ASSERT_EQ(relatorios.size(), 1);
+    const QByteArray relatorio = tnt::LerArquivo(dumps + relatorios.first());
+    EXPECT_FALSE(relatorio.contains("closing file, committing, and finishing"))
+        << relatorio.right(300).toStdString();
+    for (const qint64 pid : abaixo) {
+        ::kill(static_cast<pid_t>(pid), SIGKILL); // no orphan outlives a failing test
+    }
+    QThread::msleep(300);
+
+    const tnt::SaidaPrograma s = tnt::RodarTornivo(job);
+    EXPECT_EQ(s.codigo, 0) << s.erro.toStdString();
+    const QStringList zips = tnt::ZipsEm(pasta.Caminho() + QStringLiteral("/bk"));
+    ASSERT_EQ(zips.size(), 1) << s.erro.toStdString();
+    const QStringList fbk = tnt::EntradasComFim(zips.first(), QStringLiteral(".FBK"));
+    ASSERT_EQ(fbk.size(), 1) << s.erro.toStdString();
+    EXPECT_EQ(tnt::ClientesNoDump(zips.first(), fbk.first(), pasta.Caminho()), 300000);
 }
 
 // Paths equal up to a blank, and one database named twice: every row gets a
