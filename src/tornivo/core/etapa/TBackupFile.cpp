@@ -47,6 +47,12 @@ QString ExtensaoBackup(bool usar7Zip) {
     return usar7Zip ? QStringLiteral(".7z") : QStringLiteral(".zip");
 }
 
+QString PrefixoDoGrupo(const QString& linha) {
+    const qsizetype pontoVirgula = linha.indexOf(QLatin1Char(';'));
+    QString prefixo = pontoVirgula < 0 ? linha : linha.left(pontoVirgula);
+    return prefixo.replace(QLatin1Char('/'), QLatin1Char('_'));
+}
+
 void MontarArquivosBackup(TnPlanoBackup& grupos, const QStringList& linhas, const QString& carimbo,
                           const QString& extensao) {
     if (grupos.isEmpty()) {
@@ -60,8 +66,7 @@ void MontarArquivosBackup(TnPlanoBackup& grupos, const QStringList& linhas, cons
         while (i < linhas.size()) {
             const QString& linha = linhas.at(i++);
             if (linha.startsWith(QLatin1Char('_'))) {
-                const qsizetype pontoVirgula = linha.indexOf(QLatin1Char(';'));
-                prefixo = pontoVirgula < 0 ? linha : linha.left(pontoVirgula);
+                prefixo = PrefixoDoGrupo(linha);
                 grupos[atual].Prefix = prefixo;
                 fechado = true;
                 break;

@@ -45,11 +45,17 @@ QString NomePelaMascara(QString& mascara, const QDateTime& agora);
 // ".7z" for 7-Zip, else ".zip".
 QString ExtensaoBackup(bool usar7Zip);
 
+// The prefix a "_" line gives its group: up to its first ";", with "/"
+// made "_" (see MontarArquivosBackup).
+QString PrefixoDoGrupo(const QString& linha);
+
 // Fills the plan from the source lines (without empty lines). On entry the
 // plan holds one group with the dumps (an empty plan gets that group). Each
 // group is named carimbo + prefix + extensao (an archive already there under
-// that name is TnArquivosAnteriores' business). Groups left empty are not
-// removed here.
+// that name is TnArquivosAnteriores' business). A "/" in a prefix becomes
+// "_" (in Prefix too): the "_" line names an archive of the first
+// destination, never a folder, so "_../x" cannot place it elsewhere.
+// Groups left empty are not removed here.
 void MontarArquivosBackup(TnPlanoBackup& grupos, const QStringList& linhas, const QString& carimbo,
                           const QString& extensao);
 

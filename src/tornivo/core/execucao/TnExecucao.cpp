@@ -187,10 +187,18 @@ void TnExecucao::ConferirCopias(const TnPlanoBackup& plano) {
 }
 
 void TnExecucao::NormalizarDestinos() {
-    const QStringList linhas = TnDestinos::NormalizarDestinos(LinhasDoTexto(FTrabalho.EditDestino));
+    // The first line is where the dumps and archives are made; left empty
+    // it would have become the root folder.
+    const QStringList escritas = LinhasDoTexto(FTrabalho.EditDestino);
+    if (escritas.isEmpty() || escritas.constFirst().trimmed().isEmpty()) {
+        throw TnErro(QStringLiteral("A primeira linha de \"Pastas Destinos Backup\" está vazia: "
+                                    "escreva nela a pasta onde os backups devem ser feitos. "
+                                    "Nenhum backup foi feito."));
+    }
+    const QStringList linhas = TnDestinos::NormalizarDestinos(escritas);
     FDestinos = std::make_unique<TnDestinos>(linhas);
     FContexto.FDirDestino = FDestinos->Primeiro();
-    if (linhas != LinhasDoTexto(FTrabalho.EditDestino)) {
+    if (linhas != escritas) {
         AlterarCampo("EditDestino", &TnTrabalho::EditDestino, linhas.join(QLatin1Char('\n')));
     }
 }
@@ -237,8 +245,18 @@ void TnExecucao::Planejar(TnPlanoBackup& plano, const QStringList& dumps) {
     QString mascara = FTrabalho.EditMascara;
     const QString carimbo = NomePelaMascara(mascara, TnRelogio::Agora());
     AlterarCampo("EditMascara", &TnTrabalho::EditMascara, mascara);
-    MontarArquivosBackup(plano, LinhasDoTexto(FTrabalho.MemoBackup), carimbo,
-                         ExtensaoBackup(FTrabalho.CheckBoxUsar7Zip));
+    const QStringList linhas = LinhasDoTexto(FTrabalho.MemoBackup);
+    const QString extensao = ExtensaoBackup(FTrabalho.CheckBoxUsar7Zip);
+    for (const QString& linha : linhas) {
+        const QString escrito = linha.section(QLatin1Char(';'), 0, 0);
+        if (linha.startsWith(QLatin1Char('_')) && escrito.contains(QLatin1Char('/'))) {
+            FHost.Nota(QStringLiteral("O nome de grupo \"") + escrito +
+                       QStringLiteral("\" tem \"/\": o arquivo desse grupo se chama ") + carimbo +
+                       PrefixoDoGrupo(linha) + extensao +
+                       QStringLiteral(", na primeira pasta do destino."));
+        }
+    }
+    MontarArquivosBackup(plano, linhas, carimbo, extensao);
     FAnteriores->Afastar(plano, FContexto.FDirDestino);
     RemoverGruposVazios(plano);
 }
@@ -286,7 +304,8 @@ void TnExecucao::ApagarDumps(const QStringList& dumps, const TnPlanoBackup& plan
     // the only backup of the databases this run made, and they stay.
     bool compactados = !plano.isEmpty() && !plano.first().FileBackup.isEmpty();
     for (const QString& nome : plano.isEmpty() ? QStringList() : plano.first().FileBackup) {
-        compactados = compactados && QFileInfo::exists(FContexto.FDirDestino + nome);
+        // A folder of the user's at the archive's name is no archive.
+        compactados = compactados && QFileInfo(FContexto.FDirDestino + nome).isFile();
     }
     for (const QString& dump : dumps) {
         if (compactados) {

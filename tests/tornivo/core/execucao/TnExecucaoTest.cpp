@@ -313,15 +313,61 @@ TEST_F(Execucao, DumpsGoIntoTheFirstArchiveAndLeaveOnlyWhenItWasMade) {
     EXPECT_EQ(tnt::NomesNoZip(destino1 + QStringLiteral("2112311530_base.zip")),
               QStringList{tnt::Guardado(dump)});
 
-    // A group name that names a folder that is not there: that archive
-    // cannot be made, so the dump stays where it is.
-    t.MemoBackup.replace(QStringLiteral("_base"), QStringLiteral("_falta/base"));
+    // A folder where the archive should go: that archive cannot be made,
+    // so the dump stays where it is.
+    ASSERT_TRUE(QFile::remove(destino1 + QStringLiteral("2112311530_base.zip")));
+    ASSERT_TRUE(QDir().mkpath(destino1 + QStringLiteral("2112311530_base.zip")));
     EXPECT_EQ(run.Executar(t, false), TnResultadoExecucao::ComErros);
     EXPECT_TRUE(QFileInfo::exists(dump));
-    EXPECT_TRUE(run.Erro().contains(QStringLiteral("CompactarZip: 2112311530_falta/base.zip ")))
+    EXPECT_TRUE(run.Erro().contains(QStringLiteral("CompactarZip: 2112311530_base.zip ")))
         << run.Erro().toStdString();
     EXPECT_TRUE(run.Erro().contains(QStringLiteral("Backup do banco mantido em ") + dump))
         << run.Erro().toStdString();
+}
+
+// Where the archives are made comes from the job alone: an empty first
+// destination line is an error of the job (it would have named the root
+// folder), and a group name holding "/" names an archive, never a folder,
+// so it stays in the first destination whatever it says.
+TEST_F(Execucao, OddDestinationAndGroupLinesNeverLeaveTheFolderTheUserGave) {
+    QString dirDumps;
+    run.Etapas().BackupFirebird = [&](TnContextoEtapa& c, const TnTrabalho&) {
+        dirDumps = c.FDirDestino;
+        if (c.FDirDestino == QStringLiteral("/")) {
+            throw TnErro(QStringLiteral("the run went into the root folder"));
+        }
+        return QStringList();
+    };
+    for (const QString& vazia : {QString(), QStringLiteral("  ")}) {
+        dirDumps = QStringLiteral("(not called)");
+        const TnTrabalho t =
+            tnt::TrabalhoTeste({origem + QStringLiteral("/docs/")}, {vazia, destino2});
+        try {
+            run.Executar(t, false);
+            ADD_FAILURE() << "the run went on with an empty first destination";
+        } catch (const TnErro& e) {
+            EXPECT_TRUE(e.Mensagem().contains(
+                QStringLiteral("A primeira linha de \"Pastas Destinos Backup\" está vazia")))
+                << e.Mensagem().toStdString();
+        }
+        EXPECT_EQ(dirDumps, QStringLiteral("(not called)"));
+        EXPECT_FALSE(QFileInfo::exists(destino2));
+    }
+
+    const TnTrabalho t =
+        tnt::TrabalhoTeste({origem + QStringLiteral("/docs/"), QStringLiteral("_fotos/2021;do ano"),
+                            origem + QStringLiteral("/fotos/"), QStringLiteral("_../../fora")},
+                           {destino1});
+    ASSERT_TRUE(QDir().mkpath(destino1));
+    EXPECT_EQ(run.Executar(t, false), TnResultadoExecucao::Sucesso) << run.Erro().toStdString();
+    EXPECT_EQ(QDir(destino1).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name),
+              (QStringList{QStringLiteral("2112311530_.._.._fora.zip"),
+                           QStringLiteral("2112311530_fotos_2021.zip")}));
+    EXPECT_EQ(QDir(pasta.Caminho()).entryList({QStringLiteral("*fora*")}, QDir::AllEntries),
+              QStringList());
+    EXPECT_FALSE(
+        host.Estados.filter(QStringLiteral("O nome de grupo \"_fotos/2021\" tem \"/\"")).isEmpty())
+        << host.Estados.join('\n').toStdString();
 }
 
 TEST_F(Execucao, AnErrorEndsTheWorkAndShowsNothingElse) {
