@@ -75,11 +75,9 @@ chmod +x "$trabalho/bin-xdg-open"
 mkdir -p "$trabalho/falso"
 cp "$trabalho/bin-xdg-open" "$trabalho/falso/xdg-open"
 
-cat >"$trabalho/tela.sh" <<'EOF'
-t=$1
-export HOME=$t/casa XDG_RUNTIME_DIR=$t/run
-unset XDG_DATA_HOME XDG_CONFIG_HOME
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+# The window of a title (a pattern) once it shows, waited for up to 10 s;
+# sourced by both desktop sessions below.
+cat >"$trabalho/janela.sh" <<'EOF'
 janela() {
   for _ in $(seq 100); do
     w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | tail -1)
@@ -88,6 +86,15 @@ janela() {
   done
   return 1
 }
+EOF
+chmod 644 "$trabalho/janela.sh"
+
+cat >"$trabalho/tela.sh" <<'EOF'
+t=$1
+export HOME=$t/casa XDG_RUNTIME_DIR=$t/run
+unset XDG_DATA_HOME XDG_CONFIG_HOME
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+. "$t/janela.sh"
 encerrar() { pkill -f "^/opt/tornivo/$1" 2>/dev/null; sleep 0.5; }
 exec_de() { sed -n 's/^Exec=//p' "/usr/share/applications/$1.desktop" | sed 's/ %f$//'; }
 
@@ -154,14 +161,7 @@ if useradd -m -s /bin/sh "$usuario" 2>/dev/null; then
   cat >"$trabalho/usuario.sh" <<'EOF2'
 export XDG_RUNTIME_DIR=$HOME/run
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-janela() {
-  for _ in $(seq 100); do
-    w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | tail -1)
-    [ -n "$w" ] && { echo "$w"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
+. "$(dirname "$0")/janela.sh"
 $(sed -n 's/^Exec=//p' /usr/share/applications/tornivo.desktop | sed 's/ %f$//') >/dev/null 2>&1 &
 if w=$(janela "Mirvane - Backup \[$HOME/.config/tornivo/tornivo.tnv\]"); then
   echo "OK    pela entrada do menu, o trabalho é ~/.config/tornivo/tornivo.tnv"
