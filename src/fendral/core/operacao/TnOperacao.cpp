@@ -104,6 +104,26 @@ QString TnOperacao::FimAnormal(const TnComando& comando, int codigo) {
                           "relatório coube); o arquivo que ele gravava pode estar incompleto.");
 }
 
+QString TnOperacao::TextoAbertoPorOutraInstancia(const QString& banco, const QString& texto) {
+    // The engine on the file cannot share it with a server that has it
+    // open; the server itself can read it for us, through its services.
+    if (!texto.contains(QLatin1String("already opened with engine instance"),
+                        Qt::CaseInsensitive)) {
+        return {};
+    }
+    return QStringLiteral("O arquivo ") + banco +
+           QStringLiteral(" está aberto por outra instância do Firebird (em geral o servidor "
+                          "Firebird desta máquina, com o sistema em uso), e o Fendral não pode "
+                          "abri-lo diretamente enquanto isso. Informe o banco pelo servidor, como "
+                          "localhost:") +
+           banco + QStringLiteral(" (ou localhost/porta:") + banco +
+           QStringLiteral(" se o servidor não usa a porta padrão), para que o servidor faça o "
+                          "trabalho pelo gerenciador de serviços, ou feche o sistema em todas as "
+                          "estações e tente novamente. Nada foi alterado no banco de "
+                          "dados.\r\n\r\n") +
+           texto.trimmed();
+}
+
 QString TnOperacao::MoverParaNomeLivre(const QString& caminho) {
     const QString livre = NomeLivreDe(caminho);
     if (std::rename(QFile::encodeName(caminho).constData(), QFile::encodeName(livre).constData()) !=

@@ -36,6 +36,12 @@ protected:
     // Moves de to para; throws the system's error when it fails.
     static void Mover(const QString& de, const QString& para);
 
+    // When a tool's text says another instance of the engine holds the
+    // local file banco (in the main the server of this machine, its users
+    // attached), what the user can do about it, followed by that text;
+    // empty for any other text.
+    static QString TextoAbertoPorOutraInstancia(const QString& banco, const QString& texto);
+
     // Short date and long time, as the memo stamps its runs.
     static QString Agora();
     // The error text for a tool that printed nothing but did not end well;

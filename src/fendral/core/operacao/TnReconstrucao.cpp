@@ -104,6 +104,12 @@ bool TnReconstrucao::EmUso(const QString& banco) {
         texto = QStringLiteral("O banco de dados ") + banco +
                 QStringLiteral(" está em uso por %1 conexão(ões). ").arg(outras);
     } catch (const TnErro& e) {
+        texto = TextoAbertoPorOutraInstancia(banco, e.Mensagem());
+        if (!texto.isEmpty()) {
+            LinhaAposVazia(texto);
+            FHost.MostrarErro(texto);
+            return true;
+        }
         texto = QStringLiteral("Não foi possível conferir se o banco de dados ") + banco +
                 QStringLiteral(" está em uso:\r\n") + e.Mensagem() + QStringLiteral("\r\n");
     }
@@ -132,7 +138,11 @@ bool TnReconstrucao::Backup(TnLocal local, const QString& prefixo) {
                          ComandoBackup(FEntradas, {}, FEstado.FGDBcp, FEstado.FGBK), log);
     }
     if (!erro.isEmpty()) {
-        const QString texto = QStringLiteral("Impossível fazer backup:\r\n\r\n") + erro;
+        const QString aberto = local == TnLocal::Local
+                                   ? TextoAbertoPorOutraInstancia(FEstado.FGDBcp, erro)
+                                   : QString();
+        const QString texto =
+            QStringLiteral("Impossível fazer backup:\r\n\r\n") + (aberto.isEmpty() ? erro : aberto);
         LinhaAposVazia(texto);
         FHost.MostrarErro(texto);
         return false;

@@ -33,10 +33,12 @@ QString TnReparo::TextoEmUso() {
     QString motivo;
     if (FConexoes != nullptr) {
         // The engine that holds the file is the one to ask; for a file on
-        // this machine that is the local server.
+        // this machine that is the local server, for a row of a server that
+        // server.
+        const QString conexao =
+            DecidirLocal(banco) == TnLocal::Remoto ? banco : QStringLiteral("localhost:") + banco;
         try {
-            conexoes = FConexoes->DescreverConexoes(QStringLiteral("localhost:") + banco,
-                                                    FEntradas.usuario, FEntradas.senha);
+            conexoes = FConexoes->DescreverConexoes(conexao, FEntradas.usuario, FEntradas.senha);
         } catch (const TnErro& e) {
             motivo = e.Mensagem();
         }

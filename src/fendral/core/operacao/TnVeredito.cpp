@@ -20,10 +20,12 @@ TnVeredito ClassificarValidacao(const QString& impresso) {
         return TnVeredito::Sadio;
     }
     // The engine's lock texts: another engine instance has the file, or a
-    // Classic server's users keep gfix from its exclusive access.
+    // Classic server's users keep gfix from its exclusive access, or a
+    // server refuses to validate while others are attached.
     if (ContemAlgum(impresso, {QStringLiteral("already opened with engine instance"),
                                QStringLiteral("lock time-out on wait transaction"),
-                               QStringLiteral("is in use")})) {
+                               QStringLiteral("is in use"),
+                               QStringLiteral("secondary server attachments cannot validate")})) {
         return TnVeredito::EmUso;
     }
     if (ContemAlgum(impresso,
