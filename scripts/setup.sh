@@ -19,6 +19,8 @@ PACKAGES=(
   # test servers and helpers
   python3 python3-pyftpdlib python3-aiosmtpd python3-dbusmock dbus
   python3-openssl openssl
+  # the S3-compatible test server runs on Node.js (its package: below)
+  nodejs
   cron xvfb xauth bc curl time procps psmisc
   # the Debian package and its check; the help pictures (scripts/screenshots.sh)
   dpkg-dev desktop-file-utils xdg-utils shared-mime-info
@@ -48,8 +50,24 @@ gerar_locale() {
   fi
 }
 
+# The S3-compatible test server (s3rver from npm), pinned by its lock file,
+# into the project's own folder; npm ci again only when the lock changed.
+instalar_servidor_s3() {
+  local pasta
+  pasta="$(cd "$(dirname "$0")/.." && pwd)/tests/fixtures/servidores/s3"
+  if ! command -v npm >/dev/null 2>&1; then
+    $SUDO apt-get update -qq
+    $SUDO apt-get install -y -qq --no-install-recommends npm >&2
+  fi
+  if ! cmp -s "$pasta/package-lock.json" "$pasta/node_modules/.lock-instalado" 2>/dev/null; then
+    (cd "$pasta" && npm ci --no-audit --no-fund --loglevel=error >&2)
+    cp "$pasta/package-lock.json" "$pasta/node_modules/.lock-instalado"
+  fi
+}
+
 if [ ${#missing[@]} -eq 0 ]; then
   gerar_locale
+  instalar_servidor_s3
   exit 0
 fi
 
@@ -66,3 +84,4 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   -o Dpkg::Options::=--force-confdef -o Dpkg::Options::=--force-confold \
   "${missing[@]}" >&2
 gerar_locale
+instalar_servidor_s3

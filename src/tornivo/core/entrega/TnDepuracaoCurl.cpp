@@ -63,6 +63,11 @@ QString TnDepuracaoCurl::Enviada(const QString& linha) {
     if (FAutenticando) {
         return kOculto;
     }
+    // An HTTP request's signature (S3): not the secret, but a credential
+    // for that request while its time is valid.
+    if (linha.startsWith(QLatin1String("authorization:"), Qt::CaseInsensitive)) {
+        return linha.left(14) + QLatin1Char(' ') + kOculto;
+    }
     const QStringList partes = linha.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     const QString comando = partes.value(0).toUpper();
     if (comando == QLatin1String("PASS")) {

@@ -4,7 +4,8 @@
 // for a user who asks to see what an upload or a message did. What would
 // give the login away never reaches a line: the argument of PASS, the initial
 // response of AUTH, every line the client sends while an SMTP login is under
-// way, and the password wherever else it shows. File contents and message
+// way, an HTTP Authorization header, and the password (or secret key)
+// wherever else it shows. File contents and message
 // bodies are not logged.
 
 #include <QByteArrayView>

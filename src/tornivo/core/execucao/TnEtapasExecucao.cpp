@@ -118,6 +118,10 @@ TnEtapasExecucao TnEtapasExecucao::Padrao() {
     e.EnviarFTP = [](TnContextoEtapa& contexto, TnConfigFTP& config, const TnPlanoBackup& plano) {
         tn::tornivo::EnviarFTP(NomesDoPlano(plano), config, contexto);
     };
+    e.EnviarS3 = [](TnContextoEtapa& contexto, const TnConfigS3& config,
+                    const TnPlanoBackup& plano) {
+        tn::tornivo::EnviarS3(NomesDoPlano(plano), config, contexto);
+    };
     e.EnviarEmail = [](TnContextoEtapa& contexto, const TnConfigEmail& config,
                        const TnCorpoEmail& corpo, const TnPlanoBackup& plano) {
         tn::tornivo::EnviarEmail(NomesDoPlano(plano), config, corpo, contexto);

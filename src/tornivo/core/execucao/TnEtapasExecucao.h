@@ -12,6 +12,7 @@
 #include "tornivo/core/alerta/TnAlertas.h"
 #include "tornivo/core/entrega/EnviarEmail.h"
 #include "tornivo/core/entrega/EnviarFTP.h"
+#include "tornivo/core/entrega/EnviarS3.h"
 #include "tornivo/core/etapa/TBackupFile.h"
 #include "tornivo/core/etapa/TnContextoEtapa.h"
 #include "tornivo/core/etapa/TnHostExecucao.h"
@@ -51,6 +52,7 @@ struct TnEtapasExecucao {
     // Uploads the plan's archives; config.Diretorio comes back as it was
     // used (the run shows it in the job's folder field).
     std::function<void(TnContextoEtapa&, TnConfigFTP&, const TnPlanoBackup&)> EnviarFTP;
+    std::function<void(TnContextoEtapa&, const TnConfigS3&, const TnPlanoBackup&)> EnviarS3;
     std::function<void(TnContextoEtapa&, const TnConfigEmail&, const TnCorpoEmail&,
                        const TnPlanoBackup&)>
         EnviarEmail;

@@ -335,6 +335,9 @@ void TnExecucao::PlanejarEtapas() {
     if (FTrabalho.CheckBoxCopiarServidor) {
         FPlanoEtapas << QStringLiteral("FTP");
     }
+    if (FTrabalho.CheckBoxCopiarS3) {
+        FPlanoEtapas << QStringLiteral("S3");
+    }
     if (FTrabalho.CheckBoxEnviarEmail) {
         FPlanoEtapas << QStringLiteral("E-mail");
     }
@@ -360,6 +363,12 @@ void TnExecucao::Entregar(const TnPlanoBackup& plano) {
         FEtapas.EnviarFTP(FContexto, config, plano);
         AlterarCampo("EditDiretorio", &TnTrabalho::EditDiretorio, config.Diretorio);
         FFtpFalhou = FErro.Texto() != antes;
+    }
+    if (FTrabalho.CheckBoxCopiarS3 && !Cancelado()) {
+        Etapa(QStringLiteral("S3"));
+        const QString antes = FErro.Texto();
+        FEtapas.EnviarS3(FContexto, TnConfigS3::DoTrabalho(FTrabalho), plano);
+        FS3Falhou = FErro.Texto() != antes;
     }
     if (FTrabalho.CheckBoxEnviarEmail && !Cancelado()) {
         Etapa(QStringLiteral("E-mail"));
@@ -405,6 +414,7 @@ bool TnExecucao::DeletarLocais(const TnPlanoBackup& plano) {
     // for) without a failure. Deleting the only good copy of a backup would
     // lose it.
     const bool entregas = !Cancelado() && !(FTrabalho.CheckBoxCopiarServidor && FFtpFalhou) &&
+                          !(FTrabalho.CheckBoxCopiarS3 && FS3Falhou) &&
                           !(FTrabalho.CheckBoxEnviarEmail && FEmailFalhou);
     const QString& dir = FContexto.FDirDestino;
     // A backup that failed its proof of restore may be all there is; it
@@ -486,6 +496,7 @@ TnResultadoExecucao TnExecucao::ExecutarEtapas(const TnTrabalho& trabalho, bool 
     F7Zip.reset();
     FPrograma7Zip.clear();
     FFtpFalhou = false;
+    FS3Falhou = false;
     FEmailFalhou = false;
     FSemTabelasAviso = false;
     FProvaFalhou = false;

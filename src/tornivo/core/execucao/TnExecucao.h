@@ -146,6 +146,7 @@ private:
     bool FProvaFalhou = false;
     QStringList FPlanoEtapas;
     bool FFtpFalhou = false;
+    bool FS3Falhou = false;
     bool FEmailFalhou = false;
     // The first row's database takes no notices: none is tried again.
     bool FSemTabelasAviso = false;

@@ -47,6 +47,14 @@ const std::vector<TnCampo<TnTrabalho>>& TnTrabalho::Campos() {
         CampoMarca("CheckBoxAvisarDiario", &T::CheckBoxAvisarDiario),
         CampoMarca("CheckBoxAvisarDesktop", &T::CheckBoxAvisarDesktop),
         CampoMarca("CheckBoxAvisarBase", &T::CheckBoxAvisarBase),
+        CampoMarca("CheckBoxCopiarS3", &T::CheckBoxCopiarS3),
+        CampoTexto("EditS3Endpoint", &T::EditS3Endpoint),
+        CampoTexto("EditS3Regiao", &T::EditS3Regiao),
+        CampoTexto("EditS3Bucket", &T::EditS3Bucket),
+        CampoTexto("EditS3Prefixo", &T::EditS3Prefixo),
+        CampoTexto("EditS3Chave", &T::EditS3Chave),
+        CampoSenha("EditS3Segredo", &T::EditS3Segredo),
+        CampoMarca("CheckBoxS3EstiloCaminho", &T::CheckBoxS3EstiloCaminho),
     };
     return campos;
 }

@@ -56,6 +56,16 @@ struct TnTrabalho {
     bool CheckBoxAvisarDiario = true;
     bool CheckBoxAvisarDesktop = true;
     bool CheckBoxAvisarBase = true;
+    // "Copiar p/ S3": an S3-compatible bucket; the secret key is stored
+    // encrypted like the passwords.
+    bool CheckBoxCopiarS3 = false;
+    QString EditS3Endpoint;
+    QString EditS3Regiao;
+    QString EditS3Bucket;
+    QString EditS3Prefixo;
+    QString EditS3Chave;
+    QString EditS3Segredo;
+    bool CheckBoxS3EstiloCaminho = false;
 
     // The database rows in the order they were added.
     QList<TnDadosBase> Bases;

@@ -47,6 +47,14 @@ TnTrabalho TrabalhoCompleto() {
     t.EditDivdirAnexo = QStringLiteral("1048576");
     t.CheckBoxEmailTls = true;
     t.CheckBoxRestore = true;
+    t.CheckBoxCopiarS3 = true;
+    t.EditS3Endpoint = QStringLiteral("https://s3.exemplo.com.br:9000");
+    t.EditS3Regiao = QStringLiteral("sa-east-1");
+    t.EditS3Bucket = QStringLiteral("backups-lojas");
+    t.EditS3Prefixo = QStringLiteral("loja1/diario");
+    t.EditS3Chave = QStringLiteral("AKIAEXEMPLO");
+    t.EditS3Segredo = QStringLiteral("s3/segredo+chave=");
+    t.CheckBoxS3EstiloCaminho = true;
     TnDadosBase b1{QStringLiteral("srv1"), QStringLiteral("3051"), QStringLiteral("/db/um.fdb"),
                    QStringLiteral("SYSDBA"), QStringLiteral("sênha1")};
     TnDadosBase b2{QString(), QString(), QStringLiteral("apelido"), QString(), QString()};
@@ -105,6 +113,10 @@ TEST(Configuracao, FileLayoutIsTheSettingsFormat) {
     // Passwords never in the clear; the stored text is the shared cipher's.
     EXPECT_FALSE(bruto.contains(QStringLiteral("sênha1")));
     EXPECT_FALSE(bruto.contains(QStringLiteral("ftp senha")));
+    EXPECT_FALSE(bruto.contains(QStringLiteral("s3/segredo+chave=")));
+    EXPECT_TRUE(bruto.contains(
+        QStringLiteral("EditS3Segredo=") +
+        QString::fromLatin1(Criptografar(ParaAnsi(QStringLiteral("s3/segredo+chave="))))));
     EXPECT_TRUE(
         bruto.contains(QStringLiteral("EditSenhaServidor=") +
                        QString::fromLatin1(Criptografar(ParaAnsi(QStringLiteral("ftp senha"))))));
