@@ -138,7 +138,7 @@ dados=$trabalho/vovevuzi
 mkdir -p "$dados/Usuario" "$dados/Fotos" "$dados/Backup"
 criar_banco "$dados/mirvane.fdb"
 
-tarefa() { # file, page (0 FTP, 1 Email)
+tarefa() { # file, page (0 FTP, 1 Email, 2 S3)
   local crlf=$'\r\n'
   cat >"$1" <<INI
 [nfrmBackup]
@@ -164,6 +164,13 @@ EditEmails=suporte@exemplo.com.br
 EditDivdirAnexo=10000000
 CheckBoxEmailTls=1
 CheckBoxRestore=0
+CheckBoxCopiarS3=1
+EditS3Endpoint=https://s3.sa-east-1.amazonaws.com
+EditS3Regiao=sa-east-1
+EditS3Bucket=mirvane-backups
+EditS3Prefixo=loja-centro/
+EditS3Chave=AKIAEXEMPLO7LOJA
+CheckBoxS3EstiloCaminho=0
 
 [fb_0]
 EditServidor=localhost
@@ -191,6 +198,13 @@ capturar tornivo-ftp.png "$id"
 teclar "$id" alt+a
 agenda=$(esperar_janela "Agendamento: diario" 20)
 capturar tornivo-agendamento.png "$agenda" || true
+fechar "${pids[-1]}"
+
+tarefa "$trabalho/diario.tnv" 2
+"$tornivo" "$trabalho/diario.tnv" &
+pids+=($!)
+id=$(esperar_janela "Mirvane - Backup")
+capturar tornivo-s3.png "$id"
 fechar "${pids[-1]}"
 
 # A real run of a small job on this folder, and the window when it ends.

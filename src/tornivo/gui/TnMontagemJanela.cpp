@@ -1,6 +1,7 @@
 #include "tornivo/gui/TnMontagemJanela.h"
 
 #include "tornivo/core/trabalho/TnTrabalho.h"
+#include "tornivo/gui/TnPaginaS3.h"
 #include "tornivo/gui/TnfrmBackup.h"
 
 #include <QCheckBox>
@@ -365,6 +366,12 @@ TnPartesJanela MontarJanelaBackup(TnfrmBackup& j) {
 
     auto* opcoes = BandaOpcoes(j, padrao);
     opcoes->setFixedHeight(opcoes->sizeHint().height() < 95 ? 95 : opcoes->sizeHint().height());
+    // Further delivery pages keep the band at that height: their tabs
+    // scroll in the tab bar rather than squeeze the bands above.
+    j.PaginaS3 = new TnPaginaS3;
+    j.PageControl1->setUsesScrollButtons(true);
+    j.PageControl1->insertTab(2, j.PaginaS3, QStringLiteral("S3"));
+    j.PageControl1->setCurrentIndex(padrao.PageControl1);
 
     auto* raiz = new QVBoxLayout(&j);
     raiz->setContentsMargins(0, 0, 0, 0);

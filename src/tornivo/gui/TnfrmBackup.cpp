@@ -12,6 +12,7 @@
 #include "tornivo/gui/TnDialogosQt.h"
 #include "tornivo/gui/TnHostJanela.h"
 #include "tornivo/gui/TnMontagemJanela.h"
+#include "tornivo/gui/TnPaginaS3.h"
 #include "tornivo/gui/TnRecentes.h"
 #include "tornivo/gui/Vinculo.h"
 
@@ -94,6 +95,7 @@ void TnfrmBackup::LigarEventos() {
           CheckBoxAvisarDiario, CheckBoxAvisarDesktop, CheckBoxAvisarBase}) {
         connect(c, &QCheckBox::toggled, this, &TnfrmBackup::MemoFirebirdChange);
     }
+    connect(PaginaS3, &TnPaginaS3::Alterado, this, &TnfrmBackup::MemoFirebirdChange);
     for (QCheckBox* c : {CheckBoxCopiarServidor, CheckBoxModoPassivo, CheckBoxEnviarEmail}) {
         connect(c, &QCheckBox::toggled, this, &TnfrmBackup::CheckBoxCopiarServidorClick);
     }

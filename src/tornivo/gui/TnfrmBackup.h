@@ -34,6 +34,7 @@ namespace tn::tornivo {
 
 class TfraFbBase;
 class TnHostJanela;
+class TnPaginaS3;
 
 class TnfrmBackup : public QWidget {
     Q_OBJECT
@@ -122,6 +123,7 @@ public:
     QLineEdit* EditEmails;
     QLineEdit* EditEmailUsuario;
     QLineEdit* EditEmailSenha;
+    TnPaginaS3* PaginaS3;
     QCheckBox* CheckBoxAvisarEmail;
     QLineEdit* EditAvisarFalhas;
     QCheckBox* CheckBoxAvisarDiario;

@@ -1,0 +1,96 @@
+#include "tornivo/gui/TnPaginaS3.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace tn::tornivo {
+
+namespace {
+
+QLineEdit* Edit(const char* nome, const QString& dica, bool senha = false) {
+    auto* e = new QLineEdit;
+    e->setObjectName(QString::fromLatin1(nome));
+    e->setToolTip(dica);
+    if (senha) {
+        e->setEchoMode(QLineEdit::Password);
+    }
+    return e;
+}
+
+QCheckBox* Marca(const char* nome, const QString& texto, const QString& dica = {}) {
+    auto* c = new QCheckBox(texto);
+    c->setObjectName(QString::fromLatin1(nome));
+    c->setToolTip(dica);
+    return c;
+}
+
+} // namespace
+
+TnPaginaS3::TnPaginaS3(QWidget* pai) : QWidget(pai) {
+    CheckBoxCopiarS3 = Marca("CheckBoxCopiarS3", QStringLiteral("Copiar p/ S3"));
+    CheckBoxS3EstiloCaminho =
+        Marca("CheckBoxS3EstiloCaminho", QStringLiteral("Por caminho"),
+              QStringLiteral("Endereçamento path-style (endpoint/bucket/arquivo); desmarcado: "
+                             "virtual-hosted (bucket.endpoint/arquivo)"));
+    EditS3Endpoint =
+        Edit("EditS3Endpoint", QStringLiteral("Ex.: https://s3.sa-east-1.amazonaws.com "
+                                              "ou http://192.168.0.10:9000"));
+    EditS3Regiao = Edit("EditS3Regiao", QStringLiteral("Vazio: us-east-1"));
+    EditS3Bucket = Edit("EditS3Bucket", {});
+    EditS3Prefixo = Edit("EditS3Prefixo", QStringLiteral("Pasta dentro do bucket; vazio: a raiz"));
+    EditS3Chave = Edit("EditS3Chave", QStringLiteral("Chave de acesso (access key id)"));
+    EditS3Segredo =
+        Edit("EditS3Segredo", QStringLiteral("Chave secreta (secret access key)"), true);
+
+    // Three rows, as high as the FTP and Email pages: the check boxes
+    // with the region, then the place, then the key pair.
+    auto* g = new QGridLayout(this);
+    g->setContentsMargins(6, 4, 6, 4);
+    g->setVerticalSpacing(3);
+    g->addWidget(CheckBoxCopiarS3, 0, 0, 1, 2);
+    g->addWidget(CheckBoxS3EstiloCaminho, 0, 2, 1, 2);
+    struct TnCampo {
+        QString Rotulo;
+        QLineEdit* Edit;
+        int Linha;
+        int Coluna;
+    };
+    const QList<TnCampo> campos{
+        {QStringLiteral("Região"), EditS3Regiao, 0, 4},
+        {QStringLiteral("Endpoint"), EditS3Endpoint, 1, 0},
+        {QStringLiteral("Bucket"), EditS3Bucket, 1, 2},
+        {QStringLiteral("Prefixo"), EditS3Prefixo, 1, 4},
+        {QStringLiteral("Chave"), EditS3Chave, 2, 0},
+        {QStringLiteral("Segredo"), EditS3Segredo, 2, 2},
+    };
+    for (const TnCampo& c : campos) {
+        auto* rotulo = new QLabel(c.Rotulo);
+        rotulo->setBuddy(c.Edit);
+        g->addWidget(rotulo, c.Linha, c.Coluna);
+        g->addWidget(c.Edit, c.Linha, c.Coluna + 1);
+        connect(c.Edit, &QLineEdit::textChanged, this, &TnPaginaS3::Alterado);
+    }
+    g->setColumnStretch(1, 2);
+    g->setColumnStretch(3, 1);
+    g->setColumnStretch(5, 1);
+
+    connect(CheckBoxS3EstiloCaminho, &QCheckBox::toggled, this, &TnPaginaS3::Alterado);
+    connect(CheckBoxCopiarS3, &QCheckBox::toggled, this, [this] {
+        AplicarHabilitacao();
+        emit Alterado();
+    });
+    AplicarHabilitacao();
+}
+
+void TnPaginaS3::AplicarHabilitacao() {
+    const bool ligado = CheckBoxCopiarS3->isChecked();
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{CheckBoxS3EstiloCaminho, EditS3Endpoint, EditS3Regiao,
+                                         EditS3Bucket, EditS3Prefixo, EditS3Chave, EditS3Segredo}) {
+        w->setEnabled(ligado);
+    }
+}
+
+} // namespace tn::tornivo
