@@ -77,22 +77,17 @@ struct TnPartilha {
     std::optional<TnErroCurl> ErroRede;
     std::optional<TnErroArquivoLocal> ErroLocal;
 
-    void Falhar(const TnErroCurl& e) {
+    // The first failure is the one reported; every thread then stops.
+    template <class E> void Falhar(std::optional<E>& onde, const E& e) {
         std::lock_guard trava(Trava);
         if (!ErroRede && !ErroLocal) {
-            ErroRede = e;
+            onde = e;
         }
         Parar = true;
         Vez.notify_all();
     }
-    void FalharLocal(const TnErroArquivoLocal& e) {
-        std::lock_guard trava(Trava);
-        if (!ErroRede && !ErroLocal) {
-            ErroLocal = e;
-        }
-        Parar = true;
-        Vez.notify_all();
-    }
+    void Falhar(const TnErroCurl& e) { Falhar(ErroRede, e); }
+    void FalharLocal(const TnErroArquivoLocal& e) { Falhar(ErroLocal, e); }
 };
 
 void Trabalhar(TnClienteS3& cliente, const TnOpcoesEnvioS3& opcoes,
