@@ -4,9 +4,12 @@
 //   prova_bench prova DATABASE OUT_DIR   gbak -b -v of the database (bare),
 //                                        then the proof of that dump: scratch
 //                                        restore, gfix -v -full -n, counts
-//   prova_bench leitura FILE OUT_DIR     the file packed by the ZIP packer
-//                                        the run uses, then read back by the
-//                                        read-back check
+//   prova_bench leitura [-p PASSWORD] [-s SEGMENT_BYTES] OUT_DIR PATH...
+//                                        the files and folders packed by the
+//                                        ZIP packer the run uses, then read
+//                                        back by the read-back check (with
+//                                        the packer's index, as a run does,
+//                                        and without, as an older archive)
 
 #include "apoio/TnHostMudo.h"
 #include "shared/processo/ExecutarComando.h"
@@ -22,6 +25,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -76,51 +80,102 @@ int Prova(const QString& banco, const QString& pasta) {
     return r.Conferido ? 0 : 1;
 }
 
-int Leitura(const QString& arquivo, const QString& pasta) {
+int Leitura(const QStringList& fontes, const QString& pasta, const QString& senha, quint64 limite) {
     tnb::TnHostMudo host;
     tn::tornivo::TnCancelamento cancelamento;
     tn::tornivo::TnRelatorioErros erros;
     tn::tornivo::TnContextoEtapa contexto(host, cancelamento, erros);
     contexto.FDirDestino = pasta + QLatin1Char('/');
+    contexto.FPassword = senha;
     tn::tornivo::TnPlanoBackup plano(1);
-    plano[0].BackupItems.append(tn::tornivo::TBackupItem::DoTexto(arquivo));
+    qint64 fonte = 0;
+    for (const QString& f : fontes) {
+        const QFileInfo info(f);
+        plano[0].BackupItems.append(tn::tornivo::TBackupItem::DoTexto(
+            info.isDir() ? info.absoluteFilePath() + QLatin1Char('/') : info.absoluteFilePath()));
+        if (info.isDir()) {
+            QDirIterator it(f, QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                fonte += it.nextFileInfo().size();
+            }
+        } else {
+            fonte += info.size();
+        }
+    }
+    const QString zip = contexto.FDirDestino + QStringLiteral("bench.zip");
     plano[0].FileBackup = {QStringLiteral("bench.zip")};
-    QFile::remove(contexto.FDirDestino + QStringLiteral("bench.zip"));
-    tn::tornivo::TnZipBackup zip;
+    QFile::remove(zip);
+    tn::tornivo::TnZipBackup packer;
+    if (limite > 0) {
+        packer.DefinirLimiteSegmento(limite);
+    }
     QElapsedTimer t;
     t.start();
-    zip.Compactar(plano, contexto);
+    packer.Compactar(plano, contexto);
     const double pacoteS = Segundos(t);
     if (!erros.Vazio()) {
         std::fprintf(stderr, "packing failed: %s\n", qPrintable(erros.Texto()));
         return 1;
     }
+    // As the run reads it back: with the packer's index of the archive.
+    const auto indice = packer.Indice(QStringLiteral("bench.zip"));
     t.restart();
-    const tn::tornivo::TnLeituraZip r =
-        tn::tornivo::LerZip(contexto.FDirDestino + QStringLiteral("bench.zip"), QString());
+    const tn::tornivo::TnLeituraZip r = tn::tornivo::LerZip(zip, senha, nullptr, indice.get());
     const double leituraS = Segundos(t);
-    std::printf("source %.0f MB, archive %.0f MB in %lld segment(s)\n",
-                QFileInfo(arquivo).size() / 1e6,
-                QFileInfo(contexto.FDirDestino + QStringLiteral("bench.zip")).size() / 1e6,
-                static_cast<long long>(r.Segmentos.size()));
+    // As an archive of an earlier run (no index) reads back.
+    t.restart();
+    const tn::tornivo::TnLeituraZip semIndice = tn::tornivo::LerZip(zip, senha);
+    const double semIndiceS = Segundos(t);
+    qint64 tamanho = 0;
+    for (const QString& s : r.Segmentos) {
+        tamanho += QFileInfo(s).size();
+    }
+    std::printf("source %.0f MB, archive %.0f MB in %lld segment(s), %lld entries%s\n", fonte / 1e6,
+                tamanho / 1e6, static_cast<long long>(r.Segmentos.size()),
+                static_cast<long long>(r.Entradas), senha.isEmpty() ? "" : ", encrypted");
     std::printf("packing: %.2f s\nread-back: %.2f s (%.1f%% of packing)%s%s\n", pacoteS, leituraS,
                 100.0 * leituraS / pacoteS,
                 r.Erro.isEmpty() ? "" : "  ERROR: ", qPrintable(r.Erro));
+    std::printf("read-back without the index: %.2f s (%.1f%% of packing)%s%s\n", semIndiceS,
+                100.0 * semIndiceS / pacoteS,
+                semIndice.Erro.isEmpty() ? "" : "  ERROR: ", qPrintable(semIndice.Erro));
     for (const QString& s : r.Segmentos) {
         QFile::remove(s);
     }
-    return r.Erro.isEmpty() ? 0 : 1;
+    return r.Erro.isEmpty() && semIndice.Erro.isEmpty() ? 0 : 1;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const QStringList a = app.arguments();
-    if (a.size() < 4) {
-        std::fprintf(stderr, "usage: prova_bench prova DATABASE OUT_DIR | leitura FILE OUT_DIR\n");
+    QStringList a = app.arguments();
+    const char* uso =
+        "usage: prova_bench prova DATABASE OUT_DIR\n"
+        "       prova_bench leitura [-p PASSWORD] [-s SEGMENT_BYTES] OUT_DIR PATH...\n";
+    if (a.size() >= 4 && a[1] == QLatin1String("prova")) {
+        QDir().mkpath(a[3]);
+        return Prova(a[2], a[3]);
+    }
+    if (a.size() < 2 || a[1] != QLatin1String("leitura")) {
+        std::fprintf(stderr, "%s", uso);
         return 2;
     }
-    QDir().mkpath(a[3]);
-    return a[1] == QLatin1String("prova") ? Prova(a[2], a[3]) : Leitura(a[2], a[3]);
+    a = a.mid(2);
+    QString senha;
+    quint64 limite = 0;
+    while (a.size() >= 2 && (a[0] == QLatin1String("-p") || a[0] == QLatin1String("-s"))) {
+        if (a[0] == QLatin1String("-p")) {
+            senha = a[1];
+        } else {
+            limite = a[1].toULongLong();
+        }
+        a = a.mid(2);
+    }
+    if (a.size() < 2) {
+        std::fprintf(stderr, "%s", uso);
+        return 2;
+    }
+    QDir().mkpath(a[0]);
+    return Leitura(a.mid(1), a[0], senha, limite);
 }

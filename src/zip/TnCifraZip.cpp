@@ -49,6 +49,21 @@ void TnCifraZip::Cifrar(uint8_t* dados, size_t n) {
     FChave2 = k2;
 }
 
+void TnCifraZip::Decifrar(uint8_t* dados, size_t n) {
+    uint32_t k0 = FChave0, k1 = FChave1, k2 = FChave2;
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t t = (k2 | 2) & 0xFFFF;
+        const uint8_t claro = dados[i] ^ static_cast<uint8_t>((t * (t ^ 1)) >> 8);
+        dados[i] = claro;
+        k0 = PassoCrc(k0, claro);
+        k1 = (k1 + (k0 & 0xFF)) * 134775813u + 1;
+        k2 = PassoCrc(k2, static_cast<uint8_t>(k1 >> 24));
+    }
+    FChave0 = k0;
+    FChave1 = k1;
+    FChave2 = k2;
+}
+
 void TnCifraZip::CabecalhoCifrado(uint8_t cabecalho[12], uint8_t byteVerificacao) {
     // The header hides the keystream start; it needs unpredictability, not
     // a cryptographic generator (the cipher itself is the weak part).

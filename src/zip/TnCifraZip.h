@@ -15,6 +15,8 @@ public:
     explicit TnCifraZip(const std::string& senha);
     // Encrypts in place; the state carries on to the next call.
     void Cifrar(uint8_t* dados, size_t n);
+    // Decrypts in place, the reverse of Cifrar from the same state.
+    void Decifrar(uint8_t* dados, size_t n);
     // The 12-byte header that starts an encrypted entry: 11 random bytes and
     // the check byte readers compare after decrypting, already encrypted.
     void CabecalhoCifrado(uint8_t cabecalho[12], uint8_t byteVerificacao);

@@ -64,6 +64,7 @@ void TnEscritorZip::Fechar() {
     FEntradas.clear();
     FNomes.clear();
     FGravados.clear();
+    FIndice.clear();
     FAbortar = false;
 }
 
@@ -184,6 +185,7 @@ void TnEscritorZip::Gravar() {
         throw TnErroZip("Nenhum arquivo ZIP foi indicado.");
     }
     FGravados.clear();
+    FIndice.clear();
     TnOpcoesGravacao opcoes;
     opcoes.arquivo = FArquivo.string();
     opcoes.limite = FLimite;
@@ -194,11 +196,13 @@ void TnEscritorZip::Gravar() {
     opcoes.novoVolume = FNovoVolume;
     opcoes.progresso = FProgresso;
     opcoes.itemProgresso = FItemProgresso;
+    opcoes.indice = &FIndice;
     TnGravacaoZip gravacao(std::move(opcoes), FEntradas, FAbortar);
     try {
         FGravados = gravacao.Executar();
     } catch (...) {
         // A cancel ends this save only; saving again starts afresh.
+        FIndice.clear();
         FAbortar = false;
         throw;
     }

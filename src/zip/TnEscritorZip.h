@@ -37,6 +37,7 @@
 
 #include "zip/SistemaZip.h"
 #include "zip/TnEntradaZip.h"
+#include "zip/TnIndiceZip.h"
 
 #include <atomic>
 #include <cstdint>
@@ -116,6 +117,9 @@ public:
     void Fechar();
     // Files the last successful Gravar made, segments first.
     const std::vector<std::string>& ArquivosGravados() const { return FGravados; }
+    // The pieces of the large entries of the last successful Gravar, for a
+    // reader that checks the archive in parallel.
+    const TnIndiceZip& Indice() const { return FIndice; }
 
 private:
     Resultado Registrar(TnEntradaZip entrada);
@@ -136,6 +140,7 @@ private:
     std::vector<TnEntradaZip> FEntradas;
     std::unordered_set<std::string> FNomes;
     std::vector<std::string> FGravados;
+    TnIndiceZip FIndice;
     std::atomic<bool> FAbortar{false};
 };
 

@@ -272,6 +272,10 @@ void TnGravacaoZip::ConsumirPeca(const Tarefa& t, TnPecaZip& p, TnSaidaSegmentad
                 : static_cast<uint32_t>(crc32_combine(e.crc, p.crc, static_cast<z_off_t>(p.lidos)));
         e.compactado += p.saida.size();
         e.original += p.lidos;
+        if (FOpcoes.indice != nullptr) {
+            (*FOpcoes.indice)[e.nome].push_back(
+                {p.saida.size(), static_cast<uint32_t>(p.lidos), p.crc});
+        }
     }
     saida.GravarDados(p.saida.data(), p.saida.size());
     std::vector<uint8_t>().swap(p.saida);

@@ -9,6 +9,7 @@
 #include "zip/TnCifraZip.h"
 #include "zip/TnEntradaZip.h"
 #include "zip/TnEscritorZip.h"
+#include "zip/TnIndiceZip.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -33,6 +34,8 @@ struct TnOpcoesGravacao {
     TnEscritorZip::NovoVolumeZip novoVolume;
     TnEscritorZip::ProgressoZip progresso;
     TnEscritorZip::ItemProgressoZip itemProgresso;
+    // Filled with the pieces of every block-compressed entry, when given.
+    TnIndiceZip* indice = nullptr;
 };
 
 class TnGravacaoZip {

@@ -4,7 +4,11 @@
 // it) is found through the central directory (Zip64 where it says so),
 // decrypted with the archive's password when it is encrypted (traditional
 // PKWARE cipher), inflated, and its CRC-32 and size compared with those the
-// writer recorded. Nothing is written anywhere.
+// writer recorded. Nothing is written anywhere. The entries are inflated on
+// every processor; with the writer's index of the archive (its pieces), a
+// large entry too, piece by piece.
+
+#include "zip/TnIndiceZip.h"
 
 #include <QString>
 #include <QStringList>
@@ -19,9 +23,10 @@ struct TnLeituraZip {
     QStringList Segmentos; // the files read, in the order of the set
 };
 
-// cancelar, when given, is polled between blocks; a cancelled read says so
-// in Erro.
+// cancelar, when given, is polled between pieces; a cancelled read says so
+// in Erro. indice: what the writer reported of this very archive, or null.
 TnLeituraZip LerZip(const QString& arquivo, const QString& senha,
-                    const std::atomic<bool>* cancelar = nullptr);
+                    const std::atomic<bool>* cancelar = nullptr,
+                    const zip::TnIndiceZip* indice = nullptr);
 
 } // namespace tn::tornivo

@@ -27,9 +27,11 @@ QString NomeDoConjunto(const TBackupFile& g) {
 QString TnConferenciaArquivos::Conferir(const QString& arquivo, const QString& senha,
                                         const std::atomic<bool>* cancelar) const {
     if (!Eh7Zip(arquivo)) {
-        const TnLeituraZip r = LerZip(arquivo, senha, cancelar);
+        const auto indice = FIndice ? FIndice(QFileInfo(arquivo).fileName()) : nullptr;
+        const TnLeituraZip r = LerZip(arquivo, senha, cancelar, indice.get());
         qCDebug(LogConferencia).noquote()
-            << arquivo << r.Entradas << "entradas," << r.Segmentos.size() << "segmentos"
+            << arquivo << r.Entradas << "entradas," << r.Segmentos.size() << "segmentos,"
+            << (indice ? "com" : "sem") << "índice das partes"
             << (r.Erro.isEmpty() ? QStringLiteral("conferido") : r.Erro);
         return r.Erro;
     }

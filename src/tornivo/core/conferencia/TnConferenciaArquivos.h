@@ -10,21 +10,27 @@
 
 #include "tornivo/core/etapa/TBackupFile.h"
 #include "tornivo/core/etapa/TnContextoEtapa.h"
+#include "zip/TnIndiceZip.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 namespace tn::tornivo {
 
 class TnConferenciaArquivos {
 public:
+    // The writer's index of the archive of this file name, when this run
+    // made it; null otherwise (the archive is then read without it).
+    using IndiceDe = std::function<std::shared_ptr<const zip::TnIndiceZip>(const QString& nome)>;
+
     // programa7Zip: the 7-Zip program, for .7z archives; empty when the job
     // packs ZIP.
-    explicit TnConferenciaArquivos(QString programa7Zip = {})
-        : FPrograma7Zip(std::move(programa7Zip)) {}
+    explicit TnConferenciaArquivos(QString programa7Zip = {}, IndiceDe indice = {})
+        : FPrograma7Zip(std::move(programa7Zip)), FIndice(std::move(indice)) {}
 
     // Empty when the archive (a .zip with its segments beside it, or a .7z)
     // reads back whole; else why not, in Portuguese.
@@ -51,6 +57,7 @@ public:
 
 private:
     QString FPrograma7Zip;
+    IndiceDe FIndice;
 };
 
 } // namespace tn::tornivo

@@ -172,13 +172,17 @@ QString TnExecucao::AtrasoDoAgendamento(const QString& arquivoTrabalho) {
     return tarefa ? AvisoAgendaAtrasada(*tarefa, registros, TnRelogio::Agora()) : QString();
 }
 
+TnConferenciaArquivos TnExecucao::Conferencia() const {
+    // The ZIP packer's index of the archives it made in this run lets the
+    // read-back inflate their large entries on every processor.
+    return TnConferenciaArquivos(FPrograma7Zip,
+                                 [this](const QString& nome) { return FZip->Indice(nome); });
+}
+
 void TnExecucao::ConferirCopias(const TnPlanoBackup& plano) {
-    const auto ruins =
-        TnConferenciaArquivos(FPrograma7Zip)
-            .ConferirCopias(
-                plano, FDestinos->Linhas(),
-                [this](int i, const QString& nome) { return FDestinos->Copiado(i, nome); },
-                FContexto);
+    const auto ruins = Conferencia().ConferirCopias(
+        plano, FDestinos->Linhas(),
+        [this](int i, const QString& nome) { return FDestinos->Copiado(i, nome); }, FContexto);
     for (const auto& r : ruins) {
         for (const QString& n : r.Nomes) {
             FDestinos->Desfazer(r.Linha, n);
@@ -538,7 +542,7 @@ TnResultadoExecucao TnExecucao::ExecutarEtapas(const TnTrabalho& trabalho, bool 
             const QString antes = FErro.Texto();
             compactador.Compactar(plano, FContexto);
             if (!Cancelado()) {
-                TnConferenciaArquivos(FPrograma7Zip).ConferirPacote(plano, FContexto);
+                Conferencia().ConferirPacote(plano, FContexto);
             }
             completo = completo && FErro.Texto() == antes;
         }

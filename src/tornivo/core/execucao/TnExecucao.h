@@ -46,6 +46,7 @@
 namespace tn::tornivo {
 
 class TnArquivosAnteriores;
+class TnConferenciaArquivos;
 class TnDestinos;
 class TnZipBackup;
 
@@ -102,6 +103,7 @@ private:
     QString AtrasoDoAgendamento(const QString& arquivoTrabalho);
     // Copies that do not read back are gone and no longer count as made.
     void ConferirCopias(const TnPlanoBackup& plano);
+    TnConferenciaArquivos Conferencia() const;
     void RegistrarArquivos(const TnPlanoBackup& plano);
     // Changes a field of the job for the rest of the run and tells the host,
     // which shows it and counts the job as edited.

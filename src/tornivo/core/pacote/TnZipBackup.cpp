@@ -172,6 +172,7 @@ void TnZipBackup::CompactarZip(TnPlanoBackup& plano, TnContextoEtapa& contexto) 
     });
     zip.DefinirLimiteSegmento(FLimite);
     FUltimoItemMs = -1;
+    FIndices.clear();
 
     bool cancelado = false;
     for (TBackupFile& grupo : plano) {
@@ -194,6 +195,8 @@ void TnZipBackup::CompactarZip(TnPlanoBackup& plano, TnContextoEtapa& contexto) 
                     completo = PreencherArquivo(contexto, grupo, nome);
                     if (completo) {
                         zip.Gravar();
+                        FIndices.insert(nome,
+                                        std::make_shared<const zip::TnIndiceZip>(zip.Indice()));
                     }
                 }
                 zip.DefinirNovoVolume({});

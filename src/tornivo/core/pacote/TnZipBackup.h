@@ -21,7 +21,9 @@
 // life of this object, which the run keeps for its own life.
 
 #include "tornivo/core/pacote/TnCompactador.h"
+#include "zip/TnIndiceZip.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -58,6 +60,13 @@ public:
     // followed by ";".
     static QString TextoExclusao(const QString& memoExclusao);
 
+    // Where the writer put the pieces of the large entries of an archive
+    // the last CompactarZip made, by the archive's file name; null for any
+    // other name. The read-back of that archive and of its copies uses it.
+    std::shared_ptr<const zip::TnIndiceZip> Indice(const QString& nomeArquivo) const {
+        return FIndices.value(nomeArquivo);
+    }
+
 private:
     void ProgressoZip(TnContextoEtapa& contexto, int percentual, bool& abortar);
     void ItemProgressoZip(TnContextoEtapa& contexto, const std::string& nomeGuardado,
@@ -75,6 +84,7 @@ private:
     QString FItemPendente;
     // The group whose archive is being written: its segments join it.
     TBackupFile* FBackupFileAtual = nullptr;
+    QHash<QString, std::shared_ptr<const zip::TnIndiceZip>> FIndices;
 };
 
 } // namespace tn::tornivo

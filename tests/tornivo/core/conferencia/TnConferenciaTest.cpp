@@ -3,6 +3,7 @@
 // found, removed and reported by a real run.
 #include "fixtures/LeitoresZip.h"
 #include "fixtures/TestEnv.h"
+#include "fixtures/TnCapturaLog.h"
 #include "shared/processo/LocalizarPrograma.h"
 #include "tornivo/core/ExecucaoTeste.h"
 #include "tornivo/core/conferencia/LeitorZip.h"
@@ -37,6 +38,13 @@ protected:
         origem = pasta.Caminho() + QStringLiteral("/origem/");
         pasta.Escrever(QStringLiteral("origem/dados.bin"), Aleatorio(300 * 1024, 7));
         pasta.Escrever(QStringLiteral("origem/texto.txt"), QByteArray(200 * 1024, 'a'));
+        // Large enough to be written in pieces, which the read-back of the
+        // run inflates with the packer's index.
+        QByteArray grande;
+        for (int i = 0; grande.size() < 2'500'000; ++i) {
+            grande += QByteArray::number(i * 7919) + ";linha de um dump\n";
+        }
+        pasta.Escrever(QStringLiteral("origem/grande.fbk"), grande);
         destino1 = pasta.Caminho() + QStringLiteral("/destino1/");
         destino2 = pasta.Caminho() + QStringLiteral("/destino2/");
         trabalho = tnt::TrabalhoTeste({origem}, {destino1, destino2});
@@ -66,7 +74,7 @@ TEST_F(Conferencia, ASplitEncryptedSetReadsBackAndEachKindOfDamageIsFound) {
     ASSERT_FALSE(zip.isEmpty());
     const tn::tornivo::TnLeituraZip lido = tn::tornivo::LerZip(zip, trabalho.EditSenhaZip);
     EXPECT_TRUE(lido.Erro.isEmpty()) << lido.Erro.toStdString();
-    EXPECT_EQ(lido.Entradas, 2);
+    EXPECT_EQ(lido.Entradas, 3);
     ASSERT_GE(lido.Segmentos.size(), 4) << "the set was to be split";
     // 7-Zip reads the same set as sound.
     const tnt::SaidaLeitor s = tnt::Testar7z(zip, trabalho.EditSenhaZip);
@@ -125,6 +133,7 @@ TEST_F(Conferencia, ASplitEncryptedSetReadsBackAndEachKindOfDamageIsFound) {
 }
 
 TEST_F(Conferencia, AZipSegmentAlteredOnTheCopyTargetIsFoundAndTheCopyRemoved) {
+    const tnt::TnCapturaLog log(QStringLiteral("tornivo.conferencia.debug=true"));
     // The moment the copy in the second destination is read back, one of
     // its segments is changed there, as a failing disk would.
     QStringList alterados;
@@ -155,6 +164,10 @@ TEST_F(Conferencia, AZipSegmentAlteredOnTheCopyTargetIsFoundAndTheCopyRemoved) {
     EXPECT_TRUE(QDir(destino2).entryList(QDir::Files).isEmpty())
         << QDir(destino2).entryList(QDir::Files).join(' ').toStdString();
     EXPECT_TRUE(tn::tornivo::LerZip(zip, trabalho.EditSenhaZip).Erro.isEmpty());
+    // Both the archive and its copy were read with the packer's index.
+    const QStringList lidos = log.Linhas(QStringLiteral("tornivo.conferencia"));
+    EXPECT_EQ(lidos.filter(QStringLiteral("com índice das partes")).size(), 2)
+        << lidos.join('\n').toStdString();
     // The retry was offered for it.
     ASSERT_FALSE(host.Perguntas.isEmpty());
     EXPECT_TRUE(host.Perguntas.first().contains(QStringLiteral("Não Copiado: [1]")));
