@@ -23,14 +23,23 @@ inline uint32_t PassoCrc(uint32_t crc, uint8_t b) {
     return kTabelaCrc[(crc ^ b) & 0xFF] ^ (crc >> 8);
 }
 
+inline uint8_t Fluxo(uint32_t k2) {
+    const uint32_t t = (k2 | 2) & 0xFFFF;
+    return static_cast<uint8_t>((t * (t ^ 1)) >> 8);
+}
+
+// The keys after one plain byte.
+inline void Atualizar(uint32_t& k0, uint32_t& k1, uint32_t& k2, uint8_t claro) {
+    k0 = PassoCrc(k0, claro);
+    k1 = (k1 + (k0 & 0xFF)) * 134775813u + 1;
+    k2 = PassoCrc(k2, static_cast<uint8_t>(k1 >> 24));
+}
+
 } // namespace
 
 TnCifraZip::TnCifraZip(const std::string& senha) {
     for (const char c : senha) {
-        const auto b = static_cast<uint8_t>(c);
-        FChave0 = PassoCrc(FChave0, b);
-        FChave1 = (FChave1 + (FChave0 & 0xFF)) * 134775813u + 1;
-        FChave2 = PassoCrc(FChave2, static_cast<uint8_t>(FChave1 >> 24));
+        Atualizar(FChave0, FChave1, FChave2, static_cast<uint8_t>(c));
     }
 }
 
@@ -38,11 +47,8 @@ void TnCifraZip::Cifrar(uint8_t* dados, size_t n) {
     uint32_t k0 = FChave0, k1 = FChave1, k2 = FChave2;
     for (size_t i = 0; i < n; ++i) {
         const uint8_t claro = dados[i];
-        const uint32_t t = (k2 | 2) & 0xFFFF;
-        dados[i] = claro ^ static_cast<uint8_t>((t * (t ^ 1)) >> 8);
-        k0 = PassoCrc(k0, claro);
-        k1 = (k1 + (k0 & 0xFF)) * 134775813u + 1;
-        k2 = PassoCrc(k2, static_cast<uint8_t>(k1 >> 24));
+        dados[i] = claro ^ Fluxo(k2);
+        Atualizar(k0, k1, k2, claro);
     }
     FChave0 = k0;
     FChave1 = k1;
@@ -52,12 +58,9 @@ void TnCifraZip::Cifrar(uint8_t* dados, size_t n) {
 void TnCifraZip::Decifrar(uint8_t* dados, size_t n) {
     uint32_t k0 = FChave0, k1 = FChave1, k2 = FChave2;
     for (size_t i = 0; i < n; ++i) {
-        const uint32_t t = (k2 | 2) & 0xFFFF;
-        const uint8_t claro = dados[i] ^ static_cast<uint8_t>((t * (t ^ 1)) >> 8);
+        const uint8_t claro = dados[i] ^ Fluxo(k2);
         dados[i] = claro;
-        k0 = PassoCrc(k0, claro);
-        k1 = (k1 + (k0 & 0xFF)) * 134775813u + 1;
-        k2 = PassoCrc(k2, static_cast<uint8_t>(k1 >> 24));
+        Atualizar(k0, k1, k2, claro);
     }
     FChave0 = k0;
     FChave1 = k1;

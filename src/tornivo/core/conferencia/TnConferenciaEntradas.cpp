@@ -182,6 +182,22 @@ uint64_t TnConferenciaEntradas::InicioDosDados(const TnEntradaCentral& e,
     return pos + 30 + LerU16(local + 26) + LerU16(local + 28);
 }
 
+zip::TnCifraZip TnConferenciaEntradas::AbrirCifra(const TnEntradaCentral& e, uint16_t horaLocal,
+                                                  uint64_t pos) const {
+    uint8_t h[12];
+    FSeg.Ler(pos, h, 12);
+    zip::TnCifraZip cifra = *FCifraBase;
+    cifra.Decifrar(h, 12);
+    // With a data descriptor the check byte is the high byte of the time in
+    // the local header; else the CRC's.
+    const uint8_t esperado =
+        (e.Flags & 8u) ? static_cast<uint8_t>(horaLocal >> 8) : static_cast<uint8_t>(e.Crc >> 24);
+    if (h[11] != esperado) {
+        throw TnFalhaLeitura(Nome(e) + QStringLiteral(": senha incorreta"));
+    }
+    return cifra;
+}
+
 void TnConferenciaEntradas::Preparar() {
     FPartes.resize(FEntradas.size());
     std::vector<bool> achados;
@@ -241,17 +257,7 @@ void TnConferenciaEntradas::PrepararPartes(size_t i,
                                                       "que o diretório diz"));
     }
     if (cabecalho != 0) {
-        uint8_t h[12];
-        FSeg.Ler(pos, h, 12);
-        p->cifra = *FCifraBase;
-        p->cifra->Decifrar(h, 12);
-        // With a data descriptor the check byte is the high byte of the
-        // time in the local header; else the CRC's.
-        const uint8_t esperado =
-            (e.Flags & 8u) ? static_cast<uint8_t>(hora >> 8) : static_cast<uint8_t>(e.Crc >> 24);
-        if (h[11] != esperado) {
-            throw TnFalhaLeitura(Nome(e) + QStringLiteral(": senha incorreta"));
-        }
+        p->cifra = AbrirCifra(e, hora, pos);
         pos += 12;
     }
     for (size_t k = 0; k < pecas.size(); ++k) {
@@ -272,15 +278,7 @@ void TnConferenciaEntradas::ConferirInteira(const TnEntradaCentral& e, Buffers& 
         if (resta < 12) {
             throw Invalidos(e);
         }
-        uint8_t h[12];
-        FSeg.Ler(pos, h, 12);
-        cifra = *FCifraBase;
-        cifra->Decifrar(h, 12);
-        const uint8_t esperado =
-            (e.Flags & 8u) ? static_cast<uint8_t>(hora >> 8) : static_cast<uint8_t>(e.Crc >> 24);
-        if (h[11] != esperado) {
-            throw TnFalhaLeitura(Nome(e) + QStringLiteral(": senha incorreta"));
-        }
+        cifra = AbrirCifra(e, hora, pos);
         pos += 12;
         resta -= 12;
     }

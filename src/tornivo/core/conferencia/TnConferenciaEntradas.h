@@ -62,6 +62,9 @@ private:
     void FecharPartes(const Partes& partes);
     void Falhar(size_t tarefa, const QString& mensagem);
     void VerificarCancelamento() const;
+    // The keys after the entry's encryption header at pos, whose check byte
+    // must match; throws TnFalhaLeitura for a wrong password.
+    zip::TnCifraZip AbrirCifra(const TnEntradaCentral& e, uint16_t horaLocal, uint64_t pos) const;
     // The offset of the entry's data, after its local header.
     uint64_t InicioDosDados(const TnEntradaCentral& e, uint16_t* horaLocal) const;
 
