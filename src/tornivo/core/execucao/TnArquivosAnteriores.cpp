@@ -1,5 +1,7 @@
 #include "tornivo/core/execucao/TnArquivosAnteriores.h"
 
+#include "shared/arquivo/Arquivos.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -60,6 +62,27 @@ void TnArquivosAnteriores::Afastar(const TnPlanoBackup& plano, const QString& di
             const QString afastado = NomeAfastado(arquivo);
             if (QFile::rename(arquivo, afastado)) {
                 FAfastados.append({arquivo, afastado});
+            }
+        }
+    }
+}
+
+void TnArquivosAnteriores::AfastarCopias(const TnPlanoBackup& plano, const QStringList& linhas) {
+    for (qsizetype i = 1; i < linhas.size(); ++i) {
+        if (linhas.at(i).isEmpty()) {
+            continue;
+        }
+        for (const TBackupFile& grupo : plano) {
+            for (const QString& nome : grupo.FileBackup) {
+                const QString arquivo = linhas.at(i) + nome;
+                if (!NaPastaDestino(nome) || !QFileInfo(arquivo).isFile() ||
+                    IdentidadeArquivo(arquivo) == IdentidadeArquivo(linhas.at(0) + nome)) {
+                    continue;
+                }
+                const QString afastado = NomeAfastado(arquivo);
+                if (QFile::rename(arquivo, afastado)) {
+                    FAfastados.append({arquivo, afastado});
+                }
             }
         }
     }

@@ -25,6 +25,13 @@ public:
     // a group with sources is moved aside; the one named for a group left
     // empty is deleted, since nothing will be packed under its name.
     void Afastar(const TnPlanoBackup& plano, const QString& dirDestino);
+    // Before the copies of a run whose archives are not complete: the archive
+    // of the same name an earlier run left in each other destination line
+    // (linhas, line 0 the first destination) waits under another name the
+    // same way, so that the copy cannot replace it. A line that reaches the
+    // first destination's own archive is left to the copy step, which skips
+    // it.
+    void AfastarCopias(const TnPlanoBackup& plano, const QStringList& linhas);
     // After packing: the earlier copy of every archive that now exists goes.
     void DescartarSubstituidos();
     // After packing that left an archive incomplete (a dump that failed, a

@@ -297,7 +297,11 @@ void TnExecucao::ManterOuDescartarAnteriores(bool completo) {
     }
     // A run of the same minute that could not make a whole archive must not
     // cost the good one an earlier run made under that name.
-    for (const QString& mantido : FAnteriores->Manter()) {
+    RelatarMantidos(*FAnteriores);
+}
+
+void TnExecucao::RelatarMantidos(TnArquivosAnteriores& anteriores) {
+    for (const QString& mantido : anteriores.Manter()) {
         FErro.Adicionar(QStringLiteral("Backup anterior de mesmo nome mantido em ") + mantido +
                         QStringLiteral(", pois este backup não ficou completo."));
     }
@@ -359,6 +363,7 @@ void TnExecucao::Entregar(const TnPlanoBackup& plano) {
         Etapa(QStringLiteral("Copiando"));
         FDestinos->CopiarDestinos(plano, FContexto);
         ConferirCopias(plano);
+        RelatarMantidos(*FCopiasAnteriores);
     }
     if (FTrabalho.CheckBoxCopiarServidor && !Cancelado()) {
         Etapa(QStringLiteral("FTP"));
@@ -405,6 +410,7 @@ bool TnExecucao::RepetirCopias(const TnPlanoBackup& plano) {
         FErro.Limpar();
         FDestinos->RepetirCopias(anterior, plano, FContexto);
         ConferirCopias(plano);
+        RelatarMantidos(*FCopiasAnteriores);
     }
     return repetiu;
 }
@@ -507,6 +513,7 @@ TnResultadoExecucao TnExecucao::ExecutarEtapas(const TnTrabalho& trabalho, bool 
     FTrabalho = trabalho;
     PlanejarEtapas();
     FAnteriores = std::make_unique<TnArquivosAnteriores>();
+    FCopiasAnteriores = std::make_unique<TnArquivosAnteriores>();
     FTrabalhando = true;
     const QString pastaAnterior = QDir::currentPath();
     TnPlanoBackup plano;
@@ -547,6 +554,11 @@ TnResultadoExecucao TnExecucao::ExecutarEtapas(const TnTrabalho& trabalho, bool 
             completo = completo && FErro.Texto() == antes;
         }
         ManterOuDescartarAnteriores(completo);
+        if (!completo && !Cancelado()) {
+            // The copies of an incomplete archive must not replace good ones
+            // either.
+            FCopiasAnteriores->AfastarCopias(plano, FDestinos->Linhas());
+        }
         ApagarDumps(dumps, plano);
         qCDebug(LogExecucao) << "entrega";
         Entregar(plano);
@@ -554,11 +566,13 @@ TnResultadoExecucao TnExecucao::ExecutarEtapas(const TnTrabalho& trabalho, bool 
         qCDebug(LogExecucao) << "interrompida por uma etapa, sem mensagem";
         FAnteriores->DescartarSubstituidos();
         FAnteriores->Restaurar();
+        FCopiasAnteriores->Restaurar();
         EncerrarTrabalho(pastaAnterior);
         return TnResultadoExecucao::Interrompida;
     } catch (...) {
         FAnteriores->DescartarSubstituidos();
         FAnteriores->Restaurar();
+        FCopiasAnteriores->Restaurar();
         EncerrarTrabalho(pastaAnterior);
         throw;
     }
@@ -588,6 +602,7 @@ TnResultadoExecucao TnExecucao::ExecutarEtapas(const TnTrabalho& trabalho, bool 
     // archive under the name of one it failed to make would have passed for
     // this run's.
     FAnteriores->Restaurar();
+    FCopiasAnteriores->Restaurar();
     qCDebug(LogExecucao) << "fim:" << (comErros ? "com erros" : "sem erros")
                          << (Cancelado() ? "(cancelada)" : "");
     return comErros ? TnResultadoExecucao::ComErros : TnResultadoExecucao::Sucesso;

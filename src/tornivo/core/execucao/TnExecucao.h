@@ -116,6 +116,8 @@ private:
     void Planejar(TnPlanoBackup& plano, const QStringList& dumps);
     void RemoverTemporariosMortos(const TnPlanoBackup& plano);
     void ManterOuDescartarAnteriores(bool completo);
+    // The error line of each earlier archive kept beside this run's.
+    void RelatarMantidos(TnArquivosAnteriores& anteriores);
     void ApagarDumps(const QStringList& dumps, const TnPlanoBackup& plano);
     void Entregar(const TnPlanoBackup& plano);
     // The steps this job's run goes through, and the host told which one
@@ -137,6 +139,8 @@ private:
     // The 7-Zip packer of the current run, when the job chose it.
     std::unique_ptr<TnCompactador> F7Zip;
     std::unique_ptr<TnArquivosAnteriores> FAnteriores;
+    // The same for the copies in the other destination lines.
+    std::unique_ptr<TnArquivosAnteriores> FCopiasAnteriores;
     TnColetaHistorico FColeta;
     QString FNomeTrabalho;
     QString FResumo;

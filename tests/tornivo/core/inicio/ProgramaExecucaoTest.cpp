@@ -95,7 +95,8 @@ TEST(TnTravaTrabalho, ASecondStartOfTheJobIsRefusedWhileTheFirstRuns) {
 
 // A second run under the same archive name (the mask names the day) whose
 // database cannot be dumped: its archive lacks the database, so the first
-// run's archive, which has it, stays beside it.
+// run's archive, which has it, stays beside it, in the first destination
+// and in the copy alike.
 TEST(TnArquivosAnteriores, AnIncompleteArchiveOfTheSameNameKeepsTheGoodOne) {
     TN_REQUIRE_FIREBIRD();
     tnt::PastaTemporaria pasta;
@@ -104,24 +105,27 @@ TEST(TnArquivosAnteriores, AnIncompleteArchiveOfTheSameNameKeepsTheGoodOne) {
     const QString job = tnt::EscreverTrabalho(
         pasta, QStringLiteral("dia.tnv"),
         {{QStringLiteral("MemoBackup"), pasta.Caminho() + QStringLiteral("/dados/")},
-         {QStringLiteral("EditDestino"), pasta.Caminho() + QStringLiteral("/bk/")},
+         {QStringLiteral("EditDestino"),
+          pasta.Caminho() + QStringLiteral("/bk/\n") + pasta.Caminho() + QStringLiteral("/bk2/")},
          {QStringLiteral("EditMascara"), QStringLiteral("YYYYMMDD")}},
         {base});
     const tnt::SaidaPrograma bom = tnt::RodarTornivo(job);
     ASSERT_EQ(bom.codigo, 0) << bom.erro.toStdString();
-    const QStringList zips = tnt::ZipsEm(pasta.Caminho() + QStringLiteral("/bk"));
-    ASSERT_EQ(zips.size(), 1);
 
     ASSERT_TRUE(QFile::rename(base, base + QStringLiteral(".fora")));
     const tnt::SaidaPrograma sem = tnt::RodarTornivo(job);
     EXPECT_EQ(sem.codigo, 1) << sem.erro.toStdString();
-    const QString mantido = zips.first() + QStringLiteral(".anterior");
-    EXPECT_TRUE(sem.erro.contains(QStringLiteral("mantido em ") + mantido))
-        << sem.erro.toStdString();
-    const QStringList dumps = tnt::EntradasComFim(mantido, QStringLiteral(".FBK"));
-    ASSERT_EQ(dumps.size(), 1);
-    EXPECT_EQ(tnt::ClientesNoDump(mantido, dumps.first(), pasta.Caminho()), 17);
-    EXPECT_TRUE(tnt::EntradasComFim(zips.first(), QStringLiteral(".FBK")).isEmpty());
+    for (const QString& destino : {QStringLiteral("/bk"), QStringLiteral("/bk2")}) {
+        const QStringList zips = tnt::ZipsEm(pasta.Caminho() + destino);
+        ASSERT_EQ(zips.size(), 1) << destino.toStdString();
+        const QString mantido = zips.first() + QStringLiteral(".anterior");
+        EXPECT_TRUE(sem.erro.contains(QStringLiteral("mantido em ") + mantido))
+            << sem.erro.toStdString();
+        const QStringList dumps = tnt::EntradasComFim(mantido, QStringLiteral(".FBK"));
+        ASSERT_EQ(dumps.size(), 1) << mantido.toStdString();
+        EXPECT_EQ(tnt::ClientesNoDump(mantido, dumps.first(), pasta.Caminho()), 17);
+        EXPECT_TRUE(tnt::EntradasComFim(zips.first(), QStringLiteral(".FBK")).isEmpty());
+    }
 }
 
 // A run killed in the middle (kill -9, a power cut) keeps nobody from the
