@@ -79,6 +79,11 @@ public:
     // its runs are seen afterwards (where their output goes, what it needs).
     virtual QString Descricao() const { return {}; }
     virtual QString Explicacao() const { return {}; }
+
+    // What the last Criar, Alterar or Excluir did beyond what was asked (a
+    // job's entry in another scheduler removed), for the user; empty when
+    // nothing.
+    virtual QString UltimaNota() const { return {}; }
 };
 
 // The scheduler in use: the system's, for the logged-on user, unless a test

@@ -59,6 +59,16 @@ bool PrepararLog(const QString& arquivoLog) {
     return novo;
 }
 
+// What the scheduler did besides (the job's entry in another scheduler
+// removed) is told, not only logged: the user may have set that one up.
+void MostrarNota(TnDialogos& dialogos, QWidget* pai) {
+    const QString nota = Agendador().UltimaNota();
+    if (!nota.isEmpty()) {
+        qCInfo(LogGui).noquote() << nota;
+        dialogos.Mensagem(pai, QString(), nota);
+    }
+}
+
 } // namespace
 
 QString ProgramaAgendado() {
@@ -99,6 +109,7 @@ void AgendarTarefa(const QString& nome, const QString& pasta, const QString& apl
         }
         throw;
     }
+    MostrarNota(dialogos, pai);
     if (mostrarPaginas) {
         EditarTarefa(t.Nome, dialogos, pai);
     }
@@ -118,6 +129,7 @@ void EditarTarefa(const QString& nome, TnDialogos& dialogos, QWidget* pai) {
     }
     if (dialogos.EditarAgendamento(pai, *tarefa)) {
         Agendador().Alterar(*tarefa);
+        MostrarNota(dialogos, pai);
     }
 }
 

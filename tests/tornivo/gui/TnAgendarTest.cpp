@@ -6,6 +6,8 @@
 #include "fixtures/TestEnv.h"
 #include "fixtures/UsuarioTeste.h"
 #include "shared/platform/linux/TnAgendadorCrontab.h"
+#include "shared/platform/linux/TnAgendadorDuplo.h"
+#include "shared/platform/linux/TnAgendadorSystemd.h"
 #include "shared/programa/Programa.h"
 #include "tornivo/gui/JanelaTeste.h"
 #include "tornivo/gui/Tarefas.h"
@@ -168,6 +170,49 @@ TEST_F(Agendar, SecondClickAsksAndEachAnswerDoesWhatItSays) {
             EXPECT_EQ(agora, mudado) << c.nome;
         }
     }
+}
+
+// The job in the crontab while the user's systemd is in use: the button
+// finds it (it is not scheduled a second time), and a job left in both by an
+// earlier version keeps only systemd's entry once edited, which the window
+// says.
+TEST_F(Agendar, AJobInCronIsFoundWhileSystemdIsInUseAndEditingItLeavesOneEntry) {
+    const QString systemctl =
+        pasta.Escrever(QStringLiteral("bin/systemctl"), "#!/bin/sh\nexit 0\n");
+    QFile::setPermissions(systemctl, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    TnAgendadorSystemd systemd(pasta.Arquivo(QStringLiteral("systemd/user")), systemctl);
+    TnAgendadorDuplo duplo(systemd, *agendador, [] { return true; });
+    const QString arquivo = Arquivo();
+    auto j = Abrir(arquivo);
+    j->ButtonAgendar->click(); // through cron, as before systemd ran
+    ASSERT_TRUE(Crontab().contains(QStringLiteral("# tornivo: diario")));
+    DefinirAgendador(&duplo);
+
+    dialogos->Vistos.clear();
+    dialogos->Respostas3 = {TnResposta::Cancelar};
+    j->ButtonAgendar->click();
+    EXPECT_EQ(dialogos->Vistos, QStringList{Existe});
+    EXPECT_TRUE(systemd.Listar().isEmpty());
+
+    TnTarefaAgendada duplicada;
+    duplicada.Nome = QStringLiteral("diario");
+    duplicada.Aplicativo = Programa();
+    duplicada.Argumentos = {arquivo, QStringLiteral("/auto")};
+    systemd.Criar(duplicada);
+    dialogos->Vistos.clear();
+    dialogos->Respostas3 = {TnResposta::Sim};
+    dialogos->Agendamento = [](TnTarefaAgendada& t) {
+        t.Hora = 22;
+        return true;
+    };
+    j->ButtonAgendar->click();
+    ASSERT_EQ(dialogos->Vistos.size(), 3) << dialogos->Vistos.join('\n').toStdString();
+    EXPECT_TRUE(dialogos->Vistos.at(2).startsWith(
+        QStringLiteral("mensagem: O agendamento \"diario\" que estava em cron")))
+        << dialogos->Vistos.at(2).toStdString();
+    EXPECT_FALSE(Crontab().contains(QStringLiteral("# tornivo:")));
+    ASSERT_EQ(duplo.Listar().size(), 1);
+    EXPECT_EQ(duplo.Listar().first().Hora, 22);
 }
 
 TEST_F(Agendar, UnsavedJobNeverReachesTheScheduler) {

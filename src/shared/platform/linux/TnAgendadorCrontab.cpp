@@ -1,6 +1,5 @@
 #include "shared/platform/linux/TnAgendadorCrontab.h"
 
-#include "shared/platform/linux/TnAgendadorSystemd.h"
 #include "shared/platform/linux/TnLinhaCrontab.h"
 #include "shared/programa/TnErro.h"
 
@@ -208,15 +207,6 @@ QString TnAgendadorCrontab::Explicacao() const {
         "O agendador executa este comando nos dias marcados, sem tela: o backup "
         "roda sem janelas e o que ele informar fica no arquivo de registro (.log) "
         "ao lado do arquivo de configuração.");
-}
-
-// The user's own systemd where it runs (a missed run then happens at the
-// next boot, the output reaches the journal); cron everywhere else.
-TnAgendador& AgendadorSistema() {
-    static TnAgendadorSystemd systemd;
-    static TnAgendadorCrontab cron;
-    static const bool comSystemd = TnAgendadorSystemd::Disponivel();
-    return comSystemd ? static_cast<TnAgendador&>(systemd) : cron;
 }
 
 QString UsuarioAtual() {
