@@ -97,6 +97,8 @@ void ListarEntradas(const QString& pasta, const QString& incluir, const QString&
                 lista.append({caminho, TnTipoEntrada::Link});
             } else if (info.isFile()) {
                 lista.append({caminho, TnTipoEntrada::Arquivo});
+            } else if (info.exists() && !info.isDir()) {
+                lista.append({caminho, TnTipoEntrada::Especial});
             }
         },
         [&](const QString& visitada) {

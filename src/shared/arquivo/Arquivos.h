@@ -24,9 +24,10 @@ void ListarArquivos(const QString& pasta, const QString& incluir, const QString&
 
 // What ListarEntradas finds.
 enum class TnTipoEntrada {
-    Arquivo,     // a plain file
-    Link,        // a symbolic link, to anything or nowhere; never followed
-    NomeIlegivel // in the folder, but its name is no valid text: no path reaches it
+    Arquivo,      // a plain file
+    Link,         // a symbolic link, to anything or nowhere; never followed
+    NomeIlegivel, // in the folder, but its name is no valid text: no path reaches it
+    Especial      // a pipe, a socket or a device: nothing a file's bytes can be read from
 };
 
 struct TnEntradaListada {
@@ -39,7 +40,8 @@ struct TnEntradaListada {
 // folder, or dangling) is listed as a link and neither followed nor entered;
 // a name whose bytes are no valid text in the system's encoding (so no path
 // made from it reaches the file) is listed as such, to be reported rather than
-// lost without a word. Pipes, sockets and devices are left out.
+// lost without a word. Pipes, sockets and devices are listed as Especial,
+// for the same reason.
 void ListarEntradas(const QString& pasta, const QString& incluir, const QString& excluir,
                     bool recursivo, QList<TnEntradaListada>& lista);
 

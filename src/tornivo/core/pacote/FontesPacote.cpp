@@ -1,5 +1,6 @@
 #include "tornivo/core/pacote/FontesPacote.h"
 
+#include "shared/arquivo/Arquivos.h"
 #include "shared/programa/ErroSistema.h"
 
 #include <QFile>
@@ -60,6 +61,31 @@ TnFonteConferida ConferirFonte(const TBackupItem& item) {
     r.Real = QFileInfo(caminho).canonicalFilePath();
     if (r.Real.isEmpty()) {
         r.Real = caminho;
+    }
+    return r;
+}
+
+QString TextoEntradaEspecial(const QString& caminho) {
+    return caminho + QStringLiteral(" não é um arquivo comum (dispositivo, FIFO ou soquete): seu "
+                                    "conteúdo não foi guardado.");
+}
+
+QStringList EntradasEspeciais(const TBackupItem& item, const TnFonteConferida& fonte,
+                              const QStringList& exclusoes) {
+    if (!fonte.Erro.isEmpty() || !(fonte.Pasta || fonte.Mascara)) {
+        return {};
+    }
+    const QString dir = fonte.Pasta ? fonte.Caminho : item.Dir;
+    const QString mascara =
+        fonte.Pasta ? QString()
+                    : fonte.Caminho.mid(fonte.Caminho.lastIndexOf(QLatin1Char('/')) + 1);
+    QList<TnEntradaListada> achados;
+    ListarEntradas(dir, mascara, exclusoes.join(QLatin1Char(';')), true, achados);
+    QStringList r;
+    for (const TnEntradaListada& e : std::as_const(achados)) {
+        if (e.Tipo == TnTipoEntrada::Especial) {
+            r << e.Caminho;
+        }
     }
     return r;
 }

@@ -30,4 +30,16 @@ struct TnFonteConferida {
 // errors; a folder named without its "/" is a folder.
 TnFonteConferida ConferirFonte(const TBackupItem& item);
 
+// The line a pipe, a socket or a device found inside a listed folder gets.
+// Its content cannot be backed up (the 7-Zip packer stores its name alone),
+// and it is a note, not an error of the run: the user listed the folder,
+// and such entries (a program's socket in a home folder) come and go there.
+QString TextoEntradaEspecial(const QString& caminho);
+
+// The pipes, sockets and devices the line's search meets (a folder line, or
+// a mask in its folder), outside the exclusion masks; for the packer that
+// does not walk the folders itself.
+QStringList EntradasEspeciais(const TBackupItem& item, const TnFonteConferida& fonte,
+                              const QStringList& exclusoes);
+
 } // namespace tn::tornivo

@@ -137,6 +137,10 @@ bool TnZipBackup::PreencherArquivo(TnContextoEtapa& contexto, const TBackupFile&
                 return false;
             }
             const TnEntradaListada& e = lista.at(entregues);
+            if (e.Tipo == TnTipoEntrada::Especial) {
+                contexto.Host().Nota(TextoEntradaEspecial(e.Caminho));
+                continue;
+            }
             if (e.Tipo == TnTipoEntrada::NomeIlegivel) {
                 erro(QStringLiteral("O nome de %1 não pôde ser lido como texto; o arquivo não "
                                     "foi guardado.")

@@ -19,6 +19,7 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -233,6 +234,33 @@ TEST(TnExecucao, ToolsOfAKilledRunDieWithItAndTheNextRunIsWhole) {
     const QStringList fbk = tnt::EntradasComFim(zips.first(), QStringLiteral(".FBK"));
     ASSERT_EQ(fbk.size(), 1) << s.erro.toStdString();
     EXPECT_EQ(tnt::ClientesNoDump(zips.first(), fbk.first(), pasta.Caminho()), 300000);
+}
+
+// A FIFO in a listed folder: the run says it could not back it up and
+// still ends well, with either packer.
+TEST(TnExecucao, AFifoInAListedFolderIsANoteAndTheRunEndsWell) {
+    for (const bool usar7Zip : {false, true}) {
+        SCOPED_TRACE(usar7Zip ? "7-Zip" : "ZIP");
+        tnt::PastaTemporaria pasta;
+        pasta.Escrever(QStringLiteral("dados/notas.txt"), "n");
+        const QString fifo = pasta.Arquivo(QStringLiteral("dados/cano"));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        const QString job = tnt::EscreverTrabalho(
+            pasta, QStringLiteral("job.tnv"),
+            {{QStringLiteral("MemoBackup"), pasta.Caminho() + QStringLiteral("/dados/")},
+             {QStringLiteral("EditDestino"), pasta.Caminho() + QStringLiteral("/bk/")},
+             {QStringLiteral("CheckBoxUsar7Zip"),
+              usar7Zip ? QStringLiteral("1") : QStringLiteral("0")}});
+        const tnt::SaidaPrograma s = tnt::RodarTornivo(job);
+        EXPECT_EQ(s.codigo, 0) << s.erro.toStdString();
+        EXPECT_EQ(s.erro.count(fifo + QStringLiteral(" não é um arquivo comum")), 1)
+            << s.erro.toStdString();
+        EXPECT_EQ(QDir(pasta.Arquivo(QStringLiteral("bk")))
+                      .entryList({usar7Zip ? QStringLiteral("*.7z") : QStringLiteral("*.zip")},
+                                 QDir::Files)
+                      .size(),
+                  1);
+    }
 }
 
 // Paths equal up to a blank, and one database named twice: every row gets a

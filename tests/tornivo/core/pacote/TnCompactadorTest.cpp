@@ -23,8 +23,12 @@
 #include <QMap>
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -259,6 +263,41 @@ TYPED_TEST(PackerInterface, SourcesThatCannotBePackedAreLinesNamingThem) {
                            this->rel + QStringLiteral("/Fotos/velhas/y.jpg"),
                            this->rel + QStringLiteral("/Fotos/x.jpg"),
                            this->rel + QStringLiteral("/Fotos/z.png")}));
+}
+
+// A pipe, a socket or a device inside a listed folder cannot be backed up:
+// each one is a note naming it, not an error of the run (a program's
+// socket in a home folder would fail every night), and the rest is packed.
+TYPED_TEST(PackerInterface, SpecialFilesInsideAFolderAreANoteEachAndTheRestIsPacked) {
+    const QString fifo = this->raiz + QStringLiteral("/Fotos/fila");
+    const QString soquete = this->raiz + QStringLiteral("/Fotos/velhas/s");
+    const QString excluido = this->raiz + QStringLiteral("/Fotos/fila.tmp");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(excluido).constData(), 0600), 0);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un endereco{};
+    endereco.sun_family = AF_UNIX;
+    const QByteArray nome = QFile::encodeName(soquete);
+    ASSERT_LT(nome.size(), qsizetype(sizeof endereco.sun_path));
+    std::memcpy(endereco.sun_path, nome.constData(), size_t(nome.size()));
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&endereco), sizeof endereco), 0);
+    TnPlanoBackup plano{
+        Grupo({this->dump, this->raiz + QStringLiteral("/Fotos/")}, this->Nome("g"))};
+    this->Compactar(plano, {QStringLiteral("*.tmp")});
+    ::close(fd);
+
+    EXPECT_EQ(this->ctx.erros.Texto(), QString());
+    const QString especial = QStringLiteral(
+        " não é um arquivo comum (dispositivo, FIFO ou soquete): seu conteúdo não foi guardado.");
+    QStringList notas = this->ctx.host.Estados.filter(especial);
+    notas.sort();
+    EXPECT_EQ(notas, (QStringList{fifo + especial, soquete + especial}));
+    const QStringList guardados = tnt::ArquivosGuardados(tn::LocalizarNoPath(QStringLiteral("7zz")),
+                                                         this->Arquivo(this->Nome("g")));
+    for (const QString& f : {QStringLiteral("/Fotos/velhas/y.jpg"), QStringLiteral("/Fotos/x.jpg"),
+                             QStringLiteral("/Fotos/z.png")}) {
+        EXPECT_TRUE(guardados.contains(this->rel + f)) << guardados.join(' ').toStdString();
+    }
 }
 
 TYPED_TEST(PackerInterface, AnUnreadableSourceFileIsALine) {
