@@ -2,6 +2,9 @@
 
 #include "shared/firebird/TnFerramentaFirebird.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace tn::fendral {
 
 QString ParametroPageSize(const QString& pageSize) {
@@ -32,6 +35,24 @@ QString Login(const TnEntradas& e) {
 TnComando ComandoValidacao(const TnEntradas& e, const QString& banco) {
     // -n: the validation reports and changes nothing.
     return Gfix(e, {QStringLiteral("-v"), QStringLiteral("-full"), QStringLiteral("-n")}, banco);
+}
+
+TnComando ComandoValidacaoOnline(const TnEntradas& e, const QString& gerenciador,
+                                 const QString& banco) {
+    // The tools of one installation lie together: the fbsvcmgr of the gfix
+    // the user chose, else the system's.
+    const QString aoLado = QFileInfo(e.gfix).dir().filePath(QStringLiteral("fbsvcmgr"));
+    const QString programa = QFileInfo(aoLado).isExecutable() ? aoLado : QStringLiteral("fbsvcmgr");
+    // A table another attachment is changing is waited for a few seconds,
+    // then skipped with a line that says so.
+    TnComando c = Base(programa, e,
+                       {gerenciador, QStringLiteral("action_validate"), QStringLiteral("dbname"),
+                        banco, QStringLiteral("val_lock_timeout"), QStringLiteral("10")});
+    c.exibicao = c.programa + QLatin1Char(' ') + gerenciador +
+                 QStringLiteral(" action_validate dbname ") + banco +
+                 QStringLiteral(" val_lock_timeout 10 user ") + e.usuario +
+                 QStringLiteral(" password ") + MascaraSenha();
+    return c;
 }
 
 TnComando ComandoMend(const TnEntradas& e, const QString& banco) {

@@ -11,6 +11,12 @@ namespace tn::fendral {
 
 TnComando ComandoValidacao(const TnEntradas& e, const QString& banco);
 TnComando ComandoMend(const TnEntradas& e, const QString& banco);
+// The validation a server makes while others are attached, through its
+// services manager (gerenciador: "server[/port]:service_mgr"), by the
+// fbsvcmgr beside gfix; it reads the tables and indexes and changes
+// nothing.
+TnComando ComandoValidacaoOnline(const TnEntradas& e, const QString& gerenciador,
+                                 const QString& banco);
 
 // One backup; chaves is "" (plain) or the tolerance switches ("-ignore -garbage").
 // A plain backup is shown without the extra blank the tolerant form carries.

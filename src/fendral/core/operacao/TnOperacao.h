@@ -48,13 +48,13 @@ protected:
     // empty when it ended with code 0.
     static QString FimAnormal(const TnComando& comando, int codigo);
 
+    // Runs a tool as it is, with nothing judged.
+    TnSaidaFerramenta RodarFerramenta(const TnComando& comando);
+
     TnHost& FHost;
     TnExecutorFerramentas& FExecutor;
     const TnEntradas FEntradas;
     TnEstado& FEstado;
-
-private:
-    TnSaidaFerramenta RodarFerramenta(const TnComando& comando);
 };
 
 } // namespace tn::fendral

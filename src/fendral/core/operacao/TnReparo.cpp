@@ -148,10 +148,15 @@ void TnReparo::Validar() {
         FHost.Informar(QStringLiteral("Nenhum erro detectado na base. Caso responda que há erro, o "
                                       "sistema realizará um backup e restauração."));
         return;
-    case TnVeredito::EmUso:
+    case TnVeredito::EmUso: {
+        QString motivo;
+        if (ValidarOnline(motivo)) {
+            return;
+        }
         FHost.DefinirResposta(TnResposta::Nao);
-        FHost.Informar(TextoEmUso());
+        FHost.Informar(TextoEmUso() + motivo);
         return;
+    }
     case TnVeredito::SemPermissao:
         FHost.DefinirResposta(TnResposta::Nao);
         FHost.Informar(TextoSemPermissao(impresso));
@@ -167,6 +172,47 @@ void TnReparo::Validar() {
                                       "o último backup. Nada foi alterado no banco de dados."));
         return;
     }
+}
+
+bool TnReparo::ValidarOnline(QString& motivo) {
+    QString prefixo;
+    if (DecidirLocal(FEntradas.banco, &prefixo) != TnLocal::Remoto) {
+        return false;
+    }
+    const TnComando comando =
+        ComandoValidacaoOnline(FEntradas, prefixo + QStringLiteral(":service_mgr"),
+                               FEntradas.banco.mid(prefixo.size() + 1));
+    LinhaAposVazia(QStringLiteral("A base está em uso: validação online pelo servidor, sem "
+                                  "desconectar ninguém. Aguarde..."));
+    Linha(comando.exibicao);
+    const TnSaidaFerramenta saida = RodarFerramenta(comando);
+    const QString texto = saida.texto.trimmed();
+    if (saida.codigo != 0 || !texto.contains(QLatin1String("Validation finished"))) {
+        motivo = QStringLiteral("\r\n\r\nA validação online pelo servidor também não foi "
+                                "possível: ") +
+                 (texto.isEmpty() ? FimAnormal(comando, saida.codigo) : texto);
+        return false;
+    }
+    Linha(texto);
+    // Each fault is an "Error:" line, and each table with faults ends with
+    // its count of "ERRORS found".
+    if (texto.contains(QLatin1String("ERRORS found")) ||
+        texto.contains(QLatin1String("Error:"), Qt::CaseInsensitive)) {
+        FHost.DefinirResposta(TnResposta::Sim);
+        FHost.Informar(QStringLiteral("Esta base está com problema. Prossiga a recuperação (com o "
+                                      "sistema fechado em todas as estações)!\r\n\r\nA "
+                                      "validação online pelo servidor, com a base em uso, "
+                                      "encontrou:\r\n") +
+                       texto);
+        return true;
+    }
+    FHost.DefinirResposta(TnResposta::Nao);
+    FHost.Informar(QStringLiteral("Nenhum erro detectado pela validação online do servidor "
+                                  "(tabelas e índices lidos com a base em uso, sem desconectar "
+                                  "ninguém; veja o relatório acima). A validação completa exige "
+                                  "a base sem outras conexões.\r\n\r\n") +
+                   TextoEmUso());
+    return true;
 }
 
 void TnReparo::PrepararNomes() {

@@ -39,6 +39,11 @@ private:
     // or empty when the database is free.
     QString Impedimento();
     QString TextoEmUso();
+    // A server's row that others have attached: the server validates it
+    // online, nobody leaving, and the verdict is told. False when the row
+    // is no server's or that validation could not run (the reason is then
+    // in motivo).
+    bool ValidarOnline(QString& motivo);
     QString TextoSemPermissao(const QString& detalhe) const;
     // The checked copy to work on: the one made earlier when it still holds
     // the original's bytes, else a new one. Throws when it cannot be made.

@@ -97,18 +97,24 @@ TEST_F(ArquivoDoServidor, ItsPathAloneIsRefusedWithTheServersRowAsTheWay) {
 }
 
 // The server's row of the same file: gfix cannot validate while others are
-// attached, which is no damage but a database in use, told with who holds
-// it; "Copia segura" goes through the services manager with them on.
-TEST_F(ArquivoDoServidor, TheServersRowIsInUseNotDamagedAndItsCopyGoesThroughTheServer) {
+// attached, which is no damage but a database in use; the server validates
+// it online instead, nobody leaving, and the text names who holds it.
+// "Copia segura" goes through the services manager with them on.
+TEST_F(ArquivoDoServidor, TheServersRowInUseIsValidatedOnlineAndCopiedThroughTheServer) {
     FEntradas.banco = QStringLiteral("localhost/%1:%2").arg(FServidor.Porta()).arg(FArquivo);
     TnReparo(FHost, FExecutor, FEntradas, FEstado, &FConexoes).Validar();
     EXPECT_EQ(FHost.resposta, TnResposta::Nao) << FHost.Tudo().toStdString();
     ASSERT_EQ(FHost.informacoes.size(), 1);
-    EXPECT_TRUE(FHost.informacoes[0].startsWith(QStringLiteral("Esta base está em uso por 1 "
-                                                               "conexão:")))
-        << FHost.informacoes[0].toStdString();
-    EXPECT_TRUE(FHost.informacoes[0].contains(QStringLiteral("isql")))
-        << FHost.informacoes[0].toStdString();
+    const QString& info = FHost.informacoes[0];
+    EXPECT_TRUE(info.startsWith(QStringLiteral("Nenhum erro detectado pela validação online")))
+        << info.toStdString();
+    EXPECT_TRUE(info.contains(QStringLiteral("Esta base está em uso por 1 conexão:")))
+        << info.toStdString();
+    EXPECT_TRUE(info.contains(QStringLiteral("isql"))) << info.toStdString();
+    // The server's report of the tables it read stays in the memo.
+    EXPECT_TRUE(FHost.memo.join('\n').contains(QStringLiteral("Relation 128 (CLIENTES) is ok")))
+        << FHost.memo.join('\n').toStdString();
+    EXPECT_FALSE(FHost.Tudo().contains(FServidor.Senha()));
 
     FHost = HostGravador();
     TnReconstrucao(FHost, FExecutor, FEntradas, FEstado, FConexoes)
@@ -119,6 +125,32 @@ TEST_F(ArquivoDoServidor, TheServersRowIsInUseNotDamagedAndItsCopyGoesThroughThe
             .size() == 1)
         << FHost.memo.join('\n').toStdString();
     EXPECT_EQ(ContarClientes(FPrograma.Arquivo(QStringLiteral("x.fdb"))), 200);
+}
+
+// A damaged database in use through the server: the online validation
+// finds its broken records, and the user is told to repair it.
+TEST_F(ArquivoDoServidor, OnlineValidationFindsTheDamageOfADatabaseInUse) {
+    const QString danificado = FServidor.PastaDados() + QStringLiteral("d.fdb");
+    QString erro;
+    ASSERT_TRUE(CriarBancoClientes(danificado, 2000, &erro)) << erro.toStdString();
+    ASSERT_EQ(DanificarRegistros(danificado, 3), 3);
+    ASSERT_TRUE(FServidor.Entregar(danificado));
+    QProcess outra;
+    outra.start(QStringLiteral("isql-fb"),
+                {QStringLiteral("-q"), FServidor.Conexao(danificado), QStringLiteral("-user"),
+                 FServidor.Usuario(), QStringLiteral("-password"), FServidor.Senha()});
+    outra.write("select count(*) from rdb$database;\n");
+    ASSERT_TRUE(outra.waitForReadyRead(15000));
+
+    FEntradas.banco = QStringLiteral("127.0.0.1/%1:%2").arg(FServidor.Porta()).arg(danificado);
+    TnReparo(FHost, FExecutor, FEntradas, FEstado, &FConexoes).Validar();
+    EXPECT_EQ(FHost.resposta, TnResposta::Sim) << FHost.Tudo().toStdString();
+    ASSERT_EQ(FHost.informacoes.size(), 1);
+    EXPECT_TRUE(FHost.informacoes[0].startsWith(QStringLiteral("Esta base está com problema.")));
+    EXPECT_TRUE(FHost.informacoes[0].contains(QStringLiteral("3 ERRORS found")))
+        << FHost.informacoes[0].toStdString();
+    outra.closeWriteChannel();
+    outra.waitForFinished(10000);
 }
 
 } // namespace
