@@ -60,6 +60,22 @@ bool GerarArquivo(const QString& caminho, qint64 bytes) {
     return true;
 }
 
+// Notes when the last byte of the parts has gone: what follows is the
+// server putting the object together (CompleteMultipartUpload) and the HEAD.
+class TnHostPartes : public tnb::TnHostMudo {
+public:
+    explicit TnHostPartes(const QElapsedTimer& relogio) : FRelogio(relogio) {}
+    void Progresso(qint64 posicao, qint64 maximo) override {
+        if (maximo > 0 && posicao == maximo && FPartesNs == 0) {
+            FPartesNs = FRelogio.nsecsElapsed();
+        }
+    }
+    qint64 FPartesNs = 0;
+
+private:
+    const QElapsedTimer& FRelogio;
+};
+
 double Mibs(qint64 bytes, qint64 ns) {
     return double(bytes) / (1024.0 * 1024.0) / (double(ns) / 1e9);
 }
@@ -101,6 +117,7 @@ int main(int argc, char** argv) {
 
     std::vector<double> nossos;
     std::vector<double> docurl;
+    std::vector<double> partes;
     for (int r = 0; r < rodadas; ++r) {
         for (int lado = 0; lado < 2; ++lado) {
             const bool nosso = (r + lado) % 2 == 0;
@@ -111,6 +128,7 @@ int main(int argc, char** argv) {
             QElapsedTimer t;
             t.start();
             bool ok = false;
+            qint64 partesNs = 0;
             if (nosso) {
                 tn::tornivo::TnConfigS3 c;
                 c.Endpoint = servidor.Endpoint();
@@ -119,13 +137,14 @@ int main(int argc, char** argv) {
                 c.Chave = servidor.Chave();
                 c.Segredo = servidor.Segredo();
                 c.EstiloCaminho = true;
-                tnb::TnHostMudo host;
+                TnHostPartes host(t);
                 tn::tornivo::TnCancelamento cancelamento;
                 tn::tornivo::TnRelatorioErros relatorio;
                 tn::tornivo::TnContextoEtapa contexto(host, cancelamento, relatorio);
                 contexto.FDirDestino = pasta.path() + QLatin1Char('/');
                 tn::tornivo::EnviarS3({nome}, c, contexto);
                 ok = relatorio.Vazio();
+                partesNs = host.FPartesNs;
                 if (!ok) {
                     std::fprintf(stderr, "EnviarS3: %s\n", qPrintable(relatorio.Texto()));
                 }
@@ -150,9 +169,17 @@ int main(int argc, char** argv) {
                 return 1;
             }
             (nosso ? nossos : docurl).push_back(Mibs(bytes, ns));
-            std::printf("round %d %-16s %8.1f MiB/s (%.2f s)\n", r,
+            std::printf("round %d %-16s %8.1f MiB/s (%.2f s)", r,
                         nosso ? "EnviarS3 (parts)" : "curl --aws-sigv4", Mibs(bytes, ns),
                         double(ns) / 1e9);
+            if (nosso) {
+                partes.push_back(Mibs(bytes, partesNs));
+                std::printf("; parts sent in %.2f s (%.1f MiB/s), the server's assembly and "
+                            "the HEAD %.2f s",
+                            double(partesNs) / 1e9, Mibs(bytes, partesNs),
+                            double(ns - partesNs) / 1e9);
+            }
+            std::printf("\n");
             std::fflush(stdout);
             QFile::remove(objeto);
         }
@@ -161,7 +188,11 @@ int main(int argc, char** argv) {
     std::sort(docurl.begin(), docurl.end());
     const double mNosso = nossos[nossos.size() / 2];
     const double mCurl = docurl[docurl.size() / 2];
+    std::sort(partes.begin(), partes.end());
     std::printf("median: EnviarS3 %.1f MiB/s, curl --aws-sigv4 %.1f MiB/s, ratio %.3f\n", mNosso,
                 mCurl, mNosso / mCurl);
+    std::printf("median of the parts alone (until the last part was taken): %.1f MiB/s, "
+                "ratio to curl %.3f\n",
+                partes[partes.size() / 2], partes[partes.size() / 2] / mCurl);
     return 0;
 }

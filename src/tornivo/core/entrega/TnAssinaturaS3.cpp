@@ -3,6 +3,8 @@
 #include <QCryptographicHash>
 #include <QMessageAuthenticationCode>
 
+#include <openssl/evp.h>
+
 #include <algorithm>
 
 namespace tn::tornivo {
@@ -57,7 +59,16 @@ QByteArray CodificarS3(const QByteArray& texto) {
 }
 
 QByteArray HashHexS3(QByteArrayView corpo) {
-    return QCryptographicHash::hash(corpo, QCryptographicHash::Sha256).toHex();
+    // Every part of an upload is hashed whole before it is sent: libcrypto
+    // uses the processor's SHA instructions, several times faster here.
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int tamanho = 0;
+    if (EVP_Digest(corpo.data(), static_cast<size_t>(corpo.size()), digest, &tamanho,
+                   EVP_sha256(), nullptr) != 1) {
+        return QCryptographicHash::hash(corpo, QCryptographicHash::Sha256).toHex();
+    }
+    return QByteArray(reinterpret_cast<const char*>(digest), static_cast<qsizetype>(tamanho))
+        .toHex();
 }
 
 QByteArray RequisicaoCanonicaS3(const TnPedidoS3& pedido) {
