@@ -440,6 +440,7 @@ bool TnExecucao::DeletarLocais(const TnPlanoBackup& plano) {
                                                   "restauração)"));
             }
         } else if (entregas && FDestinos->Entregue(nome, FTrabalho.CheckBoxCopiarServidor ||
+                                                             FTrabalho.CheckBoxCopiarS3 ||
                                                              FTrabalho.CheckBoxEnviarEmail)) {
             QFile::remove(dir + nome);
         } else if (QFileInfo::exists(dir + nome)) {

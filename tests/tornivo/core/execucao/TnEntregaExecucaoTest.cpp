@@ -3,6 +3,7 @@
 // and a local archive that did not reach them is not deleted.
 
 #include "fixtures/ServidorFTP.h"
+#include "fixtures/ServidorS3.h"
 #include "fixtures/ServidorSMTP.h"
 #include "fixtures/TestEnv.h"
 #include "tornivo/core/ExecucaoTeste.h"
@@ -57,6 +58,33 @@ TEST_F(DeliveryInTheRun, FtpPageUploadsTheArchivesAndAFailureKeepsThemLocal) {
     t.EditSenhaServidor = QStringLiteral("errada");
     ASSERT_EQ(run.Executar(t, false), TnResultadoExecucao::ComErros);
     EXPECT_TRUE(run.Erro().startsWith(QStringLiteral("FTP: "))) << run.Erro().toStdString();
+    EXPECT_TRUE(tnt::ZipIntegro(destino + kNome));
+    EXPECT_TRUE(run.Erro().contains(QStringLiteral("Não Deletado: ") + destino + kNome));
+}
+
+TEST_F(DeliveryInTheRun, S3PageUploadsTheArchivesAndAFailureKeepsThemLocal) {
+    TN_REQUIRE(tnt::TServidorS3::Disponivel(),
+               "s3rver not installed (scripts/setup.sh installs it)");
+    tnt::TServidorS3 servidor;
+    TN_REQUIRE(servidor.Iniciar(), servidor.Motivo().toStdString());
+    t.CheckBoxCopiarS3 = true;
+    t.EditS3Endpoint = servidor.Endpoint();
+    t.EditS3Bucket = QStringLiteral("backups");
+    t.EditS3Prefixo = QStringLiteral("loja1");
+    t.EditS3Chave = servidor.Chave();
+    t.EditS3Segredo = servidor.Segredo();
+    t.CheckBoxS3EstiloCaminho = true;
+    t.CheckBoxDelLocal = true;
+    ASSERT_EQ(run.Executar(t, false), TnResultadoExecucao::Sucesso) << run.Erro().toStdString();
+    EXPECT_TRUE(tnt::ZipIntegro(
+        servidor.ArquivoObjeto(QStringLiteral("backups"), QStringLiteral("loja1/") + kNome)));
+    EXPECT_TRUE(host.Etapas.join(' ').contains(QStringLiteral(" S3")))
+        << host.Etapas.join(' ').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(destino + kNome));
+
+    t.EditS3Segredo = QStringLiteral("errado");
+    ASSERT_EQ(run.Executar(t, false), TnResultadoExecucao::ComErros);
+    EXPECT_TRUE(run.Erro().startsWith(QStringLiteral("S3: "))) << run.Erro().toStdString();
     EXPECT_TRUE(tnt::ZipIntegro(destino + kNome));
     EXPECT_TRUE(run.Erro().contains(QStringLiteral("Não Deletado: ") + destino + kNome));
 }
