@@ -63,8 +63,8 @@ QByteArray HashHexS3(QByteArrayView corpo) {
     // uses the processor's SHA instructions, several times faster here.
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int tamanho = 0;
-    if (EVP_Digest(corpo.data(), static_cast<size_t>(corpo.size()), digest, &tamanho,
-                   EVP_sha256(), nullptr) != 1) {
+    if (EVP_Digest(corpo.data(), static_cast<size_t>(corpo.size()), digest, &tamanho, EVP_sha256(),
+                   nullptr) != 1) {
         return QCryptographicHash::hash(corpo, QCryptographicHash::Sha256).toHex();
     }
     return QByteArray(reinterpret_cast<const char*>(digest), static_cast<qsizetype>(tamanho))
