@@ -39,10 +39,13 @@ def permitidos(arquivo):
             return SHARED + (nucleo + 'etapa/', nucleo + 'trabalho/')
         if sala == 'historico':
             return SHARED + (nucleo + 'etapa/', nucleo + 'trabalho/', nucleo + 'historico/')
+        if sala == 'retencao':
+            return SHARED + tuple(nucleo + s + '/' for s in
+                                  ('etapa', 'trabalho', 'historico', 'entrega', 'retencao'))
         if sala == 'execucao':
             return SHARED + ('zip/',) + tuple(nucleo + s + '/' for s in
                                               ETAPAS + ('etapa', 'trabalho', 'historico',
-                                                        'execucao'))
+                                                        'retencao', 'execucao'))
         return SHARED + ('zip/', nucleo)
     if programa == 'fendral' and sala == 'ferramenta':
         return SHARED + (nucleo + 'ferramenta/',)

@@ -44,13 +44,22 @@ bool Comeca(const QString& f, qsizetype i, QLatin1StringView palavra) {
     return true;
 }
 
-class TnFormatador {
+using TnTipo = TnPecaMascara::TnTipo;
+
+TnPecaMascara Peca(TnTipo tipo, int digitos = 0) {
+    TnPecaMascara p;
+    p.Tipo = tipo;
+    p.Digitos = digitos;
+    return p;
+}
+
+// Reads a pattern into its pieces. Nothing here depends on a moment: the
+// 12-hour clock, for one, follows from the markers the pattern holds.
+class TnLeitorMascara {
 public:
-    explicit TnFormatador(const QDateTime& quando) : FData(quando.date()), FHora(quando.time()) {}
+    QList<TnPecaMascara> Resultado() const { return FPecas; }
 
-    QString Resultado() const { return FSaida; }
-
-    void Formatar(const QString& f, bool externo) {
+    void Ler(const QString& f, bool externo) {
         char16_t ultima = u' '; // last letter specifier, for the "m after h" rule
         qsizetype i = 0;
         while (i < f.size()) {
@@ -72,30 +81,26 @@ public:
                 return static_cast<int>(i - ini + 1);
             };
             switch (token) {
-            case u'Y': {
-                const int n = contar();
-                Numero(n <= 2 ? FData.year() % 100 : FData.year(), n <= 2 ? 2 : 4);
+            case u'Y':
+                FPecas.append(Peca(TnTipo::Ano, contar() <= 2 ? 2 : 4));
                 break;
-            }
             case u'M': {
                 const int n = contar();
                 if (n <= 2) {
-                    Numero(FData.month(), n);
+                    FPecas.append(Peca(TnTipo::Mes, n));
                 } else {
-                    Texto(n == 3 ? kMesCurto[FData.month() - 1] : kMesLongo[FData.month() - 1]);
+                    Nome(TnTipo::NomeMes, n > 3);
                 }
                 break;
             }
             case u'D': {
                 const int n = contar();
                 if (n <= 2) {
-                    Numero(FData.day(), n);
-                } else if (n == 3) {
-                    Texto(kDiaCurto[FData.dayOfWeek() % 7]);
-                } else if (n == 4) {
-                    Texto(kDiaLongo[FData.dayOfWeek() % 7]);
+                    FPecas.append(Peca(TnTipo::Dia, n));
+                } else if (n <= 4) {
+                    Nome(TnTipo::NomeDia, n == 4);
                 } else {
-                    Formatar(n == 5 ? kDataCurta : kDataLonga, false);
+                    Ler(n == 5 ? kDataCurta : kDataLonga, false);
                 }
                 break;
             }
@@ -104,41 +109,37 @@ public:
                 if (MarcadorAdiante(f, i)) {
                     F12Horas = true;
                 }
-                int h = FHora.hour();
-                if (F12Horas) {
-                    h = h == 0 ? 12 : (h > 12 ? h - 12 : h);
-                }
-                Numero(h, qMin(n, 2));
+                TnPecaMascara p = Peca(TnTipo::Hora, qMin(n, 2));
+                p.DozeHoras = F12Horas;
+                FPecas.append(p);
                 break;
             }
             case u'N':
-                Numero(FHora.minute(), qMin(contar(), 2));
+                FPecas.append(Peca(TnTipo::Minuto, qMin(contar(), 2)));
                 break;
             case u'S':
-                Numero(FHora.second(), qMin(contar(), 2));
+                FPecas.append(Peca(TnTipo::Segundo, qMin(contar(), 2)));
                 break;
             case u'Z':
-                Numero(FHora.msec(), qMin(contar(), 3));
+                FPecas.append(Peca(TnTipo::Milissegundo, qMin(contar(), 3)));
                 break;
             case u'T':
-                Formatar(contar() == 1 ? kHoraCurta : kHoraLonga, false);
+                Ler(contar() == 1 ? kHoraCurta : kHoraLonga, false);
                 break;
             case u'C':
                 contar();
-                Formatar(kDataCurta, false);
-                if (FHora.hour() != 0 || FHora.minute() != 0 || FHora.second() != 0) {
-                    FSaida += u' ';
-                    Formatar(kHoraLonga, false);
-                }
+                Ler(kDataCurta, false);
+                FPecas.append(Peca(TnTipo::HoraSeHouver));
+                FPecas.last().DozeHoras = F12Horas;
                 break;
             case u'A':
                 i = Marcador(f, i - 1);
                 break;
             case u'/':
-                FSaida += kSepData;
+                Literal(QString(kSepData));
                 break;
             case u':':
-                FSaida += kSepHora;
+                Literal(QString(kSepHora));
                 break;
             case u'\'':
             case u'"': {
@@ -147,26 +148,46 @@ public:
                     if (externo) {
                         throw TnErro(QStringLiteral("Aspas sem fechamento na máscara: %1").arg(f));
                     }
-                    FSaida += QStringView(f).mid(i);
+                    Literal(f.mid(i));
                     i = f.size();
                 } else {
-                    FSaida += QStringView(f).mid(i, fim - i);
+                    Literal(f.mid(i, fim - i));
                     i = fim + 1;
                 }
                 break;
             }
             default:
-                FSaida += QChar(inicial);
+                Literal(QString(QChar(inicial)));
                 break;
             }
         }
     }
 
 private:
-    void Numero(int valor, int digitos) {
-        FSaida += QString::number(valor).rightJustified(digitos, u'0');
+    void Literal(const QString& texto) {
+        if (texto.isEmpty()) {
+            return;
+        }
+        if (!FPecas.isEmpty() && FPecas.last().Tipo == TnTipo::Texto) {
+            FPecas.last().Texto += texto;
+            return;
+        }
+        TnPecaMascara p;
+        p.Texto = texto;
+        FPecas.append(p);
     }
-    void Texto(const char* utf8) { FSaida += QString::fromUtf8(utf8); }
+    void Nome(TnTipo tipo, bool longo) {
+        TnPecaMascara p = Peca(tipo);
+        p.Longo = longo;
+        FPecas.append(p);
+    }
+    void Marca(const QString& manha, const QString& tarde) {
+        TnPecaMascara p = Peca(TnTipo::Marcador);
+        p.Texto = manha;
+        p.Tarde = tarde;
+        FPecas.append(p);
+        F12Horas = true;
+    }
 
     // Whether an am/pm marker follows an hour before the next hour specifier;
     // the hour is then on the 12-hour clock although the marker comes later.
@@ -189,41 +210,88 @@ private:
         return false;
     }
 
-    // An "a" at position p; returns where formatting goes on.
+    // An "a" at position p; returns where reading goes on.
     qsizetype Marcador(const QString& f, qsizetype p) {
-        const bool tarde = FHora.hour() >= 12;
         if (Comeca(f, p, QLatin1StringView("AM/PM"))) {
-            FSaida += QStringView(f).mid(tarde ? p + 3 : p, 2);
-            F12Horas = true;
+            Marca(f.mid(p, 2), f.mid(p + 3, 2));
             return p + 5;
         }
         if (Comeca(f, p, QLatin1StringView("A/P"))) {
-            FSaida += f[tarde ? p + 2 : p];
-            F12Horas = true;
+            Marca(f.mid(p, 1), f.mid(p + 2, 1));
             return p + 3;
         }
         if (Comeca(f, p, QLatin1StringView("AMPM"))) {
-            FSaida += tarde ? QLatin1StringView("PM") : QLatin1StringView("AM");
-            F12Horas = true;
+            Marca(QStringLiteral("AM"), QStringLiteral("PM"));
             return p + 4;
         }
         if (Comeca(f, p, QLatin1StringView("AAAA"))) {
-            Texto(kDiaLongo[FData.dayOfWeek() % 7]);
+            Nome(TnTipo::NomeDia, true);
             return p + 4;
         }
         if (Comeca(f, p, QLatin1StringView("AAA"))) {
-            Texto(kDiaCurto[FData.dayOfWeek() % 7]);
+            Nome(TnTipo::NomeDia, false);
             return p + 3;
         }
-        FSaida += f[p];
+        Literal(f.mid(p, 1));
         return p + 1;
     }
 
-    QDate FData;
-    QTime FHora;
-    QString FSaida;
+    QList<TnPecaMascara> FPecas;
     bool F12Horas = false; // stays on once a marker was seen, for later hours too
 };
+
+QString Numero(int valor, int digitos) {
+    return QString::number(valor).rightJustified(digitos, u'0');
+}
+
+// 0 to 23, or 1 to 12 on the 12-hour clock.
+int HoraDoRelogio(int hora, bool dozeHoras) {
+    return dozeHoras ? (hora + 11) % 12 + 1 : hora;
+}
+
+QString Escrever(const TnPecaMascara& p, const QDate& data, const QTime& hora) {
+    switch (p.Tipo) {
+    case TnTipo::Texto:
+        return p.Texto;
+    case TnTipo::Ano:
+        return Numero(p.Digitos == 2 ? data.year() % 100 : data.year(), p.Digitos);
+    case TnTipo::Mes:
+        return Numero(data.month(), p.Digitos);
+    case TnTipo::Dia:
+        return Numero(data.day(), p.Digitos);
+    case TnTipo::Hora:
+        return Numero(HoraDoRelogio(hora.hour(), p.DozeHoras), p.Digitos);
+    case TnTipo::Minuto:
+        return Numero(hora.minute(), p.Digitos);
+    case TnTipo::Segundo:
+        return Numero(hora.second(), p.Digitos);
+    case TnTipo::Milissegundo:
+        return Numero(hora.msec(), p.Digitos);
+    case TnTipo::NomeMes:
+        return QString::fromUtf8(p.Longo ? kMesLongo[data.month() - 1]
+                                         : kMesCurto[data.month() - 1]);
+    case TnTipo::NomeDia:
+        return QString::fromUtf8(p.Longo ? kDiaLongo[data.dayOfWeek() % 7]
+                                         : kDiaCurto[data.dayOfWeek() % 7]);
+    case TnTipo::Marcador:
+        return hora.hour() >= 12 ? p.Tarde : p.Texto;
+    case TnTipo::HoraSeHouver:
+        if (hora.hour() == 0 && hora.minute() == 0 && hora.second() == 0) {
+            return {};
+        }
+        return QLatin1Char(' ') + Numero(HoraDoRelogio(hora.hour(), p.DozeHoras), 2) + kSepHora +
+               Numero(hora.minute(), 2) + kSepHora + Numero(hora.second(), 2);
+    }
+    return {};
+}
+
+QStringList Nomes(const char* const* nomes, int quantos) {
+    QStringList l;
+    for (int i = 0; i < quantos; ++i) {
+        l << QString::fromUtf8(nomes[i]);
+    }
+    return l;
+}
 
 } // namespace
 
@@ -234,12 +302,33 @@ QString FormatarDataHora(const QString& padrao, const QDateTime& quando) {
     if (padrao.isEmpty()) {
         throw TnErro(QStringLiteral("Máscara vazia."));
     }
-    TnFormatador f(quando);
-    f.Formatar(padrao, true);
-    if (f.Resultado().isEmpty()) {
+    const QDate data = quando.date();
+    const QTime hora = quando.time();
+    QString saida;
+    for (const TnPecaMascara& p : PecasDaMascara(padrao)) {
+        saida += Escrever(p, data, hora);
+    }
+    if (saida.isEmpty()) {
         throw TnErro(QStringLiteral("A máscara não gera nenhum texto: %1").arg(padrao));
     }
-    return f.Resultado();
+    return saida;
+}
+
+QList<TnPecaMascara> PecasDaMascara(const QString& padrao) {
+    if (padrao.isEmpty()) {
+        throw TnErro(QStringLiteral("Máscara vazia."));
+    }
+    TnLeitorMascara leitor;
+    leitor.Ler(padrao, true);
+    return leitor.Resultado();
+}
+
+QStringList NomesDosMeses(bool longo) {
+    return Nomes(longo ? kMesLongo : kMesCurto, 12);
+}
+
+QStringList NomesDosDias(bool longo) {
+    return Nomes(longo ? kDiaLongo : kDiaCurto, 7);
 }
 
 } // namespace tn

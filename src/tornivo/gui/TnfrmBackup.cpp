@@ -7,13 +7,13 @@
 #include "tornivo/core/inicio/RecuperarTrocasInicio.h"
 #include "tornivo/core/inicio/TnInicio.h"
 #include "tornivo/core/trabalho/TnConfiguracao.h"
+#include "tornivo/core/trabalho/TnRecentes.h"
 #include "tornivo/gui/LogGui.h"
 #include "tornivo/gui/TfraFbBase.h"
 #include "tornivo/gui/TnDialogosQt.h"
 #include "tornivo/gui/TnHostJanela.h"
 #include "tornivo/gui/TnMontagemJanela.h"
 #include "tornivo/gui/TnPaginaS3.h"
-#include "tornivo/gui/TnRecentes.h"
 #include "tornivo/gui/Vinculo.h"
 
 #include <QApplication>

@@ -5,10 +5,10 @@
 
 #include "shared/programa/TnErro.h"
 #include "tornivo/core/inicio/TnInicio.h"
+#include "tornivo/core/trabalho/TnRecentes.h"
 #include "tornivo/core/trabalho/TnTrabalho.h"
 #include "tornivo/gui/TfraFbBase.h"
 #include "tornivo/gui/TnDialogos.h"
-#include "tornivo/gui/TnRecentes.h"
 #include "tornivo/gui/TnfrmBackup.h"
 
 #include <QAction>

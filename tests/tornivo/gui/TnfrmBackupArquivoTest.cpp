@@ -4,8 +4,8 @@
 // caption that names the open file and the list of recent files.
 
 #include "fixtures/TestEnv.h"
+#include "tornivo/core/trabalho/TnRecentes.h"
 #include "tornivo/gui/JanelaTeste.h"
-#include "tornivo/gui/TnRecentes.h"
 
 #include <QAction>
 #include <QFileInfo>

@@ -278,17 +278,21 @@ TnConfigFTP TnConfigFTP::DoTrabalho(const TnTrabalho& trabalho) {
     return config;
 }
 
+TnConexaoFTP TnConfigFTP::Conexao() const {
+    TnConexaoFTP conexao;
+    conexao.Endereco = SepararHostPorta(Host, 21);
+    conexao.Usuario = Usuario;
+    conexao.Senha = Senha;
+    conexao.ModoPassivo = ModoPassivo;
+    conexao.UsarTLS = UsarTLS;
+    conexao.CaminhoCA = CaminhoCA;
+    return conexao;
+}
+
 void EnviarFTP(const QStringList& nomes, TnConfigFTP& config, TnContextoEtapa& contexto) {
     const QString& dirDestino = contexto.FDirDestino;
     try {
-        TnConexaoFTP conexao;
-        conexao.Endereco = SepararHostPorta(config.Host, 21);
-        conexao.Usuario = config.Usuario;
-        conexao.Senha = config.Senha;
-        conexao.ModoPassivo = config.ModoPassivo;
-        conexao.UsarTLS = config.UsarTLS;
-        conexao.CaminhoCA = config.CaminhoCA;
-        TnClienteFTP cliente(conexao);
+        TnClienteFTP cliente(config.Conexao());
 
         cliente.Conectar();
         if (!cliente.Conectado()) {

@@ -5,6 +5,7 @@
 // archive while it goes up, the progress bar its bytes; the context's cancel
 // token breaks off the transfer under way.
 
+#include "tornivo/core/entrega/TnClienteFTP.h"
 #include "tornivo/core/etapa/TnContextoEtapa.h"
 #include "tornivo/core/trabalho/TnTrabalho.h"
 
@@ -28,6 +29,8 @@ struct TnConfigFTP {
     QString Mascara;
 
     static TnConfigFTP DoTrabalho(const TnTrabalho& trabalho);
+    // The session's settings (the host field split into host and port).
+    TnConexaoFTP Conexao() const;
 };
 
 // Sends FDirDestino + name for every name, in order, into the configured folder

@@ -79,6 +79,9 @@ public:
 
     // The names in the current folder (NLST).
     QStringList Listar();
+    // The MLSD listing of the current folder (RFC 3659), one "facts; name"
+    // line per entry; TnErroCurl from a server without it.
+    QByteArray ListarFatos() { return Listagem(QStringLiteral("MLSD")); }
 
     // Seconds allowed to open the connection (0: the library's default).
     void DefinirTempoConexao(long segundos) { FTempoConexao = segundos; }

@@ -13,6 +13,7 @@
 #include "tornivo/core/execucao/LogExecucao.h"
 #include "tornivo/core/pacote/LimparErros7Zip.h"
 #include "tornivo/core/pacote/TnCompactador7Zip.h"
+#include "tornivo/core/retencao/TnOutrosTrabalhos.h"
 
 #include <QFileInfo>
 
@@ -92,6 +93,15 @@ std::optional<TnTarefaAgendada> TarefaDoSistema(const QString& arquivoTrabalho) 
     return std::nullopt;
 }
 
+QStringList TrabalhosDoAgendador() {
+    try {
+        return ArquivosDasTarefas(Agendador().Listar());
+    } catch (const TnErro& e) {
+        qCWarning(LogExecucao).noquote() << "o agendador não pôde ser lido:" << e.Mensagem();
+    }
+    return {};
+}
+
 QString Localizar7ZipDoSistema() {
     TnCompactador7Zip compactador;
     compactador.Localizar7Zip();
@@ -130,6 +140,7 @@ TnEtapasExecucao TnEtapasExecucao::Padrao() {
     e.HibernarAoFinalizar = tn::tornivo::HibernarAoFinalizar;
     e.Alertar = AlertarDoSistema;
     e.TarefaAgendada = TarefaDoSistema;
+    e.TrabalhosAgendados = TrabalhosDoAgendador;
     return e;
 }
 

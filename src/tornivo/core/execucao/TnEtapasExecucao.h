@@ -71,6 +71,9 @@ struct TnEtapasExecucao {
     // The scheduled job that runs the settings file arquivoTrabalho, when
     // there is one.
     std::function<std::optional<TnTarefaAgendada>(const QString& arquivoTrabalho)> TarefaAgendada;
+    // The settings files of every scheduled job (other jobs whose archives
+    // retention must leave alone).
+    std::function<QStringList()> TrabalhosAgendados;
 
     static TnEtapasExecucao Padrao();
 };

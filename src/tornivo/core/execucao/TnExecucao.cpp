@@ -16,6 +16,7 @@
 #include "tornivo/core/historico/ResumoHistorico.h"
 #include "tornivo/core/pacote/TnCompactador7Zip.h"
 #include "tornivo/core/pacote/TnZipBackup.h"
+#include "tornivo/core/retencao/TnEtapaRetencao.h"
 
 #include <QDir>
 #include <QFile>
@@ -120,6 +121,7 @@ void TnExecucao::RegistrarArquivos(const TnPlanoBackup& plano) {
             a.Ftp = FTrabalho.CheckBoxCopiarServidor && !FFtpFalhou && !Cancelado();
             a.Email = FTrabalho.CheckBoxEnviarEmail && !FEmailFalhou && !Cancelado();
             a.NaoComprovado = g == 0 && FProvaFalhou;
+            a.Comprovado = g == 0 && !FProvaFalhou && FColeta.Registro().Testado();
             FColeta.AdicionarArquivo(local, a);
         }
     }
@@ -457,6 +459,30 @@ bool TnExecucao::DeletarLocais(const TnPlanoBackup& plano) {
     return false;
 }
 
+void TnExecucao::ReterAntigos(const TnPlanoBackup& plano) {
+    TnEntradaRetencao e;
+    e.Trabalho = FTrabalho;
+    e.ArquivoTrabalho = FArquivoTrabalho;
+    for (const TBackupFile& g : plano) {
+        e.Prefixos << g.Prefix;
+    }
+    if (FColeta.Ativa()) {
+        try {
+            e.Registros = FColeta.Historico()->Ler();
+        } catch (const TnErro& x) {
+            // Without the history the proven backup is not known.
+            FErro.Adicionar(QStringLiteral("Retenção: ") + x.Mensagem() +
+                            QStringLiteral(" Nenhum backup antigo foi removido."));
+            return;
+        }
+    }
+    e.Registros.append(FColeta.Registro());
+    e.Agendados = FEtapas.TrabalhosAgendados;
+    for (const QString& linha : ReterBackups(e, FContexto)) {
+        FColeta.AdicionarRemovido(linha);
+    }
+}
+
 TnResultadoExecucao TnExecucao::Executar(const TnTrabalho& trabalho, bool automatico,
                                          const QString& arquivoTrabalho) {
     // Before anything else: a second run of the job must not touch what the
@@ -472,6 +498,7 @@ TnResultadoExecucao TnExecucao::Executar(const TnTrabalho& trabalho, bool automa
         }
     }
     FColeta.Iniciar(arquivoTrabalho, automatico);
+    FArquivoTrabalho = arquivoTrabalho;
     FNomeTrabalho = arquivoTrabalho.isEmpty() ? QStringLiteral("tornivo")
                                               : QFileInfo(arquivoTrabalho).completeBaseName();
     FResumo.clear();
@@ -604,6 +631,11 @@ TnResultadoExecucao TnExecucao::ExecutarEtapas(const TnTrabalho& trabalho, bool 
     // this run's.
     FAnteriores->Restaurar();
     FCopiasAnteriores->Restaurar();
+    // Only after a run without a single error line: a run that failed
+    // anywhere removes nothing old.
+    if (!comErros && FErro.Vazio() && !Cancelado()) {
+        ReterAntigos(plano);
+    }
     qCDebug(LogExecucao) << "fim:" << (comErros ? "com erros" : "sem erros")
                          << (Cancelado() ? "(cancelada)" : "");
     return comErros ? TnResultadoExecucao::ComErros : TnResultadoExecucao::Sucesso;

@@ -127,6 +127,8 @@ private:
     void EncerrarTrabalho(const QString& pastaAnterior);
     bool RepetirCopias(const TnPlanoBackup& plano);
     bool DeletarLocais(const TnPlanoBackup& plano);
+    // Old backups the job's retention no longer keeps leave every place.
+    void ReterAntigos(const TnPlanoBackup& plano);
 
     TnHostExecucao& FHost;
     TnEtapasExecucao FEtapas;
@@ -143,6 +145,7 @@ private:
     std::unique_ptr<TnArquivosAnteriores> FCopiasAnteriores;
     TnColetaHistorico FColeta;
     QString FNomeTrabalho;
+    QString FArquivoTrabalho;
     QString FResumo;
     QString FAtraso;
     // The 7-Zip program of the run, when the job packs with it.

@@ -28,6 +28,8 @@ public:
     // An archive in the first destination (its size and SHA-256 are read
     // here) with the destination folders that hold a copy.
     void AdicionarArquivo(const QString& caminho, TnArquivoHistorico arquivo);
+    // One old backup file the retention removed.
+    void AdicionarRemovido(const QString& linha) { FRegistro.Removidos.append(linha); }
 
     // Ends the record and writes it. Gives the error line of a record that
     // could not be written; empty when all went well or no history is kept.

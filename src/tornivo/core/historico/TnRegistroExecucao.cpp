@@ -104,7 +104,8 @@ QJsonObject TnRegistroExecucao::ParaJson() const {
                                     {QStringLiteral("destinos"), Lista(a.Destinos)},
                                     {QStringLiteral("ftp"), a.Ftp},
                                     {QStringLiteral("email"), a.Email},
-                                    {QStringLiteral("nao_comprovado"), a.NaoComprovado}});
+                                    {QStringLiteral("nao_comprovado"), a.NaoComprovado},
+                                    {QStringLiteral("comprovado"), a.Comprovado}});
     }
     return QJsonObject{{QStringLiteral("inicio"), Data(Inicio)},
                        {QStringLiteral("fim"), Data(Fim)},
@@ -115,7 +116,8 @@ QJsonObject TnRegistroExecucao::ParaJson() const {
                        {QStringLiteral("dumps"), dumps},
                        {QStringLiteral("arquivos"), arquivos},
                        {QStringLiteral("erros"), Lista(Erros)},
-                       {QStringLiteral("notas"), Lista(Notas)}};
+                       {QStringLiteral("notas"), Lista(Notas)},
+                       {QStringLiteral("removidos"), Lista(Removidos)}};
 }
 
 std::optional<TnRegistroExecucao> TnRegistroExecucao::DoJson(const QJsonObject& o) {
@@ -144,10 +146,12 @@ std::optional<TnRegistroExecucao> TnRegistroExecucao::DoJson(const QJsonObject& 
              a.value(QLatin1String("sha256")).toString(),
              ListaDe(a.value(QLatin1String("destinos"))), a.value(QLatin1String("ftp")).toBool(),
              a.value(QLatin1String("email")).toBool(),
-             a.value(QLatin1String("nao_comprovado")).toBool()});
+             a.value(QLatin1String("nao_comprovado")).toBool(),
+             a.value(QLatin1String("comprovado")).toBool()});
     }
     r.Erros = ListaDe(o.value(QLatin1String("erros")));
     r.Notas = ListaDe(o.value(QLatin1String("notas")));
+    r.Removidos = ListaDe(o.value(QLatin1String("removidos")));
     return r;
 }
 

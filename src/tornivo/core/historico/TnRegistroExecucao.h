@@ -45,6 +45,8 @@ struct TnArquivoHistorico {
     bool Email = false; // mailed
     // Holds the dumps and one of them failed its proof.
     bool NaoComprovado = false;
+    // Holds the dumps and every one passed its proof.
+    bool Comprovado = false;
     bool operator==(const TnArquivoHistorico&) const = default;
 };
 
@@ -59,6 +61,8 @@ struct TnRegistroExecucao {
     // Lines the run reported that were no error (a form of the tools that
     // gave way to another which did the work, a dump renamed).
     QStringList Notas;
+    // The old backups the retention removed after the run, one line each.
+    QStringList Removidos;
 
     bool Sucesso() const { return CodigoSaida == 0; }
     // Every dump of the run was restored and matched (false with no dumps).

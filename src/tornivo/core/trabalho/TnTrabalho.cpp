@@ -22,6 +22,8 @@ const std::vector<TnCampo<TnTrabalho>>& TnTrabalho::Campos() {
         CampoTexto("EditDestino", &T::EditDestino),
         CampoTexto("EditMascara", &T::EditMascara),
         CampoMarca("CheckBoxDelLocal", &T::CheckBoxDelLocal),
+        CampoTexto("EditManterUltimos", &T::EditManterUltimos),
+        CampoTexto("EditManterDias", &T::EditManterDias),
         CampoSenha("EditSenhaZip", &T::EditSenhaZip),
         CampoMarca("CheckBoxHibernar", &T::CheckBoxHibernar),
         CampoMarca("CheckBoxUsar7Zip", &T::CheckBoxUsar7Zip),

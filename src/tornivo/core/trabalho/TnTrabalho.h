@@ -26,6 +26,12 @@ struct TnTrabalho {
     QString EditDestino;
     QString EditMascara;
     bool CheckBoxDelLocal = false;
+    // Retention after a run without errors, in every destination folder and
+    // on the servers: "Manter os últimos N backups", "Manter backups dos
+    // últimos N dias". Empty (and a settings file without the keys): every
+    // backup is kept.
+    QString EditManterUltimos;
+    QString EditManterDias;
     QString EditSenhaZip;
     bool CheckBoxHibernar = false;
     bool CheckBoxUsar7Zip = false;

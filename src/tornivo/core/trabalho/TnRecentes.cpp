@@ -1,7 +1,7 @@
-#include "tornivo/gui/TnRecentes.h"
+#include "tornivo/core/trabalho/TnRecentes.h"
 
 #include "shared/arquivo/ArquivoExclusivo.h"
-#include "tornivo/gui/LogGui.h"
+#include "tornivo/core/trabalho/LogTrabalho.h"
 
 #include <QDir>
 #include <QFile>
@@ -57,12 +57,12 @@ void LembrarRecente(const QString& arquivo) {
     const QString final = ArquivoLista();
     QString erro;
     if (!CriarPastaPrivada(QFileInfo(final).path(), &erro)) {
-        qCWarning(LogGui).noquote() << "lista de recentes não gravada:" << erro;
+        qCWarning(LogTrabalho).noquote() << "lista de recentes não gravada:" << erro;
         return;
     }
     TnArquivoTemporario t = CriarTemporario(final, &erro);
     if (!t.Aberto()) {
-        qCWarning(LogGui).noquote() << "lista de recentes não gravada:" << erro;
+        qCWarning(LogTrabalho).noquote() << "lista de recentes não gravada:" << erro;
         return;
     }
     if (::write(t.Descritor, dados.constData(), static_cast<size_t>(dados.size())) !=
@@ -71,7 +71,7 @@ void LembrarRecente(const QString& arquivo) {
         return;
     }
     if (!ColocarNoLugar(t, &erro)) {
-        qCWarning(LogGui).noquote() << "lista de recentes não gravada:" << erro;
+        qCWarning(LogTrabalho).noquote() << "lista de recentes não gravada:" << erro;
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The job files the user opened or saved last, newest first, for the
-// window's "Abertos recentemente" menu. Kept in the user's own settings
+// window's "Abertos recentemente" menu and for retention, which leaves the
+// archives of those other jobs alone. Kept in the user's own settings
 // folder (tornivo/recentes beside the user's default job), private like it.
 
 #include <QString>

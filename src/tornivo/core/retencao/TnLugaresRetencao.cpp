@@ -1,0 +1,63 @@
+#include "tornivo/core/retencao/TnLugaresRetencao.h"
+
+#include "tornivo/core/entrega/EnviarFTP.h"
+#include "tornivo/core/entrega/TnDestinos.h"
+#include "tornivo/core/retencao/TnPastaFTP.h"
+#include "tornivo/core/retencao/TnPastaLocal.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace tn::tornivo {
+
+namespace {
+
+QString ChavePasta(const QString& linha) {
+    const QString real = QFileInfo(linha).canonicalFilePath();
+    return QStringLiteral("pasta:") + (real.isEmpty() ? QDir::cleanPath(linha) : real);
+}
+
+QString ChaveFTP(const TnConfigFTP& config) {
+    bool doRaiz = false;
+    const QStringList elementos = ElementosPastaFTP(config.Diretorio, &doRaiz);
+    const TnEnderecoServidor e = config.Conexao().Endereco;
+    // A folder not from the root is under the user's login folder.
+    return QStringLiteral("ftp://%1@%2:%3%4%5")
+        .arg(config.Usuario, e.Host.toLower())
+        .arg(e.Porta)
+        .arg(doRaiz ? QStringLiteral("/") : QStringLiteral("/~/"),
+             elementos.join(QLatin1Char('/')));
+}
+
+void Acrescentar(QList<TnLugarRetencao>& lugares, TnLugarRetencao lugar) {
+    for (const TnLugarRetencao& l : lugares) {
+        if (l.Chave == lugar.Chave) {
+            return;
+        }
+    }
+    lugares.append(std::move(lugar));
+}
+
+} // namespace
+
+QList<TnLugarRetencao> LugaresRetencao(const TnTrabalho& trabalho) {
+    QList<TnLugarRetencao> lugares;
+    for (const QString& linha :
+         TnDestinos::NormalizarDestinos(LinhasDoTexto(trabalho.EditDestino))) {
+        if (linha.isEmpty()) {
+            continue;
+        }
+        Acrescentar(lugares, {ChavePasta(linha), [linha]() -> std::unique_ptr<TnPastaRetencao> {
+                                  return std::make_unique<TnPastaLocal>(linha);
+                              }});
+    }
+    if (trabalho.CheckBoxCopiarServidor) {
+        const TnConfigFTP config = TnConfigFTP::DoTrabalho(trabalho);
+        Acrescentar(lugares, {ChaveFTP(config), [config]() -> std::unique_ptr<TnPastaRetencao> {
+                                  return std::make_unique<TnPastaFTP>(config);
+                              }});
+    }
+    return lugares;
+}
+
+} // namespace tn::tornivo

@@ -1,0 +1,36 @@
+#pragma once
+// The job's FTP folder as a place retention lists and prunes, over the same
+// session the upload uses (one connection, opened by the first listing).
+// The listing is MLSD, which tells files from folders and gives sizes and
+// modification times; a server without it is listed by NLST, names only.
+
+#include "tornivo/core/entrega/EnviarFTP.h"
+#include "tornivo/core/retencao/TnPastaRetencao.h"
+
+#include <memory>
+
+namespace tn::tornivo {
+
+class TnClienteFTP;
+
+class TnPastaFTP : public TnPastaRetencao {
+public:
+    explicit TnPastaFTP(TnConfigFTP config);
+    ~TnPastaFTP() override;
+
+    QString Descricao() const override;
+    bool Listar(QList<TnItemRetencao>& itens, QString& erro) override;
+    bool Remover(const QString& nome, QString& erro) override;
+
+    // The files of an MLSD listing (type=file), with size and time where
+    // the server gave them (modify= is UTC).
+    static QList<TnItemRetencao> LerMlsd(const QByteArray& listagem);
+
+private:
+    bool Conectar(QString& erro);
+
+    TnConfigFTP FConfig;
+    std::unique_ptr<TnClienteFTP> FCliente;
+};
+
+} // namespace tn::tornivo

@@ -1,0 +1,154 @@
+#include "tornivo/core/retencao/TnRetencao.h"
+
+#include "tornivo/core/retencao/LogRetencao.h"
+
+#include <QMap>
+
+#include <algorithm>
+
+namespace tn::tornivo {
+
+namespace {
+
+const QString kLinha = QStringLiteral("Retenção: ");
+
+struct TnConjunto {
+    QString Nome;
+    QString Serie;
+    QStringList Arquivos; // the archive first, then its segments
+    QDateTime Quando;     // invalid: nobody can tell
+    bool Manter = false;
+};
+
+int Campo(const QString& texto, const char* rotulo, QString& erro) {
+    const QString t = texto.trimmed();
+    if (t.isEmpty()) {
+        return 0;
+    }
+    bool ok = false;
+    const int n = t.toInt(&ok);
+    if (!ok || n < 0) {
+        erro = kLinha + QStringLiteral("valor inválido em \"%1\": %2 (use um número inteiro, ou "
+                                       "deixe vazio para manter todos); nenhum backup antigo foi "
+                                       "removido.")
+                            .arg(QString::fromUtf8(rotulo), texto);
+        return 0;
+    }
+    return n;
+}
+
+} // namespace
+
+TnRegraRetencao TnRegraRetencao::DoTrabalho(const TnTrabalho& trabalho, QString& erro) {
+    erro.clear();
+    TnRegraRetencao r;
+    r.Ultimos = Campo(trabalho.EditManterUltimos, "Manter os últimos N backups", erro);
+    if (erro.isEmpty()) {
+        r.Dias = Campo(trabalho.EditManterDias, "Manter backups dos últimos N dias", erro);
+    }
+    return erro.isEmpty() ? r : TnRegraRetencao();
+}
+
+TnRetencao::TnRetencao(TnRegraRetencao regra, TnPadraoBackup padrao, QStringList comprovados,
+                       QDateTime agora)
+    : FRegra(regra), FPadrao(std::move(padrao)), FComprovados(std::move(comprovados)),
+      FAgora(std::move(agora)) {}
+
+TnResultadoRetencao TnRetencao::Aplicar(TnPastaRetencao& pasta,
+                                        const QList<TnOutroPadrao>& outros) const {
+    TnResultadoRetencao r;
+    if (!FRegra.Ativa()) {
+        return r;
+    }
+    QList<TnItemRetencao> itens;
+    QString erro;
+    if (!pasta.Listar(itens, erro)) {
+        r.Erros << kLinha + erro;
+        return r;
+    }
+    QMap<QString, TnConjunto> conjuntos;
+    QMap<QString, QDateTime> modificados;
+    for (const TnItemRetencao& item : itens) {
+        const std::optional<TnNomeBackup> n = FPadrao.Reconhecer(item.Nome);
+        if (!n) {
+            continue;
+        }
+        TnConjunto& c = conjuntos[n->Conjunto];
+        c.Nome = n->Conjunto;
+        c.Serie = n->Serie;
+        if (n->Segmento) {
+            c.Arquivos.append(item.Nome);
+        } else {
+            c.Arquivos.prepend(item.Nome);
+        }
+        if (n->Data.isValid()) {
+            c.Quando = n->Data;
+        } else if (item.Modificado.isValid() && modificados.value(c.Nome) < item.Modificado) {
+            modificados[c.Nome] = item.Modificado;
+        }
+    }
+    for (TnConjunto& c : conjuntos) {
+        if (!c.Quando.isValid()) {
+            c.Quando = modificados.value(c.Nome);
+        }
+        for (const TnOutroPadrao& o : outros) {
+            const bool deOutro =
+                std::any_of(c.Arquivos.cbegin(), c.Arquivos.cend(),
+                            [&o](const QString& a) { return o.Padrao.Reconhecer(a).has_value(); });
+            if (deOutro && !c.Manter) {
+                c.Manter = true;
+                r.Notas << kLinha +
+                               QStringLiteral("mantido %1 em %2: o nome também é dos backups do "
+                                              "trabalho %3.")
+                                   .arg(c.Nome, pasta.Descricao(), o.Trabalho);
+            }
+        }
+    }
+    // The newest proven backup present here.
+    for (const QString& nome : FComprovados) {
+        const std::optional<TnNomeBackup> n = FPadrao.Reconhecer(nome);
+        if (n && conjuntos.contains(n->Conjunto)) {
+            conjuntos[n->Conjunto].Manter = true;
+            break;
+        }
+    }
+    QMap<QString, QList<TnConjunto*>> series;
+    for (TnConjunto& c : conjuntos) {
+        if (!c.Manter) {
+            series[c.Serie].append(&c);
+        }
+    }
+    const QDateTime limite = FAgora.addDays(-FRegra.Dias);
+    QList<const TnConjunto*> sair;
+    for (QList<TnConjunto*>& lista : series) {
+        std::sort(lista.begin(), lista.end(), [](const TnConjunto* a, const TnConjunto* b) {
+            if (a->Quando != b->Quando) {
+                return a->Quando > b->Quando;
+            }
+            return a->Nome > b->Nome;
+        });
+        for (qsizetype i = 0; i < lista.size(); ++i) {
+            TnConjunto& c = *lista[i];
+            const bool recente = FRegra.Dias > 0 && c.Quando >= limite;
+            const bool entreUltimos = FRegra.Ultimos > 0 && i < FRegra.Ultimos;
+            if (i == 0 || !c.Quando.isValid() || recente || entreUltimos) {
+                continue;
+            }
+            sair.prepend(&c);
+        }
+    }
+    for (const TnConjunto* c : sair) {
+        for (const QString& arquivo : c->Arquivos) {
+            if (!pasta.Remover(arquivo, erro)) {
+                r.Erros << kLinha + erro;
+                return r;
+            }
+            qCInfo(LogRetencao).noquote() << "removido" << arquivo << "de" << pasta.Descricao();
+            r.Removidos << kLinha +
+                               QStringLiteral("removido %1 de %2").arg(arquivo, pasta.Descricao());
+        }
+    }
+    return r;
+}
+
+} // namespace tn::tornivo

@@ -1,0 +1,249 @@
+// Retention in whole runs of the real engine: real folders, a real FTP
+// server, the ZIP packer splitting its archives, the job's history beside
+// its settings file; a real database where the proof of restore matters.
+#include "fixtures/BancoFirebird.h"
+#include "fixtures/ServidorFTP.h"
+#include "fixtures/TestEnv.h"
+#include "shared/processo/LocalizarPrograma.h"
+#include "tornivo/core/DumpTeste.h"
+#include "tornivo/core/ExecucaoTeste.h"
+#include "tornivo/core/execucao/TnExecucao.h"
+#include "tornivo/core/historico/TnHistorico.h"
+#include "tornivo/core/pacote/TnZipBackup.h"
+#include "tornivo/core/trabalho/TnConfiguracao.h"
+#include "zip/TnEscritorZip.h"
+
+#include <QDir>
+#include <QRandomGenerator>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace tn::tornivo;
+using tnt::HostTeste;
+
+QByteArray Aleatorio(int bytes) {
+    QByteArray b(bytes, '\0');
+    for (char& c : b) {
+        c = static_cast<char>(QRandomGenerator::global()->bounded(256));
+    }
+    return b;
+}
+
+QStringList Ordenados(QStringList l) {
+    l.sort();
+    return l;
+}
+
+// Files of a folder, sorted, without the history and the job files.
+QStringList Backups(const QString& pasta) {
+    return QDir(pasta).entryList(QDir::Files, QDir::Name);
+}
+
+class RetencaoNaExecucao : public ::testing::Test {
+protected:
+    void SetUp() override {
+        pasta.Escrever(QStringLiteral("dados/a.bin"),
+                       Aleatorio(static_cast<int>(2 * tn::zip::TnEscritorZip::kLimiteMinimo)));
+        destino = pasta.Caminho() + QStringLiteral("/bk/");
+        copia = pasta.Caminho() + QStringLiteral("/copia/");
+        t = tnt::TrabalhoTeste({pasta.Caminho() + QStringLiteral("/dados/")}, {destino, copia});
+        t.CheckBoxTestarRestauracao = false;
+        arquivoTrabalho = pasta.Escrever(QStringLiteral("jobs/noite.tnv"), "[nfrmBackup]\r\n");
+        run.Zip().DefinirLimiteSegmento(tn::zip::TnEscritorZip::kLimiteMinimo);
+    }
+
+    static TnEtapasExecucao Etapas() {
+        TnEtapasExecucao e = tnt::EtapasTeste();
+        e.TrabalhosAgendados = [] { return QStringList(); };
+        return e;
+    }
+
+    // One run named by the fixed moment plus minutos; the files it made.
+    QStringList Rodar(int minutos, TnResultadoExecucao esperado = TnResultadoExecucao::Sucesso) {
+        tnt::TnDataHoraDeTeste relogio(tnt::MomentoFixo().addSecs(60 * minutos));
+        const TnResultadoExecucao r = run.Executar(t, false, arquivoTrabalho);
+        EXPECT_EQ(r, esperado) << run.Erro().toStdString();
+        QStringList nomes;
+        for (const TnArquivoHistorico& a : run.Registro().Arquivos) {
+            nomes << a.Nome;
+        }
+        return nomes;
+    }
+
+    tnt::PastaTemporaria pasta;
+    HostTeste host;
+    TnExecucao run{host, Etapas()};
+    QString destino, copia, arquivoTrabalho;
+    TnTrabalho t;
+};
+
+TEST_F(RetencaoNaExecucao, FifteenRunsKeepingSevenLeaveTheSevenNewestSetsWholeEverywhere) {
+    TN_REQUIRE(tnt::TServidorFTP::Disponivel(), "python3-pyftpdlib is not installed");
+    tnt::TServidorFTP servidor;
+    TN_REQUIRE(servidor.Iniciar(), servidor.Motivo().toStdString());
+    t.CheckBoxCopiarServidor = true;
+    t.CheckBoxModoPassivo = true;
+    t.EditHost = servidor.Host();
+    t.EditUsuario = servidor.Usuario();
+    t.EditSenhaServidor = servidor.Senha();
+    t.EditDiretorio = QStringLiteral("noite");
+    t.EditManterUltimos = QStringLiteral("7");
+    QList<QStringList> feitos;
+    for (int i = 0; i < 15; ++i) {
+        feitos << Rodar(i);
+        // A split set: the archive and its segments.
+        ASSERT_GE(feitos.last().size(), 2) << feitos.last().join(' ').toStdString();
+    }
+    QStringList esperados;
+    for (qsizetype i = 8; i < 15; ++i) {
+        esperados += feitos[i];
+    }
+    esperados = Ordenados(esperados);
+    EXPECT_EQ(Backups(destino), esperados);
+    EXPECT_EQ(Backups(copia), esperados);
+    EXPECT_EQ(Backups(servidor.Raiz() + QStringLiteral("/noite")), esperados);
+
+    // The last run removed the set of run 7 from each place, one line a file,
+    // in its report and in its history.
+    const QList<TnRegistroExecucao> historico = TnHistorico::DoTrabalho(arquivoTrabalho).Ler();
+    ASSERT_EQ(historico.size(), 15);
+    const QStringList removidos = historico.last().Removidos;
+    EXPECT_EQ(removidos.size(), 3 * feitos[7].size()) << removidos.join('\n').toStdString();
+    for (const QString& nome : feitos[7]) {
+        for (const QString& lugar :
+             {QDir::cleanPath(destino), QDir::cleanPath(copia),
+              QStringLiteral("FTP ") + servidor.Host() + QStringLiteral("/noite")}) {
+            const QString linha =
+                QStringLiteral("Retenção: removido ") + nome + QStringLiteral(" de ") + lugar;
+            EXPECT_TRUE(removidos.contains(linha)) << linha.toStdString();
+            EXPECT_TRUE(host.Estados.contains(linha)) << linha.toStdString();
+        }
+    }
+    int total = 0;
+    for (const TnRegistroExecucao& r : historico) {
+        total += static_cast<int>(r.Removidos.size());
+        EXPECT_EQ(r.CodigoSaida, 0);
+    }
+    qsizetype arquivosDe8 = 0;
+    for (qsizetype i = 0; i < 8; ++i) {
+        arquivosDe8 += feitos[i].size();
+    }
+    EXPECT_EQ(total, 3 * arquivosDe8);
+}
+
+TEST_F(RetencaoNaExecucao, ARunWithAnErrorLineRemovesNothing) {
+    for (int i = 0; i < 5; ++i) {
+        Rodar(i);
+    }
+    const QStringList antes = Backups(destino);
+    t.EditManterUltimos = QStringLiteral("2");
+    // A copy folder under a file cannot be made: one "Não Copiado" line.
+    const QString arquivo = pasta.Escrever(QStringLiteral("um-arquivo"), "x");
+    t.EditDestino += QLatin1Char('\n') + arquivo + QStringLiteral("/sub/");
+    const QStringList feitos = Rodar(5, TnResultadoExecucao::ComErros);
+    EXPECT_TRUE(run.Erro().contains(QStringLiteral("Não Copiado"))) << run.Erro().toStdString();
+    EXPECT_EQ(Backups(destino), Ordenados(antes + feitos));
+    EXPECT_TRUE(run.Registro().Removidos.isEmpty());
+
+    // The next good run applies the rule.
+    t.EditDestino = destino + QLatin1Char('\n') + copia;
+    const QStringList ultimos = Rodar(6);
+    EXPECT_EQ(Backups(destino), Ordenados(feitos + ultimos));
+}
+
+TEST_F(RetencaoNaExecucao, ASettingsFileWithoutTheKeysKeepsEverything) {
+    const QString arquivo = pasta.Escrever(
+        QStringLiteral("jobs/antigo.tnv"),
+        (QStringLiteral("[nfrmBackup]\r\nMemoBackup=") + pasta.Caminho() +
+         QStringLiteral("/dados/\r\nEditDestino=") + destino + QStringLiteral("\r\n"))
+            .toUtf8());
+    TnTrabalho carregado = TnTrabalho::Padrao();
+    CarregarConfiguracao(arquivo, carregado);
+    EXPECT_TRUE(carregado.EditManterUltimos.isEmpty());
+    EXPECT_TRUE(carregado.EditManterDias.isEmpty());
+    carregado.CheckBoxTestarRestauracao = false;
+    t = carregado;
+    arquivoTrabalho = arquivo;
+    QStringList feitos;
+    for (int i = 0; i < 9; ++i) {
+        feitos += Rodar(i);
+    }
+    EXPECT_EQ(Backups(destino), Ordenados(feitos));
+
+    // Saved with a rule, the keys are there and come back.
+    carregado.EditManterUltimos = QStringLiteral("3");
+    carregado.EditManterDias = QStringLiteral("10");
+    GravarConfiguracao(arquivo, carregado);
+    TnTrabalho relido = TnTrabalho::Padrao();
+    CarregarConfiguracao(arquivo, relido);
+    EXPECT_EQ(relido.EditManterUltimos, QStringLiteral("3"));
+    EXPECT_EQ(relido.EditManterDias, QStringLiteral("10"));
+}
+
+TEST_F(RetencaoNaExecucao, NamesAnotherJobMakesInTheSameFolderAreKeptWithALine) {
+    // Another job beside this one writes into the first destination with
+    // the same mask: every name there could be its.
+    const QString outro = pasta.Escrever(
+        QStringLiteral("jobs/tarde.tnv"),
+        (QStringLiteral("[nfrmBackup]\r\nEditDestino=") + destino + QStringLiteral("\r\n"))
+            .toUtf8());
+    t.EditManterUltimos = QStringLiteral("2");
+    QList<QStringList> feitos;
+    for (int i = 0; i < 4; ++i) {
+        feitos << Rodar(i);
+    }
+    QStringList todos;
+    for (const QStringList& f : feitos) {
+        todos += f;
+    }
+    EXPECT_EQ(Backups(destino), Ordenados(todos));
+    EXPECT_EQ(Backups(copia), Ordenados(feitos[2] + feitos[3]));
+    const QString linha = QStringLiteral("Retenção: mantido ") + feitos[1].first() +
+                          QStringLiteral(" em ") + QDir::cleanPath(destino) +
+                          QStringLiteral(": o nome também é dos backups do trabalho ") + outro +
+                          QLatin1Char('.');
+    EXPECT_TRUE(host.Estados.contains(linha)) << host.Estados.join('\n').toStdString();
+}
+
+TEST_F(RetencaoNaExecucao, DaysAreCountedByTheRunsClock) {
+    t.EditDestino = destino;
+    t.EditManterDias = QStringLiteral("3");
+    QList<QStringList> feitos;
+    for (int dia = 0; dia < 10; ++dia) {
+        feitos << Rodar(dia * 24 * 60);
+    }
+    // Made within the last 72 hours: the stamp of day 6 says 15:30, the run
+    // of day 9 began at 15:30:10, so day 6 is just past the three days.
+    EXPECT_EQ(Backups(destino), Ordenados(feitos[7] + feitos[8] + feitos[9]));
+}
+
+TEST_F(RetencaoNaExecucao, TheNewestProvenBackupOutlivesSevenNewerUnprovenOnes) {
+    TN_REQUIRE(tnt::FerramentasFirebird(), tnt::kSemFerramentasFirebird);
+    tnt::PastaProgramaTeste programa;
+    const QString banco = pasta.Arquivo(QStringLiteral("bases/mirvane.fdb"));
+    QDir().mkpath(pasta.Arquivo(QStringLiteral("bases")));
+    QString erro;
+    ASSERT_TRUE(tnt::CriarBaseComDados(banco, 25, &erro)) << erro.toStdString();
+    t = tnt::TrabalhoTeste({QStringLiteral("_banco")}, {destino});
+    t.Bases.append(tnt::BaseLocal(banco));
+    t.EditManterUltimos = QStringLiteral("7");
+    t.CheckBoxTestarRestauracao = true;
+    const QStringList provado = Rodar(0);
+    ASSERT_TRUE(run.Registro().Testado()) << run.Erro().toStdString();
+    t.CheckBoxTestarRestauracao = false;
+    QList<QStringList> feitos;
+    for (int i = 1; i <= 8; ++i) {
+        feitos << Rodar(i);
+    }
+    QStringList esperados = provado;
+    for (qsizetype i = 1; i < feitos.size(); ++i) {
+        esperados += feitos[i];
+    }
+    // Run 1 went; the proven run 0 stays beside the seven newest.
+    EXPECT_EQ(Backups(destino), Ordenados(esperados));
+}
+
+} // namespace

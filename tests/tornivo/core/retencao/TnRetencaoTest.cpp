@@ -1,0 +1,329 @@
+// Retention in one place, on real folders and a real FTP server: which sets
+// stay by each rule, that a set goes whole, and that nothing which is not
+// plainly this job's regular file is ever touched.
+#include "tornivo/core/retencao/TnRetencao.h"
+
+#include "fixtures/ServidorFTP.h"
+#include "fixtures/TestEnv.h"
+#include "tornivo/core/retencao/TnPastaFTP.h"
+#include "tornivo/core/retencao/TnPastaLocal.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace tn::tornivo;
+
+const QDateTime kAgora(QDate(2021, 12, 31), QTime(15, 30));
+
+void Datar(const QString& caminho, const QDateTime& quando) {
+    QFile f(caminho);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(quando, QFileDevice::FileModificationTime));
+}
+
+struct Arquivo {
+    const char* nome;
+    int diasAtras = 0; // modification time: kAgora minus these days
+};
+
+struct CasoRetencao {
+    const char* descricao;
+    const char* mascara;
+    int ultimos;
+    int dias;
+    std::vector<Arquivo> arquivos;
+    QStringList comprovados;
+    const char* outraMascara; // another job sharing the folder; nullptr: none
+    QStringList ficam;        // sorted
+};
+
+class RegrasDeRetencao : public ::testing::TestWithParam<CasoRetencao> {};
+
+TEST_P(RegrasDeRetencao, KeepWhatAnyRuleKeeps) {
+    const CasoRetencao& c = GetParam();
+    tnt::PastaTemporaria pasta;
+    for (const Arquivo& a : c.arquivos) {
+        Datar(pasta.Escrever(QString::fromUtf8(a.nome), "x"), kAgora.addDays(-a.diasAtras));
+    }
+    const QStringList prefixos{QString(), QStringLiteral("_fotos")};
+    const TnRetencao retencao(
+        {c.ultimos, c.dias},
+        TnPadraoBackup(QString::fromUtf8(c.mascara), prefixos, {QStringLiteral(".zip")}),
+        c.comprovados, kAgora);
+    QList<TnOutroPadrao> outros;
+    if (c.outraMascara) {
+        outros.append({QStringLiteral("/jobs/outro.tnv"),
+                       TnPadraoBackup(QString::fromUtf8(c.outraMascara), {QString()},
+                                      {QStringLiteral(".zip")})});
+    }
+    TnPastaLocal lugar(pasta.Caminho());
+    const TnResultadoRetencao r = retencao.Aplicar(lugar, outros);
+    EXPECT_TRUE(r.Erros.isEmpty()) << r.Erros.join(QLatin1Char('\n')).toStdString();
+    QStringList ficam = QDir(pasta.Caminho()).entryList(QDir::Files, QDir::Name);
+    EXPECT_EQ(ficam, c.ficam) << c.descricao;
+    EXPECT_EQ(r.Removidos.size(), static_cast<qsizetype>(c.arquivos.size()) - ficam.size());
+    for (const QString& linha : r.Removidos) {
+        EXPECT_TRUE(linha.startsWith(QStringLiteral("Retenção: removido ")));
+        EXPECT_TRUE(linha.endsWith(QStringLiteral(" de ") + pasta.Caminho()));
+    }
+    if (c.outraMascara) {
+        ASSERT_FALSE(r.Notas.isEmpty());
+        EXPECT_TRUE(r.Notas.first().contains(QStringLiteral("/jobs/outro.tnv")));
+    }
+}
+
+QStringList L(std::initializer_list<const char*> nomes) {
+    QStringList l;
+    for (const char* n : nomes) {
+        l << QString::fromUtf8(n);
+    }
+    l.sort();
+    return l;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tabela, RegrasDeRetencao,
+    ::testing::Values(
+        CasoRetencao{"the newest three by stamp",
+                     "YYMMDDHHNN",
+                     3,
+                     0,
+                     {{"2112271530.zip"},
+                      {"2112281530.zip"},
+                      {"2112291530.zip"},
+                      {"2112301530.zip"},
+                      {"2112311530.zip"}},
+                     {},
+                     nullptr,
+                     L({"2112291530.zip", "2112301530.zip", "2112311530.zip"})},
+        // The stamp rules, not the modification times a copy may have reset.
+        CasoRetencao{"stamp before modification time",
+                     "YYMMDDHHNN",
+                     1,
+                     0,
+                     {{"2112301530.zip", 0}, {"2112311530.zip", 9}},
+                     {},
+                     nullptr,
+                     L({"2112311530.zip"})},
+        CasoRetencao{"split sets count once and go whole",
+                     "YYMMDDHHNN",
+                     2,
+                     0,
+                     {{"2112291530.z01"},
+                      {"2112291530.z02"},
+                      {"2112291530.zip"},
+                      {"2112301530.z01"},
+                      {"2112301530.zip"},
+                      {"2112311530.zip"}},
+                     {},
+                     nullptr,
+                     L({"2112301530.z01", "2112301530.zip", "2112311530.zip"})},
+        CasoRetencao{"each group counts on its own",
+                     "YYMMDDHHNN",
+                     1,
+                     0,
+                     {{"2112301530.zip"}, {"2112301530_fotos.zip"}, {"2112311530.zip"}},
+                     {},
+                     nullptr,
+                     L({"2112301530_fotos.zip", "2112311530.zip"})},
+        CasoRetencao{"names not the job's stay",
+                     "YYMMDDHHNN",
+                     1,
+                     0,
+                     {{"2112301530.zip"},
+                      {"2112311530.zip"},
+                      {"leia-me.txt"},
+                      {"2112301530.zip.anterior"},
+                      {"2112301530_outro.zip"}},
+                     {},
+                     nullptr,
+                     L({"2112311530.zip", "leia-me.txt", "2112301530.zip.anterior",
+                        "2112301530_outro.zip"})},
+        CasoRetencao{
+            "days by stamp",
+            "YYMMDDHHNN",
+            0,
+            2,
+            {{"2112281530.zip"}, {"2112291529.zip"}, {"2112291530.zip"}, {"2112311530.zip"}},
+            {},
+            nullptr,
+            L({"2112291530.zip", "2112311530.zip"})},
+        CasoRetencao{"either rule keeps",
+                     "YYMMDDHHNN",
+                     1,
+                     4,
+                     {{"2112251530.zip"},
+                      {"2112261530.zip"},
+                      {"2112271530.zip"},
+                      {"2112281530.zip"},
+                      {"2112311100.zip"}},
+                     {},
+                     nullptr,
+                     L({"2112271530.zip", "2112281530.zip", "2112311100.zip"})},
+        CasoRetencao{"a weekday mask goes by modification time",
+                     "dddd",
+                     2,
+                     0,
+                     {{"segunda-feira.zip", 4},
+                      {"terça-feira.zip", 3},
+                      {"quarta-feira.zip", 2},
+                      {"quinta-feira.zip", 1}},
+                     {},
+                     nullptr,
+                     L({"quarta-feira.zip", "quinta-feira.zip"})},
+        CasoRetencao{"the newest proven stays beyond the count",
+                     "YYMMDDHHNN",
+                     1,
+                     0,
+                     {{"2112271530.zip"},
+                      {"2112281530.zip"},
+                      {"2112291530.zip"},
+                      {"2112301530.zip"},
+                      {"2112311530.zip"}},
+                     {QStringLiteral("2112281530.zip"), QStringLiteral("2112271530.zip")},
+                     nullptr,
+                     L({"2112281530.zip", "2112311530.zip"})},
+        CasoRetencao{"a name another job's mask makes too stays",
+                     "YYMMDDHHNN",
+                     1,
+                     0,
+                     {{"2112291530.zip"}, {"2112301530.zip"}, {"2112311530.zip"}},
+                     {},
+                     "YYMMDD'1530'",
+                     L({"2112291530.zip", "2112301530.zip", "2112311530.zip"})}));
+
+TEST(RetencaoPastaLocal, LinksAndFoldersUnderTheJobsNamesAreNeverTouched) {
+    tnt::PastaTemporaria pasta;
+    tnt::PastaTemporaria fora;
+    const QString alvo = fora.Escrever(QStringLiteral("precioso.zip"), "não é do backup");
+    for (const char* n : {"2112291530.zip", "2112301530.zip", "2112311530.zip"}) {
+        pasta.Escrever(QString::fromUtf8(n), "x");
+    }
+    ASSERT_EQ(::symlink(alvo.toUtf8().constData(),
+                        pasta.Arquivo(QStringLiteral("2112281530.zip")).toUtf8().constData()),
+              0);
+    ASSERT_TRUE(QDir(pasta.Caminho()).mkdir(QStringLiteral("2112271530.zip")));
+    const TnRetencao retencao(
+        {1, 0}, TnPadraoBackup(QStringLiteral("YYMMDDHHNN"), {QString()}, {QStringLiteral(".zip")}),
+        {}, kAgora);
+    TnPastaLocal lugar(pasta.Caminho() + QLatin1Char('/'));
+    const TnResultadoRetencao r = retencao.Aplicar(lugar, {});
+    EXPECT_TRUE(r.Erros.isEmpty()) << r.Erros.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(r.Removidos.size(), 2);
+    EXPECT_EQ(QDir(pasta.Caminho())
+                  .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name),
+              (QStringList{QStringLiteral("2112271530.zip"), QStringLiteral("2112281530.zip"),
+                           QStringLiteral("2112311530.zip")}));
+    EXPECT_EQ(tnt::LerArquivo(alvo), QByteArray("não é do backup"));
+
+    // A name that is a link now (swapped after the listing) is refused.
+    QString erro;
+    EXPECT_FALSE(lugar.Remover(QStringLiteral("2112281530.zip"), erro));
+    EXPECT_TRUE(erro.contains(QStringLiteral("não é um arquivo comum"))) << erro.toStdString();
+    EXPECT_FALSE(lugar.Remover(QStringLiteral("../precioso.zip"), erro));
+    EXPECT_TRUE(QFileInfo::exists(alvo));
+}
+
+TEST(RetencaoPastaLocal, AFolderThatIsALinkOrMissingIsAnErrorAndNothingGoes) {
+    tnt::PastaTemporaria pasta;
+    for (const char* n : {"2112301530.zip", "2112311530.zip"}) {
+        pasta.Escrever(QStringLiteral("real/") + QString::fromUtf8(n), "x");
+    }
+    const QString link = pasta.Arquivo(QStringLiteral("atalho"));
+    ASSERT_EQ(::symlink(pasta.Arquivo(QStringLiteral("real")).toUtf8().constData(),
+                        link.toUtf8().constData()),
+              0);
+    const TnRetencao retencao(
+        {1, 0}, TnPadraoBackup(QStringLiteral("YYMMDDHHNN"), {QString()}, {QStringLiteral(".zip")}),
+        {}, kAgora);
+    for (const QString& caminho : {link, pasta.Arquivo(QStringLiteral("nenhuma"))}) {
+        TnPastaLocal lugar(caminho);
+        const TnResultadoRetencao r = retencao.Aplicar(lugar, {});
+        ASSERT_EQ(r.Erros.size(), 1);
+        EXPECT_TRUE(r.Erros.first().startsWith(QStringLiteral("Retenção: ")));
+        EXPECT_TRUE(r.Removidos.isEmpty());
+    }
+    EXPECT_EQ(QDir(pasta.Arquivo(QStringLiteral("real"))).entryList(QDir::Files).size(), 2);
+}
+
+TEST(RetencaoRegra, TheJobsFieldsGiveTheRuleOrAClearMessage) {
+    TnTrabalho t;
+    QString erro;
+    EXPECT_FALSE(TnRegraRetencao::DoTrabalho(t, erro).Ativa());
+    EXPECT_TRUE(erro.isEmpty());
+    t.EditManterUltimos = QStringLiteral(" 7 ");
+    t.EditManterDias = QStringLiteral("30");
+    const TnRegraRetencao r = TnRegraRetencao::DoTrabalho(t, erro);
+    EXPECT_EQ(r.Ultimos, 7);
+    EXPECT_EQ(r.Dias, 30);
+    t.EditManterDias = QStringLiteral("trinta");
+    EXPECT_FALSE(TnRegraRetencao::DoTrabalho(t, erro).Ativa());
+    EXPECT_TRUE(erro.contains(QStringLiteral("Manter backups dos últimos N dias")))
+        << erro.toStdString();
+    EXPECT_TRUE(erro.contains(QStringLiteral("trinta")));
+}
+
+TEST(RetencaoFTP, TheServersFilesAreListedWithTheirDatesAndRemoved) {
+    TN_REQUIRE(tnt::TServidorFTP::Disponivel(), "python3-pyftpdlib is not installed");
+    tnt::TServidorFTP servidor;
+    TN_REQUIRE(servidor.Iniciar(), servidor.Motivo().toStdString());
+    const QString raiz = servidor.Raiz() + QStringLiteral("/noite/");
+    QDir().mkpath(raiz + QStringLiteral("2112281530.zip"));
+    for (const char* n : {"2112291530.zip", "2112301530.zip", "2112311530.zip", "outro.txt"}) {
+        QFile f(raiz + QString::fromUtf8(n));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("conteúdo");
+    }
+    TnConfigFTP config;
+    config.Host = servidor.Host();
+    config.Usuario = servidor.Usuario();
+    config.Senha = servidor.Senha();
+    config.Diretorio = QStringLiteral("noite");
+    TnPastaFTP lugar(config);
+    EXPECT_EQ(lugar.Descricao(),
+              QStringLiteral("FTP ") + servidor.Host() + QStringLiteral("/noite"));
+    QList<TnItemRetencao> itens;
+    QString erro;
+    ASSERT_TRUE(lugar.Listar(itens, erro)) << erro.toStdString();
+    QStringList nomes;
+    for (const TnItemRetencao& i : itens) {
+        nomes << i.Nome;
+        EXPECT_EQ(i.Tamanho, QByteArray("conteúdo").size());
+        EXPECT_LT(qAbs(i.Modificado.secsTo(QDateTime::currentDateTime())), 120);
+    }
+    nomes.sort();
+    // The folder under a backup's name is no file.
+    EXPECT_EQ(nomes,
+              (QStringList{QStringLiteral("2112291530.zip"), QStringLiteral("2112301530.zip"),
+                           QStringLiteral("2112311530.zip"), QStringLiteral("outro.txt")}));
+
+    const TnRetencao retencao(
+        {1, 0}, TnPadraoBackup(QStringLiteral("YYMMDDHHNN"), {QString()}, {QStringLiteral(".zip")}),
+        {}, kAgora);
+    const TnResultadoRetencao r = retencao.Aplicar(lugar, {});
+    EXPECT_TRUE(r.Erros.isEmpty()) << r.Erros.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(r.Removidos.size(), 2);
+    EXPECT_EQ(QDir(raiz).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name),
+              (QStringList{QStringLiteral("2112281530.zip"), QStringLiteral("2112311530.zip"),
+                           QStringLiteral("outro.txt")}));
+}
+
+TEST(RetencaoFTP, AServerThatCannotBeReachedIsOneErrorLine) {
+    TnConfigFTP config;
+    config.Host = QStringLiteral("127.0.0.1:1");
+    TnPastaFTP lugar(config);
+    const TnRetencao retencao(
+        {1, 0}, TnPadraoBackup(QStringLiteral("YYMMDDHHNN"), {QString()}, {QStringLiteral(".zip")}),
+        {}, kAgora);
+    const TnResultadoRetencao r = retencao.Aplicar(lugar, {});
+    ASSERT_EQ(r.Erros.size(), 1);
+    EXPECT_TRUE(r.Erros.first().startsWith(QStringLiteral("Retenção: FTP 127.0.0.1:1/")))
+        << r.Erros.first().toStdString();
+}
+
+} // namespace
