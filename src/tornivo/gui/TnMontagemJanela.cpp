@@ -8,6 +8,7 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -124,6 +125,29 @@ QWidget* BandaDestinos(TnfrmBackup& j, const TnTrabalho& padrao) {
     j.EditMascara = Edit("EditMascara", padrao.EditMascara);
     j.CheckBoxDelLocal =
         Marca("CheckBoxDelLocal", QStringLiteral("Deletar backup da primeira linha do destino"));
+    // Empty keeps every backup, as jobs did before these fields.
+    j.EditManterUltimos = Edit("EditManterUltimos", padrao.EditManterUltimos);
+    j.EditManterDias = Edit("EditManterDias", padrao.EditManterDias);
+    for (QLineEdit* e : {j.EditManterUltimos, j.EditManterDias}) {
+        e->setValidator(new QIntValidator(0, 99999, e));
+        e->setMaximumWidth(60);
+        e->setPlaceholderText(QStringLiteral("todos"));
+    }
+    j.EditManterUltimos->setToolTip(
+        QStringLiteral("Depois de um backup sem erros, remove os backups mais antigos deste "
+                       "trabalho em cada pasta de destino e no servidor. Vazio: mantém todos."));
+    j.EditManterDias->setToolTip(j.EditManterUltimos->toolTip());
+    // One row under the destinations: the band keeps the height it has
+    // always had.
+    auto* retencao = new QHBoxLayout;
+    retencao->setSpacing(4);
+    retencao->addWidget(Rotulo(QStringLiteral("Manter os últimos N backups"), j.EditManterUltimos));
+    retencao->addWidget(j.EditManterUltimos);
+    retencao->addSpacing(8);
+    retencao->addWidget(
+        Rotulo(QStringLiteral("Manter backups dos últimos N dias"), j.EditManterDias));
+    retencao->addWidget(j.EditManterDias);
+    retencao->addStretch(1);
 
     auto* esquerda = new QVBoxLayout;
     esquerda->setSpacing(2);
@@ -132,6 +156,7 @@ QWidget* BandaDestinos(TnfrmBackup& j, const TnTrabalho& padrao) {
     memo->addWidget(j.EditDestino, 1);
     memo->addWidget(j.ButtonProcurarDestino, 0, Qt::AlignTop);
     esquerda->addLayout(memo, 1);
+    esquerda->addLayout(retencao);
 
     auto* direita = new QVBoxLayout;
     direita->setSpacing(2);

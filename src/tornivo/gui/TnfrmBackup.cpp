@@ -82,9 +82,10 @@ void TnfrmBackup::LigarEventos() {
     for (QPlainTextEdit* m : {MemoLinhaComando, MemoBackup, MemoExclusao, EditDestino}) {
         connect(m, &QPlainTextEdit::textChanged, this, &TnfrmBackup::MemoFirebirdChange);
     }
-    for (QLineEdit* e : {EditMascara, EditSenhaZip, EditHost, EditDiretorio, EditUsuario,
-                         EditSenhaServidor, EditEmailHost, EditEmails, EditEmailUsuario,
-                         EditEmailSenha, EditDivdirAnexo, EditAvisarFalhas}) {
+    for (QLineEdit* e :
+         {EditMascara, EditSenhaZip, EditHost, EditDiretorio, EditUsuario, EditSenhaServidor,
+          EditEmailHost, EditEmails, EditEmailUsuario, EditEmailSenha, EditDivdirAnexo,
+          EditAvisarFalhas, EditManterUltimos, EditManterDias}) {
         connect(e, &QLineEdit::textChanged, this, &TnfrmBackup::MemoFirebirdChange);
     }
     // Ticking "Restore ao Finalizar" or a TLS box is an edit of the job like

@@ -102,6 +102,8 @@ public:
     QPushButton* ButtonProcurarDestino;
     QLineEdit* EditMascara;
     QCheckBox* CheckBoxDelLocal;
+    QLineEdit* EditManterUltimos;
+    QLineEdit* EditManterDias;
     QLineEdit* EditSenhaZip;
     QCheckBox* CheckBoxUsar7Zip;
     QCheckBox* CheckBoxHibernar;

@@ -173,6 +173,24 @@ TEST_F(MainWindow, BandsAreResizableAndTheSourcesTakeTheRest) {
     }
 }
 
+TEST_F(MainWindow, RetentionFieldsSitUnderTheDestinationsAndTakeWholeNumbersOnly) {
+    for (QLineEdit* e : {j->EditManterUltimos, j->EditManterDias}) {
+        EXPECT_TRUE(e->text().isEmpty()) << "a new job keeps every backup";
+        QTest::keyClicks(e, QStringLiteral("1a-4"));
+        EXPECT_EQ(e->text(), QStringLiteral("14"));
+    }
+    QStringList rotulos;
+    for (QLabel* l : j->findChildren<QLabel*>()) {
+        if (l->buddy() == j->EditManterUltimos || l->buddy() == j->EditManterDias) {
+            rotulos << l->text();
+        }
+    }
+    rotulos.sort();
+    EXPECT_EQ(rotulos, (QStringList{QStringLiteral("Manter backups dos últimos N dias"),
+                                    QStringLiteral("Manter os últimos N backups")}));
+    EXPECT_EQ(j->Trabalho().EditManterUltimos, QStringLiteral("14"));
+}
+
 TEST_F(MainWindow, EditsMarkTheJobAsChanged) {
     const auto editar = [&](QWidget* w) {
         if (auto* e = qobject_cast<QLineEdit*>(w)) {
