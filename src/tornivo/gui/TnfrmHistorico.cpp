@@ -81,6 +81,9 @@ QString TnfrmHistorico::Detalhes(const TnRegistroExecucao& r) {
     if (!r.Notas.isEmpty()) {
         l << QString() << QStringLiteral("Notas:") << r.Notas;
     }
+    if (!r.Removidos.isEmpty()) {
+        l << QString() << QStringLiteral("Backups antigos removidos:") << r.Removidos;
+    }
     return l.join(QLatin1Char('\n'));
 }
 

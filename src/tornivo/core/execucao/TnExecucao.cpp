@@ -478,8 +478,15 @@ void TnExecucao::ReterAntigos(const TnPlanoBackup& plano) {
     }
     e.Registros.append(FColeta.Registro());
     e.Agendados = FEtapas.TrabalhosAgendados;
-    for (const QString& linha : ReterBackups(e, FContexto)) {
-        FColeta.AdicionarRemovido(linha);
+    // A side step: whatever goes wrong in it is a line, never the run's end.
+    try {
+        for (const QString& linha : ReterBackups(e, FContexto)) {
+            FColeta.AdicionarRemovido(linha);
+        }
+    } catch (const TnErro& x) {
+        FErro.Adicionar(QStringLiteral("Retenção: ") + x.Mensagem());
+    } catch (const std::exception& x) {
+        FErro.Adicionar(QStringLiteral("Retenção: ") + QString::fromLocal8Bit(x.what()));
     }
 }
 

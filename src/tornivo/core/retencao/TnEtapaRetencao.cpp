@@ -1,5 +1,6 @@
 #include "tornivo/core/retencao/TnEtapaRetencao.h"
 
+#include "shared/programa/TnErro.h"
 #include "shared/tempo/TnRelogio.h"
 #include "tornivo/core/etapa/TBackupFile.h"
 #include "tornivo/core/retencao/TnLugaresRetencao.h"
@@ -63,8 +64,13 @@ QStringList ReterBackups(const TnEntradaRetencao& e, TnContextoEtapa& contexto) 
                 aqui.append({o.Arquivo, o.Padrao});
             }
         }
-        const std::unique_ptr<TnPastaRetencao> pasta = lugar.Abrir();
-        const TnResultadoRetencao r = retencao.Aplicar(*pasta, aqui);
+        TnResultadoRetencao r;
+        try {
+            const std::unique_ptr<TnPastaRetencao> pasta = lugar.Abrir();
+            r = retencao.Aplicar(*pasta, aqui);
+        } catch (const TnErro& x) {
+            r.Erros << QStringLiteral("Retenção: ") + x.Mensagem();
+        }
         for (const QString& linha : r.Notas) {
             contexto.Nota(linha);
         }

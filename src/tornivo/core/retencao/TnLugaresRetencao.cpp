@@ -1,5 +1,6 @@
 #include "tornivo/core/retencao/TnLugaresRetencao.h"
 
+#include "shared/programa/TnErro.h"
 #include "tornivo/core/entrega/EnviarFTP.h"
 #include "tornivo/core/entrega/TnDestinos.h"
 #include "tornivo/core/retencao/TnPastaFTP.h"
@@ -20,7 +21,13 @@ QString ChavePasta(const QString& linha) {
 QString ChaveFTP(const TnConfigFTP& config) {
     bool doRaiz = false;
     const QStringList elementos = ElementosPastaFTP(config.Diretorio, &doRaiz);
-    const TnEnderecoServidor e = config.Conexao().Endereco;
+    TnEnderecoServidor e;
+    try {
+        e = config.Conexao().Endereco;
+    } catch (const TnErro&) {
+        // A host no upload can use: the key still tells it from others.
+        e.Host = config.Host;
+    }
     // A folder not from the root is under the user's login folder.
     return QStringLiteral("ftp://%1@%2:%3%4%5")
         .arg(config.Usuario, e.Host.toLower())

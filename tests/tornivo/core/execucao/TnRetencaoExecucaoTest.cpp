@@ -190,6 +190,9 @@ TEST_F(RetencaoNaExecucao, NamesAnotherJobMakesInTheSameFolderAreKeptWithALine) 
         QStringLiteral("jobs/tarde.tnv"),
         (QStringLiteral("[nfrmBackup]\r\nEditDestino=") + destino + QStringLiteral("\r\n"))
             .toUtf8());
+    // A job whose FTP page was ticked and never filled names no place.
+    pasta.Escrever(QStringLiteral("jobs/incompleto.tnv"),
+                   "[nfrmBackup]\r\nCheckBoxCopiarServidor=1\r\nEditHost=\r\n");
     t.EditManterUltimos = QStringLiteral("2");
     QList<QStringList> feitos;
     for (int i = 0; i < 4; ++i) {
