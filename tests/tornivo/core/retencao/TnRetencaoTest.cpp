@@ -26,6 +26,13 @@ void Datar(const QString& caminho, const QDateTime& quando) {
     ASSERT_TRUE(f.setFileTime(quando, QFileDevice::FileModificationTime));
 }
 
+// The default mask, one group, the newest backup kept.
+TnRetencao ManterUltimo() {
+    return TnRetencao(
+        {1, 0}, TnPadraoBackup(QStringLiteral("YYMMDDHHNN"), {QString()}, {QStringLiteral(".zip")}),
+        {}, kAgora);
+}
+
 struct Arquivo {
     const char* nome;
     int diasAtras = 0; // modification time: kAgora minus these days
@@ -208,9 +215,7 @@ TEST(RetencaoPastaLocal, LinksAndFoldersUnderTheJobsNamesAreNeverTouched) {
                         pasta.Arquivo(QStringLiteral("2112281530.zip")).toUtf8().constData()),
               0);
     ASSERT_TRUE(QDir(pasta.Caminho()).mkdir(QStringLiteral("2112271530.zip")));
-    const TnRetencao retencao(
-        {1, 0}, TnPadraoBackup(QStringLiteral("YYMMDDHHNN"), {QString()}, {QStringLiteral(".zip")}),
-        {}, kAgora);
+    const TnRetencao retencao = ManterUltimo();
     TnPastaLocal lugar(pasta.Caminho() + QLatin1Char('/'));
     const TnResultadoRetencao r = retencao.Aplicar(lugar, {});
     EXPECT_TRUE(r.Erros.isEmpty()) << r.Erros.join(QLatin1Char('\n')).toStdString();
@@ -238,9 +243,7 @@ TEST(RetencaoPastaLocal, AFolderThatIsALinkOrMissingIsAnErrorAndNothingGoes) {
     ASSERT_EQ(::symlink(pasta.Arquivo(QStringLiteral("real")).toUtf8().constData(),
                         link.toUtf8().constData()),
               0);
-    const TnRetencao retencao(
-        {1, 0}, TnPadraoBackup(QStringLiteral("YYMMDDHHNN"), {QString()}, {QStringLiteral(".zip")}),
-        {}, kAgora);
+    const TnRetencao retencao = ManterUltimo();
     for (const QString& caminho : {link, pasta.Arquivo(QStringLiteral("nenhuma"))}) {
         TnPastaLocal lugar(caminho);
         const TnResultadoRetencao r = retencao.Aplicar(lugar, {});
@@ -302,9 +305,7 @@ TEST(RetencaoFTP, TheServersFilesAreListedWithTheirDatesAndRemoved) {
               (QStringList{QStringLiteral("2112291530.zip"), QStringLiteral("2112301530.zip"),
                            QStringLiteral("2112311530.zip"), QStringLiteral("outro.txt")}));
 
-    const TnRetencao retencao(
-        {1, 0}, TnPadraoBackup(QStringLiteral("YYMMDDHHNN"), {QString()}, {QStringLiteral(".zip")}),
-        {}, kAgora);
+    const TnRetencao retencao = ManterUltimo();
     const TnResultadoRetencao r = retencao.Aplicar(lugar, {});
     EXPECT_TRUE(r.Erros.isEmpty()) << r.Erros.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(r.Removidos.size(), 2);
@@ -317,9 +318,7 @@ TEST(RetencaoFTP, AServerThatCannotBeReachedIsOneErrorLine) {
     TnConfigFTP config;
     config.Host = QStringLiteral("127.0.0.1:1");
     TnPastaFTP lugar(config);
-    const TnRetencao retencao(
-        {1, 0}, TnPadraoBackup(QStringLiteral("YYMMDDHHNN"), {QString()}, {QStringLiteral(".zip")}),
-        {}, kAgora);
+    const TnRetencao retencao = ManterUltimo();
     const TnResultadoRetencao r = retencao.Aplicar(lugar, {});
     ASSERT_EQ(r.Erros.size(), 1);
     EXPECT_TRUE(r.Erros.first().startsWith(QStringLiteral("Retenção: FTP 127.0.0.1:1/")))
