@@ -256,10 +256,10 @@ void TnExecucao::Planejar(TnPlanoBackup& plano, const QStringList& dumps) {
     for (const QString& linha : linhas) {
         const QString escrito = linha.section(QLatin1Char(';'), 0, 0);
         if (linha.startsWith(QLatin1Char('_')) && escrito.contains(QLatin1Char('/'))) {
-            FHost.Nota(QStringLiteral("O nome de grupo \"") + escrito +
-                       QStringLiteral("\" tem \"/\": o arquivo desse grupo se chama ") + carimbo +
-                       PrefixoDoGrupo(linha) + extensao +
-                       QStringLiteral(", na primeira pasta do destino."));
+            FContexto.Nota(QStringLiteral("O nome de grupo \"") + escrito +
+                           QStringLiteral("\" tem \"/\": o arquivo desse grupo se chama ") +
+                           carimbo + PrefixoDoGrupo(linha) + extensao +
+                           QStringLiteral(", na primeira pasta do destino."));
         }
     }
     MontarArquivosBackup(plano, linhas, carimbo, extensao);

@@ -99,7 +99,7 @@ QStringList TnCompactador7Zip::LinhasInclusao(const TBackupFile& grupo, const QS
             continue;
         }
         for (const QString& especial : EntradasEspeciais(item, fonte, Exclusoes)) {
-            contexto.Host().Nota(TextoEntradaEspecial(especial));
+            contexto.Nota(TextoEntradaEspecial(especial));
         }
         // Links are stored as links (-snl), and then 7-Zip refuses any path
         // that passes through one: each line is given by its real path, so a

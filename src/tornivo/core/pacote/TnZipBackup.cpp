@@ -138,7 +138,7 @@ bool TnZipBackup::PreencherArquivo(TnContextoEtapa& contexto, const TBackupFile&
             }
             const TnEntradaListada& e = lista.at(entregues);
             if (e.Tipo == TnTipoEntrada::Especial) {
-                contexto.Host().Nota(TextoEntradaEspecial(e.Caminho));
+                contexto.Nota(TextoEntradaEspecial(e.Caminho));
                 continue;
             }
             if (e.Tipo == TnTipoEntrada::NomeIlegivel) {

@@ -11,6 +11,7 @@
 #include "tornivo/core/ExecucaoTeste.h"
 #include "tornivo/core/ProgramaTeste.h"
 #include "tornivo/core/execucao/TnTravaTrabalho.h"
+#include "tornivo/core/historico/TnHistorico.h"
 
 #include <QDir>
 #include <QFile>
@@ -255,6 +256,14 @@ TEST(TnExecucao, AFifoInAListedFolderIsANoteAndTheRunEndsWell) {
         EXPECT_EQ(s.codigo, 0) << s.erro.toStdString();
         EXPECT_EQ(s.erro.count(fifo + QStringLiteral(" não é um arquivo comum")), 1)
             << s.erro.toStdString();
+        // The run's history keeps it among its notes, not its errors.
+        const QList<tn::tornivo::TnRegistroExecucao> historico =
+            tn::tornivo::TnHistorico::DoTrabalho(job).Ler();
+        ASSERT_EQ(historico.size(), 1);
+        EXPECT_TRUE(historico[0].Erros.isEmpty());
+        EXPECT_EQ(
+            historico[0].Notas.filter(fifo + QStringLiteral(" não é um arquivo comum")).size(), 1)
+            << historico[0].Notas.join('\n').toStdString();
         EXPECT_EQ(QDir(pasta.Arquivo(QStringLiteral("bk")))
                       .entryList({usar7Zip ? QStringLiteral("*.7z") : QStringLiteral("*.zip")},
                                  QDir::Files)
