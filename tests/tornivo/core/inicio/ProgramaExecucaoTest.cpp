@@ -131,8 +131,7 @@ TEST(TnArquivosAnteriores, AnIncompleteArchiveOfTheSameNameKeepsTheGoodOne) {
 }
 
 // A run killed in the middle (kill -9, a power cut) keeps nobody from the
-// job: the next start takes its lock over and says so, even while a program
-// the dead run started is still running.
+// job: the next start takes its lock over and says so.
 TEST(TnTravaTrabalho, ALockLeftByAKilledRunIsTakenOver) {
     TN_REQUIRE_FIREBIRD();
     tnt::PastaTemporaria pasta;
