@@ -11,6 +11,7 @@
 #include "tornivo/core/historico/TnHistorico.h"
 #include "tornivo/core/pacote/TnZipBackup.h"
 #include "tornivo/core/trabalho/TnConfiguracao.h"
+#include "tornivo/core/trabalho/TnRecentes.h"
 #include "zip/TnEscritorZip.h"
 
 #include <QDir>
@@ -55,9 +56,9 @@ protected:
         run.Zip().DefinirLimiteSegmento(tn::zip::TnEscritorZip::kLimiteMinimo);
     }
 
-    static TnEtapasExecucao Etapas() {
+    TnEtapasExecucao Etapas() {
         TnEtapasExecucao e = tnt::EtapasTeste();
-        e.TrabalhosAgendados = [] { return QStringList(); };
+        e.TrabalhosAgendados = [this] { return agendados; };
         return e;
     }
 
@@ -74,6 +75,9 @@ protected:
     }
 
     tnt::PastaTemporaria pasta;
+    // The recent-jobs list of this test alone.
+    tnt::VariavelAmbiente config{"XDG_CONFIG_HOME", pasta.Arquivo(QStringLiteral("config"))};
+    QStringList agendados;
     HostTeste host;
     TnExecucao run{host, Etapas()};
     QString destino, copia, arquivoTrabalho;
@@ -209,6 +213,38 @@ TEST_F(RetencaoNaExecucao, NamesAnotherJobMakesInTheSameFolderAreKeptWithALine) 
                           QStringLiteral(": o nome também é dos backups do trabalho ") + outro +
                           QLatin1Char('.');
     EXPECT_TRUE(host.Estados.contains(linha)) << host.Estados.join('\n').toStdString();
+}
+
+// The other jobs are known from the recent list and from the scheduler too,
+// wherever their settings files are.
+TEST_F(RetencaoNaExecucao, JobsOfTheRecentListAndOfTheSchedulerAreOtherJobsToo) {
+    QByteArray outro = (QStringLiteral("[nfrmBackup]\r\nEditDestino=") + copia +
+                        QStringLiteral("\r\nEditMascara=YYMMDD'1531'\r\n"))
+                           .toUtf8();
+    const QString recente = pasta.Escrever(QStringLiteral("outros/recente.tnv"), outro);
+    LembrarRecente(recente);
+    ASSERT_TRUE(ArquivosRecentes().contains(recente));
+    t.EditDestino = destino + QLatin1Char('\n') + copia;
+    t.EditManterUltimos = QStringLiteral("1");
+    Rodar(0);
+    const QStringList de1531 = Rodar(1);
+    Rodar(24 * 60);
+    // Only the name the recent job's mask makes stays beside the newest.
+    EXPECT_EQ(Backups(copia).size(), 2 * de1531.size()) << Backups(copia).join(' ').toStdString();
+    for (const QString& n : de1531) {
+        EXPECT_TRUE(Backups(copia).contains(n)) << n.toStdString();
+        EXPECT_FALSE(Backups(destino).contains(n)) << n.toStdString();
+    }
+
+    const QString agendado = pasta.Escrever(
+        QStringLiteral("cron/agendado.tnv"),
+        outro.replace("EditDestino=" + copia.toUtf8(), "EditDestino=" + destino.toUtf8()));
+    agendados = {agendado};
+    const QStringList dia2 = Rodar(2 * 24 * 60 + 1);
+    Rodar(2 * 24 * 60 + 2);
+    for (const QString& n : dia2) {
+        EXPECT_TRUE(Backups(destino).contains(n)) << n.toStdString();
+    }
 }
 
 TEST_F(RetencaoNaExecucao, DaysAreCountedByTheRunsClock) {

@@ -5,6 +5,8 @@
 
 #include "fixtures/ServidorFTP.h"
 #include "fixtures/TestEnv.h"
+#include "shared/platform/linux/TnLinhaCrontab.h"
+#include "tornivo/core/retencao/TnOutrosTrabalhos.h"
 #include "tornivo/core/retencao/TnPastaFTP.h"
 #include "tornivo/core/retencao/TnPastaLocal.h"
 
@@ -323,6 +325,27 @@ TEST(RetencaoFTP, AServerThatCannotBeReachedIsOneErrorLine) {
     ASSERT_EQ(r.Erros.size(), 1);
     EXPECT_TRUE(r.Erros.first().startsWith(QStringLiteral("Retenção: FTP 127.0.0.1:1/")))
         << r.Erros.first().toStdString();
+}
+
+// The settings file of a scheduled job, read back from the command the
+// scheduler holds: quoted with blanks, or bare.
+TEST(RetencaoOutrosTrabalhos, TheSchedulersCommandsNameTheirSettingsFiles) {
+    tn::TnTarefaAgendada t;
+    t.Nome = QStringLiteral("noite");
+    t.Pasta = QStringLiteral("/srv/tarefas de backup");
+    t.Aplicativo = QStringLiteral("/opt/tornivo/tornivo");
+    t.Argumentos = {QStringLiteral("/srv/tarefas de backup/noite.tnv"), QStringLiteral("/auto")};
+    tn::TnTarefaAgendada lida;
+    lida.Comando = tn::ComandoShell(t);
+    tn::TnTarefaAgendada simples;
+    simples.Comando = QStringLiteral("/opt/tornivo/tornivo /srv/a.TNV /auto");
+    simples.Pasta = QStringLiteral("/srv");
+    tn::TnTarefaAgendada relativa;
+    relativa.Comando = QStringLiteral("tornivo b.tnv /auto");
+    relativa.Pasta = QStringLiteral("/srv/jobs");
+    EXPECT_EQ(ArquivosDasTarefas({lida, simples, relativa}),
+              (QStringList{QStringLiteral("/srv/tarefas de backup/noite.tnv"),
+                           QStringLiteral("/srv/a.TNV"), QStringLiteral("/srv/jobs/b.tnv")}));
 }
 
 } // namespace
