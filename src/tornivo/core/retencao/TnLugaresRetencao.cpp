@@ -5,6 +5,7 @@
 #include "tornivo/core/entrega/TnDestinos.h"
 #include "tornivo/core/retencao/TnPastaFTP.h"
 #include "tornivo/core/retencao/TnPastaLocal.h"
+#include "tornivo/core/retencao/TnPastaRetencaoS3.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -36,6 +37,11 @@ QString ChaveFTP(const TnConfigFTP& config) {
              elementos.join(QLatin1Char('/')));
 }
 
+QString ChaveS3(const TnConfigS3& config) {
+    return QStringLiteral("s3://%1/%2/%3")
+        .arg(config.Endpoint.trimmed().toLower(), config.Bucket, PrefixoS3(config.Prefixo));
+}
+
 void Acrescentar(QList<TnLugarRetencao>& lugares, TnLugarRetencao lugar) {
     for (const TnLugarRetencao& l : lugares) {
         if (l.Chave == lugar.Chave) {
@@ -62,6 +68,12 @@ QList<TnLugarRetencao> LugaresRetencao(const TnTrabalho& trabalho) {
         const TnConfigFTP config = TnConfigFTP::DoTrabalho(trabalho);
         Acrescentar(lugares, {ChaveFTP(config), [config]() -> std::unique_ptr<TnPastaRetencao> {
                                   return std::make_unique<TnPastaFTP>(config);
+                              }});
+    }
+    if (trabalho.CheckBoxCopiarS3) {
+        const TnConfigS3 config = TnConfigS3::DoTrabalho(trabalho);
+        Acrescentar(lugares, {ChaveS3(config), [config]() -> std::unique_ptr<TnPastaRetencao> {
+                                  return std::make_unique<TnPastaRetencaoS3>(config);
                               }});
     }
     return lugares;

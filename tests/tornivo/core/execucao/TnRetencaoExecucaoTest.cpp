@@ -3,6 +3,7 @@
 // its settings file; a real database where the proof of restore matters.
 #include "fixtures/BancoFirebird.h"
 #include "fixtures/ServidorFTP.h"
+#include "fixtures/ServidorS3.h"
 #include "fixtures/TestEnv.h"
 #include "shared/processo/LocalizarPrograma.h"
 #include "tornivo/core/DumpTeste.h"
@@ -136,6 +137,35 @@ TEST_F(RetencaoNaExecucao, FifteenRunsKeepingSevenLeaveTheSevenNewestSetsWholeEv
         arquivosDe8 += feitos[i].size();
     }
     EXPECT_EQ(total, 3 * arquivosDe8);
+}
+
+TEST_F(RetencaoNaExecucao, TheS3PrefixKeepsTheNewestSetsToo) {
+    TN_REQUIRE(tnt::TServidorS3::Disponivel(),
+               "s3rver not installed (scripts/setup.sh installs it)");
+    tnt::TServidorS3 servidor;
+    TN_REQUIRE(servidor.Iniciar(), servidor.Motivo().toStdString());
+    t.EditDestino = destino;
+    t.CheckBoxCopiarS3 = true;
+    t.EditS3Endpoint = servidor.Endpoint();
+    t.EditS3Bucket = QStringLiteral("backups");
+    t.EditS3Prefixo = QStringLiteral("loja1");
+    t.EditS3Chave = servidor.Chave();
+    t.EditS3Segredo = servidor.Segredo();
+    t.CheckBoxS3EstiloCaminho = true;
+    t.EditManterUltimos = QStringLiteral("2");
+    QList<QStringList> feitos;
+    for (int i = 0; i < 4; ++i) {
+        feitos << Rodar(i);
+    }
+    for (qsizetype i = 0; i < feitos.size(); ++i) {
+        for (const QString& n : feitos[i]) {
+            EXPECT_EQ(QFileInfo::exists(servidor.ArquivoObjeto(QStringLiteral("backups"),
+                                                               QStringLiteral("loja1/") + n)),
+                      i >= 2)
+                << i << " " << n.toStdString();
+        }
+    }
+    EXPECT_EQ(Backups(destino), Ordenados(feitos[2] + feitos[3]));
 }
 
 TEST_F(RetencaoNaExecucao, ARunWithAnErrorLineRemovesNothing) {
