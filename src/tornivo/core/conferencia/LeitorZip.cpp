@@ -6,6 +6,8 @@
 #include "tornivo/core/conferencia/TnSegmentosZip.h"
 #include "zip/SistemaZip.h"
 
+#include <new>
+
 namespace tn::tornivo {
 
 TnLeituraZip LerZip(const QString& arquivo, const QString& senha, const std::atomic<bool>* cancelar,
@@ -23,6 +25,8 @@ TnLeituraZip LerZip(const QString& arquivo, const QString& senha, const std::ato
         r.Entradas = static_cast<qint64>(entradas.size());
     } catch (const TnFalhaLeitura& f) {
         r.Erro = f.Mensagem;
+    } catch (const std::bad_alloc&) {
+        r.Erro = QStringLiteral("memória insuficiente para conferir o arquivo");
     }
     return r;
 }

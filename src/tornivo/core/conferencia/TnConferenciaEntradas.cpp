@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <functional>
 #include <new>
+#include <system_error>
 #include <thread>
 
 namespace tn::tornivo {
@@ -394,6 +395,8 @@ void TnConferenciaEntradas::Trabalhar() {
             Falhar(t, f.Mensagem);
         } catch (const std::bad_alloc&) {
             Falhar(t, QStringLiteral("memória insuficiente para conferir o arquivo"));
+        } catch (const std::exception& e) {
+            Falhar(t, QStringLiteral("a conferência falhou: ") + QString::fromLocal8Bit(e.what()));
         }
     }
 }
@@ -402,17 +405,18 @@ void TnConferenciaEntradas::Conferir(unsigned trabalhadores) {
     Preparar();
     const unsigned n =
         std::max(1u, std::min<unsigned>(trabalhadores, static_cast<unsigned>(FTarefas.size())));
-    if (n == 1) {
-        Trabalhar();
-    } else {
-        std::vector<std::thread> threads;
-        threads.reserve(n);
-        for (unsigned i = 0; i < n; ++i) {
+    std::vector<std::thread> threads;
+    threads.reserve(n);
+    try {
+        for (unsigned i = 1; i < n; ++i) {
             threads.emplace_back([this] { Trabalhar(); });
         }
-        for (auto& th : threads) {
-            th.join();
-        }
+    } catch (const std::system_error&) {
+        // The system gave fewer threads than asked: those there share the work.
+    }
+    Trabalhar();
+    for (auto& th : threads) {
+        th.join();
     }
     if (!FErro.isEmpty()) {
         throw TnFalhaLeitura(FErro);
