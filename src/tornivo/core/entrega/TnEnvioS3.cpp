@@ -164,6 +164,9 @@ void Trabalhar(TnClienteS3& cliente, const TnOpcoesEnvioS3& opcoes,
         p.FalharLocal(e);
     } catch (const TnErroCurl& e) {
         p.Falhar(e);
+    } catch (const std::exception& e) {
+        // Nothing may leave a thread: the upload would end the program.
+        p.Falhar(TnErroCurl(QString::fromLocal8Bit(e.what()), CURLE_OUT_OF_MEMORY));
     }
 }
 
