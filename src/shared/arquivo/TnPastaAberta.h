@@ -2,9 +2,10 @@
 // A folder opened once, whose files are listed and removed by name relative
 // to it, so that a folder swapped for a link between the listing and the
 // removal cannot send the removal elsewhere. The folder itself must not be a
-// symbolic link; only regular files are listed and only a regular file is
-// ever removed (a link under a listed name is left as it is, never
-// followed); a name is one component, never a path.
+// symbolic link; only regular files are listed and only a regular file of
+// the user running the program is ever removed (a link under a listed name
+// is left as it is, never followed; a file another user put there is
+// theirs); a name is one component, never a path.
 //
 // Messages are Portuguese and name the folder or the file with the system's
 // reason.
@@ -21,6 +22,7 @@ public:
         QString Nome;
         qint64 Tamanho = -1;
         QDateTime Modificado;
+        bool Proprio = false; // owned by the user running the program
     };
 
     explicit TnPastaAberta(QString caminho);
@@ -35,7 +37,8 @@ public:
     // or read.
     bool Listar(QList<TnArquivo>& arquivos, QString& erro);
     // Removes the regular file nome; false with a message for anything else
-    // under that name, a name with a separator, or a refusal.
+    // under that name, another user's file, a name with a separator, or a
+    // refusal.
     bool Remover(const QString& nome, QString& erro);
 
 private:

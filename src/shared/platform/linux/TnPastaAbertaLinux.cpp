@@ -87,7 +87,8 @@ bool TnPastaAberta::Listar(QList<TnArquivo>& arquivos, QString& erro) {
             errno = 0;
             continue;
         }
-        arquivos.append({QFile::decodeName(e->d_name), static_cast<qint64>(st.st_size), Data(st)});
+        arquivos.append({QFile::decodeName(e->d_name), static_cast<qint64>(st.st_size), Data(st),
+                         st.st_uid == ::geteuid()});
         errno = 0;
     }
     const int codigo = errno;
@@ -119,6 +120,10 @@ bool TnPastaAberta::Remover(const QString& nome, QString& erro) {
     }
     if (!S_ISREG(st.st_mode)) {
         erro = QStringLiteral("Não removido: %1 não é um arquivo comum.").arg(mostrado);
+        return false;
+    }
+    if (st.st_uid != ::geteuid()) {
+        erro = QStringLiteral("Não removido: %1 pertence a outro usuário.").arg(mostrado);
         return false;
     }
     if (::unlinkat(FDescritor, local.constData(), 0) != 0) {

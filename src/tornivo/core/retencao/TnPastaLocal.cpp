@@ -8,8 +8,12 @@ bool TnPastaLocal::Listar(QList<TnItemRetencao>& itens, QString& erro) {
     if (!FPasta.Listar(arquivos, erro)) {
         return false;
     }
+    // Every archive a run makes belongs to the user running it; a file of
+    // someone else under a backup's name was not made by this job.
     for (const TnPastaAberta::TnArquivo& a : arquivos) {
-        itens.append({a.Nome, a.Tamanho, a.Modificado});
+        if (a.Proprio) {
+            itens.append({a.Nome, a.Tamanho, a.Modificado});
+        }
     }
     return true;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // A destination folder as a place retention lists and prunes: only regular
-// files are listed and removed, by name within the folder opened once (see
-// TnPastaAberta), so a link under a backup's name is never followed.
+// files of the user running the job are listed and removed, by name within the folder opened once
+// (see TnPastaAberta), so a link under a backup's name is never followed.
 
 #include "shared/arquivo/TnPastaAberta.h"
 #include "tornivo/core/retencao/TnPastaRetencao.h"

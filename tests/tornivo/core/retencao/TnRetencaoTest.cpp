@@ -5,6 +5,7 @@
 
 #include "fixtures/ServidorFTP.h"
 #include "fixtures/TestEnv.h"
+#include "fixtures/UsuarioTeste.h"
 #include "shared/platform/linux/TnLinhaCrontab.h"
 #include "tornivo/core/retencao/TnOutrosTrabalhos.h"
 #include "tornivo/core/retencao/TnPastaFTP.h"
@@ -271,6 +272,26 @@ TEST(RetencaoRegra, TheJobsFieldsGiveTheRuleOrAClearMessage) {
     EXPECT_TRUE(erro.contains(QStringLiteral("Manter backups dos últimos N dias")))
         << erro.toStdString();
     EXPECT_TRUE(erro.contains(QStringLiteral("trinta")));
+}
+
+// In a folder other users may write to, a file one of them put there under
+// an old backup's name is theirs, not this job's.
+TEST(RetencaoPastaLocal, AnotherUsersFileUnderTheJobsNameStays) {
+    TN_REQUIRE(::geteuid() == 0, "giving a file to uid 65534 needs root");
+    tnt::PastaTemporaria pasta;
+    for (const char* n : {"2112291530.zip", "2112301530.zip", "2112311530.zip"}) {
+        pasta.Escrever(QString::fromUtf8(n), "x");
+    }
+    const QString alheio = pasta.Arquivo(QStringLiteral("2112301530.zip"));
+    ASSERT_EQ(::chown(alheio.toUtf8().constData(), tnt::kUidNinguem, tnt::kUidNinguem), 0);
+    TnPastaLocal lugar(pasta.Caminho());
+    const TnResultadoRetencao r = ManterUltimo().Aplicar(lugar, {});
+    EXPECT_TRUE(r.Erros.isEmpty()) << r.Erros.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(QDir(pasta.Caminho()).entryList(QDir::Files, QDir::Name),
+              (QStringList{QStringLiteral("2112301530.zip"), QStringLiteral("2112311530.zip")}));
+    QString erro;
+    EXPECT_FALSE(lugar.Remover(QStringLiteral("2112301530.zip"), erro));
+    EXPECT_TRUE(erro.contains(QStringLiteral("pertence a outro usuário"))) << erro.toStdString();
 }
 
 TEST(RetencaoFTP, TheServersFilesAreListedWithTheirDatesAndRemoved) {
