@@ -18,6 +18,7 @@ PACKAGES=(
   7zip zip unzip pigz
   # test servers and helpers
   python3 python3-pyftpdlib python3-aiosmtpd python3-dbusmock dbus
+  openssh-server openssh-client
   python3-openssl openssl
   # the S3-compatible test server runs on Node.js (its package: below)
   nodejs

@@ -188,8 +188,10 @@ QString TnCurl::MensagemErro(CURLcode codigo) const {
 QString TnCurl::SemSegredo(QString texto) const {
     // Very short secrets would turn every message into asterisks; the library
     // never quotes the password, this only guards against servers echoing it.
-    if (FSegredo.size() >= 3) {
-        texto.replace(FSegredo, QStringLiteral("***"));
+    for (const QString& segredo : FSegredos) {
+        if (segredo.size() >= 3) {
+            texto.replace(segredo, QStringLiteral("***"));
+        }
     }
     return texto;
 }

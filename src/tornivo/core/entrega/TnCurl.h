@@ -8,6 +8,7 @@
 #include "tornivo/core/entrega/TnDepuracaoCurl.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <curl/curl.h>
 
@@ -61,8 +62,9 @@ public:
     // at each transfer and meant for nothing else.
     static long JanelaParada();
 
-    // Texts that must never show in a message (the login password).
-    void OcultarNasMensagens(const QString& segredo) { FSegredo = segredo; }
+    // Adds a text that must never show in a message (the login password, a
+    // key's passphrase).
+    void OcultarNasMensagens(const QString& segredo) { FSegredos.append(segredo); }
 
     // Called during transfers with the bytes sent so far and the bytes to
     // send (0 while unknown); returning false aborts the transfer (cancel).
@@ -85,7 +87,7 @@ private:
 
     CURL* FHandle = nullptr;
     char FBufferErro[CURL_ERROR_SIZE] = {};
-    QString FSegredo;
+    QStringList FSegredos;
     Progresso FProgresso;
     TnDepuracaoCurl FDepuracao{*this};
 };

@@ -132,6 +132,10 @@ TnEtapasExecucao TnEtapasExecucao::Padrao() {
                     const TnPlanoBackup& plano) {
         tn::tornivo::EnviarS3(NomesDoPlano(plano), config, contexto);
     };
+    e.EnviarSFTP = [](TnContextoEtapa& contexto, const TnConfigSFTP& config,
+                      const TnPlanoBackup& plano) {
+        tn::tornivo::EnviarSFTP(NomesDoPlano(plano), config, contexto);
+    };
     e.EnviarEmail = [](TnContextoEtapa& contexto, const TnConfigEmail& config,
                        const TnCorpoEmail& corpo, const TnPlanoBackup& plano) {
         tn::tornivo::EnviarEmail(NomesDoPlano(plano), config, corpo, contexto);

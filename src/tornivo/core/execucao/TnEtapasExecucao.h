@@ -13,6 +13,7 @@
 #include "tornivo/core/entrega/EnviarEmail.h"
 #include "tornivo/core/entrega/EnviarFTP.h"
 #include "tornivo/core/entrega/EnviarS3.h"
+#include "tornivo/core/entrega/EnviarSFTP.h"
 #include "tornivo/core/etapa/TBackupFile.h"
 #include "tornivo/core/etapa/TnContextoEtapa.h"
 #include "tornivo/core/etapa/TnHostExecucao.h"
@@ -53,6 +54,7 @@ struct TnEtapasExecucao {
     // used (the run shows it in the job's folder field).
     std::function<void(TnContextoEtapa&, TnConfigFTP&, const TnPlanoBackup&)> EnviarFTP;
     std::function<void(TnContextoEtapa&, const TnConfigS3&, const TnPlanoBackup&)> EnviarS3;
+    std::function<void(TnContextoEtapa&, const TnConfigSFTP&, const TnPlanoBackup&)> EnviarSFTP;
     std::function<void(TnContextoEtapa&, const TnConfigEmail&, const TnCorpoEmail&,
                        const TnPlanoBackup&)>
         EnviarEmail;

@@ -348,6 +348,9 @@ void TnExecucao::PlanejarEtapas() {
     if (FTrabalho.CheckBoxCopiarS3) {
         FPlanoEtapas << QStringLiteral("S3");
     }
+    if (FTrabalho.CheckBoxCopiarSftp) {
+        FPlanoEtapas << QStringLiteral("SFTP");
+    }
     if (FTrabalho.CheckBoxEnviarEmail) {
         FPlanoEtapas << QStringLiteral("E-mail");
     }
@@ -380,6 +383,12 @@ void TnExecucao::Entregar(const TnPlanoBackup& plano) {
         const QString antes = FErro.Texto();
         FEtapas.EnviarS3(FContexto, TnConfigS3::DoTrabalho(FTrabalho), plano);
         FS3Falhou = FErro.Texto() != antes;
+    }
+    if (FTrabalho.CheckBoxCopiarSftp && !Cancelado()) {
+        Etapa(QStringLiteral("SFTP"));
+        const QString antes = FErro.Texto();
+        FEtapas.EnviarSFTP(FContexto, TnConfigSFTP::DoTrabalho(FTrabalho), plano);
+        FSftpFalhou = FErro.Texto() != antes;
     }
     if (FTrabalho.CheckBoxEnviarEmail && !Cancelado()) {
         Etapa(QStringLiteral("E-mail"));
@@ -427,6 +436,7 @@ bool TnExecucao::DeletarLocais(const TnPlanoBackup& plano) {
     // lose it.
     const bool entregas = !Cancelado() && !(FTrabalho.CheckBoxCopiarServidor && FFtpFalhou) &&
                           !(FTrabalho.CheckBoxCopiarS3 && FS3Falhou) &&
+                          !(FTrabalho.CheckBoxCopiarSftp && FSftpFalhou) &&
                           !(FTrabalho.CheckBoxEnviarEmail && FEmailFalhou);
     const QString& dir = FContexto.FDirDestino;
     // A backup that failed its proof of restore may be all there is; it
@@ -443,6 +453,7 @@ bool TnExecucao::DeletarLocais(const TnPlanoBackup& plano) {
             }
         } else if (entregas && FDestinos->Entregue(nome, FTrabalho.CheckBoxCopiarServidor ||
                                                              FTrabalho.CheckBoxCopiarS3 ||
+                                                             FTrabalho.CheckBoxCopiarSftp ||
                                                              FTrabalho.CheckBoxEnviarEmail)) {
             QFile::remove(dir + nome);
         } else if (QFileInfo::exists(dir + nome)) {
@@ -542,6 +553,7 @@ TnResultadoExecucao TnExecucao::ExecutarEtapas(const TnTrabalho& trabalho, bool 
     FPrograma7Zip.clear();
     FFtpFalhou = false;
     FS3Falhou = false;
+    FSftpFalhou = false;
     FEmailFalhou = false;
     FSemTabelasAviso = false;
     FProvaFalhou = false;

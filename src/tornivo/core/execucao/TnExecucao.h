@@ -156,6 +156,7 @@ private:
     QStringList FPlanoEtapas;
     bool FFtpFalhou = false;
     bool FS3Falhou = false;
+    bool FSftpFalhou = false;
     bool FEmailFalhou = false;
     // The first row's database takes no notices: none is tried again.
     bool FSemTabelasAviso = false;

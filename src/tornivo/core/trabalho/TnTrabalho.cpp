@@ -9,6 +9,7 @@ TnTrabalho TnTrabalho::Padrao() {
     t.MemoBackup = OrigemPadrao();
     t.EditDestino = DestinoPadrao();
     t.EditMascara = QStringLiteral("YYMMDDHHNN");
+    t.EditSftpPorta = QStringLiteral("22");
     t.CheckBoxTestarRestauracao = true;
     return t;
 }
@@ -35,6 +36,14 @@ const std::vector<TnCampo<TnTrabalho>>& TnTrabalho::Campos() {
         CampoTexto("EditDiretorio", &T::EditDiretorio),
         CampoMarca("CheckBoxModoPassivo", &T::CheckBoxModoPassivo),
         CampoMarca("CheckBoxFtpTls", &T::CheckBoxFtpTls),
+        CampoMarca("CheckBoxCopiarSftp", &T::CheckBoxCopiarSftp),
+        CampoTexto("EditSftpHost", &T::EditSftpHost),
+        CampoTexto("EditSftpPorta", &T::EditSftpPorta),
+        CampoTexto("EditSftpDiretorio", &T::EditSftpDiretorio),
+        CampoTexto("EditSftpUsuario", &T::EditSftpUsuario),
+        CampoSenha("EditSftpSenha", &T::EditSftpSenha),
+        CampoTexto("EditSftpChave", &T::EditSftpChave),
+        CampoSenha("EditSftpSenhaChave", &T::EditSftpSenhaChave),
         CampoMarca("CheckBoxEnviarEmail", &T::CheckBoxEnviarEmail),
         CampoSenha("EditEmailSenha", &T::EditEmailSenha),
         CampoTexto("EditEmailUsuario", &T::EditEmailUsuario),

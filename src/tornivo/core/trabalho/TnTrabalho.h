@@ -43,6 +43,16 @@ struct TnTrabalho {
     QString EditDiretorio;
     bool CheckBoxModoPassivo = false;
     bool CheckBoxFtpTls = false;
+    // "Copiar p/ Servidor SFTP": a private key file (EditSftpChave, with its
+    // passphrase) or else the password logs in.
+    bool CheckBoxCopiarSftp = false;
+    QString EditSftpHost;
+    QString EditSftpPorta;
+    QString EditSftpDiretorio;
+    QString EditSftpUsuario;
+    QString EditSftpSenha;
+    QString EditSftpChave;
+    QString EditSftpSenhaChave;
     bool CheckBoxEnviarEmail = false;
     QString EditEmailSenha;
     QString EditEmailUsuario;

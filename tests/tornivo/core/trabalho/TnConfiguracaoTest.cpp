@@ -39,6 +39,14 @@ TnTrabalho TrabalhoCompleto() {
     t.EditDiretorio = QStringLiteral("/backups");
     t.CheckBoxModoPassivo = true;
     t.CheckBoxFtpTls = true;
+    t.CheckBoxCopiarSftp = true;
+    t.EditSftpHost = QStringLiteral("sftp.exemplo.com.br");
+    t.EditSftpPorta = QStringLiteral("2222");
+    t.EditSftpDiretorio = QStringLiteral("/srv/backup");
+    t.EditSftpUsuario = QStringLiteral("copias");
+    t.EditSftpSenha = QStringLiteral("sftp-senha");
+    t.EditSftpChave = QStringLiteral("/root/.ssh/id_ed25519");
+    t.EditSftpSenhaChave = QStringLiteral("frase da chave");
     t.CheckBoxEnviarEmail = true;
     t.EditEmailSenha = QStringLiteral("smtp#1");
     t.EditEmailUsuario = QStringLiteral("bk@exemplo.com.br");
@@ -117,6 +125,8 @@ TEST(Configuracao, FileLayoutIsTheSettingsFormat) {
     EXPECT_TRUE(bruto.contains(
         QStringLiteral("EditS3Segredo=") +
         QString::fromLatin1(Criptografar(ParaAnsi(QStringLiteral("s3/segredo+chave="))))));
+    EXPECT_FALSE(bruto.contains(QStringLiteral("sftp-senha")));
+    EXPECT_FALSE(bruto.contains(QStringLiteral("frase da chave")));
     EXPECT_TRUE(
         bruto.contains(QStringLiteral("EditSenhaServidor=") +
                        QString::fromLatin1(Criptografar(ParaAnsi(QStringLiteral("ftp senha"))))));

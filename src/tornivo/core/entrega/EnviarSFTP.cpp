@@ -1,0 +1,247 @@
+#include "tornivo/core/entrega/EnviarSFTP.h"
+
+#include "shared/platform/ProcessoVivo.h"
+#include "tornivo/core/entrega/EnviarFTP.h"
+#include "tornivo/core/entrega/LogEntrega.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+namespace tn::tornivo {
+
+namespace {
+
+const QString TextoCancelado = QStringLiteral("Envio cancelado pelo usuário.");
+
+// Seconds allowed for the connection that only removes a partial upload
+// after a cancel: the user is waiting for the run to stop.
+constexpr long TempoConexaoLimpeza = 10;
+
+struct TnCancelado {};
+
+class TnEnvioSFTP {
+public:
+    TnEnvioSFTP(TnClienteSFTP& cliente, QString marca, TnContextoEtapa& contexto)
+        : FCliente(cliente), FMarca(std::move(marca)), FContexto(contexto) {}
+
+    void EnviarArquivo(const QString& local, const QString& nome) {
+        const qint64 tamanhoLocal = QFileInfo(local).size();
+        const QString temporario = Temporario(nome);
+        for (int tentativa = 1;; ++tentativa) {
+            bool repetir = true;
+            try {
+                FTamanho = tamanhoLocal;
+                FContexto.Host().Progresso(0, FTamanho);
+                FCliente.Enviar(local, temporario, [this](qint64 n) { return Progredir(n); });
+                const qint64 remoto = FCliente.Tamanho(temporario);
+                if (remoto != tamanhoLocal) {
+                    throw TnErroCurl(QStringLiteral("Tamanho no servidor (%1 b) difere do "
+                                                    "arquivo local (%2 b)")
+                                         .arg(remoto)
+                                         .arg(tamanhoLocal),
+                                     CURLE_PARTIAL_FILE);
+                }
+                repetir = false;
+                Colocar(temporario, nome);
+                if (tentativa > 1) {
+                    Linha(nome + QStringLiteral(" enviado na segunda tentativa."));
+                }
+                return;
+            } catch (const TnErroArquivoLocal& e) {
+                Linha(nome + QLatin1Char(' ') + e.Mensagem());
+                return;
+            } catch (const TnErroCurl& e) {
+                if (FContexto.Cancelado()) {
+                    Linha(nome + QLatin1Char(' ') + TextoCancelado);
+                    RemoverParcial(temporario);
+                    throw TnCancelado{};
+                }
+                Linha(nome + QLatin1Char(' ') + e.Mensagem());
+                FCliente.Desconectar();
+                FCliente.Conectar();
+                ApagarTemporario(temporario);
+                if (!repetir || tentativa >= 2 || e.Codigo() == CURLE_READ_ERROR ||
+                    e.Codigo() == CURLE_OPERATION_TIMEDOUT) {
+                    return;
+                }
+            }
+        }
+    }
+
+    // Temporaries of this job that a run which no longer exists left in the
+    // folder; a live run's are left alone.
+    void RemoverTemporariosAntigos(const QList<TnItemSFTP>& itens) {
+        for (const TnItemSFTP& item : itens) {
+            qint64 pid = 0;
+            if (!item.Arquivo || !TemporarioFTPDaMarca(item.Nome, FMarca, &pid) ||
+                ProcessoVivo(pid)) {
+                continue;
+            }
+            try {
+                FCliente.Apagar(item.Nome);
+                FContexto.Host().Status(
+                    QStringLiteral("SFTP: removido o envio incompleto de uma execução anterior: ") +
+                    item.Nome);
+            } catch (const TnErroCurl& e) {
+                AvisarParcial(item.Nome, e);
+            }
+        }
+    }
+
+    void Linha(const QString& texto) {
+        FContexto.Erros().Adicionar(QStringLiteral("SFTP: ") + texto);
+    }
+
+private:
+    QString Temporario(const QString& nome) const {
+        return NomeTemporarioFTP(nome, FMarca, QCoreApplication::applicationPid());
+    }
+
+    // SFTP's rename refuses an existing target on most servers: an older
+    // file of the name is renamed aside first and removed only once the new
+    // one holds the name, so the name never stands for a partial file and
+    // the old archive is not lost if the second rename fails.
+    void Colocar(const QString& temporario, const QString& nome) {
+        try {
+            FCliente.Renomear(temporario, nome);
+            return;
+        } catch (const TnErroCurl&) {
+            if (FCliente.Tamanho(nome) < 0) {
+                throw;
+            }
+        }
+        const QString antigo = Temporario(nome);
+        FCliente.Renomear(nome, antigo);
+        try {
+            FCliente.Renomear(temporario, nome);
+        } catch (const TnErroCurl&) {
+            FCliente.Renomear(antigo, nome);
+            throw;
+        }
+        try {
+            FCliente.Apagar(antigo);
+        } catch (const TnErroCurl& e) {
+            AvisarParcial(antigo, e);
+        }
+    }
+
+    bool Progredir(qint64 enviados) {
+        if (FContexto.Cancelado()) {
+            return false;
+        }
+        if (enviados != FUltimoProgresso) {
+            FUltimoProgresso = enviados;
+            FContexto.Host().Progresso(enviados, FTamanho);
+        }
+        return true;
+    }
+
+    void ApagarTemporario(const QString& temporario) {
+        try {
+            // Most often the upload never began and there is nothing to remove.
+            if (FCliente.Tamanho(temporario) >= 0) {
+                FCliente.Apagar(temporario);
+            }
+        } catch (const TnErroCurl& e) {
+            AvisarParcial(temporario, e);
+        }
+    }
+
+    void RemoverParcial(const QString& nome) {
+        try {
+            FCliente.Desconectar();
+            FCliente.DefinirTempoConexao(TempoConexaoLimpeza);
+            FCliente.Conectar();
+            if (FCliente.Tamanho(nome) >= 0) {
+                FCliente.Apagar(nome);
+            }
+        } catch (const TnErroCurl& e) {
+            AvisarParcial(nome, e);
+        }
+    }
+
+    static void AvisarParcial(const QString& nome, const TnErroCurl& e) {
+        qCWarning(LogEntrega).noquote()
+            << "SFTP: o envio incompleto de" << nome << "ficou no servidor:" << e.Mensagem();
+    }
+
+    TnClienteSFTP& FCliente;
+    QString FMarca;
+    TnContextoEtapa& FContexto;
+    qint64 FTamanho = 0;
+    qint64 FUltimoProgresso = -1;
+};
+
+int PortaSFTP(const QString& texto) {
+    const QString porta = texto.trimmed();
+    if (porta.isEmpty()) {
+        return 22;
+    }
+    bool ok = false;
+    const int n = porta.toInt(&ok);
+    if (!ok || n < 1 || n > 65535) {
+        throw TnErroCurl(QStringLiteral("Porta inválida: ") + porta, CURLE_URL_MALFORMAT);
+    }
+    return n;
+}
+
+} // namespace
+
+TnConfigSFTP TnConfigSFTP::DoTrabalho(const TnTrabalho& trabalho) {
+    TnConfigSFTP config;
+    config.Host = trabalho.EditSftpHost;
+    config.Porta = trabalho.EditSftpPorta;
+    config.Diretorio = trabalho.EditSftpDiretorio;
+    config.Usuario = trabalho.EditSftpUsuario;
+    config.Senha = trabalho.EditSftpSenha;
+    config.Chave = trabalho.EditSftpChave;
+    config.SenhaChave = trabalho.EditSftpSenhaChave;
+    config.Mascara = trabalho.EditMascara;
+    return config;
+}
+
+TnClienteSFTP ClienteSFTP(const TnConfigSFTP& config) {
+    TnConexaoSFTP conexao;
+    conexao.Endereco = SepararHostPorta(config.Host, PortaSFTP(config.Porta));
+    conexao.Usuario = config.Usuario.trimmed();
+    conexao.Senha = config.Senha;
+    conexao.Chave = config.Chave.trimmed();
+    conexao.SenhaChave = config.SenhaChave;
+    conexao.HostsConhecidos = config.HostsConhecidos;
+    if (conexao.Usuario.isEmpty()) {
+        throw TnErroCurl(QStringLiteral("Informe o usuário do servidor SFTP"), CURLE_LOGIN_DENIED);
+    }
+    bool doRaiz = false;
+    QStringList pasta = ElementosPastaFTP(config.Diretorio, &doRaiz);
+    return TnClienteSFTP(std::move(conexao), std::move(pasta), doRaiz);
+}
+
+void EnviarSFTP(const QStringList& nomes, const TnConfigSFTP& config, TnContextoEtapa& contexto) {
+    const QString& dirDestino = contexto.FDirDestino;
+    try {
+        TnClienteSFTP cliente = ClienteSFTP(config);
+        cliente.Conectar();
+        contexto.Host().Status(QStringLiteral("SFTP"));
+        TnEnvioSFTP envio(cliente, MarcaTrabalhoFTP(dirDestino, config.Mascara), contexto);
+        envio.RemoverTemporariosAntigos(cliente.CriarPasta());
+        try {
+            for (const QString& nome : nomes) {
+                if (contexto.Cancelado()) {
+                    envio.Linha(TextoCancelado);
+                    break;
+                }
+                contexto.Host().Status(QStringLiteral("SFTP: ") + dirDestino + nome);
+                envio.EnviarArquivo(dirDestino + nome, nome);
+            }
+        } catch (const TnCancelado&) {
+            qCDebug(LogEntrega) << "SFTP: envio cancelado";
+        }
+        cliente.Desconectar();
+    } catch (const TnErro& e) {
+        contexto.Erros().Adicionar(QStringLiteral("SFTP: ") + e.Mensagem());
+    } catch (const std::exception& e) {
+        contexto.Erros().Adicionar(QStringLiteral("SFTP: ") + QString::fromLocal8Bit(e.what()));
+    }
+}
+
+} // namespace tn::tornivo

@@ -1,0 +1,288 @@
+#include "tornivo/core/entrega/EnviarSFTP.h"
+
+#include "fixtures/ServidorSFTP.h"
+#include "fixtures/TestEnv.h"
+#include "fixtures/TnCapturaLog.h"
+#include "tornivo/core/DadosTeste.h"
+#include "tornivo/core/HostTeste.h"
+#include "tornivo/core/entrega/EnviarFTP.h"
+#include "tornivo/core/entrega/TnHostsConhecidos.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+// ---- pure rules ---------------------------------------------------------
+
+TEST(ListagemSFTP, ReadsTheLongFormOfServers) {
+    const QDateTime agora(QDate(2026, 12, 21), QTime(10, 0));
+    const QByteArray listagem =
+        "drwx------    2 nobody   nogroup      4096 Dec 21 09:01 .\n"
+        "drwxr-xr-x    3 root     root         4096 Dec 20 08:00 ..\n"
+        "-rw-------    1 nobody   nogroup   3145728 Dec 21 09:01 2612210901.zip\n"
+        "-rw-r--r--    1 nobody   nogroup        12 Jan  5  2025 com  brancos.7z\r\n"
+        "-rw-r--r--    1 nobody   nogroup        99 Dec 24 23:59 do ano passado.zip\n"
+        "drwxr-xr-x    2 nobody   nogroup      4096 Dec  1 07:00 sub\n"
+        "lrwxrwxrwx    1 nobody   nogroup         5 Dec  1 07:00 atalho -> alvo\n"
+        "qualquer outra coisa\n";
+    const QList<tn::tornivo::TnItemSFTP> itens = tn::tornivo::LerListagemSFTP(listagem, agora);
+    ASSERT_EQ(itens.size(), 5);
+    EXPECT_EQ(itens[0].Nome, QStringLiteral("2612210901.zip"));
+    EXPECT_EQ(itens[0].Tamanho, 3145728);
+    EXPECT_TRUE(itens[0].Arquivo);
+    EXPECT_EQ(itens[0].Modificado, QDateTime(QDate(2026, 12, 21), QTime(9, 1)));
+    EXPECT_EQ(itens[1].Nome, QStringLiteral("com  brancos.7z"));
+    EXPECT_EQ(itens[1].Modificado, QDateTime(QDate(2025, 1, 5), QTime(0, 0)));
+    EXPECT_EQ(itens[2].Modificado, QDateTime(QDate(2025, 12, 24), QTime(23, 59)))
+        << "a date that would lie ahead is of the year before";
+    EXPECT_FALSE(itens[3].Arquivo);
+    EXPECT_EQ(itens[4].Nome, QStringLiteral("atalho"));
+    EXPECT_FALSE(itens[4].Arquivo);
+}
+
+TEST(PortaSFTP, ABadPortIsALineAndNothingElse) {
+    for (const char* porta : {"x", "0", "70000"}) {
+        tnt::ContextoTeste ctx;
+        tn::tornivo::TnConfigSFTP config;
+        config.Host = QStringLiteral("127.0.0.1");
+        config.Porta = QString::fromUtf8(porta);
+        config.Usuario = QStringLiteral("u");
+        tn::tornivo::EnviarSFTP({QStringLiteral("a.zip")}, config, ctx.contexto);
+        EXPECT_EQ(ctx.erros.Texto(), QStringLiteral("SFTP: Porta inválida: ") + config.Porta);
+    }
+}
+
+// ---- against a real OpenSSH server --------------------------------------
+
+class SftpToALocalServer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TN_REQUIRE(tnt::TServidorSFTP::Disponivel(), "openssh-server is not installed");
+        // The run reads known_hosts of the user running: the test's own home.
+        FHomeAnterior = qgetenv("HOME");
+        qputenv("HOME", FHome.Caminho().toUtf8());
+    }
+    void TearDown() override { qputenv("HOME", FHomeAnterior); }
+
+    void IniciarServidor(const tnt::TServidorSFTP::TOpcoes& opcoes = {}) {
+        ASSERT_TRUE(FServidor.Iniciar(opcoes)) << FServidor.Motivo().toStdString();
+        FConfig.Host = FServidor.Host();
+        FConfig.Porta = QString::number(FServidor.Porta());
+        FConfig.Usuario = FServidor.Usuario();
+        FConfig.Chave = FServidor.Chave();
+        FConfig.Diretorio = FServidor.Raiz();
+        FConfig.Mascara = QStringLiteral("YYMMDDHHNN");
+        HostsConhecidos(FServidor.LinhaHostsConhecidos());
+    }
+
+    void HostsConhecidos(const QString& linha) {
+        FHome.Escrever(QStringLiteral(".ssh/known_hosts"), (linha + QLatin1Char('\n')).toUtf8());
+    }
+    QByteArray ArquivoHosts() const {
+        return tnt::LerArquivo(FHome.Arquivo(QStringLiteral(".ssh/known_hosts")));
+    }
+
+    QString Arquivo(const QString& nome, qint64 tamanho, quint32 semente = 7) {
+        FLocais.Escrever(nome, tnt::DadosAleatorios(tamanho, semente));
+        return nome;
+    }
+    QString Destino() const { return FLocais.Caminho() + QLatin1Char('/'); }
+    QByteArray Local(const QString& nome) const { return tnt::LerArquivo(FLocais.Arquivo(nome)); }
+    QByteArray Remoto(const QString& caminho) const {
+        return tnt::LerArquivo(FServidor.Raiz() + QLatin1Char('/') + caminho);
+    }
+    QStringList NoServidor(const QString& pasta = QString()) const {
+        return QDir(FServidor.Raiz() + QLatin1Char('/') + pasta)
+            .entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+
+    void Enviar(const QStringList& nomes) {
+        FCtx.host.AoStatus = [this](const QString& s) { FStatus << s; };
+        FCtx.host.AoProgresso = [this](qint64 n, qint64) {
+            if (FAoProgresso) {
+                FAoProgresso(n);
+            }
+        };
+        FCtx.contexto.FDirDestino = Destino();
+        tnt::TnCapturaLog log(QStringLiteral("tornivo.entrega.debug=true"));
+        tn::tornivo::EnviarSFTP(nomes, FConfig, FCtx.contexto);
+        FErro = FCtx.erros.Texto();
+        FLog = log.Linhas().join(QLatin1Char('\n'));
+        // Neither secret reaches a message, a status line or the debug log.
+        for (const QString& segredo : {FConfig.Senha, FConfig.SenhaChave}) {
+            if (segredo.isEmpty()) {
+                continue;
+            }
+            for (const QString& texto : {FErro, FStatus.join(QLatin1Char('\n')), FLog}) {
+                EXPECT_THAT(texto.toStdString(), Not(HasSubstr(segredo.toStdString())));
+            }
+        }
+    }
+
+    tnt::PastaTemporaria FHome;
+    QByteArray FHomeAnterior;
+    tnt::TServidorSFTP FServidor;
+    tnt::PastaTemporaria FLocais;
+    tn::tornivo::TnConfigSFTP FConfig;
+    tnt::ContextoTeste FCtx;
+    std::function<void(qint64)> FAoProgresso;
+    QString FErro;
+    QString FLog;
+    QStringList FStatus;
+};
+
+TEST_F(SftpToALocalServer, SendsWithAKeyIntoAPrivateFolderMadeWhenMissing) {
+    IniciarServidor();
+    FConfig.Diretorio = FServidor.Raiz() + QStringLiteral("\\backup/diário");
+    const QStringList nomes{Arquivo(QStringLiteral("a 1.zip"), 3'000'000, 1),
+                            Arquivo(QStringLiteral("b\"#2.zip"), 12'345, 2)};
+    Enviar(nomes);
+
+    EXPECT_EQ(FErro, QString());
+    for (const QString& n : nomes) {
+        EXPECT_TRUE(tnt::MesmoConteudo(Remoto(QStringLiteral("backup/diário/") + n), Local(n)))
+            << n.toStdString();
+    }
+    EXPECT_EQ(NoServidor(QStringLiteral("backup/diário")), (QStringList{nomes[0], nomes[1]}))
+        << "no temporary stays";
+    EXPECT_EQ(QFileInfo(FServidor.Raiz() + QStringLiteral("/backup")).permissions() & 0x0077, 0)
+        << "folders made are private";
+    EXPECT_EQ(
+        QFileInfo(FServidor.Raiz() + QStringLiteral("/backup/diário/") + nomes[0]).permissions() &
+            0x0077,
+        0);
+    EXPECT_EQ(FStatus,
+              (QStringList{QStringLiteral("SFTP"), QStringLiteral("SFTP: ") + Destino() + nomes[0],
+                           QStringLiteral("SFTP: ") + Destino() + nomes[1]}));
+    EXPECT_EQ(ArquivoHosts(), (FServidor.LinhaHostsConhecidos() + QLatin1Char('\n')).toUtf8());
+}
+
+TEST_F(SftpToALocalServer, ReplacesAnArchiveOfTheSameNameAndRemovesDeadTemporaries) {
+    IniciarServidor();
+    const QString marca = tn::tornivo::MarcaTrabalhoFTP(Destino(), FConfig.Mascara);
+    // A run of this job killed during its upload, and another job's upload.
+    const QString morto = tn::tornivo::NomeTemporarioFTP(QStringLiteral("x.zip"), marca, 999'999);
+    const QString alheio = tn::tornivo::NomeTemporarioFTP(QStringLiteral("x.zip"),
+                                                          QStringLiteral("0123456789ab"), 999'999);
+    Enviar({Arquivo(QStringLiteral("x.zip"), 50'000, 1)});
+    ASSERT_EQ(FErro, QString());
+    for (const QString& n : {morto, alheio}) {
+        QFile f(FServidor.Raiz() + QLatin1Char('/') + n);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+
+    Enviar({Arquivo(QStringLiteral("x.zip"), 70'000, 2)});
+
+    EXPECT_EQ(FErro, QString());
+    EXPECT_TRUE(
+        tnt::MesmoConteudo(Remoto(QStringLiteral("x.zip")), Local(QStringLiteral("x.zip"))));
+    EXPECT_EQ(NoServidor(), (QStringList{QStringLiteral("x.zip"), alheio}));
+}
+
+TEST_F(SftpToALocalServer, KeyWithAPassphrase) {
+    IniciarServidor();
+    FConfig.Chave = FServidor.ChaveComSenha();
+    FConfig.SenhaChave = FServidor.SenhaDaChave();
+    Enviar({Arquivo(QStringLiteral("a.zip"), 10'000)});
+    EXPECT_EQ(FErro, QString());
+    EXPECT_EQ(NoServidor(), QStringList{QStringLiteral("a.zip")});
+
+    FCtx.erros.Limpar();
+    FConfig.SenhaChave = QStringLiteral("frase-errada-da-chave");
+    Enviar({Arquivo(QStringLiteral("b.zip"), 10'000)});
+    EXPECT_THAT(FErro.toStdString(), HasSubstr("SFTP: Login recusado com a chave"));
+    EXPECT_EQ(NoServidor(), QStringList{QStringLiteral("a.zip")});
+}
+
+TEST_F(SftpToALocalServer, RefusedLoginsSendNothing) {
+    IniciarServidor({.Senha = true});
+    struct Caso {
+        const char* nome;
+        std::function<void(tn::tornivo::TnConfigSFTP&)> mudar;
+        const char* linha;
+    };
+    const QList<Caso> casos{
+        {"key the server does not know", [&](auto& c) { c.Chave = FServidor.ChaveEstranha(); },
+         "SFTP: Login recusado com a chave"},
+        {"key file missing", [&](auto& c) { c.Chave = FHome.Arquivo(QStringLiteral("nada")); },
+         "SFTP: Não foi possível ler a chave privada"},
+        {"wrong password",
+         [](auto& c) {
+             c.Chave.clear();
+             c.Senha = QStringLiteral("senha-errada-do-sftp");
+         },
+         "SFTP: Usuário ou senha recusados pelo servidor"},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        tn::tornivo::TnConfigSFTP antes = FConfig;
+        caso.mudar(FConfig);
+        FCtx.erros.Limpar();
+        Enviar({Arquivo(QStringLiteral("a.zip"), 1000)});
+        EXPECT_THAT(FErro.toStdString(), HasSubstr(caso.linha));
+        EXPECT_FALSE(FErro.contains(QStringLiteral("\r\n"))) << "one line";
+        EXPECT_EQ(NoServidor(), QStringList());
+        FConfig = antes;
+    }
+}
+
+TEST_F(SftpToALocalServer, AnUnknownHostKeyIsRefusedWithItsFingerprint) {
+    IniciarServidor();
+    QFile::remove(FHome.Arquivo(QStringLiteral(".ssh/known_hosts")));
+    Enviar({Arquivo(QStringLiteral("a.zip"), 1000)});
+
+    EXPECT_THAT(FErro.toStdString(), HasSubstr("SFTP: A chave do servidor 127.0.0.1:" +
+                                               FConfig.Porta.toStdString() + " não é conhecida"));
+    EXPECT_THAT(FErro.toStdString(), HasSubstr(FServidor.ImpressaoDigital().toStdString()));
+    EXPECT_THAT(FErro.toStdString(),
+                HasSubstr("ssh-keyscan -p " + FConfig.Porta.toStdString() + " 127.0.0.1 >> "));
+    EXPECT_EQ(NoServidor(), QStringList());
+    EXPECT_FALSE(QFileInfo::exists(FHome.Arquivo(QStringLiteral(".ssh/known_hosts"))))
+        << "never written by the program";
+    EXPECT_THAT(FServidor.Saida().toStdString(), Not(HasSubstr("Accepted publickey")))
+        << "no login was even tried";
+}
+
+TEST_F(SftpToALocalServer, AChangedHostKeyIsRefused) {
+    IniciarServidor();
+    HostsConhecidos(FServidor.LinhaOutraChave());
+    Enviar({Arquivo(QStringLiteral("a.zip"), 1000)});
+
+    EXPECT_THAT(FErro.toStdString(), HasSubstr("SFTP: A chave do servidor 127.0.0.1:" +
+                                               FConfig.Porta.toStdString() + " mudou"));
+    EXPECT_THAT(FErro.toStdString(), HasSubstr(FServidor.ImpressaoDigital().toStdString()));
+    EXPECT_EQ(NoServidor(), QStringList());
+    EXPECT_EQ(ArquivoHosts(), (FServidor.LinhaOutraChave() + QLatin1Char('\n')).toUtf8());
+}
+
+TEST_F(SftpToALocalServer, CancelBreaksOffAndLeavesNoTemporary) {
+    IniciarServidor();
+    FAoProgresso = [&](qint64 n) {
+        if (n > 2'000'000) {
+            FCtx.cancelamento.Cancelar();
+        }
+    };
+    Enviar({Arquivo(QStringLiteral("a.zip"), 60'000'000), Arquivo(QStringLiteral("b.zip"), 1000)});
+
+    EXPECT_EQ(FErro, QStringLiteral("SFTP: a.zip Envio cancelado pelo usuário."));
+    EXPECT_EQ(NoServidor(), QStringList());
+}
+
+TEST_F(SftpToALocalServer, AServerThatIsGoneIsOneLine) {
+    IniciarServidor();
+    FServidor.Parar();
+    Enviar({Arquivo(QStringLiteral("a.zip"), 1000)});
+    EXPECT_THAT(FErro.toStdString(), HasSubstr("SFTP: Não foi possível conectar ao servidor"));
+}
+
+} // namespace
