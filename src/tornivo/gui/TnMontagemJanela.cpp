@@ -2,6 +2,7 @@
 
 #include "tornivo/core/trabalho/TnTrabalho.h"
 #include "tornivo/gui/TnPaginaS3.h"
+#include "tornivo/gui/TnPaginaSftp.h"
 #include "tornivo/gui/TnfrmBackup.h"
 
 #include <QCheckBox>
@@ -396,6 +397,9 @@ TnPartesJanela MontarJanelaBackup(TnfrmBackup& j) {
     j.PaginaS3 = new TnPaginaS3;
     j.PageControl1->setUsesScrollButtons(true);
     j.PageControl1->insertTab(2, j.PaginaS3, QStringLiteral("S3"));
+    auto* sftp = new TnPaginaSftp;
+    QObject::connect(sftp, &TnPaginaSftp::Alterado, &j, &TnfrmBackup::MemoFirebirdChange);
+    j.PageControl1->insertTab(3, sftp, QStringLiteral("SFTP"));
     j.PageControl1->setCurrentIndex(padrao.PageControl1);
 
     auto* raiz = new QVBoxLayout(&j);

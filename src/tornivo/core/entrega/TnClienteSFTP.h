@@ -46,6 +46,9 @@ public:
     // server's root, else from the login folder.
     TnClienteSFTP(TnConexaoSFTP conexao, QStringList pasta, bool doRaiz);
     ~TnClienteSFTP();
+    // The handle's callbacks are bound anew before every transfer, so a
+    // session may change hands.
+    TnClienteSFTP(TnClienteSFTP&&) noexcept = default;
 
     // Connects, checks the host key and logs in.
     void Conectar();

@@ -1,0 +1,112 @@
+#include "tornivo/gui/TnPaginaSftp.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace tn::tornivo {
+
+namespace {
+
+QLineEdit* Edit(const char* nome, const QString& dica, bool senha = false) {
+    auto* e = new QLineEdit;
+    e->setObjectName(QString::fromLatin1(nome));
+    e->setToolTip(dica);
+    if (senha) {
+        e->setEchoMode(QLineEdit::Password);
+    }
+    return e;
+}
+
+QLabel* Rotulo(const QString& texto, QWidget* companheiro) {
+    auto* l = new QLabel(texto);
+    l->setBuddy(companheiro);
+    return l;
+}
+
+} // namespace
+
+TnPaginaSftp::TnPaginaSftp(QWidget* pai) : QWidget(pai) {
+    CheckBoxCopiarSftp = new QCheckBox(QStringLiteral("Copiar p/ Servidor SFTP"));
+    CheckBoxCopiarSftp->setObjectName(QStringLiteral("CheckBoxCopiarSftp"));
+    EditSftpHost = Edit("EditSftpHost", QStringLiteral("Nome ou endereço do servidor SSH"));
+    EditSftpPorta = Edit("EditSftpPorta", QStringLiteral("Porta do servidor SSH (22)"));
+    EditSftpPorta->setText(QStringLiteral("22"));
+    EditSftpPorta->setMaximumWidth(48);
+    EditSftpDiretorio = Edit("EditSftpDiretorio",
+                             QStringLiteral("Pasta no servidor, criada se faltar; começando "
+                                            "por \"/\" a partir da raiz, senão a partir da pasta "
+                                            "do usuário"));
+    EditSftpUsuario = Edit("EditSftpUsuario", QStringLiteral("Usuário do servidor"));
+    EditSftpSenha =
+        Edit("EditSftpSenha", QStringLiteral("Senha do usuário, quando não há chave"), true);
+    EditSftpChave =
+        Edit("EditSftpChave", QStringLiteral("Arquivo da chave privada (por exemplo "
+                                             "/root/.ssh/id_ed25519); vazio: entra com a senha"));
+    EditSftpSenhaChave = Edit("EditSftpSenhaChave",
+                              QStringLiteral("Senha da chave privada; vazio se ela não tem"), true);
+    EditSftpSenhaChave->setPlaceholderText(QStringLiteral("senha da chave"));
+
+    auto* hostPorta = new QHBoxLayout;
+    hostPorta->setContentsMargins(0, 0, 0, 0);
+    hostPorta->addWidget(EditSftpHost, 1);
+    hostPorta->addWidget(Rotulo(QStringLiteral("Porta"), EditSftpPorta));
+    hostPorta->addWidget(EditSftpPorta);
+
+    // The look of the other delivery pages: the check box, then labelled
+    // edits in two columns.
+    auto* g = new QGridLayout(this);
+    g->setContentsMargins(6, 4, 6, 4);
+    g->setVerticalSpacing(3);
+    g->addWidget(CheckBoxCopiarSftp, 0, 0, 1, 2);
+    g->addWidget(Rotulo(QStringLiteral("Host (Nome ou IP)"), EditSftpHost), 0, 2);
+    g->addLayout(hostPorta, 0, 3);
+    g->addWidget(Rotulo(QStringLiteral("Pasta"), EditSftpDiretorio), 1, 0);
+    g->addWidget(EditSftpDiretorio, 1, 1);
+    g->addWidget(Rotulo(QStringLiteral("Usuário"), EditSftpUsuario), 1, 2);
+    g->addWidget(EditSftpUsuario, 1, 3);
+    g->addWidget(Rotulo(QStringLiteral("Senha"), EditSftpSenha), 2, 0);
+    g->addWidget(EditSftpSenha, 2, 1);
+    // The key and its passphrase share a cell (the passphrase named inside
+    // its edit), keeping the page as low and as narrow as the others.
+    auto* chave = new QHBoxLayout;
+    chave->setContentsMargins(0, 0, 0, 0);
+    chave->addWidget(EditSftpChave, 2);
+    chave->addWidget(EditSftpSenhaChave, 1);
+    g->addWidget(Rotulo(QStringLiteral("Chave privada"), EditSftpChave), 2, 2);
+    g->addLayout(chave, 2, 3);
+    g->setColumnStretch(1, 1);
+    g->setColumnStretch(3, 1);
+
+    connect(CheckBoxCopiarSftp, &QCheckBox::toggled, this, [this] {
+        AplicarHabilitacao();
+        emit Alterado();
+    });
+    for (QLineEdit* e : {EditSftpHost, EditSftpPorta, EditSftpDiretorio, EditSftpUsuario,
+                         EditSftpSenha, EditSftpChave, EditSftpSenhaChave}) {
+        connect(e, &QLineEdit::textChanged, this, [this] {
+            AplicarHabilitacao();
+            emit Alterado();
+        });
+    }
+    AplicarHabilitacao();
+}
+
+QSize TnPaginaSftp::sizeHint() const {
+    return {minimumSizeHint().width(), QWidget::sizeHint().height()};
+}
+
+void TnPaginaSftp::AplicarHabilitacao() {
+    const bool ligado = CheckBoxCopiarSftp->isChecked();
+    const bool comChave = !EditSftpChave->text().trimmed().isEmpty();
+    for (QLineEdit* e :
+         {EditSftpHost, EditSftpPorta, EditSftpDiretorio, EditSftpUsuario, EditSftpChave}) {
+        e->setEnabled(ligado);
+    }
+    EditSftpSenha->setEnabled(ligado && !comChave);
+    EditSftpSenhaChave->setEnabled(ligado && comChave);
+}
+
+} // namespace tn::tornivo
