@@ -138,7 +138,7 @@ dados=$trabalho/vovevuzi
 mkdir -p "$dados/Usuario" "$dados/Fotos" "$dados/Backup"
 criar_banco "$dados/mirvane.fdb"
 
-tarefa() { # file, page (0 FTP, 1 Email, 2 S3)
+tarefa() { # file, page (0 FTP, 1 Email, 2 S3, 3 SFTP)
   local crlf=$'\r\n'
   cat >"$1" <<INI
 [nfrmBackup]
@@ -157,6 +157,12 @@ EditHost=ftp.exemplo.com.br
 EditDiretorio=/mirvane/
 CheckBoxModoPassivo=1
 CheckBoxFtpTls=1
+CheckBoxCopiarSftp=1
+EditSftpHost=sftp.exemplo.com.br
+EditSftpPorta=22
+EditSftpDiretorio=/srv/backup/mirvane
+EditSftpUsuario=backup
+EditSftpChave=/root/.ssh/id_ed25519
 CheckBoxEnviarEmail=1
 EditEmailUsuario=backup@exemplo.com.br
 EditEmailHost=smtp.exemplo.com.br:587
@@ -205,6 +211,13 @@ tarefa "$trabalho/diario.tnv" 2
 pids+=($!)
 id=$(esperar_janela "Mirvane - Backup")
 capturar tornivo-s3.png "$id"
+fechar "${pids[-1]}"
+
+tarefa "$trabalho/diario.tnv" 3
+"$tornivo" "$trabalho/diario.tnv" &
+pids+=($!)
+id=$(esperar_janela "Mirvane - Backup")
+capturar tornivo-sftp.png "$id"
 fechar "${pids[-1]}"
 
 # A real run of a small job on this folder, and the window when it ends.

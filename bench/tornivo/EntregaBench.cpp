@@ -7,6 +7,7 @@
 // The archive and the server's root go to TN_BENCH_DIR when set, else to
 // /dev/shm when it has room, so that the disk does not set the pace.
 
+#include "apoio/TnArquivoBench.h"
 #include "apoio/TnHostMudo.h"
 #include "fixtures/ProcessoServidor.h"
 #include "fixtures/ServidorFTP.h"
@@ -24,48 +25,9 @@
 #include <cstdio>
 #include <vector>
 
-namespace {
-
-QString PastaBase(qint64 bytes) {
-    const QString pedida = qEnvironmentVariable("TN_BENCH_DIR");
-    if (!pedida.isEmpty()) {
-        return pedida;
-    }
-    const QStorageInfo shm(QStringLiteral("/dev/shm"));
-    if (shm.isValid() && shm.bytesAvailable() > 3 * bytes) {
-        return QStringLiteral("/dev/shm");
-    }
-    return QDir::tempPath();
-}
-
-bool GerarArquivo(const QString& caminho, qint64 bytes) {
-    QFile f(caminho);
-    if (!f.open(QIODevice::WriteOnly)) {
-        return false;
-    }
-    std::vector<quint64> bloco(1 << 17);
-    quint64 x = 88172645463325252ull;
-    for (qint64 escrito = 0; escrito < bytes;) {
-        for (quint64& v : bloco) {
-            x ^= x << 13;
-            x ^= x >> 7;
-            x ^= x << 17;
-            v = x;
-        }
-        const qint64 n = std::min<qint64>(bytes - escrito, qint64(bloco.size() * sizeof(quint64)));
-        if (f.write(reinterpret_cast<const char*>(bloco.data()), n) != n) {
-            return false;
-        }
-        escrito += n;
-    }
-    return true;
-}
-
-double Mibs(qint64 bytes, qint64 ns) {
-    return double(bytes) / (1024.0 * 1024.0) / (double(ns) / 1e9);
-}
-
-} // namespace
+using tnb::GerarArquivo;
+using tnb::Mibs;
+using tnb::PastaBase;
 
 int main(int argc, char** argv) {
     const qint64 mib = argc > 1 ? QByteArray(argv[1]).toLongLong() : 1024;
@@ -160,10 +122,8 @@ int main(int argc, char** argv) {
         QFile::remove(servidor.Raiz() + QStringLiteral("/tn/") + nome);
         QFile::remove(servidor.Raiz() + QStringLiteral("/curl/") + nome);
     }
-    std::sort(nossos.begin(), nossos.end());
-    std::sort(docurl.begin(), docurl.end());
-    const double mNosso = nossos[nossos.size() / 2];
-    const double mCurl = docurl[docurl.size() / 2];
+    const double mNosso = tnb::Mediana(nossos);
+    const double mCurl = tnb::Mediana(docurl);
     std::printf("median: EnviarFTP %.1f MiB/s, curl -T %.1f MiB/s, ratio %.3f\n", mNosso, mCurl,
                 mNosso / mCurl);
     return 0;

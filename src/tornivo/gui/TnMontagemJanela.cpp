@@ -20,6 +20,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+
 namespace tn::tornivo {
 
 namespace {

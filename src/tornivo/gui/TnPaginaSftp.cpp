@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -34,7 +33,6 @@ TnPaginaSftp::TnPaginaSftp(QWidget* pai) : QWidget(pai) {
     EditSftpHost = Edit("EditSftpHost", QStringLiteral("Nome ou endereço do servidor SSH"));
     EditSftpPorta = Edit("EditSftpPorta", QStringLiteral("Porta do servidor SSH (22)"));
     EditSftpPorta->setText(QStringLiteral("22"));
-    EditSftpPorta->setMaximumWidth(48);
     EditSftpDiretorio = Edit("EditSftpDiretorio",
                              QStringLiteral("Pasta no servidor, criada se faltar; começando "
                                             "por \"/\" a partir da raiz, senão a partir da pasta "
@@ -47,36 +45,28 @@ TnPaginaSftp::TnPaginaSftp(QWidget* pai) : QWidget(pai) {
                                              "/root/.ssh/id_ed25519); vazio: entra com a senha"));
     EditSftpSenhaChave = Edit("EditSftpSenhaChave",
                               QStringLiteral("Senha da chave privada; vazio se ela não tem"), true);
-    EditSftpSenhaChave->setPlaceholderText(QStringLiteral("senha da chave"));
-
-    auto* hostPorta = new QHBoxLayout;
-    hostPorta->setContentsMargins(0, 0, 0, 0);
-    hostPorta->addWidget(EditSftpHost, 1);
-    hostPorta->addWidget(Rotulo(QStringLiteral("Porta"), EditSftpPorta));
-    hostPorta->addWidget(EditSftpPorta);
 
     // The look of the other delivery pages: the check box, then labelled
     // edits in two columns.
     auto* g = new QGridLayout(this);
     g->setContentsMargins(6, 4, 6, 4);
     g->setVerticalSpacing(3);
-    g->addWidget(CheckBoxCopiarSftp, 0, 0, 1, 2);
-    g->addWidget(Rotulo(QStringLiteral("Host (Nome ou IP)"), EditSftpHost), 0, 2);
-    g->addLayout(hostPorta, 0, 3);
-    g->addWidget(Rotulo(QStringLiteral("Pasta"), EditSftpDiretorio), 1, 0);
-    g->addWidget(EditSftpDiretorio, 1, 1);
-    g->addWidget(Rotulo(QStringLiteral("Usuário"), EditSftpUsuario), 1, 2);
-    g->addWidget(EditSftpUsuario, 1, 3);
-    g->addWidget(Rotulo(QStringLiteral("Senha"), EditSftpSenha), 2, 0);
-    g->addWidget(EditSftpSenha, 2, 1);
-    // The key and its passphrase share a cell (the passphrase named inside
-    // its edit), keeping the page as low and as narrow as the others.
-    auto* chave = new QHBoxLayout;
-    chave->setContentsMargins(0, 0, 0, 0);
-    chave->addWidget(EditSftpChave, 2);
-    chave->addWidget(EditSftpSenhaChave, 1);
-    g->addWidget(Rotulo(QStringLiteral("Chave privada"), EditSftpChave), 2, 2);
-    g->addLayout(chave, 2, 3);
+    g->addWidget(CheckBoxCopiarSftp, 0, 0, 1, 4);
+    g->addWidget(Rotulo(QStringLiteral("Host (Nome ou IP)"), EditSftpHost), 1, 0);
+    g->addWidget(EditSftpHost, 1, 1);
+    g->addWidget(Rotulo(QStringLiteral("Porta"), EditSftpPorta), 1, 2);
+    g->addWidget(EditSftpPorta, 1, 3);
+    g->addWidget(Rotulo(QStringLiteral("Pasta"), EditSftpDiretorio), 2, 0);
+    g->addWidget(EditSftpDiretorio, 2, 1);
+    g->addWidget(Rotulo(QStringLiteral("Usuário"), EditSftpUsuario), 2, 2);
+    g->addWidget(EditSftpUsuario, 2, 3);
+    g->addWidget(Rotulo(QStringLiteral("Chave privada"), EditSftpChave), 3, 0);
+    g->addWidget(EditSftpChave, 3, 1, 1, 3);
+    g->addWidget(Rotulo(QStringLiteral("Senha"), EditSftpSenha), 4, 0);
+    g->addWidget(EditSftpSenha, 4, 1);
+    g->addWidget(Rotulo(QStringLiteral("Senha da chave"), EditSftpSenhaChave), 4, 2);
+    g->addWidget(EditSftpSenhaChave, 4, 3);
+    g->setRowStretch(5, 1);
     g->setColumnStretch(1, 1);
     g->setColumnStretch(3, 1);
 

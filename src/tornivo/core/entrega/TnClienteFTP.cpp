@@ -1,6 +1,7 @@
 #include "tornivo/core/entrega/TnClienteFTP.h"
 
 #include "tornivo/core/entrega/LogEntrega.h"
+#include "tornivo/core/entrega/TnLeituraCurl.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,32 +13,6 @@ namespace {
 
 // Big reads keep the per-call overhead of the library small on fast links.
 constexpr long TamanhoBufferEnvio = 2 * 1024 * 1024;
-
-struct TnLeitura {
-    QFile* Arquivo = nullptr;
-    bool Falhou = false;
-    QString Motivo;
-};
-
-size_t Ler(char* destino, size_t tamanho, size_t quantos, void* dados) {
-    auto* leitura = static_cast<TnLeitura*>(dados);
-    const qint64 n = leitura->Arquivo->read(destino, static_cast<qint64>(tamanho * quantos));
-    if (n < 0) {
-        leitura->Falhou = true;
-        leitura->Motivo = leitura->Arquivo->errorString();
-        return CURL_READFUNC_ABORT;
-    }
-    return static_cast<size_t>(n);
-}
-
-size_t Descartar(char*, size_t tamanho, size_t quantos, void*) {
-    return tamanho * quantos;
-}
-
-size_t Juntar(char* dados, size_t tamanho, size_t quantos, void* destino) {
-    static_cast<QByteArray*>(destino)->append(dados, static_cast<qsizetype>(tamanho * quantos));
-    return tamanho * quantos;
-}
 
 size_t JuntarLinha(char* dados, size_t tamanho, size_t quantos, void* destino) {
     static_cast<QStringList*>(destino)->append(
@@ -122,7 +97,7 @@ void TnClienteFTP::Preparar(const QByteArray& caminhoUrl) {
         curl_easy_setopt(h, CURLOPT_FTPPORT, "-");
     }
     curl_easy_setopt(h, CURLOPT_FTP_CREATE_MISSING_DIRS, static_cast<long>(CURLFTP_CREATE_DIR));
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Descartar);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &TnLeituraCurl::Descartar);
     if (FTempoConexao > 0) {
         curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, FTempoConexao);
     }
@@ -187,7 +162,7 @@ qint64 TnClienteFTP::Enviar(const QString& arquivoLocal, const QString& nomeRemo
             QStringLiteral("Não foi possível abrir o arquivo %1: %2")
                 .arg(QDir::toNativeSeparators(arquivoLocal), arquivo.errorString()));
     }
-    TnLeitura leitura{&arquivo, false, {}};
+    TnLeituraCurl leitura{&arquivo, false, {}};
     qCDebug(LogEntrega).noquote() << QStringLiteral("FTP: enviando %1 (%2 bytes) como %3 em %4")
                                          .arg(QDir::toNativeSeparators(arquivoLocal))
                                          .arg(arquivo.size())
@@ -196,7 +171,7 @@ qint64 TnClienteFTP::Enviar(const QString& arquivoLocal, const QString& nomeRemo
     CURL* h = Sessao().Handle();
     curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(arquivo.size()));
-    curl_easy_setopt(h, CURLOPT_READFUNCTION, &Ler);
+    curl_easy_setopt(h, CURLOPT_READFUNCTION, &TnLeituraCurl::Ler);
     curl_easy_setopt(h, CURLOPT_READDATA, &leitura);
     curl_easy_setopt(h, CURLOPT_UPLOAD_BUFFERSIZE, TamanhoBufferEnvio);
     if (progresso) {
@@ -324,7 +299,7 @@ QByteArray TnClienteFTP::Listagem(const QString& comando) {
     Preparar(FPasta);
     CURL* h = Sessao().Handle();
     QByteArray dados;
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Juntar);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &TnLeituraCurl::Juntar);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &dados);
     const QByteArray pedido = comando.toUtf8();
     if (comando.isEmpty()) {

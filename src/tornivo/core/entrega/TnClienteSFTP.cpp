@@ -1,6 +1,7 @@
 #include "tornivo/core/entrega/TnClienteSFTP.h"
 
 #include "tornivo/core/entrega/LogEntrega.h"
+#include "tornivo/core/entrega/TnLeituraCurl.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,32 +15,6 @@ namespace {
 // libssh2 keeps several writes of this buffer in flight at once: the bigger
 // it is, the less the round trips of the link weigh.
 constexpr long TamanhoBufferEnvio = 2 * 1024 * 1024;
-
-struct TnLeitura {
-    QFile* Arquivo = nullptr;
-    bool Falhou = false;
-    QString Motivo;
-};
-
-size_t Ler(char* destino, size_t tamanho, size_t quantos, void* dados) {
-    auto* leitura = static_cast<TnLeitura*>(dados);
-    const qint64 n = leitura->Arquivo->read(destino, static_cast<qint64>(tamanho * quantos));
-    if (n < 0) {
-        leitura->Falhou = true;
-        leitura->Motivo = leitura->Arquivo->errorString();
-        return CURL_READFUNC_ABORT;
-    }
-    return static_cast<size_t>(n);
-}
-
-size_t Descartar(char*, size_t tamanho, size_t quantos, void*) {
-    return tamanho * quantos;
-}
-
-size_t Juntar(char* dados, size_t tamanho, size_t quantos, void* destino) {
-    static_cast<QByteArray*>(destino)->append(dados, static_cast<qsizetype>(tamanho * quantos));
-    return tamanho * quantos;
-}
 
 // A name that would leave the folder or end a command early.
 void ConferirNome(const QString& nome) {
@@ -180,7 +155,7 @@ void TnClienteSFTP::Preparar(const QByteArray& caminhoUrl) {
     FHosts.Ligar(h, FConexao.HostsConhecidos, FConexao.Endereco.Host, FConexao.Endereco.Porta);
     curl_easy_setopt(h, CURLOPT_NEW_FILE_PERMS, 0600L);
     curl_easy_setopt(h, CURLOPT_NEW_DIRECTORY_PERMS, 0700L);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Descartar);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &TnLeituraCurl::Descartar);
     if (FTempoConexao > 0) {
         curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, FTempoConexao);
     }
@@ -256,7 +231,7 @@ QList<TnItemSFTP> TnClienteSFTP::CriarPasta() {
 QList<TnItemSFTP> TnClienteSFTP::Listar() {
     Preparar(UrlPasta());
     QByteArray dados;
-    curl_easy_setopt(Sessao().Handle(), CURLOPT_WRITEFUNCTION, &Juntar);
+    curl_easy_setopt(Sessao().Handle(), CURLOPT_WRITEFUNCTION, &TnLeituraCurl::Juntar);
     curl_easy_setopt(Sessao().Handle(), CURLOPT_WRITEDATA, &dados);
     Executar();
     return LerListagemSFTP(dados, QDateTime::currentDateTime());
@@ -271,7 +246,7 @@ qint64 TnClienteSFTP::Enviar(const QString& arquivoLocal, const QString& nomeRem
             QStringLiteral("Não foi possível abrir o arquivo %1: %2")
                 .arg(QDir::toNativeSeparators(arquivoLocal), arquivo.errorString()));
     }
-    TnLeitura leitura{&arquivo, false, {}};
+    TnLeituraCurl leitura{&arquivo, false, {}};
     qCDebug(LogEntrega).noquote() << QStringLiteral("SFTP: enviando %1 (%2 bytes) como %3")
                                          .arg(QDir::toNativeSeparators(arquivoLocal))
                                          .arg(arquivo.size())
@@ -280,7 +255,7 @@ qint64 TnClienteSFTP::Enviar(const QString& arquivoLocal, const QString& nomeRem
     CURL* h = Sessao().Handle();
     curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(arquivo.size()));
-    curl_easy_setopt(h, CURLOPT_READFUNCTION, &Ler);
+    curl_easy_setopt(h, CURLOPT_READFUNCTION, &TnLeituraCurl::Ler);
     curl_easy_setopt(h, CURLOPT_READDATA, &leitura);
     curl_easy_setopt(h, CURLOPT_UPLOAD_BUFFERSIZE, TamanhoBufferEnvio);
     curl_easy_setopt(h, CURLOPT_FTP_CREATE_MISSING_DIRS, static_cast<long>(CURLFTP_CREATE_DIR));
