@@ -4,6 +4,7 @@
 #include "shared/texto/Texto.h"
 #include "tornivo/core/entrega/LogEntrega.h"
 #include "tornivo/core/entrega/TnClienteFTP.h"
+#include "tornivo/core/entrega/TnEnvioServidor.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -16,20 +17,16 @@ namespace tn::tornivo {
 
 namespace {
 
-const QString TextoCancelado = QStringLiteral("Envio cancelado pelo usuário.");
-
 // Seconds allowed for the connection that only removes a partial upload after
 // a cancel: the user is waiting for the run to stop.
 constexpr long TempoConexaoLimpeza = 10;
 
-struct TnCancelado {};
-
-class TnEnvioFTP {
+class TnEnvioFTP : public TnEnvioServidor {
 public:
     TnEnvioFTP(TnClienteFTP& cliente, const QStringList& pasta, bool doRaiz, QString marca,
                TnContextoEtapa& contexto)
-        : FCliente(cliente), FPasta(pasta), FDoRaiz(doRaiz), FMarca(std::move(marca)),
-          FContexto(contexto) {}
+        : TnEnvioServidor(QStringLiteral("FTP: "), contexto), FCliente(cliente), FPasta(pasta),
+          FDoRaiz(doRaiz), FMarca(std::move(marca)) {}
 
     void EntrarPasta() { FCliente.EntrarPastas(FPasta, FDoRaiz); }
 
@@ -43,7 +40,7 @@ public:
     // then renames it into place, so a remote file under the archive's name
     // is always a whole archive, whatever happens to the upload or to this
     // process. A failure of the reconnect leaves as TnErroCurl, a cancel as
-    // TnCancelado.
+    // TnEnvioCancelado.
     void EnviarArquivo(const QString& local, const QString& nome) {
         const qint64 tamanhoLocal = QFileInfo(local).size();
         const QString temporario =
@@ -51,8 +48,7 @@ public:
         for (int tentativa = 1;; ++tentativa) {
             bool repetir = true;
             try {
-                FTamanho = tamanhoLocal;
-                FContexto.Host().Progresso(0, FTamanho);
+                Comecar(tamanhoLocal);
                 const qint64 enviados =
                     FCliente.Enviar(local, temporario, [this](qint64 n) { return Progredir(n); });
                 Confirmar(nome, temporario, tamanhoLocal, enviados);
@@ -74,9 +70,9 @@ public:
                 return;
             } catch (const TnErroCurl& e) {
                 if (FContexto.Cancelado()) {
-                    Linha(nome + QLatin1Char(' ') + TextoCancelado);
+                    Linha(nome + QLatin1Char(' ') + TextoCancelado());
                     RemoverParcial(temporario);
-                    throw TnCancelado{};
+                    throw TnEnvioCancelado{};
                 }
                 Linha(nome + QLatin1Char(' ') + e.Mensagem());
                 Reconectar();
@@ -121,22 +117,7 @@ public:
         }
     }
 
-    void Linha(const QString& texto) {
-        FContexto.Erros().Adicionar(QStringLiteral("FTP: ") + texto);
-    }
-
 private:
-    bool Progredir(qint64 enviados) {
-        if (FContexto.Cancelado()) {
-            return false;
-        }
-        if (enviados != FUltimoProgresso) {
-            FUltimoProgresso = enviados;
-            FContexto.Host().Progresso(enviados, FTamanho);
-        }
-        return true;
-    }
-
     // The size on the server must be the local size; where the server tells
     // no size, the transfer's own count stands in, and the log says so.
     void Confirmar(const QString& nome, const QString& temporario, qint64 tamanhoLocal,
@@ -212,10 +193,6 @@ private:
     const QStringList& FPasta;
     bool FDoRaiz;
     QString FMarca;
-    TnContextoEtapa& FContexto;
-    // The size of the archive going up: the progress maximum.
-    qint64 FTamanho = 0;
-    qint64 FUltimoProgresso = -1;
 };
 
 } // namespace
@@ -290,8 +267,7 @@ TnConexaoFTP TnConfigFTP::Conexao() const {
 }
 
 void EnviarFTP(const QStringList& nomes, TnConfigFTP& config, TnContextoEtapa& contexto) {
-    const QString& dirDestino = contexto.FDirDestino;
-    try {
+    TnEnvioServidor::EmLinhas(QStringLiteral("FTP: "), contexto, [&] {
         TnClienteFTP cliente(config.Conexao());
 
         cliente.Conectar();
@@ -303,30 +279,15 @@ void EnviarFTP(const QStringList& nomes, TnConfigFTP& config, TnContextoEtapa& c
         config.Diretorio.replace(QLatin1Char('\\'), QLatin1Char('/'));
         bool doRaiz = false;
         const QStringList pasta = ElementosPastaFTP(config.Diretorio, &doRaiz);
-        TnEnvioFTP envio(cliente, pasta, doRaiz, MarcaTrabalhoFTP(dirDestino, config.Mascara),
-                         contexto);
+        TnEnvioFTP envio(cliente, pasta, doRaiz,
+                         MarcaTrabalhoFTP(contexto.FDirDestino, config.Mascara), contexto);
         envio.EntrarPasta();
         envio.RemoverTemporariosAntigos();
-
-        try {
-            for (const QString& nome : nomes) {
-                if (contexto.Cancelado()) {
-                    envio.Linha(TextoCancelado);
-                    break;
-                }
-                contexto.Host().Status(QStringLiteral("FTP: ") + dirDestino + nome);
-                envio.EnviarArquivo(dirDestino + nome, nome);
-            }
-        } catch (const TnCancelado&) {
-            // The line of the file that was being sent says so already.
-            qCDebug(LogEntrega) << "FTP: envio cancelado";
-        }
+        envio.EnviarCada(nomes, [&envio](const QString& local, const QString& nome) {
+            envio.EnviarArquivo(local, nome);
+        });
         cliente.Desconectar();
-    } catch (const TnErro& e) {
-        contexto.Erros().Adicionar(QStringLiteral("FTP: ") + e.Mensagem());
-    } catch (const std::exception& e) {
-        contexto.Erros().Adicionar(QStringLiteral("FTP: ") + QString::fromLocal8Bit(e.what()));
-    }
+    });
 }
 
 } // namespace tn::tornivo

@@ -3,6 +3,7 @@
 #include "shared/platform/ProcessoVivo.h"
 #include "tornivo/core/entrega/EnviarFTP.h"
 #include "tornivo/core/entrega/LogEntrega.h"
+#include "tornivo/core/entrega/TnEnvioServidor.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -11,18 +12,15 @@ namespace tn::tornivo {
 
 namespace {
 
-const QString TextoCancelado = QStringLiteral("Envio cancelado pelo usuário.");
-
 // Seconds allowed for the connection that only removes a partial upload
 // after a cancel: the user is waiting for the run to stop.
 constexpr long TempoConexaoLimpeza = 10;
 
-struct TnCancelado {};
-
-class TnEnvioSFTP {
+class TnEnvioSFTP : public TnEnvioServidor {
 public:
     TnEnvioSFTP(TnClienteSFTP& cliente, QString marca, TnContextoEtapa& contexto)
-        : FCliente(cliente), FMarca(std::move(marca)), FContexto(contexto) {}
+        : TnEnvioServidor(QStringLiteral("SFTP: "), contexto), FCliente(cliente),
+          FMarca(std::move(marca)) {}
 
     void EnviarArquivo(const QString& local, const QString& nome) {
         const qint64 tamanhoLocal = QFileInfo(local).size();
@@ -30,8 +28,7 @@ public:
         for (int tentativa = 1;; ++tentativa) {
             bool repetir = true;
             try {
-                FTamanho = tamanhoLocal;
-                FContexto.Host().Progresso(0, FTamanho);
+                Comecar(tamanhoLocal);
                 FCliente.Enviar(local, temporario, [this](qint64 n) { return Progredir(n); });
                 const qint64 remoto = FCliente.Tamanho(temporario);
                 if (remoto != tamanhoLocal) {
@@ -52,9 +49,9 @@ public:
                 return;
             } catch (const TnErroCurl& e) {
                 if (FContexto.Cancelado()) {
-                    Linha(nome + QLatin1Char(' ') + TextoCancelado);
+                    Linha(nome + QLatin1Char(' ') + TextoCancelado());
                     RemoverParcial(temporario);
-                    throw TnCancelado{};
+                    throw TnEnvioCancelado{};
                 }
                 Linha(nome + QLatin1Char(' ') + e.Mensagem());
                 FCliente.Desconectar();
@@ -86,10 +83,6 @@ public:
                 AvisarParcial(item.Nome, e);
             }
         }
-    }
-
-    void Linha(const QString& texto) {
-        FContexto.Erros().Adicionar(QStringLiteral("SFTP: ") + texto);
     }
 
 private:
@@ -125,17 +118,6 @@ private:
         }
     }
 
-    bool Progredir(qint64 enviados) {
-        if (FContexto.Cancelado()) {
-            return false;
-        }
-        if (enviados != FUltimoProgresso) {
-            FUltimoProgresso = enviados;
-            FContexto.Host().Progresso(enviados, FTamanho);
-        }
-        return true;
-    }
-
     void ApagarTemporario(const QString& temporario) {
         try {
             // Most often the upload never began and there is nothing to remove.
@@ -167,9 +149,6 @@ private:
 
     TnClienteSFTP& FCliente;
     QString FMarca;
-    TnContextoEtapa& FContexto;
-    qint64 FTamanho = 0;
-    qint64 FUltimoProgresso = -1;
 };
 
 int PortaSFTP(const QString& texto) {
@@ -217,31 +196,18 @@ TnClienteSFTP ClienteSFTP(const TnConfigSFTP& config) {
 }
 
 void EnviarSFTP(const QStringList& nomes, const TnConfigSFTP& config, TnContextoEtapa& contexto) {
-    const QString& dirDestino = contexto.FDirDestino;
-    try {
+    TnEnvioServidor::EmLinhas(QStringLiteral("SFTP: "), contexto, [&] {
         TnClienteSFTP cliente = ClienteSFTP(config);
         cliente.Conectar();
         contexto.Host().Status(QStringLiteral("SFTP"));
-        TnEnvioSFTP envio(cliente, MarcaTrabalhoFTP(dirDestino, config.Mascara), contexto);
+        TnEnvioSFTP envio(cliente, MarcaTrabalhoFTP(contexto.FDirDestino, config.Mascara),
+                          contexto);
         envio.RemoverTemporariosAntigos(cliente.CriarPasta());
-        try {
-            for (const QString& nome : nomes) {
-                if (contexto.Cancelado()) {
-                    envio.Linha(TextoCancelado);
-                    break;
-                }
-                contexto.Host().Status(QStringLiteral("SFTP: ") + dirDestino + nome);
-                envio.EnviarArquivo(dirDestino + nome, nome);
-            }
-        } catch (const TnCancelado&) {
-            qCDebug(LogEntrega) << "SFTP: envio cancelado";
-        }
+        envio.EnviarCada(nomes, [&envio](const QString& local, const QString& nome) {
+            envio.EnviarArquivo(local, nome);
+        });
         cliente.Desconectar();
-    } catch (const TnErro& e) {
-        contexto.Erros().Adicionar(QStringLiteral("SFTP: ") + e.Mensagem());
-    } catch (const std::exception& e) {
-        contexto.Erros().Adicionar(QStringLiteral("SFTP: ") + QString::fromLocal8Bit(e.what()));
-    }
+    });
 }
 
 } // namespace tn::tornivo
