@@ -1,5 +1,7 @@
 #include "tornivo/gui/TnPaginaS3.h"
 
+#include "tornivo/gui/TnEditPagina.h"
+
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -8,16 +10,6 @@
 namespace tn::tornivo {
 
 namespace {
-
-QLineEdit* Edit(const char* nome, const QString& dica, bool senha = false) {
-    auto* e = new QLineEdit;
-    e->setObjectName(QString::fromLatin1(nome));
-    e->setToolTip(dica);
-    if (senha) {
-        e->setEchoMode(QLineEdit::Password);
-    }
-    return e;
-}
 
 QCheckBox* Marca(const char* nome, const QString& texto, const QString& dica = {}) {
     auto* c = new QCheckBox(texto);
@@ -35,14 +27,15 @@ TnPaginaS3::TnPaginaS3(QWidget* pai) : QWidget(pai) {
               QStringLiteral("Endereçamento path-style (endpoint/bucket/arquivo); desmarcado: "
                              "virtual-hosted (bucket.endpoint/arquivo)"));
     EditS3Endpoint =
-        Edit("EditS3Endpoint", QStringLiteral("Ex.: https://s3.sa-east-1.amazonaws.com "
-                                              "ou http://192.168.0.10:9000"));
-    EditS3Regiao = Edit("EditS3Regiao", QStringLiteral("Vazio: us-east-1"));
-    EditS3Bucket = Edit("EditS3Bucket", {});
-    EditS3Prefixo = Edit("EditS3Prefixo", QStringLiteral("Pasta dentro do bucket; vazio: a raiz"));
-    EditS3Chave = Edit("EditS3Chave", QStringLiteral("Chave de acesso (access key id)"));
+        EditPagina("EditS3Endpoint", QStringLiteral("Ex.: https://s3.sa-east-1.amazonaws.com "
+                                                    "ou http://192.168.0.10:9000"));
+    EditS3Regiao = EditPagina("EditS3Regiao", QStringLiteral("Vazio: us-east-1"));
+    EditS3Bucket = EditPagina("EditS3Bucket", {});
+    EditS3Prefixo =
+        EditPagina("EditS3Prefixo", QStringLiteral("Pasta dentro do bucket; vazio: a raiz"));
+    EditS3Chave = EditPagina("EditS3Chave", QStringLiteral("Chave de acesso (access key id)"));
     EditS3Segredo =
-        Edit("EditS3Segredo", QStringLiteral("Chave secreta (secret access key)"), true);
+        EditPagina("EditS3Segredo", QStringLiteral("Chave secreta (secret access key)"), true);
 
     // Three rows, as high as the FTP and Email pages: the check boxes
     // with the region, then the place, then the key pair.

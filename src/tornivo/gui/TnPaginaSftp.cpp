@@ -1,5 +1,7 @@
 #include "tornivo/gui/TnPaginaSftp.h"
 
+#include "tornivo/gui/TnEditPagina.h"
+
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -8,16 +10,6 @@
 namespace tn::tornivo {
 
 namespace {
-
-QLineEdit* Edit(const char* nome, const QString& dica, bool senha = false) {
-    auto* e = new QLineEdit;
-    e->setObjectName(QString::fromLatin1(nome));
-    e->setToolTip(dica);
-    if (senha) {
-        e->setEchoMode(QLineEdit::Password);
-    }
-    return e;
-}
 
 QLabel* Rotulo(const QString& texto, QWidget* companheiro) {
     auto* l = new QLabel(texto);
@@ -30,21 +22,21 @@ QLabel* Rotulo(const QString& texto, QWidget* companheiro) {
 TnPaginaSftp::TnPaginaSftp(QWidget* pai) : QWidget(pai) {
     CheckBoxCopiarSftp = new QCheckBox(QStringLiteral("Copiar p/ Servidor SFTP"));
     CheckBoxCopiarSftp->setObjectName(QStringLiteral("CheckBoxCopiarSftp"));
-    EditSftpHost = Edit("EditSftpHost", QStringLiteral("Nome ou endereço do servidor SSH"));
-    EditSftpPorta = Edit("EditSftpPorta", QStringLiteral("Porta do servidor SSH (22)"));
+    EditSftpHost = EditPagina("EditSftpHost", QStringLiteral("Nome ou endereço do servidor SSH"));
+    EditSftpPorta = EditPagina("EditSftpPorta", QStringLiteral("Porta do servidor SSH (22)"));
     EditSftpPorta->setText(QStringLiteral("22"));
-    EditSftpDiretorio = Edit("EditSftpDiretorio",
-                             QStringLiteral("Pasta no servidor, criada se faltar; começando "
+    EditSftpDiretorio = EditPagina(
+        "EditSftpDiretorio", QStringLiteral("Pasta no servidor, criada se faltar; começando "
                                             "por \"/\" a partir da raiz, senão a partir da pasta "
                                             "do usuário"));
-    EditSftpUsuario = Edit("EditSftpUsuario", QStringLiteral("Usuário do servidor"));
+    EditSftpUsuario = EditPagina("EditSftpUsuario", QStringLiteral("Usuário do servidor"));
     EditSftpSenha =
-        Edit("EditSftpSenha", QStringLiteral("Senha do usuário, quando não há chave"), true);
-    EditSftpChave =
-        Edit("EditSftpChave", QStringLiteral("Arquivo da chave privada (por exemplo "
-                                             "/root/.ssh/id_ed25519); vazio: entra com a senha"));
-    EditSftpSenhaChave = Edit("EditSftpSenhaChave",
-                              QStringLiteral("Senha da chave privada; vazio se ela não tem"), true);
+        EditPagina("EditSftpSenha", QStringLiteral("Senha do usuário, quando não há chave"), true);
+    EditSftpChave = EditPagina("EditSftpChave",
+                               QStringLiteral("Arquivo da chave privada (por exemplo "
+                                              "/root/.ssh/id_ed25519); vazio: entra com a senha"));
+    EditSftpSenhaChave = EditPagina(
+        "EditSftpSenhaChave", QStringLiteral("Senha da chave privada; vazio se ela não tem"), true);
 
     // The look of the other delivery pages: the check box, then labelled
     // edits in two columns.

@@ -1,6 +1,7 @@
 #include "tornivo/core/entrega/TnClienteFTP.h"
 
 #include "tornivo/core/entrega/LogEntrega.h"
+#include "tornivo/core/entrega/TnArquivoEnvio.h"
 #include "tornivo/core/entrega/TnLeituraCurl.h"
 
 #include <QDir>
@@ -10,9 +11,6 @@
 namespace tn::tornivo {
 
 namespace {
-
-// Big reads keep the per-call overhead of the library small on fast links.
-constexpr long TamanhoBufferEnvio = 2 * 1024 * 1024;
 
 size_t JuntarLinha(char* dados, size_t tamanho, size_t quantos, void* destino) {
     static_cast<QStringList*>(destino)->append(
@@ -156,48 +154,23 @@ void TnClienteFTP::EntrarPastas(const QStringList& elementos, bool doRaiz) {
 
 qint64 TnClienteFTP::Enviar(const QString& arquivoLocal, const QString& nomeRemoto,
                             const Progresso& progresso) {
-    QFile arquivo(arquivoLocal);
-    if (!arquivo.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        throw TnErroArquivoLocal(
-            QStringLiteral("Não foi possível abrir o arquivo %1: %2")
-                .arg(QDir::toNativeSeparators(arquivoLocal), arquivo.errorString()));
-    }
-    TnLeituraCurl leitura{&arquivo, false, {}};
+    TnArquivoEnvio arquivo(arquivoLocal);
     qCDebug(LogEntrega).noquote() << QStringLiteral("FTP: enviando %1 (%2 bytes) como %3 em %4")
                                          .arg(QDir::toNativeSeparators(arquivoLocal))
-                                         .arg(arquivo.size())
+                                         .arg(arquivo.Tamanho())
                                          .arg(nomeRemoto, QString::fromUtf8(FPasta));
     Preparar(FPasta + CodificarElementoUrl(nomeRemoto));
-    CURL* h = Sessao().Handle();
-    curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(arquivo.size()));
-    curl_easy_setopt(h, CURLOPT_READFUNCTION, &TnLeituraCurl::Ler);
-    curl_easy_setopt(h, CURLOPT_READDATA, &leitura);
-    curl_easy_setopt(h, CURLOPT_UPLOAD_BUFFERSIZE, TamanhoBufferEnvio);
-    if (progresso) {
-        Sessao().DefinirProgresso(
-            [&progresso](qint64 enviados, qint64) { return progresso(enviados); });
-    }
+    qint64 enviados = 0;
     try {
-        Sessao().Executar();
+        enviados = arquivo.Enviar(Sessao(), progresso, [this] { Sessao().Executar(); });
     } catch (const TnErroCurl& e) {
         qCDebug(LogEntrega).noquote()
             << "FTP: falhou o envio de" << nomeRemoto << '-' << e.Mensagem();
-        Sessao().DefinirProgresso({});
-        if (leitura.Falhou) {
-            throw TnErroCurl(QStringLiteral("Não foi possível ler o arquivo %1: %2")
-                                 .arg(QDir::toNativeSeparators(arquivoLocal), leitura.Motivo),
-                             CURLE_READ_ERROR);
-        }
         throw;
     }
-    Sessao().DefinirProgresso({});
-    curl_off_t enviados = 0;
-    curl_easy_getinfo(h, CURLINFO_SIZE_UPLOAD_T, &enviados);
-    qCDebug(LogEntrega).noquote() << QStringLiteral("FTP: enviado %1 (%2 bytes)")
-                                         .arg(nomeRemoto)
-                                         .arg(static_cast<qint64>(enviados));
-    return static_cast<qint64>(enviados);
+    qCDebug(LogEntrega).noquote()
+        << QStringLiteral("FTP: enviado %1 (%2 bytes)").arg(nomeRemoto).arg(enviados);
+    return enviados;
 }
 
 qint64 TnClienteFTP::TamanhoRemoto(const QString& nomeRemoto) {

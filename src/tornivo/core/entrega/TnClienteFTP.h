@@ -7,6 +7,7 @@
 // opened is TnErroArquivoLocal, before anything is sent.
 
 #include "shared/programa/TnErro.h"
+#include "tornivo/core/entrega/TnArquivoEnvio.h"
 #include "tornivo/core/entrega/TnCurl.h"
 #include "tornivo/core/entrega/TnEnderecoServidor.h"
 
@@ -17,11 +18,6 @@
 #include <memory>
 
 namespace tn::tornivo {
-
-class TnErroArquivoLocal : public TnErro {
-public:
-    using TnErro::TnErro;
-};
 
 struct TnConexaoFTP {
     TnEnderecoServidor Endereco;

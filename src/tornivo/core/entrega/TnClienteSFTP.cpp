@@ -1,6 +1,7 @@
 #include "tornivo/core/entrega/TnClienteSFTP.h"
 
 #include "tornivo/core/entrega/LogEntrega.h"
+#include "tornivo/core/entrega/TnArquivoEnvio.h"
 #include "tornivo/core/entrega/TnLeituraCurl.h"
 
 #include <QDir>
@@ -11,10 +12,6 @@
 namespace tn::tornivo {
 
 namespace {
-
-// libssh2 keeps several writes of this buffer in flight at once: the bigger
-// it is, the less the round trips of the link weigh.
-constexpr long TamanhoBufferEnvio = 2 * 1024 * 1024;
 
 // A name that would leave the folder or end a command early.
 void ConferirNome(const QString& nome) {
@@ -240,46 +237,15 @@ QList<TnItemSFTP> TnClienteSFTP::Listar() {
 qint64 TnClienteSFTP::Enviar(const QString& arquivoLocal, const QString& nomeRemoto,
                              const Progresso& progresso) {
     ConferirNome(nomeRemoto);
-    QFile arquivo(arquivoLocal);
-    if (!arquivo.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        throw TnErroArquivoLocal(
-            QStringLiteral("Não foi possível abrir o arquivo %1: %2")
-                .arg(QDir::toNativeSeparators(arquivoLocal), arquivo.errorString()));
-    }
-    TnLeituraCurl leitura{&arquivo, false, {}};
+    TnArquivoEnvio arquivo(arquivoLocal);
     qCDebug(LogEntrega).noquote() << QStringLiteral("SFTP: enviando %1 (%2 bytes) como %3")
                                          .arg(QDir::toNativeSeparators(arquivoLocal))
-                                         .arg(arquivo.size())
+                                         .arg(arquivo.Tamanho())
                                          .arg(nomeRemoto);
     Preparar(UrlPasta() + CodificarElementoUrl(nomeRemoto));
-    CURL* h = Sessao().Handle();
-    curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(arquivo.size()));
-    curl_easy_setopt(h, CURLOPT_READFUNCTION, &TnLeituraCurl::Ler);
-    curl_easy_setopt(h, CURLOPT_READDATA, &leitura);
-    curl_easy_setopt(h, CURLOPT_UPLOAD_BUFFERSIZE, TamanhoBufferEnvio);
-    curl_easy_setopt(h, CURLOPT_FTP_CREATE_MISSING_DIRS, static_cast<long>(CURLFTP_CREATE_DIR));
-    if (progresso) {
-        Sessao().DefinirProgresso(
-            [&progresso](qint64 enviados, qint64) { return progresso(enviados); });
-    }
-    try {
-        Executar();
-    } catch (const TnErroCurl& e) {
-        qCDebug(LogEntrega).noquote()
-            << "SFTP: falhou o envio de" << nomeRemoto << '-' << e.Mensagem();
-        Sessao().DefinirProgresso({});
-        if (leitura.Falhou) {
-            throw TnErroCurl(QStringLiteral("Não foi possível ler o arquivo %1: %2")
-                                 .arg(QDir::toNativeSeparators(arquivoLocal), leitura.Motivo),
-                             CURLE_READ_ERROR);
-        }
-        throw;
-    }
-    Sessao().DefinirProgresso({});
-    curl_off_t enviados = 0;
-    curl_easy_getinfo(h, CURLINFO_SIZE_UPLOAD_T, &enviados);
-    return static_cast<qint64>(enviados);
+    curl_easy_setopt(Sessao().Handle(), CURLOPT_FTP_CREATE_MISSING_DIRS,
+                     static_cast<long>(CURLFTP_CREATE_DIR));
+    return arquivo.Enviar(Sessao(), progresso, [this] { Executar(); });
 }
 
 qint64 TnClienteSFTP::Tamanho(const QString& nome) {
