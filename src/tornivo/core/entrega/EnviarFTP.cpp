@@ -45,48 +45,15 @@ public:
         const qint64 tamanhoLocal = QFileInfo(local).size();
         const QString temporario =
             NomeTemporarioFTP(nome, FMarca, QCoreApplication::applicationPid());
-        for (int tentativa = 1;; ++tentativa) {
-            bool repetir = true;
-            try {
-                Comecar(tamanhoLocal);
-                const qint64 enviados =
-                    FCliente.Enviar(local, temporario, [this](qint64 n) { return Progredir(n); });
-                Confirmar(nome, temporario, tamanhoLocal, enviados);
-                try {
-                    FCliente.Renomear(temporario, nome);
-                } catch (const TnErroCurl&) {
-                    // The server refuses the name (or replacing the old
-                    // file): a second upload would meet the same refusal.
-                    repetir = false;
-                    throw;
-                }
-                if (tentativa > 1) {
-                    Linha(nome + QStringLiteral(" enviado na segunda tentativa."));
-                }
-                return;
-            } catch (const TnErroArquivoLocal& e) {
-                // Nothing reached the server: the session is still good.
-                Linha(nome + QLatin1Char(' ') + e.Mensagem());
-                return;
-            } catch (const TnErroCurl& e) {
-                if (FContexto.Cancelado()) {
-                    Linha(nome + QLatin1Char(' ') + TextoCancelado());
-                    RemoverParcial(temporario);
-                    throw TnEnvioCancelado{};
-                }
-                Linha(nome + QLatin1Char(' ') + e.Mensagem());
-                Reconectar();
-                // Only the file this upload wrote, under its own temporary
-                // name, is ever removed; the archive's name is not touched.
-                ApagarTemporario(temporario);
-                // A server that went silent once would make the run wait a
-                // whole window again.
-                if (!repetir || tentativa >= 2 || e.Codigo() == CURLE_READ_ERROR ||
-                    e.Codigo() == CURLE_OPERATION_TIMEDOUT) {
-                    return;
-                }
-            }
-        }
+        EnviarComRepeticao(
+            nome, {[&] {
+                       Comecar(tamanhoLocal);
+                       const qint64 enviados = FCliente.Enviar(
+                           local, temporario, [this](qint64 n) { return Progredir(n); });
+                       Confirmar(nome, temporario, tamanhoLocal, enviados);
+                   },
+                   [&] { FCliente.Renomear(temporario, nome); }, [this] { Reconectar(); },
+                   [&] { ApagarTemporario(temporario); }, [&] { RemoverParcial(temporario); }});
     }
 
     // Temporaries of this job that a run which no longer exists left in the

@@ -25,44 +25,19 @@ public:
     void EnviarArquivo(const QString& local, const QString& nome) {
         const qint64 tamanhoLocal = QFileInfo(local).size();
         const QString temporario = Temporario(nome);
-        for (int tentativa = 1;; ++tentativa) {
-            bool repetir = true;
-            try {
-                Comecar(tamanhoLocal);
-                FCliente.Enviar(local, temporario, [this](qint64 n) { return Progredir(n); });
-                const qint64 remoto = FCliente.Tamanho(temporario);
-                if (remoto != tamanhoLocal) {
-                    throw TnErroCurl(QStringLiteral("Tamanho no servidor (%1 b) difere do "
-                                                    "arquivo local (%2 b)")
-                                         .arg(remoto)
-                                         .arg(tamanhoLocal),
-                                     CURLE_PARTIAL_FILE);
-                }
-                repetir = false;
-                Colocar(temporario, nome);
-                if (tentativa > 1) {
-                    Linha(nome + QStringLiteral(" enviado na segunda tentativa."));
-                }
-                return;
-            } catch (const TnErroArquivoLocal& e) {
-                Linha(nome + QLatin1Char(' ') + e.Mensagem());
-                return;
-            } catch (const TnErroCurl& e) {
-                if (FContexto.Cancelado()) {
-                    Linha(nome + QLatin1Char(' ') + TextoCancelado());
-                    RemoverParcial(temporario);
-                    throw TnEnvioCancelado{};
-                }
-                Linha(nome + QLatin1Char(' ') + e.Mensagem());
-                FCliente.Desconectar();
-                FCliente.Conectar();
-                ApagarTemporario(temporario);
-                if (!repetir || tentativa >= 2 || e.Codigo() == CURLE_READ_ERROR ||
-                    e.Codigo() == CURLE_OPERATION_TIMEDOUT) {
-                    return;
-                }
-            }
-        }
+        EnviarComRepeticao(nome, {[&] {
+                                      Comecar(tamanhoLocal);
+                                      FCliente.Enviar(local, temporario,
+                                                      [this](qint64 n) { return Progredir(n); });
+                                      Confirmar(temporario, tamanhoLocal);
+                                  },
+                                  [&] { Colocar(temporario, nome); },
+                                  [this] {
+                                      FCliente.Desconectar();
+                                      FCliente.Conectar();
+                                  },
+                                  [&] { ApagarTemporario(temporario); },
+                                  [&] { RemoverParcial(temporario); }});
     }
 
     // Temporaries of this job that a run which no longer exists left in the
@@ -86,6 +61,18 @@ public:
     }
 
 private:
+    // The size on the server must be the local size.
+    void Confirmar(const QString& temporario, qint64 tamanhoLocal) {
+        const qint64 remoto = FCliente.Tamanho(temporario);
+        if (remoto != tamanhoLocal) {
+            throw TnErroCurl(QStringLiteral("Tamanho no servidor (%1 b) difere do arquivo local "
+                                            "(%2 b)")
+                                 .arg(remoto)
+                                 .arg(tamanhoLocal),
+                             CURLE_PARTIAL_FILE);
+        }
+    }
+
     QString Temporario(const QString& nome) const {
         return NomeTemporarioFTP(nome, FMarca, QCoreApplication::applicationPid());
     }

@@ -46,6 +46,40 @@ void TnEnvioServidor::EmLinhas(const QString& prefixo, TnContextoEtapa& contexto
     }
 }
 
+void TnEnvioServidor::EnviarComRepeticao(const QString& nome, const TnPassosEnvio& passos) {
+    for (int tentativa = 1;; ++tentativa) {
+        bool repetir = true;
+        try {
+            passos.Enviar();
+            repetir = false;
+            passos.Colocar();
+            if (tentativa > 1) {
+                Linha(nome + QStringLiteral(" enviado na segunda tentativa."));
+            }
+            return;
+        } catch (const TnErroArquivoLocal& e) {
+            // Nothing reached the server: the session is still good.
+            Linha(nome + QLatin1Char(' ') + e.Mensagem());
+            return;
+        } catch (const TnErroCurl& e) {
+            if (FContexto.Cancelado()) {
+                Linha(nome + QLatin1Char(' ') + TextoCancelado());
+                passos.RemoverParcial();
+                throw TnEnvioCancelado{};
+            }
+            Linha(nome + QLatin1Char(' ') + e.Mensagem());
+            passos.Reconectar();
+            // Only the file this upload wrote, under its own temporary name,
+            // is ever removed; the archive's name is not touched.
+            passos.ApagarTemporario();
+            if (!repetir || tentativa >= 2 || e.Codigo() == CURLE_READ_ERROR ||
+                e.Codigo() == CURLE_OPERATION_TIMEDOUT) {
+                return;
+            }
+        }
+    }
+}
+
 void TnEnvioServidor::Comecar(qint64 tamanho) {
     FTamanho = tamanho;
     FContexto.Host().Progresso(0, FTamanho);

@@ -5,6 +5,8 @@
 // archives, and the rule that an error of the step is a line, never the end
 // of the run.
 
+#include "tornivo/core/entrega/TnArquivoEnvio.h"
+#include "tornivo/core/entrega/TnCurl.h"
 #include "tornivo/core/etapa/TnContextoEtapa.h"
 
 #include <QString>
@@ -40,6 +42,30 @@ public:
                          const std::function<void()>& etapa);
 
 protected:
+    // The steps of one archive on one server.
+    struct TnPassosEnvio {
+        // Up under the temporary name, its size on the server confirmed.
+        std::function<void()> Enviar;
+        // The temporary takes the archive's name.
+        std::function<void()> Colocar;
+        // A new session, in the folder.
+        std::function<void()> Reconectar;
+        // The temporary goes, when it is there.
+        std::function<void()> ApagarTemporario;
+        // After a cancel: a short session of its own removes the temporary.
+        std::function<void()> RemoverParcial;
+    };
+
+    // Sends one archive so that a file under its name on the server is
+    // always whole. A failure is a line (name and message); then a new
+    // session, the temporary removed, and one more try, except after a
+    // refused rename (the same refusal would come again), a local read
+    // failure, or a server that stopped answering (another whole wait). A
+    // local file that cannot be opened is a line and nothing more. Once
+    // cancelled, the temporary is removed and TnEnvioCancelado ends the list.
+    // A failure of the new session leaves as TnErroCurl.
+    void EnviarComRepeticao(const QString& nome, const TnPassosEnvio& passos);
+
     // An archive of tamanho bytes starts going up.
     void Comecar(qint64 tamanho);
     // The transfer's progress; false once the user cancelled.

@@ -2,10 +2,12 @@
 
 #include "shared/programa/TnErro.h"
 #include "tornivo/core/entrega/EnviarFTP.h"
+#include "tornivo/core/entrega/EnviarSFTP.h"
 #include "tornivo/core/entrega/TnDestinos.h"
 #include "tornivo/core/retencao/TnPastaFTP.h"
 #include "tornivo/core/retencao/TnPastaLocal.h"
 #include "tornivo/core/retencao/TnPastaRetencaoS3.h"
+#include "tornivo/core/retencao/TnPastaRetencaoSFTP.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -42,6 +44,16 @@ QString ChaveS3(const TnConfigS3& config) {
         .arg(config.Endpoint.trimmed().toLower(), config.Bucket, PrefixoS3(config.Prefixo));
 }
 
+QString ChaveSFTP(const TnConfigSFTP& config) {
+    QString lugar;
+    try {
+        lugar = ClienteSFTP(config).Descricao();
+    } catch (const TnErro&) {
+        lugar = config.Host + QLatin1Char('/') + config.Diretorio;
+    }
+    return QStringLiteral("sftp://") + config.Usuario.trimmed() + QLatin1Char('@') + lugar;
+}
+
 void Acrescentar(QList<TnLugarRetencao>& lugares, TnLugarRetencao lugar) {
     for (const TnLugarRetencao& l : lugares) {
         if (l.Chave == lugar.Chave) {
@@ -74,6 +86,12 @@ QList<TnLugarRetencao> LugaresRetencao(const TnTrabalho& trabalho) {
         const TnConfigS3 config = TnConfigS3::DoTrabalho(trabalho);
         Acrescentar(lugares, {ChaveS3(config), [config]() -> std::unique_ptr<TnPastaRetencao> {
                                   return std::make_unique<TnPastaRetencaoS3>(config);
+                              }});
+    }
+    if (trabalho.CheckBoxCopiarSftp) {
+        const TnConfigSFTP config = TnConfigSFTP::DoTrabalho(trabalho);
+        Acrescentar(lugares, {ChaveSFTP(config), [config]() -> std::unique_ptr<TnPastaRetencao> {
+                                  return std::make_unique<TnPastaRetencaoSFTP>(config);
                               }});
     }
     return lugares;

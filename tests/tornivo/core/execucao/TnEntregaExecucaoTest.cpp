@@ -8,6 +8,7 @@
 #include "fixtures/ServidorSMTP.h"
 #include "fixtures/TestEnv.h"
 #include "tornivo/core/ExecucaoTeste.h"
+#include "tornivo/core/SftpTeste.h"
 #include "tornivo/core/execucao/TnExecucao.h"
 
 #include <QFileInfo>
@@ -94,27 +95,15 @@ TEST_F(DeliveryInTheRun, SftpPageUploadsTheArchivesAndAFailureKeepsThemLocal) {
     TN_REQUIRE(tnt::TServidorSFTP::Disponivel(), "openssh-server is not installed");
     tnt::TServidorSFTP servidor;
     TN_REQUIRE(servidor.Iniciar(), servidor.Motivo().toStdString());
-    // known_hosts of the user running: the test's own home.
-    const QByteArray home = qgetenv("HOME");
-    pasta.Escrever(QStringLiteral("home/.ssh/known_hosts"),
-                   servidor.LinhaHostsConhecidos().toUtf8() + '\n');
-    qputenv("HOME", pasta.Arquivo(QStringLiteral("home")).toUtf8());
-    t.CheckBoxCopiarSftp = true;
-    t.EditSftpHost = servidor.Host();
-    t.EditSftpPorta = QString::number(servidor.Porta());
-    t.EditSftpUsuario = servidor.Usuario();
-    t.EditSftpChave = servidor.Chave();
-    t.EditSftpDiretorio = servidor.Raiz() + QStringLiteral("/noite");
+    const tnt::SftpTeste sftp(servidor, pasta);
+    sftp.Preencher(t, QStringLiteral("noite"));
     t.CheckBoxDelLocal = true;
-    const TnResultadoExecucao primeira = run.Executar(t, false);
-    EXPECT_EQ(primeira, TnResultadoExecucao::Sucesso) << run.Erro().toStdString();
+    ASSERT_EQ(run.Executar(t, false), TnResultadoExecucao::Sucesso) << run.Erro().toStdString();
     EXPECT_TRUE(tnt::ZipIntegro(servidor.Raiz() + QStringLiteral("/noite/") + kNome));
     EXPECT_FALSE(QFileInfo::exists(destino + kNome));
 
     t.EditSftpChave = servidor.ChaveEstranha();
-    const TnResultadoExecucao segunda = run.Executar(t, false);
-    qputenv("HOME", home);
-    ASSERT_EQ(segunda, TnResultadoExecucao::ComErros);
+    ASSERT_EQ(run.Executar(t, false), TnResultadoExecucao::ComErros);
     EXPECT_TRUE(run.Erro().startsWith(QStringLiteral("SFTP: "))) << run.Erro().toStdString();
     EXPECT_TRUE(tnt::ZipIntegro(destino + kNome));
     EXPECT_TRUE(run.Erro().contains(QStringLiteral("Não Deletado: ") + destino + kNome));

@@ -4,10 +4,12 @@
 #include "fixtures/BancoFirebird.h"
 #include "fixtures/ServidorFTP.h"
 #include "fixtures/ServidorS3.h"
+#include "fixtures/ServidorSFTP.h"
 #include "fixtures/TestEnv.h"
 #include "shared/processo/LocalizarPrograma.h"
 #include "tornivo/core/DumpTeste.h"
 #include "tornivo/core/ExecucaoTeste.h"
+#include "tornivo/core/SftpTeste.h"
 #include "tornivo/core/execucao/TnExecucao.h"
 #include "tornivo/core/historico/TnHistorico.h"
 #include "tornivo/core/pacote/TnZipBackup.h"
@@ -166,6 +168,26 @@ TEST_F(RetencaoNaExecucao, TheS3PrefixKeepsTheNewestSetsToo) {
         }
     }
     EXPECT_EQ(Backups(destino), Ordenados(feitos[2] + feitos[3]));
+}
+
+TEST_F(RetencaoNaExecucao, TheSftpFolderKeepsTheNewestSetsToo) {
+    TN_REQUIRE(tnt::TServidorSFTP::Disponivel(), "openssh-server is not installed");
+    tnt::TServidorSFTP servidor;
+    TN_REQUIRE(servidor.Iniciar(), servidor.Motivo().toStdString());
+    const tnt::SftpTeste sftp(servidor, pasta);
+    sftp.Preencher(t, QStringLiteral("noite"));
+    t.EditManterUltimos = QStringLiteral("2");
+    QList<QStringList> feitos;
+    for (int i = 0; i < 4; ++i) {
+        feitos << Rodar(i);
+    }
+    const QStringList esperados = Ordenados(feitos[2] + feitos[3]);
+    EXPECT_EQ(Backups(servidor.Raiz() + QStringLiteral("/noite")), esperados);
+    EXPECT_EQ(Backups(destino), esperados);
+    const QString linha = QStringLiteral("Retenção: removido ") + feitos[1].first() +
+                          QStringLiteral(" de SFTP 127.0.0.1:%1").arg(servidor.Porta()) +
+                          servidor.Raiz() + QStringLiteral("/noite");
+    EXPECT_TRUE(host.Estados.contains(linha)) << host.Estados.join('\n').toStdString();
 }
 
 TEST_F(RetencaoNaExecucao, ARunWithAnErrorLineRemovesNothing) {
