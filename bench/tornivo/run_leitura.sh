@@ -47,7 +47,9 @@ if [ "${SEM_BANCO:-0}" != 1 ]; then
   fi
   casos+=("database dump||$DATA/erp.fbk")
 fi
+# Every source from memory, as the run packs a dump it has just written.
 cat "$DATA/big.fbk" >/dev/null
+[ "${SEM_BANCO:-0}" = 1 ] || cat "$DATA/erp.fbk" >/dev/null
 find "$DATA/tree" -type f -exec cat {} + >/dev/null
 LOG=$DATA/leitura.log
 : >"$LOG"
