@@ -41,9 +41,9 @@ void EnviarS3(const QStringList& nomes, const TnConfigS3& config, TnContextoEtap
     };
     try {
         TnClienteS3 cliente(config.Conexao());
-        cliente.ConferirBucket();
-        contexto.Host().Status(QStringLiteral("S3"));
         const QString prefixo = PrefixoS3(config.Prefixo);
+        cliente.ConferirBucket(prefixo);
+        contexto.Host().Status(QStringLiteral("S3"));
         qint64 ultimo = -1;
         TnEnvioS3 envio(
             cliente, config.Opcoes, contexto.Cancelamento(),

@@ -283,12 +283,18 @@ TnRespostaS3 TnClienteS3::Pedir(TnCurl& curl, const QByteArray& metodo, const QS
     return resposta;
 }
 
-void TnClienteS3::ConferirBucket() {
+void TnClienteS3::ConferirBucket(const QString& prefixo) {
     try {
-        Pedir(FSessao, "HEAD", QString(), {});
+        Pedir(FSessao, "GET", QString(),
+              {{"list-type", "2"}, {"max-keys", "0"}, {"prefix", prefixo.toUtf8()}});
     } catch (const TnErroS3& e) {
-        // HEAD has no body to say why: the status is all there is.
-        if (e.Status() == 404 && e.CodigoS3().isEmpty()) {
+        // A key that may only write is refused the listing and can still
+        // upload: only a refusal no request gets past stops here.
+        if (e.Status() == 403 && e.CodigoS3() == QLatin1String("AccessDenied")) {
+            return;
+        }
+        if (e.Status() == 404 &&
+            (e.CodigoS3().isEmpty() || e.CodigoS3() == QLatin1String("NoSuchBucket"))) {
             throw TnErroS3(QStringLiteral("O bucket \"%1\" não existe no servidor (HTTP 404)")
                                .arg(FConexao.Bucket),
                            404, QStringLiteral("NoSuchBucket"));

@@ -82,9 +82,10 @@ public:
     // A new handle with this client's settings, for a thread of its own.
     void Preparar(TnCurl& curl) const;
 
-    // HEAD on the bucket: a wrong key, a wrong secret or a missing bucket
-    // shows here, before any archive is read.
-    void ConferirBucket();
+    // A listing of no keys under prefixo: a wrong key, a wrong secret or a
+    // missing bucket shows here, before any archive is read. A key refused
+    // the listing (AccessDenied: it may only write) passes.
+    void ConferirBucket(const QString& prefixo);
     // PUT of a whole object; md5 (raw digest of corpo) goes as Content-MD5,
     // which the server checks the stored body against. Its ETag as given.
     QByteArray Colocar(TnCurl& curl, const QString& chave, QByteArrayView corpo,

@@ -119,9 +119,10 @@ TEST_F(EnviarS3Real, AWrongSecretOrAMissingBucketIsOneLineAndLeavesNothing) {
     };
     const QList<Caso> casos{
         {"wrong secret", [](TnConfigS3& k) { k.Segredo = QStringLiteral("outro-segredo"); },
-         "S3: Acesso negado pelo servidor"},
+         "S3: A chave secreta não confere: o servidor recusou a assinatura (HTTP 403 "
+         "SignatureDoesNotMatch"},
         {"wrong key", [](TnConfigS3& k) { k.Chave = QStringLiteral("NINGUEM"); },
-         "S3: Acesso negado pelo servidor"},
+         "S3: A chave de acesso não existe no servidor (HTTP 403 InvalidAccessKeyId"},
         {"missing bucket", [](TnConfigS3& k) { k.Bucket = QStringLiteral("nao-existe"); },
          "S3: O bucket \"nao-existe\" não existe no servidor (HTTP 404)"},
     };
