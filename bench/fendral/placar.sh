@@ -49,7 +49,7 @@ commit;
 SQL
   fi
   if [ ! -f "$WORK/erp.fdb" ]; then
-    bash /work/shared/benchdata/make_db.sh "$WORK/erp.fdb" "$SCALE" >/dev/null
+    bash "${MAKE_DB:-$(dirname "$0")/../../tests/fixtures/dados/erp/make_db.sh}" "$WORK/erp.fdb" "$SCALE" >/dev/null
     isql-fb -q -user SYSDBA "$WORK/erp.fdb" <<'SQL' >/dev/null
 insert into customers (id, cust_no, created_at) values (287454020, 'DUP-A', current_timestamp);
 insert into customers (id, cust_no, created_at) values (287454021, 'DUP-B', current_timestamp);

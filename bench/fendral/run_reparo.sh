@@ -13,7 +13,7 @@ SCALE=${3:-0.23}
 mkdir -p "$WORK"
 WORK=$(cd "$WORK" && pwd)
 DB="$WORK/bench.fdb"
-[ -f "$DB" ] || bash /work/shared/benchdata/make_db.sh "$DB" "$SCALE" >/dev/null
+[ -f "$DB" ] || bash "${MAKE_DB:-$(dirname "$0")/../../tests/fixtures/dados/erp/make_db.sh}" "$DB" "$SCALE" >/dev/null
 echo "database: $(du -m "$DB" | cut -f1) MB"
 agora() { date +%s.%N; }
 for rodada in 1 2 3; do

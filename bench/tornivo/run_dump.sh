@@ -15,7 +15,7 @@ DATA=${1:-/tmp/tn-dump-bench}
 REPS=${2:-5}
 shift $(( $# > 2 ? 2 : $# )) || true
 MAKE_DB=${MAKE_DB:-}
-for c in "$MAKE_DB" "$REPO/../shared/benchdata/make_db.sh" /work/shared/benchdata/make_db.sh; do
+for c in "$MAKE_DB" "$REPO/../shared/benchdata/make_db.sh" "$REPO/tests/fixtures/dados/erp/make_db.sh"; do
   if [ -n "$c" ] && [ -f "$c" ]; then MAKE_DB=$c; break; fi
 done
 cmake --preset release >/dev/null

@@ -15,7 +15,7 @@ DATA=${1:-/tmp/tn-leitura-bench}
 REPS=${2:-3}
 MAKE_DB=${MAKE_DB:-}
 GEN_TREE=${GEN_TREE:-}
-for c in "$MAKE_DB" "$REPO/../shared/benchdata/make_db.sh" /work/shared/benchdata/make_db.sh; do
+for c in "$MAKE_DB" "$REPO/../shared/benchdata/make_db.sh" "$REPO/tests/fixtures/dados/erp/make_db.sh"; do
   if [ -n "$c" ] && [ -f "$c" ]; then MAKE_DB=$c; break; fi
 done
 for c in "$GEN_TREE" "$REPO/../shared/benchdata/gen_tree.py" /work/shared/benchdata/gen_tree.py; do

@@ -20,7 +20,6 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-
 namespace tn::tornivo {
 
 namespace {

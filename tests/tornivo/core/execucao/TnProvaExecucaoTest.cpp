@@ -188,7 +188,7 @@ bool CriarExemploFirebird(const QString& banco, QString* erro) {
 // The business database of the benchmarks, made by their generator at a
 // small scale (some seconds).
 bool CriarBancoDosBenchmarks(const QString& banco, QString* erro) {
-    const QString gerador = QStringLiteral(TN_SOURCE_DIR "/../shared/benchdata/make_db.sh");
+    const QString gerador = QStringLiteral(TN_SOURCE_DIR "/tests/fixtures/dados/erp/make_db.sh");
     const tnt::SaidaFerramenta s =
         tnt::RodarFerramenta(QStringLiteral("bash"), {gerador, banco, QStringLiteral("0.01")});
     *erro = s.texto;
@@ -206,13 +206,14 @@ TEST_F(ProvaExecucao, DatabasesNoOneHereWroteAreProvedWithTheirOwnTablesAndCount
         {"Firebird's sample database", "employee.fdb", CriarExemploFirebird, 10,
          "/usr/share/doc/firebird3.0-common-doc/examples/employee.sql.gz"},
         {"the benchmarks' business database", "erp.fdb", CriarBancoDosBenchmarks, 9,
-         TN_SOURCE_DIR "/../shared/benchdata/make_db.sh"},
+         TN_SOURCE_DIR "/tests/fixtures/dados/erp/make_db.sh"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         const QString outro = pasta.Arquivo(QStringLiteral("bases/") + QLatin1String(c.arquivo));
         if (c.gerador != nullptr && !QFileInfo::exists(QString::fromUtf8(c.gerador))) {
-            // The team's data generators sit beside the checkout.
+            // The generators are files of the checkout (the sample database comes
+            // from a package the setup installs).
             TN_REQUIRE(false, std::string(c.gerador) + " not found");
         }
         QString erro;
