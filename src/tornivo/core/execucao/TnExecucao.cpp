@@ -477,17 +477,14 @@ void TnExecucao::ReterAntigos(const TnPlanoBackup& plano) {
     for (const TBackupFile& g : plano) {
         e.Prefixos << g.Prefix;
     }
-    if (FColeta.Ativa()) {
-        try {
-            e.Registros = FColeta.Historico()->Ler();
-        } catch (const TnErro& x) {
-            // Without the history the proven backup is not known.
-            FErro.Adicionar(QStringLiteral("Retenção: ") + x.Mensagem() +
-                            QStringLiteral(" Nenhum backup antigo foi removido."));
-            return;
+    e.Registros = [this] {
+        QList<TnRegistroExecucao> registros;
+        if (FColeta.Ativa()) {
+            registros = FColeta.Historico()->Ler();
         }
-    }
-    e.Registros.append(FColeta.Registro());
+        registros.append(FColeta.Registro());
+        return registros;
+    };
     e.Agendados = FEtapas.TrabalhosAgendados;
     // A side step: whatever goes wrong in it is a line, never the run's end.
     try {

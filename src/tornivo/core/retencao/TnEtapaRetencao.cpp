@@ -39,6 +39,15 @@ QStringList ReterBackups(const TnEntradaRetencao& e, TnContextoEtapa& contexto) 
         return {};
     }
     contexto.Host().Status(QStringLiteral("Retenção"));
+    QList<TnRegistroExecucao> registros;
+    try {
+        registros = e.Registros ? e.Registros() : QList<TnRegistroExecucao>();
+    } catch (const TnErro& x) {
+        // Without the history the proven backup is not known.
+        contexto.Erros().Adicionar(QStringLiteral("Retenção: ") + x.Mensagem() +
+                                   QStringLiteral(" Nenhum backup antigo foi removido."));
+        return {};
+    }
     QStringList erros;
     const QList<TnOutroTrabalho> outros = LerOutrosTrabalhos(
         ArquivosDeOutrosTrabalhos(e.ArquivoTrabalho, e.Agendados ? e.Agendados() : QStringList()),
@@ -55,7 +64,7 @@ QStringList ReterBackups(const TnEntradaRetencao& e, TnContextoEtapa& contexto) 
     const TnRetencao retencao(regra,
                               TnPadraoBackup(e.Trabalho.EditMascara, e.Prefixos,
                                              {ExtensaoBackup(e.Trabalho.CheckBoxUsar7Zip)}),
-                              ArquivosComprovados(e.Registros), TnRelogio::Agora());
+                              ArquivosComprovados(registros), TnRelogio::Agora());
     QStringList removidos;
     for (const TnLugarRetencao& lugar : LugaresRetencao(e.Trabalho)) {
         QList<TnOutroPadrao> aqui;

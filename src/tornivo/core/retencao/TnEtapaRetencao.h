@@ -23,8 +23,9 @@ struct TnEntradaRetencao {
     TnTrabalho Trabalho;     // as the run used it
     QString ArquivoTrabalho; // empty for a job never saved
     QStringList Prefixos;    // of this run's groups
-    // The job's runs, oldest first, this run's last.
-    QList<TnRegistroExecucao> Registros;
+    // The job's runs, oldest first, this run's last; raises tn::TnErro when
+    // the history cannot be read. Asked only when a rule is set.
+    std::function<QList<TnRegistroExecucao>()> Registros;
     // The settings files the scheduler runs; asked only when a rule is set.
     std::function<QStringList()> Agendados;
 };

@@ -18,6 +18,7 @@
 #include "zip/TnEscritorZip.h"
 
 #include <QDir>
+#include <QFile>
 #include <QRandomGenerator>
 #include <QSet>
 
@@ -204,10 +205,21 @@ TEST_F(RetencaoNaExecucao, ARunWithAnErrorLineRemovesNothing) {
     EXPECT_EQ(Backups(destino), Ordenados(antes + feitos));
     EXPECT_TRUE(run.Registro().Removidos.isEmpty());
 
-    // The next good run applies the rule.
+    // A history that cannot be read hides the proven backup: nothing goes.
     t.EditDestino = destino + QLatin1Char('\n') + copia;
-    const QStringList ultimos = Rodar(6);
-    EXPECT_EQ(Backups(destino), Ordenados(feitos + ultimos));
+    const QString historico = TnHistorico::DoTrabalho(arquivoTrabalho).Caminho();
+    ASSERT_TRUE(QFile::rename(historico, historico + QStringLiteral(".guardado")));
+    ASSERT_TRUE(QDir().mkpath(historico));
+    const QStringList semHistorico = Rodar(6, TnResultadoExecucao::ComErros);
+    EXPECT_TRUE(run.Erro().contains(QStringLiteral("Nenhum backup antigo foi removido.")))
+        << run.Erro().toStdString();
+    EXPECT_EQ(Backups(destino), Ordenados(antes + feitos + semHistorico));
+    ASSERT_TRUE(QDir(historico).removeRecursively());
+    ASSERT_TRUE(QFile::rename(historico + QStringLiteral(".guardado"), historico));
+
+    // The next good run applies the rule.
+    const QStringList ultimos = Rodar(7);
+    EXPECT_EQ(Backups(destino), Ordenados(semHistorico + ultimos));
 }
 
 TEST_F(RetencaoNaExecucao, ASettingsFileWithoutTheKeysKeepsEverything) {
