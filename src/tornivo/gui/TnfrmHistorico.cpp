@@ -71,6 +71,9 @@ QString TnfrmHistorico::Detalhes(const TnRegistroExecucao& r) {
         if (a.Ftp) {
             l << QStringLiteral("  enviado por FTP");
         }
+        if (a.Sftp) {
+            l << QStringLiteral("  enviado por SFTP");
+        }
         if (a.Email) {
             l << QStringLiteral("  enviado por email");
         }

@@ -47,6 +47,7 @@ struct TnArquivoHistorico {
     bool NaoComprovado = false;
     // Holds the dumps and every one passed its proof.
     bool Comprovado = false;
+    bool Sftp = false; // uploaded to the SFTP server
     bool operator==(const TnArquivoHistorico&) const = default;
 };
 

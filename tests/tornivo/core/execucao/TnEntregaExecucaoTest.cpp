@@ -102,6 +102,9 @@ TEST_F(DeliveryInTheRun, SftpPageUploadsTheArchivesAndAFailureKeepsThemLocal) {
     EXPECT_TRUE(tnt::ZipIntegro(servidor.Raiz() + QStringLiteral("/noite/") + kNome));
     EXPECT_FALSE(QFileInfo::exists(destino + kNome));
 
+    ASSERT_FALSE(run.Registro().Arquivos.isEmpty());
+    EXPECT_TRUE(run.Registro().Arquivos.first().Sftp) << "the history says where it went";
+
     t.EditSftpChave = servidor.ChaveEstranha();
     ASSERT_EQ(run.Executar(t, false), TnResultadoExecucao::ComErros);
     EXPECT_TRUE(run.Erro().startsWith(QStringLiteral("SFTP: "))) << run.Erro().toStdString();

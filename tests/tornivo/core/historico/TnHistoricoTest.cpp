@@ -52,6 +52,8 @@ TnRegistroExecucao RegistroCompleto() {
                        {QStringLiteral("/bk/"), QStringLiteral("/usb/")},
                        true,
                        false,
+                       true,
+                       false,
                        true});
     r.Erros = QStringList{QStringLiteral("Não Copiado: [1]/usb/x.zip"), QStringLiteral("FTP: x")};
     r.Notas = QStringList{QStringLiteral("Backup de srv/3050:/dados/Mirvane ação.fdb pelo "
