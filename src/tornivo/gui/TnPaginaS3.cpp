@@ -23,7 +23,7 @@ QCheckBox* Marca(const char* nome, const QString& texto, const QString& dica = {
 TnPaginaS3::TnPaginaS3(QWidget* pai) : QWidget(pai) {
     CheckBoxCopiarS3 = Marca("CheckBoxCopiarS3", QStringLiteral("Copiar p/ S3"));
     CheckBoxS3EstiloCaminho =
-        Marca("CheckBoxS3EstiloCaminho", QStringLiteral("Por caminho"),
+        Marca("CheckBoxS3EstiloCaminho", QStringLiteral("Por caminho (path-style)"),
               QStringLiteral("Endereçamento path-style (endpoint/bucket/arquivo); desmarcado: "
                              "virtual-hosted (bucket.endpoint/arquivo)"));
     EditS3Endpoint =
@@ -37,8 +37,8 @@ TnPaginaS3::TnPaginaS3(QWidget* pai) : QWidget(pai) {
     EditS3Segredo =
         EditPagina("EditS3Segredo", QStringLiteral("Chave secreta (secret access key)"), true);
 
-    // Three rows, as high as the FTP and Email pages: the check boxes
-    // with the region, then the place, then the key pair.
+    // The look of the other delivery pages: the check boxes, then labelled
+    // edits in two columns, the endpoint across both.
     auto* g = new QGridLayout(this);
     g->setContentsMargins(6, 4, 6, 4);
     g->setVerticalSpacing(3);
@@ -49,25 +49,26 @@ TnPaginaS3::TnPaginaS3(QWidget* pai) : QWidget(pai) {
         QLineEdit* Edit;
         int Linha;
         int Coluna;
+        int Colunas;
     };
     const QList<TnCampo> campos{
-        {QStringLiteral("Região"), EditS3Regiao, 0, 4},
-        {QStringLiteral("Endpoint"), EditS3Endpoint, 1, 0},
-        {QStringLiteral("Bucket"), EditS3Bucket, 1, 2},
-        {QStringLiteral("Prefixo"), EditS3Prefixo, 1, 4},
-        {QStringLiteral("Chave"), EditS3Chave, 2, 0},
-        {QStringLiteral("Segredo"), EditS3Segredo, 2, 2},
+        {QStringLiteral("Endpoint (URL)"), EditS3Endpoint, 1, 0, 3},
+        {QStringLiteral("Bucket"), EditS3Bucket, 2, 0, 1},
+        {QStringLiteral("Prefixo"), EditS3Prefixo, 2, 2, 1},
+        {QStringLiteral("Região"), EditS3Regiao, 3, 0, 1},
+        {QStringLiteral("Chave de acesso"), EditS3Chave, 3, 2, 1},
+        {QStringLiteral("Chave secreta"), EditS3Segredo, 4, 2, 1},
     };
     for (const TnCampo& c : campos) {
         auto* rotulo = new QLabel(c.Rotulo);
         rotulo->setBuddy(c.Edit);
         g->addWidget(rotulo, c.Linha, c.Coluna);
-        g->addWidget(c.Edit, c.Linha, c.Coluna + 1);
+        g->addWidget(c.Edit, c.Linha, c.Coluna + 1, 1, c.Colunas);
         connect(c.Edit, &QLineEdit::textChanged, this, &TnPaginaS3::Alterado);
     }
-    g->setColumnStretch(1, 2);
+    g->setRowStretch(5, 1);
+    g->setColumnStretch(1, 1);
     g->setColumnStretch(3, 1);
-    g->setColumnStretch(5, 1);
 
     connect(CheckBoxS3EstiloCaminho, &QCheckBox::toggled, this, &TnPaginaS3::Alterado);
     connect(CheckBoxCopiarS3, &QCheckBox::toggled, this, [this] {
@@ -75,6 +76,11 @@ TnPaginaS3::TnPaginaS3(QWidget* pai) : QWidget(pai) {
         emit Alterado();
     });
     AplicarHabilitacao();
+}
+
+// As wide as the page must be, no wider: the window keeps its width.
+QSize TnPaginaS3::sizeHint() const {
+    return {minimumSizeHint().width(), QWidget::sizeHint().height()};
 }
 
 void TnPaginaS3::AplicarHabilitacao() {

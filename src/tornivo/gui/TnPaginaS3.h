@@ -16,6 +16,7 @@ class TnPaginaS3 : public QWidget {
     Q_OBJECT
 public:
     explicit TnPaginaS3(QWidget* pai = nullptr);
+    QSize sizeHint() const override;
 
     QCheckBox* CheckBoxCopiarS3;
     QCheckBox* CheckBoxS3EstiloCaminho;
