@@ -74,6 +74,9 @@ QString TnfrmHistorico::Detalhes(const TnRegistroExecucao& r) {
         if (a.Sftp) {
             l << QStringLiteral("  enviado por SFTP");
         }
+        if (a.S3) {
+            l << QStringLiteral("  enviado ao S3");
+        }
         if (a.Email) {
             l << QStringLiteral("  enviado por email");
         }

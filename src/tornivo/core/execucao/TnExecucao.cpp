@@ -121,6 +121,7 @@ void TnExecucao::RegistrarArquivos(const TnPlanoBackup& plano) {
             a.Ftp = FTrabalho.CheckBoxCopiarServidor && !FFtpFalhou && !Cancelado();
             a.Email = FTrabalho.CheckBoxEnviarEmail && !FEmailFalhou && !Cancelado();
             a.Sftp = FTrabalho.CheckBoxCopiarSftp && !FSftpFalhou && !Cancelado();
+            a.S3 = FTrabalho.CheckBoxCopiarS3 && !FS3Falhou && !Cancelado();
             a.NaoComprovado = g == 0 && FProvaFalhou;
             a.Comprovado = g == 0 && !FProvaFalhou && FColeta.Registro().Testado();
             FColeta.AdicionarArquivo(local, a);

@@ -104,6 +104,7 @@ QJsonObject TnRegistroExecucao::ParaJson() const {
                                     {QStringLiteral("destinos"), Lista(a.Destinos)},
                                     {QStringLiteral("ftp"), a.Ftp},
                                     {QStringLiteral("sftp"), a.Sftp},
+                                    {QStringLiteral("s3"), a.S3},
                                     {QStringLiteral("email"), a.Email},
                                     {QStringLiteral("nao_comprovado"), a.NaoComprovado},
                                     {QStringLiteral("comprovado"), a.Comprovado}});
@@ -148,8 +149,8 @@ std::optional<TnRegistroExecucao> TnRegistroExecucao::DoJson(const QJsonObject& 
              ListaDe(a.value(QLatin1String("destinos"))), a.value(QLatin1String("ftp")).toBool(),
              a.value(QLatin1String("email")).toBool(),
              a.value(QLatin1String("nao_comprovado")).toBool(),
-             a.value(QLatin1String("comprovado")).toBool(),
-             a.value(QLatin1String("sftp")).toBool()});
+             a.value(QLatin1String("comprovado")).toBool(), a.value(QLatin1String("sftp")).toBool(),
+             a.value(QLatin1String("s3")).toBool()});
     }
     r.Erros = ListaDe(o.value(QLatin1String("erros")));
     r.Notas = ListaDe(o.value(QLatin1String("notas")));

@@ -48,6 +48,7 @@ struct TnArquivoHistorico {
     // Holds the dumps and every one passed its proof.
     bool Comprovado = false;
     bool Sftp = false; // uploaded to the SFTP server
+    bool S3 = false;   // uploaded to the S3 bucket
     bool operator==(const TnArquivoHistorico&) const = default;
 };
 

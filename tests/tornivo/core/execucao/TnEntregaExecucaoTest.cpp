@@ -83,6 +83,8 @@ TEST_F(DeliveryInTheRun, S3PageUploadsTheArchivesAndAFailureKeepsThemLocal) {
     EXPECT_TRUE(host.Etapas.join(' ').contains(QStringLiteral(" S3")))
         << host.Etapas.join(' ').toStdString();
     EXPECT_FALSE(QFileInfo::exists(destino + kNome));
+    ASSERT_FALSE(run.Registro().Arquivos.isEmpty());
+    EXPECT_TRUE(run.Registro().Arquivos.first().S3) << "the history says where it went";
 
     t.EditS3Segredo = QStringLiteral("errado");
     ASSERT_EQ(run.Executar(t, false), TnResultadoExecucao::ComErros);

@@ -54,6 +54,7 @@ TnRegistroExecucao RegistroCompleto() {
                        false,
                        true,
                        false,
+                       true,
                        true});
     r.Erros = QStringList{QStringLiteral("Não Copiado: [1]/usb/x.zip"), QStringLiteral("FTP: x")};
     r.Notas = QStringList{QStringLiteral("Backup de srv/3050:/dados/Mirvane ação.fdb pelo "
