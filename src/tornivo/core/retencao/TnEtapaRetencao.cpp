@@ -35,7 +35,8 @@ QStringList ReterBackups(const TnEntradaRetencao& e, TnContextoEtapa& contexto) 
         contexto.Erros().Adicionar(erro);
         return {};
     }
-    if (!regra.Ativa()) {
+    // A run that made no archive names no series to prune.
+    if (!regra.Ativa() || e.Prefixos.isEmpty()) {
         return {};
     }
     contexto.Host().Status(QStringLiteral("Retenção"));

@@ -222,6 +222,17 @@ TEST_F(RetencaoNaExecucao, ARunWithAnErrorLineRemovesNothing) {
     EXPECT_EQ(Backups(destino), Ordenados(semHistorico + ultimos));
 }
 
+TEST_F(RetencaoNaExecucao, ARunThatMakesNoArchiveRemovesNothing) {
+    QStringList feitos;
+    for (int i = 0; i < 3; ++i) {
+        feitos += Rodar(i);
+    }
+    t.MemoBackup.clear();
+    t.EditManterUltimos = QStringLiteral("1");
+    EXPECT_TRUE(Rodar(3).isEmpty());
+    EXPECT_EQ(Backups(destino), Ordenados(feitos));
+}
+
 TEST_F(RetencaoNaExecucao, ASettingsFileWithoutTheKeysKeepsEverything) {
     const QString arquivo = pasta.Escrever(
         QStringLiteral("jobs/antigo.tnv"),
