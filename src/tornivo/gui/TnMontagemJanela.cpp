@@ -131,8 +131,10 @@ QWidget* BandaDestinos(TnfrmBackup& j, const TnTrabalho& padrao) {
     j.EditManterDias = Edit("EditManterDias", padrao.EditManterDias);
     for (QLineEdit* e : {j.EditManterUltimos, j.EditManterDias}) {
         e->setValidator(new QIntValidator(0, 99999, e));
-        e->setMaximumWidth(60);
-        e->setPlaceholderText(QStringLiteral("todos"));
+        // Room for a few digits, no more: the row shares the band with the
+        // destinations at the window's usual width.
+        e->setMinimumWidth(36);
+        e->setMaximumWidth(56);
     }
     j.EditManterUltimos->setToolTip(
         QStringLiteral("Depois de um backup sem erros, remove os backups mais antigos deste "
@@ -144,7 +146,7 @@ QWidget* BandaDestinos(TnfrmBackup& j, const TnTrabalho& padrao) {
     retencao->setSpacing(4);
     retencao->addWidget(Rotulo(QStringLiteral("Manter os últimos N backups"), j.EditManterUltimos));
     retencao->addWidget(j.EditManterUltimos);
-    retencao->addSpacing(8);
+    retencao->addSpacing(4);
     retencao->addWidget(
         Rotulo(QStringLiteral("Manter backups dos últimos N dias"), j.EditManterDias));
     retencao->addWidget(j.EditManterDias);
