@@ -1,8 +1,8 @@
 #pragma once
 // A folder opened once, whose files are listed and removed by name relative
 // to it, so that a folder swapped for a link between the listing and the
-// removal cannot send the removal elsewhere. The folder itself must not be a
-// symbolic link; only regular files are listed and only a regular file of
+// removal cannot send the removal elsewhere. The folder itself may be reached
+// through a link the user made; only regular files are listed and only a regular file of
 // the user running the program is ever removed (a link under a listed name
 // is left as it is, never followed; a file another user put there is
 // theirs); a name is one component, never a path.

@@ -1,5 +1,5 @@
-// The folder is held by a descriptor opened with O_DIRECTORY|O_NOFOLLOW;
-// entries are examined with fstatat(AT_SYMLINK_NOFOLLOW) and removed with
+// The folder is held by a descriptor opened with O_DIRECTORY; entries are
+// examined with fstatat(AT_SYMLINK_NOFOLLOW) and removed with
 // unlinkat relative to it.
 #include "shared/arquivo/TnPastaAberta.h"
 #include "shared/programa/ErroSistema.h"
@@ -31,8 +31,6 @@ bool NomeSimples(const QString& nome) {
 } // namespace
 
 TnPastaAberta::TnPastaAberta(QString caminho) : FCaminho(std::move(caminho)) {
-    // A trailing separator would make the system follow a link at the
-    // folder's own name.
     while (FCaminho.size() > 1 && FCaminho.endsWith(QLatin1Char('/'))) {
         FCaminho.chop(1);
     }
@@ -48,12 +46,15 @@ bool TnPastaAberta::Abrir(QString& erro) {
     if (FDescritor >= 0) {
         return true;
     }
-    FDescritor = ::open(QFile::encodeName(FCaminho).constData(),
-                        O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    // The folder the user named is followed as the packers follow it (a
+    // destination linked to another disk is common); what is inside it is
+    // never followed.
+    FDescritor =
+        ::open(QFile::encodeName(FCaminho).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (FDescritor < 0) {
         const int codigo = errno;
-        erro = codigo == ELOOP || codigo == ENOTDIR
-                   ? QStringLiteral("A pasta %1 não é uma pasta (é um link ou um arquivo).")
+        erro = codigo == ENOTDIR
+                   ? QStringLiteral("A pasta %1 não é uma pasta.")
                          .arg(QDir::toNativeSeparators(FCaminho))
                    : QStringLiteral("Não foi possível abrir a pasta %1: %2")
                          .arg(QDir::toNativeSeparators(FCaminho), TextoErroWindows(codigo));

@@ -237,7 +237,9 @@ TEST(RetencaoPastaLocal, LinksAndFoldersUnderTheJobsNamesAreNeverTouched) {
     EXPECT_TRUE(QFileInfo::exists(alvo));
 }
 
-TEST(RetencaoPastaLocal, AFolderThatIsALinkOrMissingIsAnErrorAndNothingGoes) {
+TEST(RetencaoPastaLocal, ADestinationReachedThroughALinkIsPrunedAndAMissingOneIsAnError) {
+    // A destination linked to another disk is the user's own choice, which
+    // the packers follow too; a missing one is one line and nothing goes.
     tnt::PastaTemporaria pasta;
     for (const char* n : {"2112301530.zip", "2112311530.zip"}) {
         pasta.Escrever(QStringLiteral("real/") + QString::fromUtf8(n), "x");
@@ -247,14 +249,19 @@ TEST(RetencaoPastaLocal, AFolderThatIsALinkOrMissingIsAnErrorAndNothingGoes) {
                         link.toUtf8().constData()),
               0);
     const TnRetencao retencao = ManterUltimo();
-    for (const QString& caminho : {link, pasta.Arquivo(QStringLiteral("nenhuma"))}) {
-        TnPastaLocal lugar(caminho);
+    {
+        TnPastaLocal lugar(pasta.Arquivo(QStringLiteral("nenhuma")));
         const TnResultadoRetencao r = retencao.Aplicar(lugar, {});
         ASSERT_EQ(r.Erros.size(), 1);
         EXPECT_TRUE(r.Erros.first().startsWith(QStringLiteral("Retenção: ")));
         EXPECT_TRUE(r.Removidos.isEmpty());
     }
-    EXPECT_EQ(QDir(pasta.Arquivo(QStringLiteral("real"))).entryList(QDir::Files).size(), 2);
+    TnPastaLocal lugar(link + QStringLiteral("/"));
+    const TnResultadoRetencao r = retencao.Aplicar(lugar, {});
+    EXPECT_TRUE(r.Erros.isEmpty()) << r.Erros.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(QDir(pasta.Arquivo(QStringLiteral("real"))).entryList(QDir::Files),
+              QStringList{QStringLiteral("2112311530.zip")});
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
 }
 
 TEST(RetencaoRegra, TheJobsFieldsGiveTheRuleOrAClearMessage) {
