@@ -99,6 +99,26 @@ TEST_F(EnviarS3Real, SmallArchivesGoInOnePutAndAreConfirmed) {
     EXPECT_TRUE(c.host.Estados.contains(QStringLiteral("S3")));
 }
 
+// The signed path of a name with "+", accents and blanks, in one PUT and in
+// parts, under the prefix however it is written.
+TEST_F(EnviarS3Real, NamesWithPlusAccentsAndBlanksAreSignedUnderAnyFormOfThePrefix) {
+    const QString nome = QStringLiteral("2612210930 ação+cópia~(1).zip");
+    const QString a = Arquivo(nome, 11 * MiB, 3);
+    for (const QString& prefixo :
+         {QStringLiteral("loja1"), QStringLiteral("loja1/"), QStringLiteral("/loja1//")}) {
+        for (bool partes : {false, true}) {
+            SCOPED_TRACE(prefixo.toStdString() + (partes ? " in parts" : " in one PUT"));
+            QFile::remove(Objeto(nome));
+            TnConfigS3 config = Config();
+            config.Prefixo = prefixo;
+            tn::tornivo::EnviarS3({nome}, partes ? EmPartes(config) : config, c.contexto);
+            EXPECT_TRUE(c.erros.Vazio()) << c.erros.Texto().toStdString();
+            EXPECT_EQ(Md5Arquivo(Objeto(nome)), Md5Arquivo(a));
+        }
+    }
+    EXPECT_TRUE(servidor.UploadsGuardados(QStringLiteral("backups")).isEmpty());
+}
+
 TEST_F(EnviarS3Real, VirtualHostedAddressingReachesTheBucketByName) {
     const QString a = Arquivo(QStringLiteral("v.zip"), 64 * 1024);
     TnConfigS3 config = Config();
