@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QUrl>
 
 namespace tn::tornivo {
 
@@ -39,9 +40,26 @@ QString ChaveFTP(const TnConfigFTP& config) {
              elementos.join(QLatin1Char('/')));
 }
 
+// The server as the upload reaches it: https when no scheme is written, the
+// scheme's own port when none is, no trailing "/", any case.
+QString ServidorS3(const QString& endpoint) {
+    QString texto = endpoint.trimmed();
+    if (!texto.contains(QLatin1String("://"))) {
+        texto.prepend(QLatin1String("https://"));
+    }
+    const QUrl url(texto);
+    const QString esquema = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty()) {
+        return texto.toLower();
+    }
+    return QStringLiteral("%1://%2:%3")
+        .arg(esquema, url.host().toLower())
+        .arg(url.port(esquema == QLatin1String("http") ? 80 : 443));
+}
+
 QString ChaveS3(const TnConfigS3& config) {
     return QStringLiteral("s3://%1/%2/%3")
-        .arg(config.Endpoint.trimmed().toLower(), config.Bucket, PrefixoS3(config.Prefixo));
+        .arg(ServidorS3(config.Endpoint), config.Bucket, PrefixoS3(config.Prefixo));
 }
 
 QString ChaveSFTP(const TnConfigSFTP& config) {

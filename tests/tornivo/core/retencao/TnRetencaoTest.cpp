@@ -7,6 +7,7 @@
 #include "fixtures/TestEnv.h"
 #include "fixtures/UsuarioTeste.h"
 #include "shared/platform/linux/TnLinhaCrontab.h"
+#include "tornivo/core/retencao/TnLugaresRetencao.h"
 #include "tornivo/core/retencao/TnOutrosTrabalhos.h"
 #include "tornivo/core/retencao/TnPastaFTP.h"
 #include "tornivo/core/retencao/TnPastaLocal.h"
@@ -357,6 +358,36 @@ TEST(RetencaoFTP, AServerThatCannotBeReachedIsOneErrorLine) {
 
 // The settings file of a scheduled job, read back from the command the
 // scheduler holds: quoted with blanks, or bare.
+// Two jobs that deliver to one S3 prefix must see it as one place however
+// each wrote the endpoint, or neither keeps the other's backups there.
+TEST(RetencaoLugares, OneS3PrefixIsOnePlaceHoweverTheEndpointIsWritten) {
+    auto chave = [](const char* endpoint, const char* bucket, const char* prefixo) {
+        TnTrabalho t;
+        t.CheckBoxCopiarS3 = true;
+        t.EditS3Endpoint = QString::fromUtf8(endpoint);
+        t.EditS3Bucket = QString::fromUtf8(bucket);
+        t.EditS3Prefixo = QString::fromUtf8(prefixo);
+        const QList<TnLugarRetencao> lugares = LugaresRetencao(t);
+        return lugares.isEmpty() ? QString() : lugares.last().Chave;
+    };
+    const QString base = chave("https://s3.exemplo.com.br", "backups", "loja1");
+    for (const auto& [endpoint, prefixo] : std::vector<std::pair<const char*, const char*>>{
+             {"https://s3.exemplo.com.br/", "loja1/"},
+             {" S3.Exemplo.com.br ", "/loja1"},
+             {"HTTPS://s3.exemplo.com.br:443", "loja1"}}) {
+        EXPECT_EQ(chave(endpoint, "backups", prefixo), base) << endpoint << " " << prefixo;
+    }
+    for (const auto& [endpoint, bucket, prefixo] :
+         std::vector<std::tuple<const char*, const char*, const char*>>{
+             {"http://s3.exemplo.com.br", "backups", "loja1"},
+             {"https://s3.exemplo.com.br:9000", "backups", "loja1"},
+             {"https://outro.exemplo.com.br", "backups", "loja1"},
+             {"https://s3.exemplo.com.br", "outro", "loja1"},
+             {"https://s3.exemplo.com.br", "backups", "loja2"}}) {
+        EXPECT_NE(chave(endpoint, bucket, prefixo), base) << endpoint << " " << bucket;
+    }
+}
+
 TEST(RetencaoOutrosTrabalhos, TheSchedulersCommandsNameTheirSettingsFiles) {
     tn::TnTarefaAgendada t;
     t.Nome = QStringLiteral("noite");
