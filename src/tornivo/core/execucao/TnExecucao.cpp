@@ -478,6 +478,7 @@ void TnExecucao::ReterAntigos(const TnPlanoBackup& plano) {
     e.ArquivoTrabalho = FArquivoTrabalho;
     for (const TBackupFile& g : plano) {
         e.Prefixos << g.Prefix;
+        e.DaExecucao += g.FileBackup;
     }
     e.Registros = [this] {
         QList<TnRegistroExecucao> registros;

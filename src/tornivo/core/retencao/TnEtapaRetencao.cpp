@@ -65,7 +65,7 @@ QStringList ReterBackups(const TnEntradaRetencao& e, TnContextoEtapa& contexto) 
     const TnRetencao retencao(regra,
                               TnPadraoBackup(e.Trabalho.EditMascara, e.Prefixos,
                                              {ExtensaoBackup(e.Trabalho.CheckBoxUsar7Zip)}),
-                              ArquivosComprovados(registros), TnRelogio::Agora());
+                              ArquivosComprovados(registros), TnRelogio::Agora(), e.DaExecucao);
     QStringList removidos;
     for (const TnLugarRetencao& lugar : LugaresRetencao(e.Trabalho)) {
         QList<TnOutroPadrao> aqui;

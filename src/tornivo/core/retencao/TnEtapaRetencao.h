@@ -23,6 +23,7 @@ struct TnEntradaRetencao {
     TnTrabalho Trabalho;     // as the run used it
     QString ArquivoTrabalho; // empty for a job never saved
     QStringList Prefixos;    // of this run's groups
+    QStringList DaExecucao;  // the archive names this run made
     // The job's runs, oldest first, this run's last; raises tn::TnErro when
     // the history cannot be read. Asked only when a rule is set.
     std::function<QList<TnRegistroExecucao>()> Registros;

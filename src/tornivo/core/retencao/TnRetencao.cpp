@@ -18,6 +18,7 @@ struct TnConjunto {
     QStringList Arquivos; // the archive first, then its segments
     QDateTime Quando;     // invalid: nobody can tell
     bool Manter = false;
+    bool DestaExecucao = false; // counts among the newest, never goes
 };
 
 int Campo(const QString& texto, const char* rotulo, QString& erro) {
@@ -50,9 +51,9 @@ TnRegraRetencao TnRegraRetencao::DoTrabalho(const TnTrabalho& trabalho, QString&
 }
 
 TnRetencao::TnRetencao(TnRegraRetencao regra, TnPadraoBackup padrao, QStringList comprovados,
-                       QDateTime agora)
+                       QDateTime agora, QStringList daExecucao)
     : FRegra(regra), FPadrao(std::move(padrao)), FComprovados(std::move(comprovados)),
-      FAgora(std::move(agora)) {}
+      FAgora(std::move(agora)), FDaExecucao(std::move(daExecucao)) {}
 
 TnResultadoRetencao TnRetencao::Aplicar(TnPastaRetencao& pasta,
                                         const QList<TnOutroPadrao>& outros) const {
@@ -112,6 +113,12 @@ TnResultadoRetencao TnRetencao::Aplicar(TnPastaRetencao& pasta,
             break;
         }
     }
+    for (const QString& nome : FDaExecucao) {
+        const std::optional<TnNomeBackup> n = FPadrao.Reconhecer(nome);
+        if (n && conjuntos.contains(n->Conjunto)) {
+            conjuntos[n->Conjunto].DestaExecucao = true;
+        }
+    }
     QMap<QString, QList<TnConjunto*>> series;
     for (TnConjunto& c : conjuntos) {
         if (!c.Manter) {
@@ -131,7 +138,7 @@ TnResultadoRetencao TnRetencao::Aplicar(TnPastaRetencao& pasta,
             TnConjunto& c = *lista[i];
             const bool recente = FRegra.Dias > 0 && c.Quando >= limite;
             const bool entreUltimos = FRegra.Ultimos > 0 && i < FRegra.Ultimos;
-            if (i == 0 || !c.Quando.isValid() || recente || entreUltimos) {
+            if (i == 0 || c.DestaExecucao || !c.Quando.isValid() || recente || entreUltimos) {
                 continue;
             }
             sair.prepend(&c);

@@ -6,7 +6,9 @@
 // stamp where the mask gives a whole date, else by the files' modification
 // time. A set stays when any rule keeps it: one of the newest Ultimos, one
 // made within the last Dias days, the newest of its series, the newest set
-// whose proof of restore passed, a set whose age nobody can tell, and a set
+// whose proof of restore passed, a set this run made (whatever its stamp
+// says: a clock set back makes it look oldest), a set whose age nobody can
+// tell, and a set
 // whose name another job sharing the place could also have made (a note
 // says so). A set goes whole: the archive first, then its segments, so a
 // removal broken off leaves pieces that are still recognised as the set.
@@ -47,9 +49,10 @@ struct TnResultadoRetencao {
 
 class TnRetencao {
 public:
-    // comprovados: archive names whose proof passed, newest first.
+    // comprovados: archive names whose proof passed, newest first;
+    // daExecucao: the archive names this run made.
     TnRetencao(TnRegraRetencao regra, TnPadraoBackup padrao, QStringList comprovados,
-               QDateTime agora);
+               QDateTime agora, QStringList daExecucao = {});
 
     TnResultadoRetencao Aplicar(TnPastaRetencao& pasta, const QList<TnOutroPadrao>& outros) const;
 
@@ -58,6 +61,7 @@ private:
     TnPadraoBackup FPadrao;
     QStringList FComprovados;
     QDateTime FAgora;
+    QStringList FDaExecucao;
 };
 
 } // namespace tn::tornivo

@@ -334,6 +334,21 @@ TEST_F(RetencaoNaExecucao, DaysAreCountedByTheRunsClock) {
     EXPECT_EQ(Backups(destino), Ordenados(feitos[7] + feitos[8] + feitos[9]));
 }
 
+// A machine whose clock fell back (a flat clock battery) stamps its archives
+// older than the ones already there; the run must not remove what it made.
+TEST_F(RetencaoNaExecucao, TheArchivesOfThisRunStayWhenTheClockWentBack) {
+    t.EditManterUltimos = QStringLiteral("2");
+    for (int i = 0; i < 3; ++i) {
+        Rodar(i);
+    }
+    const QStringList atrasada = Rodar(-365 * 24 * 60);
+    ASSERT_FALSE(atrasada.isEmpty());
+    for (const QString& nome : atrasada) {
+        EXPECT_TRUE(QFileInfo::exists(destino + nome)) << nome.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(copia + nome)) << nome.toStdString();
+    }
+}
+
 TEST_F(RetencaoNaExecucao, TheNewestProvenBackupOutlivesSevenNewerUnprovenOnes) {
     TN_REQUIRE(tnt::FerramentasFirebird(), tnt::kSemFerramentasFirebird);
     tnt::PastaProgramaTeste programa;
