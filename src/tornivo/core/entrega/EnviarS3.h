@@ -29,6 +29,9 @@ struct TnConfigS3 {
     QStringList Resolver;
     QString CaminhoCA;
     TnOpcoesEnvioS3 Opcoes;
+    // The job's settings file: its open multipart uploads are recorded
+    // beside it (TnPendentesS3). Empty (a job never saved): no record.
+    QString ArquivoTrabalho;
 
     static TnConfigS3 DoTrabalho(const TnTrabalho& trabalho);
     TnConexaoS3 Conexao() const;
@@ -41,7 +44,11 @@ struct TnConfigS3 {
 // does not answer add "S3: " + message and end the operation; a failed
 // archive adds "S3: " + name + " " + message and the next one is sent.
 // Once cancelled: "S3: " + name + " Envio cancelado pelo usuário." and no
-// other is sent. Raises nothing.
+// other is sent. Once the bucket answered, the uploads an earlier run of the
+// job left open (killed during the parts) are aborted first, each with the
+// note "S3: envio interrompido de " + key + " abortado". A record that
+// cannot be read or written is an error line, and the upload goes on.
+// Raises nothing.
 void EnviarS3(const QStringList& nomes, const TnConfigS3& config, TnContextoEtapa& contexto);
 
 } // namespace tn::tornivo

@@ -253,6 +253,12 @@ TnConferenciaS3 TnEnvioS3::EnviarPartes(const QString& local, const QString& cha
     }
     FCliente.Sessao().DefinirProgresso({});
     p.UploadId = FCliente.IniciarPartes(chave);
+    const auto registrar = [&](bool aberto) {
+        if (FRegistro) {
+            FRegistro(chave, p.UploadId, aberto);
+        }
+    };
+    registrar(true);
 
     std::atomic<int> terminados{0};
     std::vector<std::thread> threads;
@@ -290,6 +296,7 @@ TnConferenciaS3 TnEnvioS3::EnviarPartes(const QString& local, const QString& cha
     if (completo) {
         try {
             FCliente.ConcluirPartes(chave, p.UploadId, p.ETags);
+            registrar(false);
         } catch (const TnErroCurl& e) {
             p.ErroRede = e;
         }
@@ -302,6 +309,7 @@ TnConferenciaS3 TnEnvioS3::EnviarPartes(const QString& local, const QString& cha
             TnCurl curl;
             FCliente.Preparar(curl);
             FCliente.AbortarPartes(curl, chave, p.UploadId);
+            registrar(false);
         } catch (const TnErroCurl& e) {
             descarte = QStringLiteral("; as partes já enviadas não puderam ser descartadas (") +
                        e.Mensagem() + QStringLiteral("), envio ") + QString::fromLatin1(p.UploadId);

@@ -42,6 +42,14 @@ public:
     TnEnvioS3(TnClienteS3& cliente, TnOpcoesEnvioS3 opcoes, const TnCancelamento& cancelamento,
               Progresso progresso, Nota nota);
 
+    // Told a multipart upload's id on the caller's thread once the upload is
+    // open (before its first part) and again, aberto false, once it is
+    // closed: completed, or aborted on the server. An abort that failed
+    // leaves it open. Must not throw.
+    using Registro =
+        std::function<void(const QString& chave, const QByteArray& uploadId, bool aberto)>;
+    void Registrar(Registro registro) { FRegistro = std::move(registro); }
+
     // Called on the caller's thread only; returns how the ETag was checked.
     TnConferenciaS3 Enviar(const QString& local, const QString& chave);
 
@@ -60,6 +68,7 @@ private:
     const TnCancelamento& FCancelamento;
     Progresso FProgresso;
     Nota FNota;
+    Registro FRegistro;
 };
 
 // The ETag of a multipart object: MD5 of the parts' raw MD5s + "-" + count.

@@ -383,7 +383,9 @@ void TnExecucao::Entregar(const TnPlanoBackup& plano) {
     if (FTrabalho.CheckBoxCopiarS3 && !Cancelado()) {
         Etapa(QStringLiteral("S3"));
         const QString antes = FErro.Texto();
-        FEtapas.EnviarS3(FContexto, TnConfigS3::DoTrabalho(FTrabalho), plano);
+        TnConfigS3 config = TnConfigS3::DoTrabalho(FTrabalho);
+        config.ArquivoTrabalho = FArquivoTrabalho;
+        FEtapas.EnviarS3(FContexto, config, plano);
         FS3Falhou = FErro.Texto() != antes;
     }
     if (FTrabalho.CheckBoxCopiarSftp && !Cancelado()) {

@@ -4,14 +4,22 @@
 #include "fixtures/TestEnv.h"
 #include "fixtures/TnCapturaLog.h"
 #include "tornivo/core/HostTeste.h"
+#include "tornivo/core/entrega/TnPendentesS3.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <thread>
 
 namespace {
 
@@ -272,6 +280,117 @@ TEST_F(EnviarS3Real, AnArchiveOfOneAndAHalfGigabytesGoesUpInPartsOf64MiB) {
     EXPECT_TRUE(servidor.UploadsGuardados(QStringLiteral("backups")).isEmpty());
     QFile::remove(objeto);
     QFile::remove(caminho);
+}
+
+// A run killed with -9 during the parts cannot abort its upload; the next
+// run of the job does, and only that one: an upload another program opened
+// under the same prefix stays.
+TEST_F(EnviarS3Real, AnUploadLeftOpenByAKilledRunIsAbortedByTheJobsNextRun) {
+    tnt::PastaTemporaria pastaTrabalho;
+    TnConfigS3 config = EmPartes(Config());
+    config.ArquivoTrabalho = pastaTrabalho.Arquivo(QStringLiteral("loja.tnv"));
+    const tn::tornivo::TnPendentesS3 registro =
+        tn::tornivo::TnPendentesS3::DoTrabalho(config.ArquivoTrabalho);
+    EXPECT_EQ(registro.Caminho(), pastaTrabalho.Arquivo(QStringLiteral("loja.s3-pendentes")));
+
+    tn::tornivo::TnClienteS3 cliente(config.Conexao());
+    const QByteArray alheio = cliente.IniciarPartes(QStringLiteral("loja1/alheio.7z"));
+
+    // 1 GiB, sparse, in 5 MiB parts: the run is still sending when killed.
+    const QString caminho = local.Arquivo(QStringLiteral("grande.7z"));
+    {
+        QFile f(caminho);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(1024 * MiB));
+        ASSERT_TRUE(f.seek(0));
+        f.write(Dados(4096, 7));
+    }
+    const QString uploads = servidor.Pasta() + QStringLiteral("/backups/._S3rver_uploads");
+    auto partesGuardadas = [&] {
+        int n = 0;
+        for (QDirIterator it(uploads, QDir::Files, QDirIterator::Subdirectories); it.hasNext();
+             it.next()) {
+            ++n;
+        }
+        return n;
+    };
+
+    const pid_t filho = ::fork();
+    ASSERT_GE(filho, 0);
+    if (filho == 0) {
+        tnt::ContextoTeste c2;
+        c2.contexto.FDirDestino = c.contexto.FDirDestino;
+        tn::tornivo::EnviarS3({QStringLiteral("grande.7z")}, config, c2.contexto);
+        ::_exit(3);
+    }
+    // Once the record names the upload and a part of it is on the server.
+    const QDeadlineTimer prazo(120000);
+    while (!prazo.hasExpired() &&
+           (!QFileInfo::exists(registro.Caminho()) || partesGuardadas() < 1)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ::kill(filho, SIGKILL);
+    int estado = 0;
+    ::waitpid(filho, &estado, 0);
+    ASSERT_TRUE(WIFSIGNALED(estado)) << "the run ended before the kill";
+
+    const QList<tn::tornivo::TnPendenteS3> gravados = registro.Ler();
+    ASSERT_EQ(gravados.size(), 1);
+    EXPECT_EQ(gravados[0].Chave, QStringLiteral("loja1/grande.7z"));
+    EXPECT_EQ(gravados[0].Bucket, QStringLiteral("backups"));
+    EXPECT_EQ(gravados[0].Endpoint, servidor.Endpoint());
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(registro.Caminho()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_FALSE(tnt::LerArquivo(registro.Caminho()).contains(servidor.Segredo().toUtf8()));
+    ASSERT_EQ(cliente.PartesPendentes(QStringLiteral("loja1/")).size(), 2) << "the orphan";
+    EXPECT_GE(partesGuardadas(), 1);
+
+    // The next run of the job.
+    Arquivo(QStringLiteral("pequeno.zip"), 1000);
+    tn::tornivo::EnviarS3({QStringLiteral("pequeno.zip")}, config, c.contexto);
+    EXPECT_TRUE(c.erros.Vazio()) << c.erros.Texto().toStdString();
+    EXPECT_EQ(c.contexto.Notas(),
+              QStringList{QStringLiteral("S3: envio interrompido de loja1/grande.7z abortado")});
+    const QList<tn::tornivo::TnEnvioPendenteS3> restam = cliente.PartesPendentes(QString());
+    ASSERT_EQ(restam.size(), 1);
+    EXPECT_EQ(restam[0].UploadId, alheio);
+    EXPECT_FALSE(QFileInfo::exists(registro.Caminho()));
+    EXPECT_TRUE(QFileInfo::exists(Objeto(QStringLiteral("pequeno.zip"))));
+
+    // Nothing is left to abort on the run after.
+    tnt::ContextoTeste c3;
+    c3.contexto.FDirDestino = c.contexto.FDirDestino;
+    tn::tornivo::EnviarS3({QStringLiteral("pequeno.zip")}, config, c3.contexto);
+    EXPECT_TRUE(c3.erros.Vazio()) << c3.erros.Texto().toStdString();
+    EXPECT_TRUE(c3.contexto.Notas().isEmpty());
+    cliente.AbortarPartes(cliente.Sessao(), QStringLiteral("loja1/alheio.7z"), alheio);
+    QFile::remove(caminho);
+}
+
+// The record: entries in and out, a link in its place is never followed, and
+// a record that cannot be written is an error line while the upload goes on.
+TEST_F(EnviarS3Real, TheRecordOfOpenUploadsIsNeverWrittenThroughALinkAndNeverStopsTheUpload) {
+    tnt::PastaTemporaria pastaTrabalho;
+    const tn::tornivo::TnPendentesS3 r(pastaTrabalho.Arquivo(QStringLiteral("j.s3-pendentes")));
+    r.Acrescentar({QStringLiteral("e"), QStringLiteral("b"), QStringLiteral("k1"), "id1"});
+    r.Acrescentar({QStringLiteral("e"), QStringLiteral("b"), QStringLiteral("k2"), "id2"});
+    r.Remover("id1");
+    ASSERT_EQ(r.Ler().size(), 1);
+    EXPECT_EQ(r.Ler()[0].UploadId, QByteArray("id2"));
+    r.Remover("id2");
+    EXPECT_FALSE(QFileInfo::exists(r.Caminho()));
+
+    const QString alvo = pastaTrabalho.Escrever(QStringLiteral("alheio"), "de outro\n");
+    TnConfigS3 config = EmPartes(Config());
+    config.ArquivoTrabalho = pastaTrabalho.Arquivo(QStringLiteral("loja.tnv"));
+    ASSERT_TRUE(QFile::link(alvo, pastaTrabalho.Arquivo(QStringLiteral("loja.s3-pendentes"))));
+    const QString a = Arquivo(QStringLiteral("p.zip"), 12 * MiB);
+    tn::tornivo::EnviarS3({QStringLiteral("p.zip")}, config, c.contexto);
+    EXPECT_THAT(c.erros.Texto().toStdString(), HasSubstr("loja.s3-pendentes"));
+    EXPECT_EQ(tnt::LerArquivo(alvo), QByteArray("de outro\n"));
+    EXPECT_EQ(Md5Arquivo(Objeto(QStringLiteral("p.zip"))), Md5Arquivo(a));
+    EXPECT_TRUE(servidor.UploadsGuardados(QStringLiteral("backups")).isEmpty());
 }
 
 } // namespace
