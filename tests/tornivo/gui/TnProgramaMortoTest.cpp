@@ -14,6 +14,7 @@
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 
 #include <chrono>
@@ -88,7 +89,19 @@ TEST_P(ProgramaMorto, AKillWhilePackingLeavesNothingUnderTheArchiveNameAndTheNex
     p.setProcessEnvironment(SemTela());
     p.setStandardInputFile(QProcess::nullDevice());
     p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral(TN_TORNIVO_EXE), {job, QStringLiteral("/auto")});
+    // On one processor: the packer deflates on every processor it finds, and
+    // on an idle machine the noise would be packed before the kill could come.
+    // taskset execs the program, so the process killed is the run itself.
+    cpu_set_t permitidos;
+    CPU_ZERO(&permitidos);
+    ASSERT_EQ(::sched_getaffinity(0, sizeof permitidos, &permitidos), 0);
+    int cpu = 0;
+    while (cpu < CPU_SETSIZE - 1 && !CPU_ISSET(cpu, &permitidos)) {
+        ++cpu;
+    }
+    p.start(QStringLiteral("taskset"),
+            {QStringLiteral("-c"), QString::number(cpu), QStringLiteral(TN_TORNIVO_EXE), job,
+             QStringLiteral("/auto")});
     ASSERT_TRUE(p.waitForStarted());
     // The moment the archive is under way: its temporary is there.
     QElapsedTimer relogio;
