@@ -8,6 +8,7 @@
 #include "fixtures/ServidorSMTP.h"
 #include "fixtures/TestEnv.h"
 #include "tornivo/core/ExecucaoTeste.h"
+#include "tornivo/core/PaginasTeste.h"
 #include "tornivo/core/SftpTeste.h"
 #include "tornivo/core/execucao/TnExecucao.h"
 
@@ -43,12 +44,7 @@ TEST_F(DeliveryInTheRun, FtpPageUploadsTheArchivesAndAFailureKeepsThemLocal) {
     TN_REQUIRE(tnt::TServidorFTP::Disponivel(), "python3-pyftpdlib is not installed");
     tnt::TServidorFTP servidor;
     TN_REQUIRE(servidor.Iniciar(), servidor.Motivo().toStdString());
-    t.CheckBoxCopiarServidor = true;
-    t.CheckBoxModoPassivo = true;
-    t.EditHost = servidor.Host();
-    t.EditUsuario = servidor.Usuario();
-    t.EditSenhaServidor = servidor.Senha();
-    t.EditDiretorio = QStringLiteral("noite\\diario");
+    tnt::PreencherFTP(t, servidor, QStringLiteral("noite\\diario"));
     t.CheckBoxDelLocal = true;
     ASSERT_EQ(run.Executar(t, false), TnResultadoExecucao::Sucesso) << run.Erro().toStdString();
     EXPECT_TRUE(tnt::ZipIntegro(servidor.Raiz() + QStringLiteral("/noite/diario/") + kNome));
@@ -69,13 +65,7 @@ TEST_F(DeliveryInTheRun, S3PageUploadsTheArchivesAndAFailureKeepsThemLocal) {
                "s3rver not installed (scripts/setup.sh installs it)");
     tnt::TServidorS3 servidor;
     TN_REQUIRE(servidor.Iniciar(), servidor.Motivo().toStdString());
-    t.CheckBoxCopiarS3 = true;
-    t.EditS3Endpoint = servidor.Endpoint();
-    t.EditS3Bucket = QStringLiteral("backups");
-    t.EditS3Prefixo = QStringLiteral("loja1");
-    t.EditS3Chave = servidor.Chave();
-    t.EditS3Segredo = servidor.Segredo();
-    t.CheckBoxS3EstiloCaminho = true;
+    tnt::PreencherS3(t, servidor, QStringLiteral("loja1"));
     t.CheckBoxDelLocal = true;
     ASSERT_EQ(run.Executar(t, false), TnResultadoExecucao::Sucesso) << run.Erro().toStdString();
     EXPECT_TRUE(tnt::ZipIntegro(

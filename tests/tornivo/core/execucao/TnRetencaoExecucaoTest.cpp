@@ -9,6 +9,7 @@
 #include "shared/processo/LocalizarPrograma.h"
 #include "tornivo/core/DumpTeste.h"
 #include "tornivo/core/ExecucaoTeste.h"
+#include "tornivo/core/PaginasTeste.h"
 #include "tornivo/core/SftpTeste.h"
 #include "tornivo/core/execucao/TnExecucao.h"
 #include "tornivo/core/historico/TnHistorico.h"
@@ -92,12 +93,7 @@ TEST_F(RetencaoNaExecucao, FifteenRunsKeepingSevenLeaveTheSevenNewestSetsWholeEv
     TN_REQUIRE(tnt::TServidorFTP::Disponivel(), "python3-pyftpdlib is not installed");
     tnt::TServidorFTP servidor;
     TN_REQUIRE(servidor.Iniciar(), servidor.Motivo().toStdString());
-    t.CheckBoxCopiarServidor = true;
-    t.CheckBoxModoPassivo = true;
-    t.EditHost = servidor.Host();
-    t.EditUsuario = servidor.Usuario();
-    t.EditSenhaServidor = servidor.Senha();
-    t.EditDiretorio = QStringLiteral("noite");
+    tnt::PreencherFTP(t, servidor, QStringLiteral("noite"));
     t.EditManterUltimos = QStringLiteral("7");
     QList<QStringList> feitos;
     for (int i = 0; i < 15; ++i) {
@@ -148,13 +144,7 @@ TEST_F(RetencaoNaExecucao, TheS3PrefixKeepsTheNewestSetsToo) {
     tnt::TServidorS3 servidor;
     TN_REQUIRE(servidor.Iniciar(), servidor.Motivo().toStdString());
     t.EditDestino = destino;
-    t.CheckBoxCopiarS3 = true;
-    t.EditS3Endpoint = servidor.Endpoint();
-    t.EditS3Bucket = QStringLiteral("backups");
-    t.EditS3Prefixo = QStringLiteral("loja1");
-    t.EditS3Chave = servidor.Chave();
-    t.EditS3Segredo = servidor.Segredo();
-    t.CheckBoxS3EstiloCaminho = true;
+    tnt::PreencherS3(t, servidor, QStringLiteral("loja1"));
     t.EditManterUltimos = QStringLiteral("2");
     QList<QStringList> feitos;
     for (int i = 0; i < 4; ++i) {
