@@ -23,6 +23,7 @@ public:
         qint64 Tamanho = -1;
         QDateTime Modificado;
         bool Proprio = false; // owned by the user running the program
+        QString Dono;         // the owner's number, for messages
     };
 
     explicit TnPastaAberta(QString caminho);

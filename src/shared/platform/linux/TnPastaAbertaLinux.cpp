@@ -89,7 +89,7 @@ bool TnPastaAberta::Listar(QList<TnArquivo>& arquivos, QString& erro) {
             continue;
         }
         arquivos.append({QFile::decodeName(e->d_name), static_cast<qint64>(st.st_size), Data(st),
-                         st.st_uid == ::geteuid()});
+                         st.st_uid == ::geteuid(), QString::number(st.st_uid)});
         errno = 0;
     }
     const int codigo = errno;

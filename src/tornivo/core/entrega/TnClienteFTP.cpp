@@ -238,6 +238,17 @@ QStringList TnClienteFTP::Listar() {
     return nomes;
 }
 
+QByteArray TnClienteFTP::ListarFatos() {
+    // Servers list only some facts unless asked; those without the owner
+    // facts leave them out of the answer, those without OPTS refuse it.
+    try {
+        Comandos({QStringLiteral("OPTS MLST type;size;modify;unix.uid;unix.owner;")});
+    } catch (const TnErroCurl& e) {
+        qCDebug(LogEntrega).noquote() << "FTP: OPTS MLST não respondido:" << e.Mensagem();
+    }
+    return Listagem(QStringLiteral("MLSD"));
+}
+
 void TnClienteFTP::Comandos(const QStringList& comandos, QStringList* respostas) {
     Preparar(FPasta);
     CURL* h = Sessao().Handle();

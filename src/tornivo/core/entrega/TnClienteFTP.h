@@ -76,8 +76,9 @@ public:
     // The names in the current folder (NLST).
     QStringList Listar();
     // The MLSD listing of the current folder (RFC 3659), one "facts; name"
-    // line per entry; TnErroCurl from a server without it.
-    QByteArray ListarFatos() { return Listagem(QStringLiteral("MLSD")); }
+    // line per entry, with the owner among the facts where the server has
+    // one; TnErroCurl from a server without it.
+    QByteArray ListarFatos();
 
     // Seconds allowed to open the connection (0: the library's default).
     void DefinirTempoConexao(long segundos) { FTempoConexao = segundos; }

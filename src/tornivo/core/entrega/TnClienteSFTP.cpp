@@ -42,7 +42,7 @@ int Mes(const QString& nome) {
 QList<TnItemSFTP> LerListagemSFTP(const QByteArray& listagem, const QDateTime& agora) {
     // mode, links, owner, group, size, month, day, time or year, name.
     static const QRegularExpression linha(QStringLiteral(
-        "^([-dlcbps])\\S{9,}\\s+\\d+\\s+\\S+\\s+\\S+\\s+(\\d+)\\s+([A-Za-z]{3})\\s+(\\d{1,2})\\s+"
+        "^([-dlcbps])\\S{9,}\\s+\\d+\\s+(\\S+)\\s+\\S+\\s+(\\d+)\\s+([A-Za-z]{3})\\s+(\\d{1,2})\\s+"
         "(?:(\\d{1,2}):(\\d{2})|(\\d{4}))\\s(.+)$"));
     QList<TnItemSFTP> itens;
     for (const QByteArray& bruta : listagem.split('\n')) {
@@ -53,28 +53,29 @@ QList<TnItemSFTP> LerListagemSFTP(const QByteArray& listagem, const QDateTime& a
         }
         TnItemSFTP item;
         item.Arquivo = m.captured(1) == QLatin1String("-");
-        item.Nome = m.captured(8);
+        item.Nome = m.captured(9);
         if (!item.Arquivo && item.Nome.contains(QLatin1String(" -> "))) {
             item.Nome = item.Nome.left(item.Nome.indexOf(QLatin1String(" -> ")));
         }
         if (item.Nome == QLatin1String(".") || item.Nome == QLatin1String("..")) {
             continue;
         }
-        item.Tamanho = m.captured(2).toLongLong();
-        const int mes = Mes(m.captured(3));
-        const int dia = m.captured(4).toInt();
+        item.Tamanho = m.captured(3).toLongLong();
+        item.Dono = m.captured(2);
+        const int mes = Mes(m.captured(4));
+        const int dia = m.captured(5).toInt();
         if (mes > 0) {
-            if (m.captured(7).isEmpty()) {
+            if (m.captured(8).isEmpty()) {
                 // A date of the last months: the year is this one, or the
                 // last one for a date that would lie ahead.
                 QDateTime quando(QDate(agora.date().year(), mes, dia),
-                                 QTime(m.captured(5).toInt(), m.captured(6).toInt()));
+                                 QTime(m.captured(6).toInt(), m.captured(7).toInt()));
                 if (quando > agora.addDays(1)) {
                     quando = quando.addYears(-1);
                 }
                 item.Modificado = quando;
             } else {
-                item.Modificado = QDateTime(QDate(m.captured(7).toInt(), mes, dia), QTime(0, 0));
+                item.Modificado = QDateTime(QDate(m.captured(8).toInt(), mes, dia), QTime(0, 0));
             }
         }
         itens.append(item);

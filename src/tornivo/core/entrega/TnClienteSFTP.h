@@ -38,6 +38,7 @@ struct TnItemSFTP {
     qint64 Tamanho = -1;
     QDateTime Modificado; // to the minute; invalid when the listing did not tell
     bool Arquivo = false; // a regular file (not a folder or a link)
+    QString Dono;         // the owner column: a user's name or number
 };
 
 class TnClienteSFTP {

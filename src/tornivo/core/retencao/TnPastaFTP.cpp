@@ -73,6 +73,10 @@ QList<TnItemRetencao> TnPastaFTP::LerMlsd(const QByteArray& listagem) {
                 bool ok = false;
                 const qint64 n = valor.toLongLong(&ok);
                 item.Tamanho = ok ? n : -1;
+            } else if (chave == "unix.uid" || (chave == "unix.owner" && item.Dono.isEmpty())) {
+                // Servers give one or the other; a server's own choice is
+                // the same for every file, so either compares.
+                item.Dono = QString::fromUtf8(valor);
             } else if (chave == "modify") {
                 QDateTime d = QDateTime::fromString(QString::fromLatin1(valor.left(14)),
                                                     QStringLiteral("yyyyMMddHHmmss"));

@@ -21,9 +21,11 @@ public:
     QString Descricao() const override;
     bool Listar(QList<TnItemRetencao>& itens, QString& erro) override;
     bool Remover(const QString& nome, QString& erro) override;
+    // MLSD may tell each file's owner (unix.uid, unix.owner).
+    bool DonosPelaListagem() const override { return true; }
 
-    // The files of an MLSD listing (type=file), with size and time where
-    // the server gave them (modify= is UTC).
+    // The files of an MLSD listing (type=file), with size, time (modify= is
+    // UTC) and owner where the server gave them.
     static QList<TnItemRetencao> LerMlsd(const QByteArray& listagem);
 
 private:

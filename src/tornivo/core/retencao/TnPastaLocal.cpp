@@ -11,9 +11,7 @@ bool TnPastaLocal::Listar(QList<TnItemRetencao>& itens, QString& erro) {
     // Every archive a run makes belongs to the user running it; a file of
     // someone else under a backup's name was not made by this job.
     for (const TnPastaAberta::TnArquivo& a : arquivos) {
-        if (a.Proprio) {
-            itens.append({a.Nome, a.Tamanho, a.Modificado});
-        }
+        itens.append({a.Nome, a.Tamanho, a.Modificado, a.Dono, !a.Proprio});
     }
     return true;
 }

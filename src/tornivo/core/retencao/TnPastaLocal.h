@@ -1,7 +1,8 @@
 #pragma once
-// A destination folder as a place retention lists and prunes: only regular
-// files of the user running the job are listed and removed, by name within the folder opened once
-// (see TnPastaAberta), so a link under a backup's name is never followed.
+// A destination folder as a place retention lists and prunes: its regular
+// files are listed, those of another user marked as not the job's, and only
+// the user's own are removed, by name within the folder opened once (see
+// TnPastaAberta), so a link under a backup's name is never followed.
 
 #include "shared/arquivo/TnPastaAberta.h"
 #include "tornivo/core/retencao/TnPastaRetencao.h"

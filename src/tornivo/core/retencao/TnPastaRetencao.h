@@ -14,6 +14,12 @@ struct TnItemRetencao {
     QString Nome;         // a name directly in the place, no folder part
     qint64 Tamanho = -1;  // -1 when the place does not tell
     QDateTime Modificado; // invalid when the place does not tell
+    // The account owning the file as the place tells it (a name or a
+    // number); empty when it does not tell.
+    QString Dono;
+    // The place itself knows the file is another account's (a local folder
+    // knows who runs the job).
+    bool Alheio = false;
 };
 
 class TnPastaRetencao {
@@ -26,6 +32,11 @@ public:
     virtual bool Listar(QList<TnItemRetencao>& itens, QString& erro) = 0;
     // Removes one file the listing gave.
     virtual bool Remover(const QString& nome, QString& erro) = 0;
+    // A folder on a server that several accounts may write to: whose files
+    // are the job's is told by the owner the listing gives this run's own
+    // archives there. False where the place already tells (Alheio) or where
+    // only the job's own keys reach it.
+    virtual bool DonosPelaListagem() const { return false; }
 };
 
 } // namespace tn::tornivo

@@ -36,7 +36,7 @@ bool TnPastaRetencaoS3::Listar(QList<TnItemRetencao>& itens, QString& erro) {
                 nome.contains(QLatin1Char('/'))) {
                 continue;
             }
-            itens.append({nome, o.Tamanho, o.Modificado});
+            itens.append({nome, o.Tamanho, o.Modificado, {}, false});
         }
         return true;
     } catch (const TnErro& e) {

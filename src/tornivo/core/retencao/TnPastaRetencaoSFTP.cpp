@@ -41,7 +41,8 @@ bool TnPastaRetencaoSFTP::Listar(QList<TnItemRetencao>& itens, QString& erro) {
             if (!item.Arquivo) {
                 continue;
             }
-            itens.append(TnItemRetencao{item.Nome, item.Tamanho, item.Modificado});
+            itens.append(
+                TnItemRetencao{item.Nome, item.Tamanho, item.Modificado, item.Dono, false});
             FListados.insert(item.Nome);
         }
         return true;

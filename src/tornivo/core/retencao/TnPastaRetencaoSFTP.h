@@ -20,6 +20,8 @@ public:
     QString Descricao() const override;
     bool Listar(QList<TnItemRetencao>& itens, QString& erro) override;
     bool Remover(const QString& nome, QString& erro) override;
+    // The long listing names each file's owner.
+    bool DonosPelaListagem() const override { return true; }
 
 private:
     // The session, connected on first use; false with the reason.

@@ -3,6 +3,7 @@
 #include "tornivo/core/retencao/LogRetencao.h"
 
 #include <QMap>
+#include <QSet>
 
 #include <algorithm>
 
@@ -38,6 +39,28 @@ int Campo(const QString& texto, const char* rotulo, QString& erro) {
     return n;
 }
 
+// The owners the server gives the files of this run's own sets, which the
+// run has just sent there: whoever owns them is who makes this job's
+// backups. semDonos: the listing tells no owner at all (names alone then
+// say which files are the job's). False when owners are told but none for
+// this run's files.
+bool DonosDaExecucao(const QList<TnItemRetencao>& itens, const TnPadraoBackup& padrao,
+                     const QSet<QString>& destaExecucao, QSet<QString>& nossos, bool& semDonos) {
+    bool algum = false;
+    for (const TnItemRetencao& item : itens) {
+        if (item.Dono.isEmpty()) {
+            continue;
+        }
+        algum = true;
+        const std::optional<TnNomeBackup> n = padrao.Reconhecer(item.Nome);
+        if (n && destaExecucao.contains(n->Conjunto)) {
+            nossos.insert(item.Dono);
+        }
+    }
+    semDonos = !algum;
+    return !algum || !nossos.isEmpty();
+}
+
 } // namespace
 
 TnRegraRetencao TnRegraRetencao::DoTrabalho(const TnTrabalho& trabalho, QString& erro) {
@@ -67,11 +90,38 @@ TnResultadoRetencao TnRetencao::Aplicar(TnPastaRetencao& pasta,
         r.Erros << kLinha + erro;
         return r;
     }
+    QSet<QString> destaExecucao;
+    for (const QString& nome : FDaExecucao) {
+        if (const std::optional<TnNomeBackup> n = FPadrao.Reconhecer(nome)) {
+            destaExecucao.insert(n->Conjunto);
+        }
+    }
+    QSet<QString> nossos;
+    bool semDonos = false;
+    if (pasta.DonosPelaListagem() &&
+        !DonosDaExecucao(itens, FPadrao, destaExecucao, nossos, semDonos)) {
+        r.Notas << kLinha + QStringLiteral("nada removido de %1: os arquivos deste backup não "
+                                           "estão na listagem, e sem eles não se sabe de qual "
+                                           "usuário do servidor são os backups do trabalho.")
+                                .arg(pasta.Descricao());
+        return r;
+    }
     QMap<QString, TnConjunto> conjuntos;
     QMap<QString, QDateTime> modificados;
     for (const TnItemRetencao& item : itens) {
         const std::optional<TnNomeBackup> n = FPadrao.Reconhecer(item.Nome);
         if (!n) {
+            continue;
+        }
+        // Another user's file under a backup's name neither goes nor takes
+        // the place of one of the job's backups among the newest.
+        if (item.Alheio || (!nossos.isEmpty() && !nossos.contains(item.Dono))) {
+            r.Notas << kLinha +
+                           QStringLiteral("mantido %1 em %2: o arquivo pertence a outro usuário "
+                                          "(%3), não a quem faz este backup.")
+                               .arg(item.Nome, pasta.Descricao(),
+                                    item.Dono.isEmpty() ? QStringLiteral("dono não informado")
+                                                        : item.Dono);
             continue;
         }
         TnConjunto& c = conjuntos[n->Conjunto];
@@ -113,10 +163,9 @@ TnResultadoRetencao TnRetencao::Aplicar(TnPastaRetencao& pasta,
             break;
         }
     }
-    for (const QString& nome : FDaExecucao) {
-        const std::optional<TnNomeBackup> n = FPadrao.Reconhecer(nome);
-        if (n && conjuntos.contains(n->Conjunto)) {
-            conjuntos[n->Conjunto].DestaExecucao = true;
+    for (const QString& nome : destaExecucao) {
+        if (conjuntos.contains(nome)) {
+            conjuntos[nome].DestaExecucao = true;
         }
     }
     QMap<QString, QList<TnConjunto*>> series;
@@ -143,6 +192,11 @@ TnResultadoRetencao TnRetencao::Aplicar(TnPastaRetencao& pasta,
             }
             sair.prepend(&c);
         }
+    }
+    if (semDonos && !sair.isEmpty()) {
+        r.Notas << kLinha + QStringLiteral("%1 não informa o dono dos arquivos; os backups "
+                                           "antigos foram reconhecidos só pelo nome.")
+                                .arg(pasta.Descricao());
     }
     for (const TnConjunto* c : sair) {
         for (const QString& arquivo : c->Arquivos) {

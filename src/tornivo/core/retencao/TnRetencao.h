@@ -13,6 +13,12 @@
 // says so). A set goes whole: the archive first, then its segments, so a
 // removal broken off leaves pieces that are still recognised as the set.
 // The first failure (to list or to remove) ends the work in that place.
+//
+// Only the job's own files are candidates: a file the place marks as another
+// user's, or, in a server's folder, one whose owner is not the owner of this
+// run's archives there, is left and told in a note. A server that tells no
+// owners is pruned by names alone, with a note when something goes; one
+// that tells owners but not for this run's archives is left untouched.
 
 #include "tornivo/core/retencao/TnPadraoBackup.h"
 #include "tornivo/core/retencao/TnPastaRetencao.h"
@@ -43,7 +49,7 @@ struct TnOutroPadrao {
 
 struct TnResultadoRetencao {
     QStringList Removidos; // one line per file removed
-    QStringList Notas;     // sets kept because another job shares the name
+    QStringList Notas;     // files kept as another job's or another user's
     QStringList Erros;
 };
 

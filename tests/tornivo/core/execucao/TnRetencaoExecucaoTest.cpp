@@ -6,6 +6,7 @@
 #include "fixtures/ServidorS3.h"
 #include "fixtures/ServidorSFTP.h"
 #include "fixtures/TestEnv.h"
+#include "fixtures/UsuarioTeste.h"
 #include "shared/processo/LocalizarPrograma.h"
 #include "tornivo/core/DumpTeste.h"
 #include "tornivo/core/ExecucaoTeste.h"
@@ -24,6 +25,9 @@
 #include <QSet>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -179,6 +183,60 @@ TEST_F(RetencaoNaExecucao, TheSftpFolderKeepsTheNewestSetsToo) {
                           QStringLiteral(" de SFTP 127.0.0.1:%1").arg(servidor.Porta()) +
                           servidor.Raiz() + QStringLiteral("/noite");
     EXPECT_TRUE(host.Estados.contains(linha)) << host.Estados.join('\n').toStdString();
+}
+
+// Folders other accounts write to: a file one of them put there under a
+// name of this job's mask, older or newer than the job's backups, stays with
+// a line, and the job's own old sets go as they would without it. The FTP
+// server runs as root and the file is uid 65534's; the SFTP server runs as
+// uid 65534 and the file is root's.
+TEST_F(RetencaoNaExecucao, AnotherAccountsFilesInTheServersFoldersStay) {
+    TN_REQUIRE(::geteuid() == 0, "giving files to other accounts needs root");
+    TN_REQUIRE(tnt::TServidorFTP::Disponivel(), "python3-pyftpdlib is not installed");
+    TN_REQUIRE(tnt::TServidorSFTP::Disponivel(), "openssh-server is not installed");
+    tnt::TServidorFTP ftp;
+    TN_REQUIRE(ftp.Iniciar(), ftp.Motivo().toStdString());
+    tnt::TServidorSFTP servidor;
+    TN_REQUIRE(servidor.Iniciar(), servidor.Motivo().toStdString());
+    const tnt::SftpTeste sftp(servidor, pasta);
+    tnt::PreencherFTP(t, ftp, QStringLiteral("noite"));
+    sftp.Preencher(t, QStringLiteral("noite"));
+    t.EditManterUltimos = QStringLiteral("2");
+    QList<QStringList> feitos{Rodar(0)};
+    const QString pastaFtp = ftp.Raiz() + QStringLiteral("/noite/");
+    const QString pastaSftp = servidor.Raiz() + QStringLiteral("/noite/");
+    // Before the first run's name and long after the last one's.
+    const QStringList alheios{QStringLiteral("2112311529.zip"), QStringLiteral("2112311559.zip")};
+    for (const auto& [lugar, dono] : QList<QPair<QString, unsigned>>{
+             {pastaFtp, tnt::kUidNinguem}, {pastaSftp, 0U}, {destino, tnt::kUidNinguem}}) {
+        for (const QString& nome : alheios) {
+            QFile f(lugar + nome);
+            ASSERT_TRUE(f.open(QIODevice::NewOnly)) << (lugar + nome).toStdString();
+            f.write("de outra conta");
+            f.close();
+            ASSERT_EQ(::chown(f.fileName().toUtf8().constData(), dono, dono), 0);
+        }
+    }
+    for (int i = 1; i < 4; ++i) {
+        feitos << Rodar(i);
+    }
+    const QStringList esperados = Ordenados(feitos[2] + feitos[3] + alheios);
+    EXPECT_EQ(Backups(pastaFtp), esperados);
+    EXPECT_EQ(Backups(pastaSftp), esperados);
+    EXPECT_EQ(Backups(destino), esperados);
+    EXPECT_EQ(Backups(copia), Ordenados(feitos[2] + feitos[3]));
+    for (const QString& lugar :
+         {QStringLiteral("FTP ") + ftp.Host() + QStringLiteral("/noite"),
+          QStringLiteral("SFTP 127.0.0.1:%1").arg(servidor.Porta()) + pastaSftp.chopped(1),
+          QDir::cleanPath(destino)}) {
+        const QString linha = QStringLiteral("Retenção: mantido ") + alheios.first() +
+                              QStringLiteral(" em ") + lugar +
+                              QStringLiteral(": o arquivo pertence a outro usuário (");
+        EXPECT_TRUE(std::any_of(host.Estados.cbegin(), host.Estados.cend(),
+                                [&](const QString& e) { return e.startsWith(linha); }))
+            << linha.toStdString() << "\n"
+            << host.Estados.join('\n').toStdString();
+    }
 }
 
 TEST_F(RetencaoNaExecucao, ARunWithAnErrorLineRemovesNothing) {

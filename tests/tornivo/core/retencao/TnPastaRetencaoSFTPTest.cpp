@@ -62,7 +62,7 @@ TEST_F(SftpRetentionPlace, ListsTheFilesAndRemovesOnlyListedOnes) {
 TEST_F(SftpRetentionPlace, AnUnknownHostIsAMessageAndNothingListed) {
     FHome.Escrever(QStringLiteral(".ssh/known_hosts"), QByteArray());
     tn::tornivo::TnPastaRetencaoSFTP lugar(FConfig);
-    QList<tn::tornivo::TnItemRetencao> itens{{QStringLiteral("x"), 1, {}}};
+    QList<tn::tornivo::TnItemRetencao> itens{{QStringLiteral("x"), 1, {}, {}, false}};
     QString erro;
     EXPECT_FALSE(lugar.Listar(itens, erro));
     EXPECT_TRUE(itens.isEmpty());

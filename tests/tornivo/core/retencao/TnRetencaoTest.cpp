@@ -30,11 +30,22 @@ void Datar(const QString& caminho, const QDateTime& quando) {
     ASSERT_TRUE(f.setFileTime(quando, QFileDevice::FileModificationTime));
 }
 
-// The default mask, one group, the newest backup kept.
-TnRetencao ManterUltimo() {
+// The folder "noite" of the test's FTP server.
+TnConfigFTP PastaNoite(const tnt::TServidorFTP& servidor) {
+    TnConfigFTP config;
+    config.Host = servidor.Host();
+    config.Usuario = servidor.Usuario();
+    config.Senha = servidor.Senha();
+    config.Diretorio = QStringLiteral("noite");
+    return config;
+}
+
+// The default mask, one group, the newest backup kept; daExecucao: the
+// archives the run made.
+TnRetencao ManterUltimo(QStringList daExecucao = {}) {
     return TnRetencao(
         {1, 0}, TnPadraoBackup(QStringLiteral("YYMMDDHHNN"), {QString()}, {QStringLiteral(".zip")}),
-        {}, kAgora);
+        {}, kAgora, std::move(daExecucao));
 }
 
 struct Arquivo {
@@ -320,6 +331,10 @@ TEST(RetencaoPastaLocal, AnotherUsersFileUnderTheJobsNameStays) {
     EXPECT_TRUE(r.Erros.isEmpty()) << r.Erros.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(QDir(pasta.Caminho()).entryList(QDir::Files, QDir::Name),
               (QStringList{QStringLiteral("2112301530.zip"), QStringLiteral("2112311530.zip")}));
+    EXPECT_EQ(r.Notas,
+              QStringList{QStringLiteral("Retenção: mantido 2112301530.zip em ") + pasta.Caminho() +
+                          QStringLiteral(": o arquivo pertence a outro usuário (65534), "
+                                         "não a quem faz este backup.")});
     QString erro;
     EXPECT_FALSE(lugar.Remover(QStringLiteral("2112301530.zip"), erro));
     EXPECT_TRUE(erro.contains(QStringLiteral("pertence a outro usuário"))) << erro.toStdString();
@@ -336,12 +351,7 @@ TEST(RetencaoFTP, TheServersFilesAreListedWithTheirDatesAndRemoved) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("conteúdo");
     }
-    TnConfigFTP config;
-    config.Host = servidor.Host();
-    config.Usuario = servidor.Usuario();
-    config.Senha = servidor.Senha();
-    config.Diretorio = QStringLiteral("noite");
-    TnPastaFTP lugar(config);
+    TnPastaFTP lugar(PastaNoite(servidor));
     EXPECT_EQ(lugar.Descricao(),
               QStringLiteral("FTP ") + servidor.Host() + QStringLiteral("/noite"));
     QList<TnItemRetencao> itens;
@@ -359,7 +369,7 @@ TEST(RetencaoFTP, TheServersFilesAreListedWithTheirDatesAndRemoved) {
               (QStringList{QStringLiteral("2112291530.zip"), QStringLiteral("2112301530.zip"),
                            QStringLiteral("2112311530.zip"), QStringLiteral("outro.txt")}));
 
-    const TnRetencao retencao = ManterUltimo();
+    const TnRetencao retencao = ManterUltimo({QStringLiteral("2112311530.zip")});
     const TnResultadoRetencao r = retencao.Aplicar(lugar, {});
     EXPECT_TRUE(r.Erros.isEmpty()) << r.Erros.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(r.Removidos.size(), 2);
@@ -367,6 +377,72 @@ TEST(RetencaoFTP, TheServersFilesAreListedWithTheirDatesAndRemoved) {
               (QStringList{QStringLiteral("2112281530.zip"), QStringLiteral("2112311530.zip"),
                            QStringLiteral("outro.txt")}));
 }
+
+// In a server's folder that other accounts write to, this job's files are
+// those of the account that owns the archive the run has just sent there.
+struct CasoDonoFTP {
+    const char* descricao;
+    QStringList semComandos; // what the server does not offer
+    QStringList daExecucao;  // what the run made
+    QStringList ficam;       // sorted
+    const char* nota;        // a part of the one note of each kept file or of the place
+};
+
+class DonosNoFTP : public ::testing::TestWithParam<CasoDonoFTP> {};
+
+TEST_P(DonosNoFTP, OnlyFilesOfTheRunsOwnAccountGo) {
+    const CasoDonoFTP& c = GetParam();
+    TN_REQUIRE(::geteuid() == 0, "giving a file to uid 65534 needs root");
+    TN_REQUIRE(tnt::TServidorFTP::Disponivel(), "python3-pyftpdlib is not installed");
+    tnt::TServidorFTP servidor;
+    tnt::TServidorFTP::TOpcoes opcoes;
+    opcoes.Sem = c.semComandos;
+    TN_REQUIRE(servidor.Iniciar(opcoes), servidor.Motivo().toStdString());
+    const QString raiz = servidor.Raiz() + QStringLiteral("/noite/");
+    QDir().mkpath(raiz);
+    // The job's: an old set and the run's own; another account's: one
+    // older, one newer than the run's.
+    for (const char* n : {"2112291530.zip", "2112311530.zip", "2112301530.zip", "2112311545.zip"}) {
+        QFile f(raiz + QString::fromUtf8(n));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    for (const char* n : {"2112301530.zip", "2112311545.zip"}) {
+        ASSERT_EQ(::chown((raiz + QString::fromUtf8(n)).toUtf8().constData(), tnt::kUidNinguem,
+                          tnt::kUidNinguem),
+                  0);
+    }
+    TnPastaFTP lugar(PastaNoite(servidor));
+    const TnResultadoRetencao r = ManterUltimo(c.daExecucao).Aplicar(lugar, {});
+    EXPECT_TRUE(r.Erros.isEmpty()) << r.Erros.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(QDir(raiz).entryList(QDir::Files, QDir::Name), c.ficam) << c.descricao;
+    EXPECT_EQ(r.Removidos.size(), 4 - c.ficam.size()) << c.descricao;
+    ASSERT_FALSE(r.Notas.isEmpty()) << c.descricao;
+    for (const QString& nota : r.Notas) {
+        EXPECT_TRUE(nota.startsWith(QStringLiteral("Retenção: ")));
+        EXPECT_TRUE(nota.contains(QString::fromUtf8(c.nota))) << nota.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tabela, DonosNoFTP,
+    ::testing::Values(CasoDonoFTP{"the other account's files stay and do not push the job's out",
+                                  {},
+                                  {QStringLiteral("2112311530.zip")},
+                                  L({"2112301530.zip", "2112311530.zip", "2112311545.zip"}),
+                                  "pertence a outro usuário (65534)"},
+                      // Nothing tells owners: names alone decide, as before owners were read.
+                      CasoDonoFTP{"a server that tells no owner",
+                                  {QStringLiteral("OPTS")},
+                                  {QStringLiteral("2112311530.zip")},
+                                  L({"2112311530.zip", "2112311545.zip"}),
+                                  "não informa o dono dos arquivos"},
+                      CasoDonoFTP{"owners told, but the run's archive is not there",
+                                  {},
+                                  {QStringLiteral("2112311600.zip")},
+                                  L({"2112291530.zip", "2112301530.zip", "2112311530.zip",
+                                     "2112311545.zip"}),
+                                  "nada removido de FTP"}));
 
 TEST(RetencaoFTP, AServerThatCannotBeReachedIsOneErrorLine) {
     TnConfigFTP config;
