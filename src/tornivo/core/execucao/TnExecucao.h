@@ -33,8 +33,12 @@
 #include "tornivo/core/etapa/TnContextoEtapa.h"
 #include "tornivo/core/etapa/TnHostExecucao.h"
 #include "tornivo/core/etapa/TnRelatorioErros.h"
+#include "tornivo/core/execucao/TnAvisosExecucao.h"
+#include "tornivo/core/execucao/TnCompactadores.h"
+#include "tornivo/core/execucao/TnEnviosExecucao.h"
 #include "tornivo/core/execucao/TnEtapasExecucao.h"
-#include "tornivo/core/historico/TnColetaHistorico.h"
+#include "tornivo/core/execucao/TnHistoricoDaExecucao.h"
+#include "tornivo/core/execucao/TnPlanoEtapas.h"
 #include "tornivo/core/trabalho/TnTrabalho.h"
 
 #include <QString>
@@ -46,7 +50,6 @@
 namespace tn::tornivo {
 
 class TnArquivosAnteriores;
-class TnConferenciaArquivos;
 class TnDestinos;
 class TnZipBackup;
 
@@ -90,40 +93,40 @@ public:
     TnEtapasExecucao& Etapas() { return FEtapas; }
     // The ZIP packer lives as long as the run object (the window's), so a
     // second run reuses its component.
-    TnZipBackup& Zip();
+    TnZipBackup& Zip() { return FCompactadores.Zip(); }
     // What the last run recorded in its history.
-    const TnRegistroExecucao& Registro() const { return FColeta.Registro(); }
+    const TnRegistroExecucao& Registro() const { return FHistorico.Registro(); }
 
 private:
+    // A fresh error report, context and state of every step for a run of
+    // trabalho, as it stands now.
+    void Preparar(const TnTrabalho& trabalho, bool automatico);
     TnResultadoExecucao ExecutarEtapas(const TnTrabalho& trabalho, bool automatico);
     // The history's record of the run and what follows the end of every run.
     void Encerrar(int codigoSaida, const QString& erros);
-    void ProvarDumps(const QStringList& dumps);
-    // The late-schedule warning of an unattended run, from the history.
-    QString AtrasoDoAgendamento(const QString& arquivoTrabalho);
-    // Copies that do not read back are gone and no longer count as made.
-    void ConferirCopias(const TnPlanoBackup& plano);
-    TnConferenciaArquivos Conferencia() const;
-    void RegistrarArquivos(const TnPlanoBackup& plano);
     // Changes a field of the job for the rest of the run and tells the host,
     // which shows it and counts the job as edited.
     void AlterarCampo(const char* campo, QString TnTrabalho::*membro, const QString& valor);
-    void GravarAviso(const QString& titulo, const QString& mensagem);
     void NormalizarDestinos();
+    QStringList FazerDumps();
+    void ProvarDumps(const QStringList& dumps);
     void ExecutarLinhasDoTrabalho();
     void RemoverLinhasVaziasOrigem();
-    TnCompactador& EscolherCompactador();
     void Planejar(TnPlanoBackup& plano, const QStringList& dumps);
-    void RemoverTemporariosMortos(const TnPlanoBackup& plano);
-    void ManterOuDescartarAnteriores(bool completo);
+    // Packs and reads back the plan; true when every archive is whole and
+    // holds every database.
+    bool Compactar(TnCompactador& compactador, TnPlanoBackup& plano, const QStringList& dumps);
+    void ManterOuDescartarAnteriores(bool completo, const TnPlanoBackup& plano);
     // The error line of each earlier archive kept beside this run's.
     void RelatarMantidos(TnArquivosAnteriores& anteriores);
-    void ApagarDumps(const QStringList& dumps, const TnPlanoBackup& plano);
-    void Entregar(const TnPlanoBackup& plano);
-    // The steps this job's run goes through, and the host told which one
-    // starts now.
-    void PlanejarEtapas();
+    void Copiar(const TnPlanoBackup& plano);
+    // Copies that do not read back are gone and no longer count as made.
+    void ConferirCopias(const TnPlanoBackup& plano);
+    void Enviar(const TnPlanoBackup& plano);
+    // The host told which step starts now.
     void Etapa(const QString& nome);
+    // A run ended by a step: every earlier archive back as it was.
+    void DesfazerTrabalho(const QString& pastaAnterior);
     void EncerrarTrabalho(const QString& pastaAnterior);
     bool RepetirCopias(const TnPlanoBackup& plano);
     bool DeletarLocais(const TnPlanoBackup& plano);
@@ -136,30 +139,22 @@ private:
     TnRelatorioErros FErro;
     TnContextoEtapa FContexto;
     TnTrabalho FTrabalho;
+    TnPlanoEtapas FPlanoEtapas;
     std::unique_ptr<TnDestinos> FDestinos;
-    std::unique_ptr<TnZipBackup> FZip;
-    // The 7-Zip packer of the current run, when the job chose it.
-    std::unique_ptr<TnCompactador> F7Zip;
+    TnCompactadores FCompactadores;
     std::unique_ptr<TnArquivosAnteriores> FAnteriores;
     // The same for the copies in the other destination lines.
     std::unique_ptr<TnArquivosAnteriores> FCopiasAnteriores;
-    TnColetaHistorico FColeta;
+    TnEnviosExecucao FEnvios;
+    TnAvisosExecucao FAvisos;
+    TnHistoricoDaExecucao FHistorico;
     QString FNomeTrabalho;
     QString FArquivoTrabalho;
     QString FResumo;
     QString FAtraso;
-    // The 7-Zip program of the run, when the job packs with it.
-    QString FPrograma7Zip;
     // A dump of this run did not pass its proof of restore: the archive
     // holding the dumps is not to be trusted as a backup.
     bool FProvaFalhou = false;
-    QStringList FPlanoEtapas;
-    bool FFtpFalhou = false;
-    bool FS3Falhou = false;
-    bool FSftpFalhou = false;
-    bool FEmailFalhou = false;
-    // The first row's database takes no notices: none is tried again.
-    bool FSemTabelasAviso = false;
     std::atomic<bool> FTrabalhando{false};
 };
 
