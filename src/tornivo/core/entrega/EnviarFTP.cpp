@@ -17,10 +17,6 @@ namespace tn::tornivo {
 
 namespace {
 
-// Seconds allowed for the connection that only removes a partial upload after
-// a cancel: the user is waiting for the run to stop.
-constexpr long TempoConexaoLimpeza = 10;
-
 class TnEnvioFTP : public TnEnvioServidor {
 public:
     TnEnvioFTP(TnClienteFTP& cliente, const QStringList& pasta, bool doRaiz, QString marca,
@@ -140,20 +136,10 @@ private:
     }
 
     void RemoverParcial(const QString& nome) {
-        try {
-            FCliente.Desconectar();
-            FCliente.DefinirTempoConexao(TempoConexaoLimpeza);
-            FCliente.Conectar();
+        RemoverParcialNovaSessao(FCliente, nome, [&] {
             EntrarPasta();
             FCliente.Apagar(nome);
-        } catch (const TnErroCurl& e) {
-            AvisarParcial(nome, e);
-        }
-    }
-
-    static void AvisarParcial(const QString& nome, const TnErroCurl& e) {
-        qCWarning(LogEntrega).noquote()
-            << "FTP: o envio incompleto de" << nome << "ficou no servidor:" << e.Mensagem();
+        });
     }
 
     TnClienteFTP& FCliente;

@@ -2,7 +2,6 @@
 
 #include "shared/platform/ProcessoVivo.h"
 #include "tornivo/core/entrega/EnviarFTP.h"
-#include "tornivo/core/entrega/LogEntrega.h"
 #include "tornivo/core/entrega/TnEnvioServidor.h"
 
 #include <QCoreApplication>
@@ -11,10 +10,6 @@
 namespace tn::tornivo {
 
 namespace {
-
-// Seconds allowed for the connection that only removes a partial upload
-// after a cancel: the user is waiting for the run to stop.
-constexpr long TempoConexaoLimpeza = 10;
 
 class TnEnvioSFTP : public TnEnvioServidor {
 public:
@@ -117,21 +112,7 @@ private:
     }
 
     void RemoverParcial(const QString& nome) {
-        try {
-            FCliente.Desconectar();
-            FCliente.DefinirTempoConexao(TempoConexaoLimpeza);
-            FCliente.Conectar();
-            if (FCliente.Tamanho(nome) >= 0) {
-                FCliente.Apagar(nome);
-            }
-        } catch (const TnErroCurl& e) {
-            AvisarParcial(nome, e);
-        }
-    }
-
-    static void AvisarParcial(const QString& nome, const TnErroCurl& e) {
-        qCWarning(LogEntrega).noquote()
-            << "SFTP: o envio incompleto de" << nome << "ficou no servidor:" << e.Mensagem();
+        RemoverParcialNovaSessao(FCliente, nome, [&] { ApagarTemporario(nome); });
     }
 
     TnClienteSFTP& FCliente;

@@ -16,6 +16,11 @@ void TnEnvioServidor::Linha(const QString& texto) const {
     FContexto.Erros().Adicionar(FPrefixo + texto);
 }
 
+void TnEnvioServidor::AvisarParcial(const QString& nome, const TnErroCurl& e) const {
+    qCWarning(LogEntrega).noquote() << FPrefixo + QStringLiteral("o envio incompleto de") << nome
+                                    << "ficou no servidor:" << e.Mensagem();
+}
+
 void TnEnvioServidor::EnviarCada(
     const QStringList& nomes,
     const std::function<void(const QString& local, const QString& nome)>& enviar) {

@@ -66,6 +66,25 @@ protected:
     // A failure of the new session leaves as TnErroCurl.
     void EnviarComRepeticao(const QString& nome, const TnPassosEnvio& passos);
 
+    // After a cancel: the partial upload nome goes in a new session whose
+    // connection may take only a short while, since the user is waiting for
+    // the run to stop; apagar removes it once the client is connected again.
+    // When anything fails the file stays on the server and the log says so.
+    template <class TCliente>
+    void RemoverParcialNovaSessao(TCliente& cliente, const QString& nome,
+                                  const std::function<void()>& apagar) const {
+        try {
+            cliente.Desconectar();
+            cliente.DefinirTempoConexao(TempoConexaoLimpeza);
+            cliente.Conectar();
+            apagar();
+        } catch (const TnErroCurl& e) {
+            AvisarParcial(nome, e);
+        }
+    }
+    // The log's warning that the partial upload nome stayed on the server.
+    void AvisarParcial(const QString& nome, const TnErroCurl& e) const;
+
     // An archive of tamanho bytes starts going up.
     void Comecar(qint64 tamanho);
     // The transfer's progress; false once the user cancelled.
@@ -74,6 +93,9 @@ protected:
     TnContextoEtapa& FContexto;
 
 private:
+    // Seconds allowed for the connection that only removes a partial upload.
+    static constexpr long TempoConexaoLimpeza = 10;
+
     QString FPrefixo;
     qint64 FTamanho = 0;
     qint64 FUltimoProgresso = -1;
