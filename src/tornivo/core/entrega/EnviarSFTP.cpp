@@ -37,8 +37,8 @@ public:
 
     // Temporaries of this job that a run which no longer exists left in the
     // folder; a live run's are left alone.
-    void RemoverTemporariosAntigos(const QList<TnItemSFTP>& itens) {
-        for (const TnItemSFTP& item : itens) {
+    void RemoverTemporariosAntigos(const QList<TnItemListagem>& itens) {
+        for (const TnItemListagem& item : itens) {
             qint64 pid = 0;
             if (!item.Arquivo || !TemporarioFTPDaMarca(item.Nome, FMarca, &pid) ||
                 ProcessoVivo(pid)) {

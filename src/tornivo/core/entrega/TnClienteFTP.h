@@ -79,6 +79,9 @@ public:
     // line per entry, with the owner among the facts where the server has
     // one; TnErroCurl from a server without it.
     QByteArray ListarFatos();
+    // The LIST listing of the current folder, in whatever form the server
+    // gives it (the Unix long form, a DOS-style one, ...).
+    QByteArray ListarLongo() { return Listagem(QStringLiteral("LIST")); }
 
     // Seconds allowed to open the connection (0: the library's default).
     void DefinirTempoConexao(long segundos) { FTempoConexao = segundos; }

@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 namespace tn::tornivo {
 
@@ -29,59 +28,7 @@ QString Aspas(QString texto) {
     return QLatin1Char('"') + texto + QLatin1Char('"');
 }
 
-int Mes(const QString& nome) {
-    static const QStringList meses{
-        QStringLiteral("jan"), QStringLiteral("feb"), QStringLiteral("mar"), QStringLiteral("apr"),
-        QStringLiteral("may"), QStringLiteral("jun"), QStringLiteral("jul"), QStringLiteral("aug"),
-        QStringLiteral("sep"), QStringLiteral("oct"), QStringLiteral("nov"), QStringLiteral("dec")};
-    return static_cast<int>(meses.indexOf(nome.toLower())) + 1;
-}
-
 } // namespace
-
-QList<TnItemSFTP> LerListagemSFTP(const QByteArray& listagem, const QDateTime& agora) {
-    // mode, links, owner, group, size, month, day, time or year, name.
-    static const QRegularExpression linha(QStringLiteral(
-        "^([-dlcbps])\\S{9,}\\s+\\d+\\s+(\\S+)\\s+\\S+\\s+(\\d+)\\s+([A-Za-z]{3})\\s+(\\d{1,2})\\s+"
-        "(?:(\\d{1,2}):(\\d{2})|(\\d{4}))\\s(.+)$"));
-    QList<TnItemSFTP> itens;
-    for (const QByteArray& bruta : listagem.split('\n')) {
-        const QString texto = QString::fromUtf8(bruta).remove(QLatin1Char('\r'));
-        const QRegularExpressionMatch m = linha.match(texto);
-        if (!m.hasMatch()) {
-            continue;
-        }
-        TnItemSFTP item;
-        item.Arquivo = m.captured(1) == QLatin1String("-");
-        item.Nome = m.captured(9);
-        if (!item.Arquivo && item.Nome.contains(QLatin1String(" -> "))) {
-            item.Nome = item.Nome.left(item.Nome.indexOf(QLatin1String(" -> ")));
-        }
-        if (item.Nome == QLatin1String(".") || item.Nome == QLatin1String("..")) {
-            continue;
-        }
-        item.Tamanho = m.captured(3).toLongLong();
-        item.Dono = m.captured(2);
-        const int mes = Mes(m.captured(4));
-        const int dia = m.captured(5).toInt();
-        if (mes > 0) {
-            if (m.captured(8).isEmpty()) {
-                // A date of the last months: the year is this one, or the
-                // last one for a date that would lie ahead.
-                QDateTime quando(QDate(agora.date().year(), mes, dia),
-                                 QTime(m.captured(6).toInt(), m.captured(7).toInt()));
-                if (quando > agora.addDays(1)) {
-                    quando = quando.addYears(-1);
-                }
-                item.Modificado = quando;
-            } else {
-                item.Modificado = QDateTime(QDate(m.captured(8).toInt(), mes, dia), QTime(0, 0));
-            }
-        }
-        itens.append(item);
-    }
-    return itens;
-}
 
 TnClienteSFTP::TnClienteSFTP(TnConexaoSFTP conexao, QStringList pasta, bool doRaiz)
     : FConexao(std::move(conexao)), FPasta(std::move(pasta)), FDoRaiz(doRaiz) {
@@ -210,7 +157,7 @@ void TnClienteSFTP::Desconectar() {
     FCurl.reset();
 }
 
-QList<TnItemSFTP> TnClienteSFTP::CriarPasta() {
+QList<TnItemListagem> TnClienteSFTP::CriarPasta() {
     QStringList comandos;
     QStringList caminho;
     for (const QString& elemento : FPasta) {
@@ -226,13 +173,13 @@ QList<TnItemSFTP> TnClienteSFTP::CriarPasta() {
     return Listar();
 }
 
-QList<TnItemSFTP> TnClienteSFTP::Listar() {
+QList<TnItemListagem> TnClienteSFTP::Listar() {
     Preparar(UrlPasta());
     QByteArray dados;
     curl_easy_setopt(Sessao().Handle(), CURLOPT_WRITEFUNCTION, &TnLeituraCurl::Juntar);
     curl_easy_setopt(Sessao().Handle(), CURLOPT_WRITEDATA, &dados);
     Executar();
-    return LerListagemSFTP(dados, QDateTime::currentDateTime());
+    return LerListagemLonga(dados, QDateTime::currentDateTime());
 }
 
 qint64 TnClienteSFTP::Enviar(const QString& arquivoLocal, const QString& nomeRemoto,
@@ -250,7 +197,7 @@ qint64 TnClienteSFTP::Enviar(const QString& arquivoLocal, const QString& nomeRem
 }
 
 qint64 TnClienteSFTP::Tamanho(const QString& nome) {
-    for (const TnItemSFTP& item : Listar()) {
+    for (const TnItemListagem& item : Listar()) {
         if (item.Arquivo && item.Nome == nome) {
             return item.Tamanho;
         }

@@ -8,6 +8,7 @@
 // private (0600, 0700). Errors are TnErroCurl; a local file that cannot be
 // opened is TnErroArquivoLocal, before anything is sent.
 
+#include "tornivo/core/entrega/ListagemLonga.h"
 #include "tornivo/core/entrega/TnClienteFTP.h"
 #include "tornivo/core/entrega/TnCurl.h"
 #include "tornivo/core/entrega/TnEnderecoServidor.h"
@@ -33,14 +34,6 @@ struct TnConexaoSFTP {
     QString HostsConhecidos;
 };
 
-struct TnItemSFTP {
-    QString Nome;
-    qint64 Tamanho = -1;
-    QDateTime Modificado; // to the minute; invalid when the listing did not tell
-    bool Arquivo = false; // a regular file (not a folder or a link)
-    QString Dono;         // the owner column: a user's name or number
-};
-
 class TnClienteSFTP {
 public:
     // pasta: the folder the session works in, as elements; doRaiz: from the
@@ -58,9 +51,9 @@ public:
 
     // Makes each missing element of the folder, then lists it: an error when
     // it still cannot be entered.
-    QList<TnItemSFTP> CriarPasta();
+    QList<TnItemListagem> CriarPasta();
     // The entries of the folder, "." and ".." left out.
-    QList<TnItemSFTP> Listar();
+    QList<TnItemListagem> Listar();
 
     // Bytes sent so far; returning false aborts the transfer.
     using Progresso = std::function<bool(qint64 enviados)>;
@@ -97,9 +90,5 @@ private:
     TnHostsConhecidos FHosts;
     long FTempoConexao = 0;
 };
-
-// The entries of a listing in the long form servers give ("-rw-r--r-- 1 u g
-// 123 Dec 21 10:01 name"); agora fixes the year of dates given without one.
-QList<TnItemSFTP> LerListagemSFTP(const QByteArray& listagem, const QDateTime& agora);
 
 } // namespace tn::tornivo

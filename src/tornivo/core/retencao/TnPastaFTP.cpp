@@ -1,5 +1,6 @@
 #include "tornivo/core/retencao/TnPastaFTP.h"
 
+#include "tornivo/core/entrega/ListagemLonga.h"
 #include "tornivo/core/entrega/TnClienteFTP.h"
 #include "tornivo/core/retencao/LogRetencao.h"
 
@@ -101,6 +102,22 @@ bool TnPastaFTP::Listar(QList<TnItemRetencao>& itens, QString& erro) {
         return true;
     } catch (const TnErroCurl& e) {
         qCDebug(LogRetencao).noquote() << "FTP: MLSD não respondido:" << e.Mensagem();
+    }
+    // Servers without MLSD mostly answer LIST in the Unix long form, which
+    // tells files from folders and names each file's owner.
+    try {
+        const QList<TnItemListagem> longa =
+            LerListagemLonga(FCliente->ListarLongo(), QDateTime::currentDateTime());
+        for (const TnItemListagem& item : longa) {
+            if (item.Arquivo) {
+                itens.append({item.Nome, item.Tamanho, item.Modificado, item.Dono, false});
+            }
+        }
+        if (!longa.isEmpty()) {
+            return true;
+        }
+    } catch (const TnErroCurl& e) {
+        qCDebug(LogRetencao).noquote() << "FTP: LIST não respondido:" << e.Mensagem();
     }
     try {
         for (const QString& nome : FCliente->Listar()) {

@@ -37,7 +37,7 @@ bool TnPastaRetencaoSFTP::Listar(QList<TnItemRetencao>& itens, QString& erro) {
         return false;
     }
     try {
-        for (const TnItemSFTP& item : FCliente->Listar()) {
+        for (const TnItemListagem& item : FCliente->Listar()) {
             if (!item.Arquivo) {
                 continue;
             }

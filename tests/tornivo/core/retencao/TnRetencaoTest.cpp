@@ -431,6 +431,12 @@ INSTANTIATE_TEST_SUITE_P(
                                   {QStringLiteral("2112311530.zip")},
                                   L({"2112301530.zip", "2112311530.zip", "2112311545.zip"}),
                                   "pertence a outro usuário (65534)"},
+                      // Without MLSD the Unix long form of LIST names the owners.
+                      CasoDonoFTP{"owners read from LIST",
+                                  {QStringLiteral("MLSD")},
+                                  {QStringLiteral("2112311530.zip")},
+                                  L({"2112301530.zip", "2112311530.zip", "2112311545.zip"}),
+                                  "pertence a outro usuário (nobody)"},
                       // Nothing tells owners: names alone decide, as before owners were read.
                       CasoDonoFTP{"a server that tells no owner",
                                   {QStringLiteral("OPTS")},
