@@ -39,21 +39,21 @@ int Campo(const QString& texto, const char* rotulo, QString& erro) {
     return n;
 }
 
-// The owners the server gives the files of this run's own sets, which the
-// run has just sent there: whoever owns them is who makes this job's
-// backups. semDonos: the listing tells no owner at all (names alone then
-// say which files are the job's). False when owners are told but none for
-// this run's files.
-bool DonosDaExecucao(const QList<TnItemRetencao>& itens, const TnPadraoBackup& padrao,
-                     const QSet<QString>& destaExecucao, QSet<QString>& nossos, bool& semDonos) {
+// The owners the server gives the files this run has just sent there:
+// whoever owns them is who makes this job's backups. Only the very names the
+// run made count (a file someone added beside them under a further
+// segment's name must not vouch for its owner). semDonos: the listing tells
+// no owner at all (names alone then say which files are the job's). False
+// when owners are told but none for this run's files.
+bool DonosDaExecucao(const QList<TnItemRetencao>& itens, const QSet<QString>& daExecucao,
+                     QSet<QString>& nossos, bool& semDonos) {
     bool algum = false;
     for (const TnItemRetencao& item : itens) {
         if (item.Dono.isEmpty()) {
             continue;
         }
         algum = true;
-        const std::optional<TnNomeBackup> n = padrao.Reconhecer(item.Nome);
-        if (n && destaExecucao.contains(n->Conjunto)) {
+        if (daExecucao.contains(item.Nome)) {
             nossos.insert(item.Dono);
         }
     }
@@ -99,7 +99,8 @@ TnResultadoRetencao TnRetencao::Aplicar(TnPastaRetencao& pasta,
     QSet<QString> nossos;
     bool semDonos = false;
     if (pasta.DonosPelaListagem() &&
-        !DonosDaExecucao(itens, FPadrao, destaExecucao, nossos, semDonos)) {
+        !DonosDaExecucao(itens, QSet<QString>(FDaExecucao.cbegin(), FDaExecucao.cend()), nossos,
+                         semDonos)) {
         r.Notas << kLinha + QStringLiteral("nada removido de %1: os arquivos deste backup não "
                                            "estão na listagem, e sem eles não se sabe de qual "
                                            "usuário do servidor são os backups do trabalho.")

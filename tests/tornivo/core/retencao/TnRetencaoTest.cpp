@@ -401,13 +401,14 @@ TEST_P(DonosNoFTP, OnlyFilesOfTheRunsOwnAccountGo) {
     const QString raiz = servidor.Raiz() + QStringLiteral("/noite/");
     QDir().mkpath(raiz);
     // The job's: an old set and the run's own; another account's: one
-    // older, one newer than the run's.
-    for (const char* n : {"2112291530.zip", "2112311530.zip", "2112301530.zip", "2112311545.zip"}) {
+    // older, one newer than the run's, and a further segment of the run's.
+    for (const char* n : {"2112291530.zip", "2112311530.zip", "2112301530.zip", "2112311545.zip",
+                          "2112311530.z01"}) {
         QFile f(raiz + QString::fromUtf8(n));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("x");
     }
-    for (const char* n : {"2112301530.zip", "2112311545.zip"}) {
+    for (const char* n : {"2112301530.zip", "2112311545.zip", "2112311530.z01"}) {
         ASSERT_EQ(::chown((raiz + QString::fromUtf8(n)).toUtf8().constData(), tnt::kUidNinguem,
                           tnt::kUidNinguem),
                   0);
@@ -416,7 +417,7 @@ TEST_P(DonosNoFTP, OnlyFilesOfTheRunsOwnAccountGo) {
     const TnResultadoRetencao r = ManterUltimo(c.daExecucao).Aplicar(lugar, {});
     EXPECT_TRUE(r.Erros.isEmpty()) << r.Erros.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(QDir(raiz).entryList(QDir::Files, QDir::Name), c.ficam) << c.descricao;
-    EXPECT_EQ(r.Removidos.size(), 4 - c.ficam.size()) << c.descricao;
+    EXPECT_EQ(r.Removidos.size(), 5 - c.ficam.size()) << c.descricao;
     ASSERT_FALSE(r.Notas.isEmpty()) << c.descricao;
     for (const QString& nota : r.Notas) {
         EXPECT_TRUE(nota.startsWith(QStringLiteral("Retenção: ")));
@@ -426,29 +427,30 @@ TEST_P(DonosNoFTP, OnlyFilesOfTheRunsOwnAccountGo) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tabela, DonosNoFTP,
-    ::testing::Values(CasoDonoFTP{"the other account's files stay and do not push the job's out",
-                                  {},
-                                  {QStringLiteral("2112311530.zip")},
-                                  L({"2112301530.zip", "2112311530.zip", "2112311545.zip"}),
-                                  "pertence a outro usuário (65534)"},
-                      // Without MLSD the Unix long form of LIST names the owners.
-                      CasoDonoFTP{"owners read from LIST",
-                                  {QStringLiteral("MLSD")},
-                                  {QStringLiteral("2112311530.zip")},
-                                  L({"2112301530.zip", "2112311530.zip", "2112311545.zip"}),
-                                  "pertence a outro usuário (nobody)"},
-                      // Nothing tells owners: names alone decide, as before owners were read.
-                      CasoDonoFTP{"a server that tells no owner",
-                                  {QStringLiteral("OPTS")},
-                                  {QStringLiteral("2112311530.zip")},
-                                  L({"2112311530.zip", "2112311545.zip"}),
-                                  "não informa o dono dos arquivos"},
-                      CasoDonoFTP{"owners told, but the run's archive is not there",
-                                  {},
-                                  {QStringLiteral("2112311600.zip")},
-                                  L({"2112291530.zip", "2112301530.zip", "2112311530.zip",
-                                     "2112311545.zip"}),
-                                  "nada removido de FTP"}));
+    ::testing::Values(
+        CasoDonoFTP{"the other account's files stay and do not push the job's out",
+                    {},
+                    {QStringLiteral("2112311530.zip")},
+                    L({"2112301530.zip", "2112311530.z01", "2112311530.zip", "2112311545.zip"}),
+                    "pertence a outro usuário (65534)"},
+        // Without MLSD the Unix long form of LIST names the owners.
+        CasoDonoFTP{"owners read from LIST",
+                    {QStringLiteral("MLSD")},
+                    {QStringLiteral("2112311530.zip")},
+                    L({"2112301530.zip", "2112311530.z01", "2112311530.zip", "2112311545.zip"}),
+                    "pertence a outro usuário (nobody)"},
+        // Nothing tells owners: names alone decide, as before owners were read.
+        CasoDonoFTP{"a server that tells no owner",
+                    {QStringLiteral("OPTS")},
+                    {QStringLiteral("2112311530.zip")},
+                    L({"2112311530.z01", "2112311530.zip", "2112311545.zip"}),
+                    "não informa o dono dos arquivos"},
+        CasoDonoFTP{"owners told, but the run's archive is not there",
+                    {},
+                    {QStringLiteral("2112311600.zip")},
+                    L({"2112291530.zip", "2112301530.zip", "2112311530.z01", "2112311530.zip",
+                       "2112311545.zip"}),
+                    "nada removido de FTP"}));
 
 TEST(RetencaoFTP, AServerThatCannotBeReachedIsOneErrorLine) {
     TnConfigFTP config;
