@@ -65,8 +65,9 @@ QString TnConferenciaArquivos::Conferir(const QString& arquivo, const QString& s
            (saida.isEmpty() ? QString() : QStringLiteral(": ") + saida);
 }
 
-void TnConferenciaArquivos::ConferirPacote(const TnPlanoBackup& plano,
-                                           TnContextoEtapa& contexto) const {
+QStringList TnConferenciaArquivos::ConferirPacote(const TnPlanoBackup& plano,
+                                                  TnContextoEtapa& contexto) const {
+    QStringList ruins;
     for (const TBackupFile& g : plano) {
         const QString nome = NomeDoConjunto(g);
         const QString caminho = contexto.FDirDestino + nome;
@@ -78,8 +79,10 @@ void TnConferenciaArquivos::ConferirPacote(const TnPlanoBackup& plano,
         if (!erro.isEmpty() && !contexto.Cancelado()) {
             contexto.Erros().Adicionar(QStringLiteral("Conferência: ") + caminho +
                                        QStringLiteral(": ") + erro);
+            ruins << nome;
         }
     }
+    return ruins;
 }
 
 QList<TnConferenciaArquivos::TnCopiaRuim>

@@ -39,8 +39,8 @@ public:
 
     // Every archive of the plan in the first destination; one line
     // "Conferência: " + path + ": " + reason per archive that does not read
-    // back.
-    void ConferirPacote(const TnPlanoBackup& plano, TnContextoEtapa& contexto) const;
+    // back. Gives the names of those archives (a set by its first name).
+    QStringList ConferirPacote(const TnPlanoBackup& plano, TnContextoEtapa& contexto) const;
 
     // A copy that did not read back: its line and the names of its set.
     struct TnCopiaRuim {

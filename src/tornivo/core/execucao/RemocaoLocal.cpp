@@ -5,20 +5,27 @@
 
 namespace tn::tornivo {
 
-void ApagarDumps(const QStringList& dumps, const TnPlanoBackup& plano, TnContextoEtapa& contexto) {
+void ApagarDumps(const QStringList& dumps, const TnPlanoBackup& plano,
+                 const QStringList& naoConferidos, TnContextoEtapa& contexto) {
     // When the first archive was not made the dumps are the only backup of
     // the databases this run made, and they stay.
-    bool compactados = !plano.isEmpty() && !plano.first().FileBackup.isEmpty();
-    for (const QString& nome : plano.isEmpty() ? QStringList() : plano.first().FileBackup) {
+    const QStringList arquivos = plano.isEmpty() ? QStringList() : plano.first().FileBackup;
+    bool compactados = !arquivos.isEmpty();
+    for (const QString& nome : arquivos) {
         // A folder of the user's at the archive's name is no archive.
         compactados = compactados && QFileInfo(contexto.FDirDestino + nome).isFile();
     }
+    // Nor is one that does not read back: it may not give them back.
+    const bool conferidos = arquivos.isEmpty() || !naoConferidos.contains(arquivos.first());
     for (const QString& dump : dumps) {
-        if (compactados) {
+        if (compactados && conferidos) {
             QFile::remove(dump);
         } else if (QFileInfo::exists(dump)) {
-            contexto.Erros().Adicionar(QStringLiteral("Backup do banco mantido em ") + dump +
-                                       QStringLiteral(", pois não foi compactado."));
+            contexto.Erros().Adicionar(
+                QStringLiteral("Backup do banco mantido em ") + dump +
+                (compactados ? QStringLiteral(", pois o arquivo compactado não passou na "
+                                              "conferência.")
+                             : QStringLiteral(", pois não foi compactado.")));
         }
     }
 }

@@ -12,8 +12,10 @@
 namespace tn::tornivo {
 
 // The dumps went into the first archive: they go once every file of it is
-// there. Otherwise each dump still there is a line of the report.
-void ApagarDumps(const QStringList& dumps, const TnPlanoBackup& plano, TnContextoEtapa& contexto);
+// there and it is not among naoConferidos (the archives that did not read
+// back). Otherwise each dump still there is a line of the report.
+void ApagarDumps(const QStringList& dumps, const TnPlanoBackup& plano,
+                 const QStringList& naoConferidos, TnContextoEtapa& contexto);
 
 // "Deletar local": an archive of the plan leaves the first destination
 // when entregas (nothing failed or was cancelled) and it has all its

@@ -157,7 +157,7 @@ bool TnExecucao::Compactar(TnCompactador& compactador, TnPlanoBackup& plano,
     const QString antes = FErro.Texto();
     compactador.Compactar(plano, FContexto);
     if (!Cancelado()) {
-        FCompactadores.Conferencia().ConferirPacote(plano, FContexto);
+        FNaoConferidos = FCompactadores.Conferencia().ConferirPacote(plano, FContexto);
     }
     return completo && FErro.Texto() == antes;
 }
@@ -329,6 +329,7 @@ void TnExecucao::Preparar(const TnTrabalho& trabalho, bool automatico) {
     FCompactadores.Limpar();
     FAvisos.Iniciar();
     FProvaFalhou = false;
+    FNaoConferidos.clear();
     FTrabalho = trabalho;
     FEnvios.Iniciar(FTrabalho);
     FPlanoEtapas.Planejar(FTrabalho);
@@ -362,7 +363,7 @@ TnResultadoExecucao TnExecucao::ExecutarEtapas(const TnTrabalho& trabalho, bool 
                                       FContexto);
         }
         ManterOuDescartarAnteriores(Compactar(compactador, plano, dumps), plano);
-        ApagarDumps(dumps, plano, FContexto);
+        ApagarDumps(dumps, plano, FNaoConferidos, FContexto);
         qCDebug(LogExecucao) << "entrega";
         Copiar(plano);
         Enviar(plano);

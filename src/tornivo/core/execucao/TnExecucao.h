@@ -155,6 +155,8 @@ private:
     // A dump of this run did not pass its proof of restore: the archive
     // holding the dumps is not to be trusted as a backup.
     bool FProvaFalhou = false;
+    // The archives of this run that did not read back after packing.
+    QStringList FNaoConferidos;
     std::atomic<bool> FTrabalhando{false};
 };
 

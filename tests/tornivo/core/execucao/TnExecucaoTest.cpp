@@ -325,6 +325,42 @@ TEST_F(Execucao, DumpsGoIntoTheFirstArchiveAndLeaveOnlyWhenItWasMade) {
         << run.Erro().toStdString();
 }
 
+// An archive that is there but does not read back may not give the dumps
+// back either: they stay beside it, and the report says why.
+TEST_F(Execucao, DumpsStayWhenTheirArchiveDoesNotReadBack) {
+    const QString programa = LocalizarPrograma(QStringLiteral("7zz"));
+    TN_REQUIRE(!programa.isEmpty(), "7zz not installed");
+    QString dump;
+    run.Etapas().BackupFirebird = [&](TnContextoEtapa&, const TnTrabalho&) {
+        dump = pasta.Escrever(QStringLiteral("destino1/Firebird/srv_3050_base.FBK"),
+                              QByteArray(5000, 'd'));
+        return QStringList{dump};
+    };
+    run.Etapas().Localizar7Zip = [programa] { return programa; };
+    // A packer that leaves every archive damaged, as a failing disk would.
+    run.Etapas().Compactador7Zip =
+        tnt::Compactador7ZipDe([](TnPlanoBackup& plano, TnContextoEtapa& c) {
+            for (const TBackupFile& g : plano) {
+                for (const QString& nome : g.FileBackup) {
+                    QFile f(c.FDirDestino + nome);
+                    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                    f.write("not an archive");
+                }
+            }
+        });
+    TnTrabalho t = tnt::TrabalhoTeste({QStringLiteral("_base"), origem + QStringLiteral("/docs/")},
+                                      {destino1});
+    t.CheckBoxUsar7Zip = true;
+    EXPECT_EQ(run.Executar(t, false), TnResultadoExecucao::ComErros);
+    EXPECT_TRUE(QFileInfo::exists(dump));
+    EXPECT_TRUE(run.Erro().contains(QStringLiteral("Conferência: ") + destino1 +
+                                    QStringLiteral("2112311530_base.7z")))
+        << run.Erro().toStdString();
+    EXPECT_TRUE(run.Erro().contains(QStringLiteral("Backup do banco mantido em ") + dump +
+                                    QStringLiteral(", pois o arquivo compactado não passou")))
+        << run.Erro().toStdString();
+}
+
 // Where the archives are made comes from the job alone: an empty first
 // destination line is an error of the job (it would have named the root
 // folder), and a group name holding "/" names an archive, never a folder,
