@@ -56,6 +56,19 @@ QString PastaDosDumps(const QString& pasta) {
     return QFileInfo::exists(pasta) || QFileInfo(pasta).isSymLink() ? erro : QString();
 }
 
+// A database whose dump failed: an interactive run ends with the failure;
+// an unattended one writes it as its notice and goes on with the next row.
+void FalhaDoDump(const QString& texto, TnContextoEtapa& contexto, TnResultadoBackupFirebird& r) {
+    if (!contexto.FModoAutomatico) {
+        throw TnErro(texto);
+    }
+    contexto.GravarAviso(QStringLiteral("Falha ao realizar o backup Automático"),
+                         QStringLiteral("Ocorreu uma falha ao realizar o backup "
+                                        "Automático do sistema: ") +
+                             TnRelatorioErros::Separador() + texto);
+    r.Falhas.append(texto);
+}
+
 } // namespace
 
 TnResultadoBackupFirebird BackupFirebird(const TnParametrosBackupFirebird& p,
@@ -85,14 +98,7 @@ TnResultadoBackupFirebird BackupFirebird(const TnParametrosBackupFirebird& p,
         if (!recusa.isEmpty()) {
             const QString texto =
                 QStringLiteral("Backup:") + sep + base.AsText(false) + sep + recusa;
-            if (!contexto.FModoAutomatico) {
-                throw TnErro(texto);
-            }
-            contexto.GravarAviso(QStringLiteral("Falha ao realizar o backup Automático"),
-                                 QStringLiteral("Ocorreu uma falha ao realizar o backup "
-                                                "Automático do sistema: ") +
-                                     sep + texto);
-            r.Falhas.append(texto);
+            FalhaDoDump(texto, contexto, r);
             host.Progresso(i + 1, total);
             continue;
         }
@@ -140,14 +146,7 @@ TnResultadoBackupFirebird BackupFirebird(const TnParametrosBackupFirebird& p,
             QFile::remove(arquivos.Dump);
             const QString texto =
                 QStringLiteral("Backup:") + sep + troca.Erros.join(sep) + sep + base.AsText(false);
-            if (!contexto.FModoAutomatico) {
-                throw TnErro(texto);
-            }
-            contexto.GravarAviso(QStringLiteral("Falha ao realizar o backup Automático"),
-                                 QStringLiteral("Ocorreu uma falha ao realizar o backup "
-                                                "Automático do sistema: ") +
-                                     sep + texto);
-            r.Falhas.append(texto);
+            FalhaDoDump(texto, contexto, r);
         } else if (codigo != 0 || execucao.Cancelado()) {
             QFile::remove(daExecucao.Dump);
             QFile::remove(arquivos.Dump);
@@ -168,14 +167,10 @@ TnResultadoBackupFirebird BackupFirebird(const TnParametrosBackupFirebird& p,
                 QStringLiteral("Backup:") + sep + QStringLiteral("Error cod: ") +
                 QString::number(codigo) + sep + base.AsText(false) + sep +
                 (falhaNoLugar.isEmpty() ? execucao.TextoSaida(codigo, arquivos.Log) : falhaNoLugar);
-            if (!contexto.FModoAutomatico || !aviso.isEmpty()) {
+            if (!aviso.isEmpty()) {
                 throw TnErro(texto + aviso);
             }
-            contexto.GravarAviso(QStringLiteral("Falha ao realizar o backup Automático"),
-                                 QStringLiteral("Ocorreu uma falha ao realizar o backup "
-                                                "Automático do sistema: ") +
-                                     sep + texto);
-            r.Falhas.append(texto);
+            FalhaDoDump(texto, contexto, r);
         } else if (restore) {
             const QString falha = restore->Restaurar(arquivos.Dump);
             if (!falha.isEmpty()) {
