@@ -23,6 +23,9 @@ PACKAGES=(
   # npm for the S3-compatible test server (below); the server itself runs
   # on the Node.js pinned beside it, as Debian 12's (18) is too old for it
   nodejs
+  # a second S3-compatible test server: OpenStack Swift with its S3 API, one
+  # node run by the tests themselves (tests/fixtures/servidores/servidor_swift.py)
+  swift swift-proxy swift-object swift-container swift-account python3-swift memcached
   cron xvfb xauth bc curl time procps psmisc
   # the Debian package and its check; the help pictures (scripts/screenshots.sh)
   dpkg-dev desktop-file-utils xdg-utils shared-mime-info
@@ -81,10 +84,41 @@ export DEBIAN_FRONTEND=noninteractive
 echo "firebird3.0-server shared/firebird/enabled boolean true" | $SUDO debconf-set-selections
 echo "firebird3.0-server shared/firebird/sysdba_password/new_password password masterkey" | $SUDO debconf-set-selections
 
+# Swift's and memcached's packages come with system services (a proxy on
+# port 8080, memcached on 11211) that nothing here uses: the tests start
+# their own on free loopback ports. While installing, starting services is
+# refused (the standard policy-rc.d, only when the system has none), and the
+# services of packages this run installed stay off at boot.
+SERVICOS=(swift swift-proxy swift-object swift-container swift-account memcached)
+novos_servicos=()
+for p in "${missing[@]}"; do
+  for s in "${SERVICOS[@]}"; do
+    if [ "$p" = "$s" ]; then novos_servicos+=("$p"); fi
+  done
+done
+politica=""
+if [ ${#novos_servicos[@]} -gt 0 ] && [ ! -e /usr/sbin/policy-rc.d ]; then
+  politica=/usr/sbin/policy-rc.d
+  printf '#!/bin/sh\nexit 101\n' | $SUDO tee "$politica" >/dev/null
+  $SUDO chmod 0755 "$politica"
+  trap '$SUDO rm -f "$politica"' EXIT
+fi
+
 echo "Installing: ${missing[*]}" >&2
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends \
   -o Dpkg::Options::=--force-confdef -o Dpkg::Options::=--force-confold \
   "${missing[@]}" >&2
+if [ ${#novos_servicos[@]} -gt 0 ] && command -v systemctl >/dev/null 2>&1; then
+  for p in "${novos_servicos[@]}"; do
+    for u in $(dpkg -L "$p" 2>/dev/null | grep -E '/systemd/system/[^/@]+\.service$' | xargs -r -n1 basename); do
+      $SUDO systemctl disable "$u" >/dev/null 2>&1 || true
+    done
+  done
+fi
+if [ -n "$politica" ]; then
+  $SUDO rm -f "$politica"
+  trap - EXIT
+fi
 gerar_locale
 instalar_servidor_s3
