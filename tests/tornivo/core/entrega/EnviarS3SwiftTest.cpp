@@ -5,6 +5,8 @@
 
 #include "fixtures/ServidorSwiftS3.h"
 #include "fixtures/TestEnv.h"
+#include "tornivo/core/ConfigS3Teste.h"
+#include "tornivo/core/DadosTeste.h"
 #include "tornivo/core/HostTeste.h"
 #include "tornivo/core/entrega/EnviarS3.h"
 #include "tornivo/core/entrega/TnClienteS3.h"
@@ -24,18 +26,6 @@ using ::testing::HasSubstr;
 using tn::tornivo::TnConfigS3;
 
 constexpr qint64 MiB = 1024 * 1024;
-
-QByteArray Dados(qint64 tamanho, int semente) {
-    QByteArray d(static_cast<qsizetype>(tamanho), Qt::Uninitialized);
-    quint32 x = 2463534242u + static_cast<quint32>(semente);
-    for (char& c : d) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        c = static_cast<char>(x);
-    }
-    return d;
-}
 
 // MD5 of the whole file (hex) and, for parts of tamanhoParte, the form
 // stores give a multipart object: MD5 of the parts' raw MD5s, "-", count.
@@ -79,16 +69,7 @@ protected:
         c.contexto.FDirDestino = local.Caminho() + QLatin1Char('/');
     }
 
-    TnConfigS3 Config() const {
-        TnConfigS3 config;
-        config.Endpoint = servidor.Endpoint();
-        config.Bucket = QStringLiteral("backups");
-        config.Prefixo = QStringLiteral("loja1");
-        config.Chave = servidor.Chave();
-        config.Segredo = servidor.Segredo();
-        config.EstiloCaminho = true;
-        return config;
-    }
+    TnConfigS3 Config() const { return tnt::ConfigS3(servidor, QStringLiteral("loja1")); }
 
     // MD5 of the object as the server gives it back, read in ranges (a
     // reply body is held in memory).
@@ -120,7 +101,7 @@ protected:
 // a name with "+", accents and blanks, under the prefix however written.
 TEST_F(EnviarS3Swift, OnePutAndPartsAreStoredWholeAndCheckedByTheirETag) {
     const QString nome = QStringLiteral("2612210930 ação+cópia~(1).zip");
-    const QString a = local.Escrever(nome, Dados(11 * MiB + 3, 5));
+    const QString a = local.Escrever(nome, tnt::DadosAleatorios(11 * MiB + 3, 5));
     struct Caso {
         const char* nome;
         QString prefixo;
@@ -168,7 +149,7 @@ TEST_F(EnviarS3Swift, ASparseArchiveOfHundredsOfMiBGoesInPartsOf64MiB) {
         ASSERT_TRUE(f.resize(tamanho));
         for (qint64 pos = 0; pos < tamanho; pos += 50 * MiB) {
             ASSERT_TRUE(f.seek(pos));
-            f.write(Dados(4096, static_cast<int>(pos / MiB)));
+            f.write(tnt::DadosAleatorios(4096, static_cast<quint32>(pos / MiB + 1)));
         }
     }
     tn::tornivo::EnviarS3({QStringLiteral("grande.7z")}, Config(), c.contexto);
@@ -185,7 +166,7 @@ TEST_F(EnviarS3Swift, ASparseArchiveOfHundredsOfMiBGoesInPartsOf64MiB) {
 }
 
 TEST_F(EnviarS3Swift, AWrongSecretOrKeyOrAMissingBucketIsOneLineAndLeavesNothing) {
-    local.Escrever(QStringLiteral("a.zip"), Dados(1000, 1));
+    local.Escrever(QStringLiteral("a.zip"), tnt::DadosAleatorios(1000, 1));
     struct Caso {
         const char* nome;
         std::function<void(TnConfigS3&)> mudar;

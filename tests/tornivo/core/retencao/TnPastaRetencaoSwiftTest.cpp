@@ -4,6 +4,7 @@
 
 #include "fixtures/ServidorSwiftS3.h"
 #include "fixtures/TestEnv.h"
+#include "tornivo/core/ConfigS3Teste.h"
 #include "tornivo/core/entrega/TnClienteS3.h"
 #include "tornivo/core/retencao/TnPastaRetencaoS3.h"
 
@@ -22,13 +23,7 @@ TEST(PastaRetencaoSwift, AListingOfManyPagesGivesEveryObjectUnderThePrefixOnce) 
     tnt::TServidorSwiftS3 servidor;
     TN_REQUIRE(servidor.Iniciar({QStringLiteral("backups")}, 2), servidor.Motivo().toStdString());
 
-    tn::tornivo::TnConfigS3 config;
-    config.Endpoint = servidor.Endpoint();
-    config.Bucket = QStringLiteral("backups");
-    config.Prefixo = QStringLiteral("loja1");
-    config.Chave = servidor.Chave();
-    config.Segredo = servidor.Segredo();
-    config.EstiloCaminho = true;
+    const tn::tornivo::TnConfigS3 config = tnt::ConfigS3(servidor, QStringLiteral("loja1"));
 
     tn::tornivo::TnClienteS3 cliente(config.Conexao());
     const QByteArray dados(1500, 'y');
