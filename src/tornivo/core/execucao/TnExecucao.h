@@ -8,12 +8,16 @@
 // and the step context every step is handed (host, token, report, the first
 // destination FDirDestino, the password FPassword, the run mode, the gbak
 // log, the notice writer). The steps never see the run. Its order: the
-// dumps, the job's command lines, the plan, the packer the job chose
-// (TnZipBackup, or TnCompactador7Zip with CheckBoxUsar7Zip), the dumps
-// deleted once packed, the copies, FTP, e-mail; then the summary, the
-// hibernation, the error list, the retry of failed copies and the deletion
-// of local archives. Only PodeCancelar, Cancelar and Cancelado may be used
-// from another thread while a run goes on.
+// dumps and their proof, the job's command lines, the plan, the packer the
+// job chose (TnZipBackup, or TnCompactador7Zip with CheckBoxUsar7Zip) and
+// the read-back, the dumps deleted once packed and read back, the copies,
+// FTP, S3, SFTP, e-mail; then the summary, the hibernation, the error list,
+// the retry of failed copies, the history, the deletion of local archives
+// and the retention. The run only orders them; each step's body lives
+// beside it (TnPlanoEtapas, TnCompactadores, TnEnviosExecucao,
+// TnAvisosExecucao, TnHistoricoDaExecucao, PlanoBackup, RemocaoLocal).
+// Only PodeCancelar, Cancelar and Cancelado may be used from another thread
+// while a run goes on.
 //
 // A run given its job file holds that job's lock (TnTravaTrabalho) from its
 // first step to its last, so a second start of the job is refused before it
