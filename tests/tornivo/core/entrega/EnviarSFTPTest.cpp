@@ -7,7 +7,9 @@
 #include "tornivo/core/HostTeste.h"
 #include "tornivo/core/entrega/EnviarFTP.h"
 #include "tornivo/core/entrega/TnHostsConhecidos.h"
+#include "tornivo/core/retencao/TnPastaRetencaoSFTP.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +17,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -80,6 +83,9 @@ protected:
 
     void IniciarServidor(const tnt::TServidorSFTP::TOpcoes& opcoes = {}) {
         ASSERT_TRUE(FServidor.Iniciar(opcoes)) << FServidor.Motivo().toStdString();
+        Configurar();
+    }
+    void Configurar() {
         FConfig.Host = FServidor.Host();
         FConfig.Porta = QString::number(FServidor.Porta());
         FConfig.Usuario = FServidor.Usuario();
@@ -288,5 +294,128 @@ TEST_F(SftpToALocalServer, AServerThatIsGoneIsOneLine) {
     Enviar({Arquivo(QStringLiteral("a.zip"), 1000)});
     EXPECT_THAT(FErro.toStdString(), HasSubstr("SFTP: Não foi possível conectar ao servidor"));
 }
+
+} // namespace
+
+namespace tnt {
+inline void PrintTo(TServidorSFTP::TConta conta, std::ostream* os) {
+    *os << (conta == TServidorSFTP::TConta::PorSenha ? "password" : "keyboard-interactive");
+}
+} // namespace tnt
+
+namespace {
+
+// ---- password logins, against an account the server checks -------------
+
+class SftpWithAPassword : public SftpToALocalServer,
+                          public ::testing::WithParamInterface<tnt::TServidorSFTP::TConta> {
+protected:
+    void SetUp() override {
+        SftpToALocalServer::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        if (!tnt::TServidorSFTP::PodeTerConta()) {
+            GTEST_SKIP() << "a server account with a password of its own needs root";
+        }
+        TN_REQUIRE(FServidor.Iniciar({.Conta = GetParam()}), FServidor.Motivo().toStdString());
+        Configurar();
+        FConfig.Chave.clear();
+        FConfig.Senha = FServidor.SenhaDaConta();
+    }
+
+    // Neither password reaches the server's own log either.
+    void TearDown() override {
+        for (const QString& senha : {FServidor.SenhaDaConta(), SenhaErrada()}) {
+            EXPECT_FALSE(FServidor.Saida().contains(senha));
+        }
+        SftpToALocalServer::TearDown();
+    }
+    static QString SenhaErrada() { return QStringLiteral("senha errada: da conexão@SFTP"); }
+};
+
+TEST_P(SftpWithAPassword, UploadsAndRetentionListsAndRemovesThroughTheLogin) {
+    const QString pasta = QStringLiteral("senha/diário");
+    FConfig.Diretorio = FServidor.Raiz() + QLatin1Char('/') + pasta;
+    const QString marca = tn::tornivo::MarcaTrabalhoFTP(Destino(), FConfig.Mascara);
+    // A temporary of this run of this job for the archive nome.
+    const auto temporario = [&](const QString& visto, const QString& nome) {
+        qint64 pid = 0;
+        return visto.startsWith(nome + QLatin1Char('.')) &&
+               tn::tornivo::TemporarioFTPDaMarca(visto, marca, &pid) &&
+               pid == QCoreApplication::applicationPid();
+    };
+    // What the server's folder holds while each archive is on its way.
+    QList<QStringList> duranteEnvio;
+    FAoProgresso = [&](qint64 n) {
+        const QStringList agora = NoServidor(pasta);
+        if (n > 0 && (duranteEnvio.isEmpty() || duranteEnvio.last() != agora)) {
+            duranteEnvio << agora;
+        }
+    };
+    const QStringList nomes{Arquivo(QStringLiteral("2612210100.zip"), 3'000'000, 1),
+                            Arquivo(QStringLiteral("2612210200.zip"), 20'000, 2)};
+    Enviar(nomes);
+
+    ASSERT_EQ(FErro, QString());
+    for (const QString& n : nomes) {
+        EXPECT_TRUE(tnt::MesmoConteudo(Remoto(pasta + QLatin1Char('/') + n), Local(n)))
+            << n.toStdString();
+    }
+    EXPECT_TRUE(std::any_of(duranteEnvio.begin(), duranteEnvio.end(), [&](const QStringList& l) {
+        return l.size() == 1 && temporario(l[0], nomes[0]);
+    })) << "the first goes up under its temporary name";
+    EXPECT_TRUE(std::any_of(duranteEnvio.begin(), duranteEnvio.end(), [&](const QStringList& l) {
+        return l.size() == 2 && l[0] == nomes[0] && temporario(l[1], nomes[1]);
+    })) << "and has its name before the second begins";
+    EXPECT_EQ(NoServidor(pasta), nomes) << "no temporary stays";
+    EXPECT_EQ(QFileInfo(FServidor.Raiz() + QStringLiteral("/senha")).permissions() & 0x0077, 0);
+    EXPECT_TRUE(
+        FServidor.Saida().contains(GetParam() == tnt::TServidorSFTP::TConta::PorSenha
+                                       ? QStringLiteral("Accepted password for ")
+                                       : QStringLiteral("Accepted keyboard-interactive/pam for ")));
+
+    tn::tornivo::TnPastaRetencaoSFTP lugar(FConfig);
+    QList<tn::tornivo::TnItemRetencao> itens;
+    QString erro;
+    ASSERT_TRUE(lugar.Listar(itens, erro)) << erro.toStdString();
+    std::sort(itens.begin(), itens.end(),
+              [](const auto& a, const auto& b) { return a.Nome < b.Nome; });
+    ASSERT_EQ(itens.size(), 2);
+    EXPECT_EQ(itens[0].Nome, nomes[0]);
+    EXPECT_EQ(itens[0].Tamanho, 3'000'000);
+    EXPECT_EQ(itens[1].Tamanho, 20'000);
+    EXPECT_TRUE(lugar.Remover(nomes[0], erro)) << erro.toStdString();
+    EXPECT_EQ(NoServidor(pasta), QStringList{nomes[1]});
+}
+
+TEST_P(SftpWithAPassword, AWrongPasswordIsOneLineAndTouchesNothing) {
+    QFile f(FServidor.Raiz() + QStringLiteral("/2612200100.zip"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    FConfig.Senha = SenhaErrada();
+    Enviar({Arquivo(QStringLiteral("2612210100.zip"), 1000)});
+    EXPECT_THAT(FErro.toStdString(), HasSubstr("SFTP: Usuário ou senha recusados pelo servidor"));
+    EXPECT_FALSE(FErro.contains(QLatin1Char('\n'))) << "one line";
+    EXPECT_EQ(NoServidor(), QStringList{QStringLiteral("2612200100.zip")});
+
+    tn::tornivo::TnPastaRetencaoSFTP lugar(FConfig);
+    QList<tn::tornivo::TnItemRetencao> itens;
+    QString erro;
+    EXPECT_FALSE(lugar.Listar(itens, erro));
+    EXPECT_THAT(erro.toStdString(), HasSubstr("SFTP: Usuário ou senha recusados pelo servidor"));
+    EXPECT_FALSE(lugar.Remover(QStringLiteral("2612200100.zip"), erro));
+    EXPECT_FALSE(erro.contains(SenhaErrada()));
+    EXPECT_EQ(NoServidor(), QStringList{QStringLiteral("2612200100.zip")});
+}
+
+INSTANTIATE_TEST_SUITE_P(Metodos, SftpWithAPassword,
+                         ::testing::Values(tnt::TServidorSFTP::TConta::PorSenha,
+                                           tnt::TServidorSFTP::TConta::PorTeclado),
+                         [](const auto& info) {
+                             return info.param == tnt::TServidorSFTP::TConta::PorSenha
+                                        ? std::string("Password")
+                                        : std::string("KeyboardInteractive");
+                         });
 
 } // namespace
