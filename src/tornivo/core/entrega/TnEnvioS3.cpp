@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -69,7 +70,11 @@ struct TnPartilha {
     std::vector<std::atomic<qint64>> EmCurso;
     std::mutex Trava;
     std::condition_variable Vez;
-    int Alimentadas = 0; // parts fed into the whole file's MD5, in order
+    // The whole file's MD5 takes the parts in their order, on a thread of
+    // its own: a part waiting for its turn would hold its sender back.
+    // Parts read and not yet fed wait here, sharing the sender's bytes.
+    std::map<int, QByteArray> ParaResumir;
+    int Alimentadas = 0; // parts fed, in order
     QCryptographicHash Inteiro{QCryptographicHash::Md5};
     QByteArrayList Md5s;
     QByteArrayList ETags;
@@ -108,20 +113,9 @@ void Trabalhar(TnClienteS3& cliente, const TnOpcoesEnvioS3& opcoes,
                 LerTrecho(arquivo, inicio, std::min(p.Parte, p.Tamanho - inicio));
             const QByteArray md5 = Md5(dados);
             {
-                // The whole file's MD5 takes the parts in their order.
-                std::unique_lock trava(p.Trava);
-                while (p.Alimentadas != i && !p.Parar) {
-                    p.Vez.wait_for(trava, std::chrono::milliseconds(100));
-                    if (cancelamento.Cancelado()) {
-                        return;
-                    }
-                }
-                if (p.Parar) {
-                    return;
-                }
-                p.Inteiro.addData(dados);
+                std::lock_guard trava(p.Trava);
                 p.Md5s[i] = md5;
-                ++p.Alimentadas;
+                p.ParaResumir.emplace(i, dados);
                 p.Vez.notify_all();
             }
             for (int tentativa = 1;; ++tentativa) {
@@ -159,6 +153,14 @@ void Trabalhar(TnClienteS3& cliente, const TnOpcoesEnvioS3& opcoes,
             }
             p.EmCurso[eu] = 0;
             p.Concluidos += static_cast<qint64>(dados.size());
+            // No further part while the MD5 is behind: the bytes of the parts
+            // it has yet to take stay in memory. (The next part's number is
+            // taken after this wait, so the part the MD5 needs is never
+            // held back by it.)
+            std::unique_lock trava(p.Trava);
+            while (p.ParaResumir.size() >= 2 && !p.Parar && !cancelamento.Cancelado()) {
+                p.Vez.wait_for(trava, std::chrono::milliseconds(100));
+            }
         }
     } catch (const TnErroArquivoLocal& e) {
         p.FalharLocal(e);
@@ -167,6 +169,29 @@ void Trabalhar(TnClienteS3& cliente, const TnOpcoesEnvioS3& opcoes,
     } catch (const std::exception& e) {
         // Nothing may leave a thread: the upload would end the program.
         p.Falhar(TnErroCurl(QString::fromLocal8Bit(e.what()), CURLE_OUT_OF_MEMORY));
+    }
+}
+
+// Feeds the parts into the whole file's MD5 in their order until the last
+// one, or until the upload stops.
+void Resumir(const TnCancelamento& cancelamento, TnPartilha& p) {
+    std::unique_lock trava(p.Trava);
+    while (p.Alimentadas < p.Partes) {
+        const auto proxima = p.ParaResumir.find(p.Alimentadas);
+        if (p.Parar || cancelamento.Cancelado()) {
+            return;
+        }
+        if (proxima == p.ParaResumir.end()) {
+            p.Vez.wait_for(trava, std::chrono::milliseconds(100));
+            continue;
+        }
+        const QByteArray dados = proxima->second;
+        trava.unlock();
+        p.Inteiro.addData(dados);
+        trava.lock();
+        p.ParaResumir.erase(p.Alimentadas);
+        ++p.Alimentadas;
+        p.Vez.notify_all();
     }
 }
 
@@ -269,6 +294,7 @@ TnConferenciaS3 TnEnvioS3::EnviarPartes(const QString& local, const QString& cha
             ++terminados;
         });
     }
+    std::thread resumidor([&] { Resumir(FCancelamento, p); });
     while (terminados.load() < n) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         qint64 enviados = p.Concluidos.load();
@@ -288,6 +314,16 @@ TnConferenciaS3 TnEnvioS3::EnviarPartes(const QString& local, const QString& cha
     for (std::thread& t : threads) {
         t.join();
     }
+    {
+        // Every sender has ended: the MD5 has each part (fed, or waiting to
+        // be), or the upload stopped short and it must not wait for the rest.
+        std::lock_guard trava(p.Trava);
+        if (p.Alimentadas + static_cast<int>(p.ParaResumir.size()) < p.Partes) {
+            p.Parar = true;
+        }
+        p.Vez.notify_all();
+    }
+    resumidor.join();
     for (const QString& nota : p.Notas) {
         FNota(nota);
     }
