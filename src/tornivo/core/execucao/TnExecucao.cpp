@@ -398,6 +398,9 @@ TnResultadoExecucao TnExecucao::ExecutarEtapas(const TnTrabalho& trabalho, bool 
     FHistorico.RegistrarArquivos(plano, FContexto.FDirDestino, *FDestinos, FEnvios, Cancelado(),
                                  FProvaFalhou);
     comErros = !DeletarLocais(plano) || comErros;
+    // The record was taken while the archives were all there (their sizes
+    // and sums need them); the ones deleted now live only elsewhere.
+    FHistorico.RegistrarDelecaoLocal(FContexto.FDirDestino);
     // Only now: while the run could still copy, send or retry, an earlier
     // archive under the name of one it failed to make would have passed for
     // this run's.

@@ -88,6 +88,14 @@ void TnHistoricoDaExecucao::RegistrarArquivos(const TnPlanoBackup& plano, const 
     }
 }
 
+void TnHistoricoDaExecucao::RegistrarDelecaoLocal(const QString& dirDestino) {
+    for (TnArquivoHistorico& a : FColeta.Arquivos()) {
+        if (!QFileInfo::exists(dirDestino + a.Nome)) {
+            a.Destinos.removeAll(dirDestino);
+        }
+    }
+}
+
 QList<TnRegistroExecucao> TnHistoricoDaExecucao::Registros() const {
     QList<TnRegistroExecucao> registros;
     if (FColeta.Ativa()) {

@@ -42,6 +42,9 @@ public:
                            const TnDestinos& destinos, const TnEnviosExecucao& envios,
                            bool cancelado, bool provaFalhou);
 
+    // After the local archives were deleted: an archive no longer in
+    // dirDestino no longer counts that folder among its places.
+    void RegistrarDelecaoLocal(const QString& dirDestino);
     // One old backup file the retention removed.
     void AdicionarRemovido(const QString& linha) { FColeta.AdicionarRemovido(linha); }
 

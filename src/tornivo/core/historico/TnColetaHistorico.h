@@ -28,6 +28,7 @@ public:
     // An archive in the first destination (its size and SHA-256 are read
     // here) with the destination folders that hold a copy.
     void AdicionarArquivo(const QString& caminho, TnArquivoHistorico arquivo);
+    QList<TnArquivoHistorico>& Arquivos() { return FRegistro.Arquivos; }
     // One old backup file the retention removed.
     void AdicionarRemovido(const QString& linha) { FRegistro.Removidos.append(linha); }
 

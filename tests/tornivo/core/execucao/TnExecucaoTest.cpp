@@ -171,6 +171,9 @@ TEST_F(Execucao, LocalArchivesAreDeletedOnlyWhenEveryCopyWasMade) {
     EXPECT_EQ(run.Executar(t, false), TnResultadoExecucao::Sucesso);
     EXPECT_FALSE(QFileInfo::exists(destino1 + kNome));
     EXPECT_TRUE(tnt::ZipIntegro(destino2 + kNome));
+    // The history tells where the archive is now, not where it was made.
+    ASSERT_EQ(run.Registro().Arquivos.size(), 1);
+    EXPECT_EQ(run.Registro().Arquivos.first().Destinos, QStringList{destino2});
 
     // A copy that failed, retry declined: the local archive is the only one
     // in the second place it should be, so it stays, and the run says so.
@@ -184,6 +187,8 @@ TEST_F(Execucao, LocalArchivesAreDeletedOnlyWhenEveryCopyWasMade) {
                                         QStringLiteral(" (nem todas as cópias e envios deste "
                                                        "arquivo foram feitos)"));
     EXPECT_TRUE(run.Erro().endsWith(host.Mensagens.at(1)));
+    ASSERT_EQ(run.Registro().Arquivos.size(), 1);
+    EXPECT_EQ(run.Registro().Arquivos.first().Destinos, (QStringList{destino1, destino2}));
 }
 
 TEST_F(Execucao, SecondRunInTheSameMinuteReplacesTheArchivesEverywhere) {
