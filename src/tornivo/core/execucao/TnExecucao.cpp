@@ -410,6 +410,13 @@ TnResultadoExecucao TnExecucao::ExecutarEtapas(const TnTrabalho& trabalho, bool 
     // anywhere removes nothing old.
     if (!comErros && FErro.Vazio() && !Cancelado()) {
         ReterAntigos(plano);
+        // Its lines come after the run showed its errors; they are failures
+        // all the same, for the person at the window, the history's code and
+        // the alert: a pruning that fails every night fills the disk.
+        if (!FErro.Vazio()) {
+            FHost.Mensagem(FErro.Texto());
+            comErros = true;
+        }
     }
     qCDebug(LogExecucao) << "fim:" << (comErros ? "com erros" : "sem erros")
                          << (Cancelado() ? "(cancelada)" : "");

@@ -82,6 +82,45 @@ TEST(AlertaExecucao, AnUnattendedRunWithAMissingSourceTellsEveryone) {
     EXPECT_EQ(h[0].Erros.first(), primeiro);
 }
 
+// The run's alert step keeps what it was handed instead of telling anyone.
+void GuardarAlertas(tn::tornivo::TnEtapasExecucao& etapas, QList<TnFimParaAlerta>& alertas) {
+    etapas.Alertar = [&alertas](const TnTrabalho&, const TnFimParaAlerta& fim,
+                                tn::tornivo::TnContextoEtapa&) {
+        alertas << fim;
+        return QStringList();
+    };
+}
+
+// Retention comes after everything else; a line it writes is still a
+// failure of the run: shown, and the history's code and the alert say so, or
+// the old backups pile up night after night under "concluído sem erros".
+TEST(AlertaExecucao, ARetentionLineIsAFailureOfTheRunForEveryoneWhoHearsOfIt) {
+    tnt::PastaTemporaria pasta;
+    const QString origem = pasta.Escrever(QStringLiteral("origem/a.txt"), "a");
+    const QString arquivo = pasta.Escrever(QStringLiteral("noite.tnv"), "[nfrmBackup]\r\n");
+    tn::tornivo::TnEtapasExecucao etapas = tnt::EtapasTeste();
+    QList<TnFimParaAlerta> alertas;
+    GuardarAlertas(etapas, alertas);
+    tnt::HostTeste host;
+    TnExecucao run(host, etapas);
+    TnTrabalho t = tnt::TrabalhoTeste({QFileInfo(origem).absolutePath() + QLatin1Char('/')},
+                                      {pasta.Caminho() + QStringLiteral("/destino/")});
+    // As a settings file edited by hand may have it.
+    t.EditManterUltimos = QStringLiteral("sete");
+    ASSERT_EQ(run.Executar(t, true, arquivo), TnResultadoExecucao::ComErros);
+    const QString linha = run.Erro();
+    EXPECT_TRUE(linha.contains(QStringLiteral("Manter os últimos N backups")))
+        << linha.toStdString();
+    EXPECT_TRUE(host.Mensagens.contains(linha)) << host.Mensagens.join(u'|').toStdString();
+    ASSERT_EQ(alertas.size(), 1);
+    EXPECT_EQ(alertas[0].CodigoSaida, 1);
+    EXPECT_TRUE(alertas[0].Falhou());
+    const QList<TnRegistroExecucao> h = TnHistorico::DoTrabalho(arquivo).Ler();
+    ASSERT_EQ(h.size(), 1);
+    EXPECT_EQ(h[0].CodigoSaida, 1);
+    EXPECT_EQ(h[0].Erros, QStringList{linha});
+}
+
 TEST(AlertaExecucao, AnUnattendedRunSaysWhenTheScheduleHasGoneQuiet) {
     tnt::PastaTemporaria pasta;
     const QString origem = pasta.Escrever(QStringLiteral("origem/a.txt"), "a");
@@ -94,11 +133,7 @@ TEST(AlertaExecucao, AnUnattendedRunSaysWhenTheScheduleHasGoneQuiet) {
     tn::tornivo::TnEtapasExecucao etapas = tnt::EtapasTeste();
     etapas.TarefaAgendada = [](const QString&) { return std::optional(tn::TnTarefaAgendada{}); };
     QList<TnFimParaAlerta> alertas;
-    etapas.Alertar = [&alertas](const TnTrabalho&, const TnFimParaAlerta& fim,
-                                tn::tornivo::TnContextoEtapa&) {
-        alertas << fim;
-        return QStringList();
-    };
+    GuardarAlertas(etapas, alertas);
     tnt::HostTeste host;
     TnExecucao run(host, etapas);
     const TnTrabalho t = tnt::TrabalhoTeste({QFileInfo(origem).absolutePath() + QLatin1Char('/')},
