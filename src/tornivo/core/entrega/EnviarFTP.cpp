@@ -157,26 +157,54 @@ QString MarcaTrabalhoFTP(const QString& dirDestino, const QString& mascara) {
         QCryptographicHash::hash(identidade, QCryptographicHash::Sha256).toHex().left(12));
 }
 
-QString NomeTemporarioFTP(const QString& nome, const QString& marca, qint64 pid) {
+namespace {
+
+QString NomeDaMarca(const QString& nome, const QString& marca, qint64 pid, const char* fim) {
     static const QString letras = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789");
     QString acaso;
     for (int i = 0; i < 6; ++i) {
         acaso += letras[static_cast<qsizetype>(QRandomGenerator::global()->bounded(36))];
     }
-    return nome + QStringLiteral(".tn%1p%2r%3.parcial").arg(marca).arg(pid).arg(acaso);
+    return nome + QStringLiteral(".tn%1p%2r%3.").arg(marca).arg(pid).arg(acaso) +
+           QLatin1String(fim);
+}
+
+bool DaMarca(const QRegularExpression& forma, const QString& nomeRemoto, const QString& marca,
+             qint64* pid, QString* original) {
+    const QRegularExpressionMatch m = forma.match(nomeRemoto);
+    if (!m.hasMatch() || m.captured(2) != marca) {
+        return false;
+    }
+    if (pid) {
+        *pid = m.captured(3).toLongLong();
+    }
+    if (original) {
+        *original = m.captured(1);
+    }
+    return true;
+}
+
+} // namespace
+
+QString NomeTemporarioFTP(const QString& nome, const QString& marca, qint64 pid) {
+    return NomeDaMarca(nome, marca, pid, "parcial");
 }
 
 bool TemporarioFTPDaMarca(const QString& nomeRemoto, const QString& marca, qint64* pid) {
     static const QRegularExpression forma(
-        QStringLiteral("^.+\\.tn([0-9a-f]{12})p([0-9]{1,10})r[0-9a-z]{6}\\.parcial$"));
-    const QRegularExpressionMatch m = forma.match(nomeRemoto);
-    if (!m.hasMatch() || m.captured(1) != marca) {
-        return false;
-    }
-    if (pid) {
-        *pid = m.captured(2).toLongLong();
-    }
-    return true;
+        QStringLiteral("^(.+)\\.tn([0-9a-f]{12})p([0-9]{1,10})r[0-9a-z]{6}\\.parcial$"));
+    return DaMarca(forma, nomeRemoto, marca, pid, nullptr);
+}
+
+QString NomeAnteriorFTP(const QString& nome, const QString& marca, qint64 pid) {
+    return NomeDaMarca(nome, marca, pid, "anterior");
+}
+
+bool AnteriorFTPDaMarca(const QString& nomeRemoto, const QString& marca, qint64* pid,
+                        QString* original) {
+    static const QRegularExpression forma(
+        QStringLiteral("^(.+)\\.tn([0-9a-f]{12})p([0-9]{1,10})r[0-9a-z]{6}\\.anterior$"));
+    return DaMarca(forma, nomeRemoto, marca, pid, original);
 }
 
 QStringList ElementosPastaFTP(const QString& diretorio, bool* doRaiz) {

@@ -60,6 +60,15 @@ QString NomeTemporarioFTP(const QString& nome, const QString& marca, qint64 pid)
 // True when nomeRemoto is a temporary name made with marca; *pid then holds
 // the process that made it.
 bool TemporarioFTPDaMarca(const QString& nomeRemoto, const QString& marca, qint64* pid);
+// The name an older remote file is set aside under while a new one takes its
+// name (on servers whose rename will not replace): as NomeTemporarioFTP, with
+// ".anterior" in place of ".parcial", so that what a killed run set aside is
+// never taken for a temporary and removed.
+QString NomeAnteriorFTP(const QString& nome, const QString& marca, qint64 pid);
+// True when nomeRemoto is such a name made with marca; *pid then holds the
+// process that made it and *original the name the file was set aside from.
+bool AnteriorFTPDaMarca(const QString& nomeRemoto, const QString& marca, qint64* pid,
+                        QString* original);
 
 // The folder field as the walk uses it: "\" becomes "/", empty elements are
 // dropped; doRaiz tells whether it began with "/".

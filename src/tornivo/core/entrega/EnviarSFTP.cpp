@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QSet>
 
 namespace tn::tornivo {
 
@@ -36,10 +37,23 @@ public:
     }
 
     // Temporaries of this job that a run which no longer exists left in the
-    // folder; a live run's are left alone.
+    // folder; a live run's are left alone. What such a run set aside goes
+    // back to its name when the new file never took it.
     void RemoverTemporariosAntigos(const QList<TnItemListagem>& itens) {
+        QSet<QString> arquivos;
+        for (const TnItemListagem& item : itens) {
+            if (item.Arquivo) {
+                arquivos.insert(item.Nome);
+            }
+        }
         for (const TnItemListagem& item : itens) {
             qint64 pid = 0;
+            QString original;
+            if (item.Arquivo && AnteriorFTPDaMarca(item.Nome, FMarca, &pid, &original) &&
+                !ProcessoVivo(pid)) {
+                Devolver(item.Nome, original, arquivos.contains(original));
+                continue;
+            }
             if (!item.Arquivo || !TemporarioFTPDaMarca(item.Nome, FMarca, &pid) ||
                 ProcessoVivo(pid)) {
                 continue;
@@ -56,6 +70,21 @@ public:
     }
 
 private:
+    void Devolver(const QString& posto, const QString& original, bool substituido) {
+        try {
+            if (substituido) {
+                FCliente.Apagar(posto);
+                return;
+            }
+            FCliente.Renomear(posto, original);
+            FContexto.Host().Status(QStringLiteral("SFTP: ") + original +
+                                    QStringLiteral(" voltou ao seu nome: uma execução "
+                                                   "interrompida o tinha posto de lado"));
+        } catch (const TnErroCurl& e) {
+            AvisarParcial(posto, e);
+        }
+    }
+
     // The size on the server must be the local size.
     void Confirmar(const QString& temporario, qint64 tamanhoLocal) {
         const qint64 remoto = FCliente.Tamanho(temporario);
@@ -85,7 +114,7 @@ private:
                 throw;
             }
         }
-        const QString antigo = Temporario(nome);
+        const QString antigo = NomeAnteriorFTP(nome, FMarca, QCoreApplication::applicationPid());
         FCliente.Renomear(nome, antigo);
         try {
             FCliente.Renomear(temporario, nome);

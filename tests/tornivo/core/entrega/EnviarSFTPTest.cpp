@@ -199,6 +199,40 @@ TEST_F(SftpToALocalServer, ReplacesAnArchiveOfTheSameNameAndRemovesDeadTemporari
     EXPECT_EQ(NoServidor(), (QStringList{QStringLiteral("x.zip"), alheio}));
 }
 
+// A run killed between setting the older archive aside and giving the new
+// one its name leaves the name empty: the next run gives the older archive
+// its name back; once the new one holds the name, what was set aside goes.
+TEST_F(SftpToALocalServer, WhatAKilledRunSetAsideGetsItsNameBackOrGoes) {
+    IniciarServidor();
+    const QString marca = tn::tornivo::MarcaTrabalhoFTP(Destino(), FConfig.Mascara);
+    const QString raiz = FServidor.Raiz() + QLatin1Char('/');
+    const QString x = QStringLiteral("x.zip");
+    Enviar({Arquivo(x, 50'000, 1)});
+    ASSERT_EQ(FErro, QString());
+    const QByteArray anterior = Remoto(x);
+    const auto plantar = [&](const QString& nome, const QByteArray& dados) {
+        QFile f(raiz + nome);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(dados), dados.size());
+    };
+    ASSERT_TRUE(QFile::rename(raiz + x, raiz + tn::tornivo::NomeAnteriorFTP(x, marca, 999'999)));
+    plantar(tn::tornivo::NomeTemporarioFTP(x, marca, 999'999), "o novo, inteiro");
+
+    Enviar({Arquivo(QStringLiteral("y.zip"), 10'000, 3)});
+    EXPECT_EQ(FErro, QString());
+    EXPECT_EQ(NoServidor(), (QStringList{x, QStringLiteral("y.zip")}));
+    EXPECT_EQ(Remoto(x), anterior);
+    EXPECT_TRUE(FStatus.contains(QStringLiteral(
+        "SFTP: x.zip voltou ao seu nome: uma execução interrompida o tinha posto de lado")))
+        << FStatus.join(u'|').toStdString();
+
+    plantar(tn::tornivo::NomeAnteriorFTP(x, marca, 999'999), "o mais velho");
+    Enviar({Arquivo(QStringLiteral("z.zip"), 10'000, 4)});
+    EXPECT_EQ(FErro, QString());
+    EXPECT_EQ(NoServidor(), (QStringList{x, QStringLiteral("y.zip"), QStringLiteral("z.zip")}));
+    EXPECT_EQ(Remoto(x), anterior);
+}
+
 TEST_F(SftpToALocalServer, KeyWithAPassphrase) {
     IniciarServidor();
     FConfig.Chave = FServidor.ChaveComSenha();
