@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageAuthenticationCode>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -295,6 +296,22 @@ TEST_F(SftpToALocalServer, AnUnknownHostKeyIsRefusedWithItsFingerprint) {
         << "never written by the program";
     EXPECT_THAT(FServidor.Saida().toStdString(), Not(HasSubstr("Accepted publickey")))
         << "no login was even tried";
+}
+
+// Debian's ssh writes the servers it accepts hashed (HashKnownHosts yes): the
+// line the help's "answer yes once" leaves behind.
+TEST_F(SftpToALocalServer, AHashedKnownHostsLineAsSshWritesItIsAccepted) {
+    IniciarServidor();
+    const QString linha = FServidor.LinhaHostsConhecidos();
+    const QByteArray nome = linha.section(QLatin1Char(' '), 0, 0).toUtf8();
+    const QByteArray sal = QByteArray::fromHex("0123456789abcdef0123456789abcdef01234567");
+    const QByteArray hash = QMessageAuthenticationCode::hash(nome, sal, QCryptographicHash::Sha1);
+    HostsConhecidos(QStringLiteral("|1|") + QString::fromLatin1(sal.toBase64()) + QLatin1Char('|') +
+                    QString::fromLatin1(hash.toBase64()) + QLatin1Char(' ') +
+                    linha.section(QLatin1Char(' '), 1));
+    Enviar({Arquivo(QStringLiteral("a.zip"), 1000)});
+    EXPECT_EQ(FErro, QString());
+    EXPECT_EQ(NoServidor(), QStringList{QStringLiteral("a.zip")});
 }
 
 TEST_F(SftpToALocalServer, AChangedHostKeyIsRefused) {
