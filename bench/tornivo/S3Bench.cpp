@@ -234,7 +234,12 @@ bool Comparar(const TnServidorBench& s, const QString& local, qint64 bytes, int 
             const qint64 ns = t.nsecsElapsed();
             const double eu = CpuDe(nosso ? RUSAGE_SELF : RUSAGE_CHILDREN) - euAntes;
             const auto cpuDepois = CpuServidor(s.Grupo);
-            const qint64 remoto = cliente.Cabeca(chave).Tamanho;
+            qint64 remoto = -1;
+            try {
+                remoto = cliente.Cabeca(chave).Tamanho;
+            } catch (const tn::tornivo::TnErroCurl& e) {
+                std::fprintf(stderr, "HEAD: %s\n", qPrintable(e.Mensagem()));
+            }
             if (!ok || remoto != bytes) {
                 std::fprintf(stderr, "round %d %s failed (remote %lld bytes)\n", r,
                              nosso ? "EnviarS3" : "curl", static_cast<long long>(remoto));
@@ -259,7 +264,12 @@ bool Comparar(const TnServidorBench& s, const QString& local, qint64 bytes, int 
             }
             std::printf("\n");
             std::fflush(stdout);
-            cliente.Apagar(chave);
+            try {
+                cliente.Apagar(chave);
+            } catch (const tn::tornivo::TnErroCurl& e) {
+                std::fprintf(stderr, "DELETE: %s\n", qPrintable(e.Mensagem()));
+                return false;
+            }
         }
     }
     const double mNosso = Mediana(nossos);
