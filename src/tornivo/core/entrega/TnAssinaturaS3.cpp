@@ -71,6 +71,34 @@ QByteArray HashHexS3(QByteArrayView corpo) {
         .toHex();
 }
 
+TnResumosS3 ResumosS3(QByteArrayView corpo) {
+    // A 64 MiB part read twice from memory costs more than hashing it: each
+    // slice gets both digests while it is still in the processor's cache.
+    constexpr qsizetype Fatia = 256 * 1024;
+    EVP_MD_CTX* md5 = EVP_MD_CTX_new();
+    EVP_MD_CTX* sha = EVP_MD_CTX_new();
+    bool ok = md5 && sha && EVP_DigestInit_ex(md5, EVP_md5(), nullptr) == 1 &&
+              EVP_DigestInit_ex(sha, EVP_sha256(), nullptr) == 1;
+    for (qsizetype i = 0; ok && i < corpo.size(); i += Fatia) {
+        const auto n = static_cast<size_t>(std::min(Fatia, corpo.size() - i));
+        ok = EVP_DigestUpdate(md5, corpo.data() + i, n) == 1 &&
+             EVP_DigestUpdate(sha, corpo.data() + i, n) == 1;
+    }
+    unsigned char d5[EVP_MAX_MD_SIZE];
+    unsigned char d256[EVP_MAX_MD_SIZE];
+    unsigned int n5 = 0;
+    unsigned int n256 = 0;
+    ok = ok && EVP_DigestFinal_ex(md5, d5, &n5) == 1 && EVP_DigestFinal_ex(sha, d256, &n256) == 1;
+    EVP_MD_CTX_free(md5);
+    EVP_MD_CTX_free(sha);
+    if (!ok) {
+        // MD5 may be switched off in the library (FIPS mode): Qt has its own.
+        return {QCryptographicHash::hash(corpo, QCryptographicHash::Md5), HashHexS3(corpo)};
+    }
+    return {QByteArray(reinterpret_cast<const char*>(d5), static_cast<qsizetype>(n5)),
+            QByteArray(reinterpret_cast<const char*>(d256), static_cast<qsizetype>(n256)).toHex()};
+}
+
 QByteArray RequisicaoCanonicaS3(const TnPedidoS3& pedido) {
     QList<QPair<QByteArray, QByteArray>> consulta;
     for (const auto& [nome, valor] : pedido.Consulta) {

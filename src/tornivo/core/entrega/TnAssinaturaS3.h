@@ -51,4 +51,12 @@ QByteArray CodificarS3(const QByteArray& texto);
 // The lowercase hex SHA-256 of a body.
 QByteArray HashHexS3(QByteArrayView corpo);
 
+// The raw MD5 (for Content-MD5) and the lowercase hex SHA-256 (for the
+// signature) of a body, both taken in one pass over it.
+struct TnResumosS3 {
+    QByteArray Md5;
+    QByteArray Sha256Hex;
+};
+TnResumosS3 ResumosS3(QByteArrayView corpo);
+
 } // namespace tn::tornivo

@@ -165,7 +165,7 @@ QString TnClienteS3::Descricao(const QString& prefixo) const {
 
 TnRespostaS3 TnClienteS3::Pedir(TnCurl& curl, const QByteArray& metodo, const QString& chave,
                                 const TnParesS3& consulta, const QByteArray* corpo,
-                                const TnParesS3& extras) const {
+                                const TnParesS3& extras, const QByteArray& sha256Hex) const {
     curl.Reiniciar();
     CURL* h = curl.Handle();
 
@@ -189,7 +189,7 @@ TnRespostaS3 TnClienteS3::Pedir(TnCurl& curl, const QByteArray& metodo, const QS
     pedido.Metodo = metodo;
     pedido.Caminho = caminho;
     pedido.Consulta = consulta;
-    pedido.HashCorpo = corpo ? HashHexS3(*corpo) : HashHexS3({});
+    pedido.HashCorpo = !sha256Hex.isEmpty() ? sha256Hex : corpo ? HashHexS3(*corpo) : HashHexS3({});
     const QDateTime agora = QDateTime::currentDateTimeUtc();
     pedido.Cabecalhos = {{"host", host},
                          {"x-amz-content-sha256", pedido.HashCorpo},
@@ -304,9 +304,9 @@ void TnClienteS3::ConferirBucket(const QString& prefixo) {
 }
 
 QByteArray TnClienteS3::Colocar(TnCurl& curl, const QString& chave, QByteArrayView corpo,
-                                const QByteArray& md5) {
+                                const QByteArray& md5, const QByteArray& sha256Hex) {
     const QByteArray dados = QByteArray::fromRawData(corpo.data(), corpo.size());
-    return Pedir(curl, "PUT", chave, {}, &dados, {{"content-md5", md5.toBase64()}})
+    return Pedir(curl, "PUT", chave, {}, &dados, {{"content-md5", md5.toBase64()}}, sha256Hex)
         .Cabecalho("etag");
 }
 
@@ -338,11 +338,12 @@ QByteArray TnClienteS3::IniciarPartes(const QString& chave) {
 }
 
 QByteArray TnClienteS3::EnviarParte(TnCurl& curl, const QString& chave, const QByteArray& uploadId,
-                                    int numero, QByteArrayView corpo, const QByteArray& md5) {
+                                    int numero, QByteArrayView corpo, const QByteArray& md5,
+                                    const QByteArray& sha256Hex) {
     const QByteArray dados = QByteArray::fromRawData(corpo.data(), corpo.size());
     return Pedir(curl, "PUT", chave,
                  {{"partNumber", QByteArray::number(numero)}, {"uploadId", uploadId}}, &dados,
-                 {{"content-md5", md5.toBase64()}})
+                 {{"content-md5", md5.toBase64()}}, sha256Hex)
         .Cabecalho("etag");
 }
 

@@ -88,8 +88,9 @@ public:
     void ConferirBucket(const QString& prefixo);
     // PUT of a whole object; md5 (raw digest of corpo) goes as Content-MD5,
     // which the server checks the stored body against. Its ETag as given.
+    // sha256Hex, when given, is the body's hex SHA-256 already taken.
     QByteArray Colocar(TnCurl& curl, const QString& chave, QByteArrayView corpo,
-                       const QByteArray& md5);
+                       const QByteArray& md5, const QByteArray& sha256Hex = {});
     // HEAD of an object: its size (-1 when it does not exist) and ETag.
     struct TnCabeca {
         qint64 Tamanho = -1;
@@ -99,7 +100,8 @@ public:
 
     QByteArray IniciarPartes(const QString& chave);
     QByteArray EnviarParte(TnCurl& curl, const QString& chave, const QByteArray& uploadId,
-                           int numero, QByteArrayView corpo, const QByteArray& md5);
+                           int numero, QByteArrayView corpo, const QByteArray& md5,
+                           const QByteArray& sha256Hex = {});
     QByteArray ConcluirPartes(const QString& chave, const QByteArray& uploadId,
                               const QByteArrayList& etags);
     void AbortarPartes(TnCurl& curl, const QString& chave, const QByteArray& uploadId);
@@ -114,10 +116,11 @@ public:
     QString Descricao(const QString& prefixo) const;
 
     // One signed request. corpo is sent as the body when not null (PUT and
-    // POST); extras are further headers to sign and send.
+    // POST); extras are further headers to sign and send. sha256Hex is the
+    // body's hex SHA-256 when the caller has it; taken here when empty.
     TnRespostaS3 Pedir(TnCurl& curl, const QByteArray& metodo, const QString& chave,
                        const TnParesS3& consulta, const QByteArray* corpo = nullptr,
-                       const TnParesS3& extras = {}) const;
+                       const TnParesS3& extras = {}, const QByteArray& sha256Hex = {}) const;
 
 private:
     TnConexaoS3 FConexao;

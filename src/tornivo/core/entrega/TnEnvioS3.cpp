@@ -1,16 +1,16 @@
 #include "tornivo/core/entrega/TnEnvioS3.h"
 
 #include "tornivo/core/entrega/LogEntrega.h"
+#include "tornivo/core/entrega/TnAssinaturaS3.h"
 #include "tornivo/core/entrega/TnClienteFTP.h"
 
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -31,13 +31,33 @@ QByteArray SemAspas(QByteArray etag) {
     return etag.replace('"', QByteArray()).trimmed().toLower();
 }
 
-QByteArray LerTrecho(QFile& arquivo, qint64 inicio, qint64 tamanho) {
-    QByteArray dados(static_cast<qsizetype>(tamanho), Qt::Uninitialized);
-    if (!arquivo.seek(inicio) || arquivo.read(dados.data(), tamanho) != tamanho) {
+// Into a buffer kept from part to part: a fresh 64 MiB block per part is
+// a fresh set of pages for the kernel to hand out and clear.
+QByteArrayView LerTrecho(QFile& arquivo, qint64 inicio, qint64 tamanho, QByteArray& buffer) {
+    if (buffer.size() < tamanho) {
+        buffer = QByteArray(static_cast<qsizetype>(tamanho), Qt::Uninitialized);
+    }
+    if (!arquivo.seek(inicio) || arquivo.read(buffer.data(), tamanho) != tamanho) {
         throw TnErroArquivoLocal(QStringLiteral("Não foi possível ler o arquivo local: ") +
                                  arquivo.errorString());
     }
-    return dados;
+    return QByteArrayView(buffer.constData(), static_cast<qsizetype>(tamanho));
+}
+
+// The MD5 of the whole file, read again from the disk: only a server that
+// gives a multipart object the plain MD5 of its bytes needs it, so it is not
+// paid for while the parts go.
+QByteArray Md5Arquivo(const QString& local) {
+    QFile arquivo(local);
+    QCryptographicHash md5(QCryptographicHash::Md5);
+    if (!arquivo.open(QIODevice::ReadOnly) || !md5.addData(&arquivo) ||
+        arquivo.error() != QFileDevice::NoError) {
+        throw TnErroCurl(QStringLiteral("Não foi possível ler de novo o arquivo local para "
+                                        "conferir o ETag do servidor: ") +
+                             arquivo.errorString(),
+                         CURLE_READ_ERROR);
+    }
+    return md5.result().toHex();
 }
 
 void AbrirLocal(QFile& arquivo) {
@@ -69,13 +89,6 @@ struct TnPartilha {
     std::atomic<qint64> Concluidos{0};
     std::vector<std::atomic<qint64>> EmCurso;
     std::mutex Trava;
-    std::condition_variable Vez;
-    // The whole file's MD5 takes the parts in their order, on a thread of
-    // its own: a part waiting for its turn would hold its sender back.
-    // Parts read and not yet fed wait here, sharing the sender's bytes.
-    std::map<int, QByteArray> ParaResumir;
-    int Alimentadas = 0; // parts fed, in order
-    QCryptographicHash Inteiro{QCryptographicHash::Md5};
     QByteArrayList Md5s;
     QByteArrayList ETags;
     QStringList Notas;
@@ -89,7 +102,6 @@ struct TnPartilha {
             onde = e;
         }
         Parar = true;
-        Vez.notify_all();
     }
     void Falhar(const TnErroCurl& e) { Falhar(ErroRede, e); }
     void FalharLocal(const TnErroArquivoLocal& e) { Falhar(ErroLocal, e); }
@@ -106,23 +118,22 @@ void Trabalhar(TnClienteS3& cliente, const TnOpcoesEnvioS3& opcoes,
         });
         QFile arquivo(p.Local);
         AbrirLocal(arquivo);
+        QByteArray buffer;
         for (int i = p.Proxima++; i < p.Partes && !p.Parar && !cancelamento.Cancelado();
              i = p.Proxima++) {
             const qint64 inicio = p.Parte * i;
-            const QByteArray dados =
-                LerTrecho(arquivo, inicio, std::min(p.Parte, p.Tamanho - inicio));
-            const QByteArray md5 = Md5(dados);
+            const QByteArrayView dados =
+                LerTrecho(arquivo, inicio, std::min(p.Parte, p.Tamanho - inicio), buffer);
+            const TnResumosS3 resumos = ResumosS3(dados);
             {
                 std::lock_guard trava(p.Trava);
-                p.Md5s[i] = md5;
-                p.ParaResumir.emplace(i, dados);
-                p.Vez.notify_all();
+                p.Md5s[i] = resumos.Md5;
             }
             for (int tentativa = 1;; ++tentativa) {
                 try {
-                    const QByteArray etag =
-                        cliente.EnviarParte(curl, p.Chave, p.UploadId, i + 1, dados, md5);
-                    if (SemAspas(etag) != md5.toHex()) {
+                    const QByteArray etag = cliente.EnviarParte(
+                        curl, p.Chave, p.UploadId, i + 1, dados, resumos.Md5, resumos.Sha256Hex);
+                    if (SemAspas(etag) != resumos.Md5.toHex()) {
                         throw TnErroCurl(QStringLiteral("A parte %1 chegou diferente ao servidor "
                                                         "(ETag %2)")
                                              .arg(i + 1)
@@ -153,14 +164,6 @@ void Trabalhar(TnClienteS3& cliente, const TnOpcoesEnvioS3& opcoes,
             }
             p.EmCurso[eu] = 0;
             p.Concluidos += static_cast<qint64>(dados.size());
-            // No further part while the MD5 is behind: the bytes of the parts
-            // it has yet to take stay in memory. (The next part's number is
-            // taken after this wait, so the part the MD5 needs is never
-            // held back by it.)
-            std::unique_lock trava(p.Trava);
-            while (p.ParaResumir.size() >= 2 && !p.Parar && !cancelamento.Cancelado()) {
-                p.Vez.wait_for(trava, std::chrono::milliseconds(100));
-            }
         }
     } catch (const TnErroArquivoLocal& e) {
         p.FalharLocal(e);
@@ -169,29 +172,6 @@ void Trabalhar(TnClienteS3& cliente, const TnOpcoesEnvioS3& opcoes,
     } catch (const std::exception& e) {
         // Nothing may leave a thread: the upload would end the program.
         p.Falhar(TnErroCurl(QString::fromLocal8Bit(e.what()), CURLE_OUT_OF_MEMORY));
-    }
-}
-
-// Feeds the parts into the whole file's MD5 in their order until the last
-// one, or until the upload stops.
-void Resumir(const TnCancelamento& cancelamento, TnPartilha& p) {
-    std::unique_lock trava(p.Trava);
-    while (p.Alimentadas < p.Partes) {
-        const auto proxima = p.ParaResumir.find(p.Alimentadas);
-        if (p.Parar || cancelamento.Cancelado()) {
-            return;
-        }
-        if (proxima == p.ParaResumir.end()) {
-            p.Vez.wait_for(trava, std::chrono::milliseconds(100));
-            continue;
-        }
-        const QByteArray dados = proxima->second;
-        trava.unlock();
-        p.Inteiro.addData(dados);
-        trava.lock();
-        p.ParaResumir.erase(p.Alimentadas);
-        ++p.Alimentadas;
-        p.Vez.notify_all();
     }
 }
 
@@ -229,8 +209,9 @@ TnConferenciaS3 TnEnvioS3::Enviar(const QString& local, const QString& chave) {
 TnConferenciaS3 TnEnvioS3::EnviarUnico(const QString& local, const QString& chave, qint64 tamanho) {
     QFile arquivo(local);
     AbrirLocal(arquivo);
-    const QByteArray dados = LerTrecho(arquivo, 0, tamanho);
-    const QByteArray md5 = Md5(dados);
+    QByteArray buffer;
+    const QByteArrayView dados = LerTrecho(arquivo, 0, tamanho, buffer);
+    const TnResumosS3 resumos = ResumosS3(dados);
     TnCurl& curl = FCliente.Sessao();
     curl.DefinirProgresso([&](qint64 enviados, qint64) {
         FProgresso(enviados, tamanho);
@@ -239,7 +220,7 @@ TnConferenciaS3 TnEnvioS3::EnviarUnico(const QString& local, const QString& chav
     for (int tentativa = 1;; ++tentativa) {
         try {
             FProgresso(0, tamanho);
-            FCliente.Colocar(curl, chave, dados, md5);
+            FCliente.Colocar(curl, chave, dados, resumos.Md5, resumos.Sha256Hex);
             break;
         } catch (const TnErroCurl& e) {
             if (FCancelamento.Cancelado()) {
@@ -255,7 +236,9 @@ TnConferenciaS3 TnEnvioS3::EnviarUnico(const QString& local, const QString& chav
     }
     curl.DefinirProgresso({});
     TnConferenciaS3 como = TnConferenciaS3::Md5;
-    Conferir(chave, tamanho, md5.toHex(), QByteArray(), &como);
+    const QByteArray md5 = resumos.Md5.toHex();
+    Conferir(
+        chave, tamanho, [&] { return md5; }, QByteArray(), &como);
     return como;
 }
 
@@ -294,7 +277,6 @@ TnConferenciaS3 TnEnvioS3::EnviarPartes(const QString& local, const QString& cha
             ++terminados;
         });
     }
-    std::thread resumidor([&] { Resumir(FCancelamento, p); });
     while (terminados.load() < n) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         qint64 enviados = p.Concluidos.load();
@@ -314,16 +296,6 @@ TnConferenciaS3 TnEnvioS3::EnviarPartes(const QString& local, const QString& cha
     for (std::thread& t : threads) {
         t.join();
     }
-    {
-        // Every sender has ended: the MD5 has each part (fed, or waiting to
-        // be), or the upload stopped short and it must not wait for the rest.
-        std::lock_guard trava(p.Trava);
-        if (p.Alimentadas + static_cast<int>(p.ParaResumir.size()) < p.Partes) {
-            p.Parar = true;
-        }
-        p.Vez.notify_all();
-    }
-    resumidor.join();
     for (const QString& nota : p.Notas) {
         FNota(nota);
     }
@@ -360,11 +332,13 @@ TnConferenciaS3 TnEnvioS3::EnviarPartes(const QString& local, const QString& cha
         throw TnErroCurl(p.ErroRede->Mensagem() + descarte, p.ErroRede->Codigo());
     }
     TnConferenciaS3 como = TnConferenciaS3::Partes;
-    Conferir(chave, tamanho, p.Inteiro.result().toHex(), ETagPartesS3(p.Md5s), &como);
+    Conferir(
+        chave, tamanho, [&] { return Md5Arquivo(local); }, ETagPartesS3(p.Md5s), &como);
     return como;
 }
 
-void TnEnvioS3::Conferir(const QString& chave, qint64 tamanho, const QByteArray& md5Inteiro,
+void TnEnvioS3::Conferir(const QString& chave, qint64 tamanho,
+                         const std::function<QByteArray()>& md5Inteiro,
                          const QByteArray& etagPartes, TnConferenciaS3* como) {
     const TnClienteS3::TnCabeca cabeca = FCliente.Cabeca(chave);
     if (cabeca.Tamanho != tamanho) {
@@ -375,11 +349,13 @@ void TnEnvioS3::Conferir(const QString& chave, qint64 tamanho, const QByteArray&
                          CURLE_PARTIAL_FILE);
     }
     const QByteArray etag = SemAspas(cabeca.ETag);
-    if (etag == md5Inteiro) {
-        *como = TnConferenciaS3::Md5;
-        return;
-    }
-    if (!etagPartes.isEmpty() && etag == etagPartes) {
+    static const QRegularExpression md5Simples(QStringLiteral("^[0-9a-f]{32}$"));
+    if (md5Simples.match(QLatin1String(etag)).hasMatch()) {
+        if (etag == md5Inteiro()) {
+            *como = TnConferenciaS3::Md5;
+            return;
+        }
+    } else if (!etagPartes.isEmpty() && etag == etagPartes) {
         *como = TnConferenciaS3::Partes;
         return;
     }

@@ -9,8 +9,10 @@
 // checked. At the end a HEAD must show the local size and the ETag this body
 // gives: the MD5 of the whole file, or for a multipart object the MD5 of the
 // parts' MD5s followed by "-" and the part count (servers give one or the
-// other). Errors: TnErroArquivoLocal (nothing was sent), TnErroCurl or
-// TnErroS3, TnCanceladoS3.
+// other; the whole file's MD5 of a multipart upload is taken only when the
+// server shows that form, by reading the file again). Errors:
+// TnErroArquivoLocal (nothing was sent), TnErroCurl or TnErroS3,
+// TnCanceladoS3.
 
 #include "tornivo/core/entrega/TnClienteS3.h"
 #include "tornivo/core/etapa/TnCancelamento.h"
@@ -60,8 +62,11 @@ public:
 private:
     TnConferenciaS3 EnviarUnico(const QString& local, const QString& chave, qint64 tamanho);
     TnConferenciaS3 EnviarPartes(const QString& local, const QString& chave, qint64 tamanho);
-    void Conferir(const QString& chave, qint64 tamanho, const QByteArray& md5Inteiro,
-                  const QByteArray& etagPartes, TnConferenciaS3* como);
+    // md5Inteiro gives the whole file's hex MD5; asked only when the server's
+    // ETag has that form.
+    void Conferir(const QString& chave, qint64 tamanho,
+                  const std::function<QByteArray()>& md5Inteiro, const QByteArray& etagPartes,
+                  TnConferenciaS3* como);
 
     TnClienteS3& FCliente;
     TnOpcoesEnvioS3 FOpcoes;

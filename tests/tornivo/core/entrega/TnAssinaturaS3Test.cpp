@@ -86,6 +86,25 @@ TEST(AssinaturaS3, QueryAndKeysAreEncodedOnceWithTheUnreservedSetKept) {
     EXPECT_TRUE(tn::tornivo::RequisicaoCanonicaS3(p).startsWith("POST\n/k\nuploads=\n"));
 }
 
+TEST(AssinaturaS3, BothDigestsOfOnePassMatchEachTakenAlone) {
+    // Sizes around the slices the pass walks in (256 KiB): a slice lost or
+    // taken twice at a boundary changes both digests.
+    constexpr qsizetype Fatia = 256 * 1024;
+    QByteArray dados(4 * Fatia + 3, Qt::Uninitialized);
+    for (qsizetype i = 0; i < dados.size(); ++i) {
+        dados[i] = static_cast<char>((i * 7 + i / 251) & 0xff);
+    }
+    for (const qsizetype n :
+         {qsizetype(0), qsizetype(1), Fatia - 1, Fatia, Fatia + 1, 3 * Fatia, dados.size()}) {
+        const QByteArrayView corpo(dados.constData(), n);
+        const tn::tornivo::TnResumosS3 r = tn::tornivo::ResumosS3(corpo);
+        EXPECT_EQ(r.Md5, QCryptographicHash::hash(corpo, QCryptographicHash::Md5)) << n;
+        EXPECT_EQ(r.Sha256Hex, QCryptographicHash::hash(corpo, QCryptographicHash::Sha256).toHex())
+            << n;
+    }
+    EXPECT_EQ(tn::tornivo::ResumosS3({}).Sha256Hex, HashVazio);
+}
+
 TEST(RegrasS3, PrefixEtagAndPartSize) {
     EXPECT_EQ(tn::tornivo::PrefixoS3(QString()), QString());
     EXPECT_EQ(tn::tornivo::PrefixoS3(QStringLiteral("/")), QString());
